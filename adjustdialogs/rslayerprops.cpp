@@ -13,6 +13,7 @@
 #include "rslayerowner.h"
 #include "rslayerproptext.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsrenderops.h"
 #include "rssettings.h"
@@ -245,7 +246,7 @@ struct TRSLayerProps::TControls {
         for (std::size_t i = 0; i < kRowCount; ++i)
             if (Name == kPropRows[i].Name)
                 return i;
-        throw ERSException("No layer property row " + std::string(Name));
+        throw ERSException(SNoLayerPropertyRow(Name));
     }
     TFormControl& operator[](std::string_view Name) const { return *Row[At(Name)]; }
 };
@@ -649,14 +650,14 @@ TFormControl& TRSLayerProps::Control(const std::string& Name) {
     for (const auto& c : fControls)
         if (c->Name == Name)
             return *c;
-    throw ERSException("No control " + Name);
+    throw ERSException(SNoControl(Name));
 }
 
 TRSColorButton& TRSLayerProps::ColorButton(const std::string& Name) {
     for (const auto& p : fPages)
         if (TRSColorButton* b = p->ColorButton(Name))
             return *b;
-    throw ERSException("No colour button " + Name);
+    throw ERSException(SNoColourButton(Name));
 }
 
 // A formatted text layer's rich text in the rich-text editor; written back only after the

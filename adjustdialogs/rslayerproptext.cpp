@@ -10,6 +10,7 @@
 #include "rsdefs.h"
 #include "rslayerowner.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsutils_sys.h"
 #include "rsxlayers_layer.h"
 #include "syscolors.h"
@@ -426,7 +427,7 @@ int32_t FieldIndex(std::string_view Name) {
     for (std::size_t i = 0; i < std::size(kFields); ++i)
         if (Name == kFields[i].Name)
             return static_cast<int32_t>(i);
-    throw ERSException("No layer property field " + std::string(Name));
+    throw ERSException(SNoLayerPropertyField(Name));
 }
 
 } // namespace layerproptext

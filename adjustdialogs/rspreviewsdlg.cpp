@@ -23,6 +23,7 @@
 #include "rsipdialogparams.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rspreviewcontrols.h"
 #include "rsrank.h"
@@ -162,14 +163,15 @@ void Pair(TfPreviews& D, std::vector<TRSFormItem>& I, E Effect, const std::strin
           const std::string& Edit, const std::string& Bar, int32_t Row, int32_t WordIndex, int32_t Min,
           int32_t Max, int32_t Default = 0) {
     TRSFormItem e = Item(IK::fikEdit, Field, Edit, At(148, Row, 50), WordIndex, At(8, Row, 136));
-    e.OnChange = [&D, Effect, Field, Edit, Bar, Min, Max, Default] {
+    e.OnChange = [&D, Effect, Field, Min, Max, Default] {
         if (!K::DoChange(D))
             return;
         TRSFormPage& p = K::Page(D, Effect);
-        const int32_t v = PreviewsBarValue(p.Control(Edit).Text, Default, Min, Max);
+        TFormControl& edit = p.ControlOf(Field, IK::fikEdit);
+        const int32_t v = PreviewsBarValue(edit.Text, Default, Min, Max);
         TRSFieldRecord r = p.Record();
         const int32_t f = r.IndexOf(Field);
-        if (r.GetText(static_cast<size_t>(f)) == IntToStr(v) && p.Control(Edit).Text == IntToStr(v))
+        if (r.GetText(static_cast<size_t>(f)) == IntToStr(v) && edit.Text == IntToStr(v))
             return;
         r.SetText(static_cast<size_t>(f), IntToStr(v));
         p.Load(Field);
@@ -258,11 +260,12 @@ void ColorCurveApply(TPreviewsApply& A) {
 
 // The histograms' scale: a list of the three scales (rather than a link opening a menu of
 // them); choosing one sets the global setting and both histograms.
-TRSFormItem ScaleItem(TfPreviews& D, const char* Name, int32_t Row) {
+// Which is the list's place among the dialog's two (TOwnFilled::HistogramScales).
+TRSFormItem ScaleItem(TfPreviews& D, const char* Name, int32_t Row, size_t Which) {
     TRSFormItem s = Item(IK::fikComboBox, "", Name, At(148, Row, 130), 230, At(8, Row, 136));
     s.Items = MsgWords({251, 252, 253});
-    s.OnChange = [&D, Name] {
-        const int32_t i = D.Control(Name).ItemIndex;
+    s.OnChange = [&D, Which] {
+        const int32_t i = K::Own(D).HistogramScales[Which]->ItemIndex;
         if (i >= 0 && i <= 2)
             D.SetHistogramScale(static_cast<THistogramScale>(i));
     };
@@ -333,7 +336,7 @@ void EqualizeItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         };
         I.push_back(b);
     }
-    I.push_back(ScaleItem(D, "cmbEScale", 4));
+    I.push_back(ScaleItem(D, "cmbEScale", 4, 0));
 }
 void EqualizeInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -406,7 +409,7 @@ void LevelsItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         e.OnChange = [&D, input, grip] { LevelsChange(D, input, grip); };
         I.push_back(e);
     }
-    I.push_back(ScaleItem(D, "cmbLScale", 2));
+    I.push_back(ScaleItem(D, "cmbLScale", 2, 1));
 }
 void LevelsInit(TfPreviews& D) {
     TIPDialogParams& P = D.Working();
@@ -434,10 +437,9 @@ void AutoEnhanceChange(TfPreviews& D) {
     p.ControlOf("AutoEnhance1_Quality", IK::fikEdit).Visible = m == 0;
     p.ControlOf("AutoEnhance3_Gamma", IK::fikEdit).Visible = m != 0;
     p.ControlOf("AutoEnhance3_Saturation", IK::fikEdit).Visible = m != 0;
-    for (const char* n : {"updAutoEnhance3GammaUp", "updAutoEnhance3GammaDown"}) {
-        TFormControl& b = D.Control(n);
-        b.Visible = m != 0;
-        D.Host.Sync(b);
+    for (TFormControl* b : K::Own(D).GammaSteps) {
+        b->Visible = m != 0;
+        D.Host.Sync(*b);
     }
     for (const char* f : {"AutoEnhance1_Slope", "AutoEnhance1_Range", "AutoEnhance1_Quality"})
         p.LabelOf(f).Visible = m == 0;
@@ -848,7 +850,10 @@ void RotateBackground(TfPreviews& D) {
     }
 }
 void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
-    TRSFormItem e = Item(IK::fikEdit, "", "edtRotate", At(148, 0, 50), 78, At(8, 0, 136));
+    // The angle's edit and bar show the field; their changes set it themselves (the bar in
+    // hundredths of a degree).
+    TRSFormItem e = Item(IK::fikEdit, "ROTATE_Angle", "edtRotate", At(148, 0, 50), 78, At(8, 0, 136));
+    e.Stores = false;
     e.OnChange = [&D] {
         RotateBackground(D);
         if (!K::DoChange(D))
@@ -863,7 +868,9 @@ void RotateItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
         bar.OnChange();
     };
     I.push_back(e);
-    TRSFormItem b = Item(IK::fikTrackBar, "", "trkRotate", At(204, 0, 300, 24));
+    TRSFormItem b = Item(IK::fikTrackBar, "ROTATE_Angle", "trkRotate", At(204, 0, 300, 24));
+    b.Stores = false;
+    b.Scale = 100;
     b.Min = -18000;
     b.Max = 18000;
     b.LineSize = 100;
@@ -1129,8 +1136,12 @@ void SoftShadowItems(TfPreviews& D, std::vector<TRSFormItem>& I) {
     o.OnChange = [&D] { SoftShadowChange(D, false); };
     I.push_back(o);
     I.push_back(Item(IK::fikColor, "Shadow_Color", "btnShadowColor", At(148, 2, 60), 33, At(8, 2, 136)));
-    TRSFormItem l = Item(IK::fikComboBox, "", "cmbShadowPosition", At(148, 3, 130), 101, At(8, 3, 136));
+    // The position's list shows the field; the page's start and the changes set the field
+    // themselves (no offset: the centre).
+    TRSFormItem l =
+        Item(IK::fikComboBox, "Shadow_Position", "cmbShadowPosition", At(148, 3, 130), 101, At(8, 3, 136));
     l.Items = MsgWords({114, 116, 120, 122, 239, 240});
+    l.Stores = false;
     l.OnChange = [&D] { SoftShadowChange(D, true); };
     I.push_back(l);
 }
@@ -1147,8 +1158,10 @@ void SoftShadowInit(TfPreviews& D) {
         K::Own(D).ShadowPosition->ItemIndex = 4;
     }
     const bool alpha = D.Rastrum1().EnableAlphaChannel();
-    for (const char* n : {"edtShadowRadius", "btnShadowColor", "cmbShadowPosition"})
-        p.Control(n).Enabled = alpha;
+    for (const auto& [field, kind] :
+         {std::pair{"Shadow_Radius", IK::fikSpinEdit}, std::pair{"Shadow_Color", IK::fikColor},
+          std::pair{"Shadow_Position", IK::fikComboBox}})
+        p.ControlOf(field, kind).Enabled = alpha;
     SoftShadowChange(D, false);
 }
 void SoftShadowApply(TPreviewsApply& A) {
@@ -1214,7 +1227,7 @@ TfPreviews::TfPreviews()
     static_assert(kRows.size() == kPreviewPageCount);
     for (size_t i = 0; i < kRows.size(); ++i)
         if (PreviewPages()[i].Effect != kRows[i].Effect)
-            throw ERSException("The effects dialog's page rows are out of order");
+            throw ERSException(SEffectsPageRowsOutOfOrder());
     fPreviewsFrame.Source->SetMouseInteractGeneral(
         TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
     fPreviewsFrame.Source->OnViewChange = [this](TObject*, int32_t) { Rastrum1ViewChange(); };
@@ -1323,7 +1336,7 @@ int64_t TfPreviews::Now() const {
 
 TIPDialogParams& TfPreviews::Working() {
     if (!fSession)
-        throw ERSException("The effects dialog has no parameters");
+        throw ERSException(SEffectsDialogNoParameters());
     return fSession->Working();
 }
 
@@ -1367,8 +1380,6 @@ void TfPreviews::BuildPages() {
         const char* Name;
         TFormControl* TOwnFilled::*Member;
     } own[] = {{E::peAutoEnhance, "cmbAutoEnhance", &TOwnFilled::AutoEnhanceMode},
-               {E::peRotate, "edtRotate", &TOwnFilled::Rotate},
-               {E::peRotate, "trkRotate", &TOwnFilled::RotateBar},
                {E::peRotate, "lblRotateBackground", &TOwnFilled::RotateBackgroundLabel},
                {E::peResize, "edtNewWidth", &TOwnFilled::NewWidth},
                {E::peResize, "edtNewHeight", &TOwnFilled::NewHeight},
@@ -1376,16 +1387,20 @@ void TfPreviews::BuildPages() {
                {E::peResize, "edtNewHeightPercent", &TOwnFilled::NewHeightPercent},
                {E::peResize, "edtOldWidth", &TOwnFilled::OldWidth},
                {E::peResize, "edtOldHeight", &TOwnFilled::OldHeight},
-               {E::peCrop, "lblCropBackground", &TOwnFilled::CropBackgroundLabel},
-               {E::peSoftShadow, "cmbShadowPosition", &TOwnFilled::ShadowPosition}};
+               {E::peCrop, "lblCropBackground", &TOwnFilled::CropBackgroundLabel}};
     const auto bind = [this](E Effect, const std::string& Name) {
         TFormControl* c = Page(PreviewPageOf(Effect)).Find(Name);
         if (!c)
-            throw ERSException("No control " + Name);
+            throw ERSException(SNoControl(Name));
         return c;
     };
     for (const auto& o : own)
         fOwn.*o.Member = bind(o.Effect, o.Name);
+    // The angle and the shadow's position: the controls of their fields.
+    fOwn.Rotate = &Page(PreviewPageOf(E::peRotate)).ControlOf("ROTATE_Angle", IK::fikEdit);
+    fOwn.RotateBar = &Page(PreviewPageOf(E::peRotate)).ControlOf("ROTATE_Angle", IK::fikTrackBar);
+    fOwn.ShadowPosition = &Page(PreviewPageOf(E::peSoftShadow)).ControlOf("Shadow_Position", IK::fikComboBox);
+    fOwn.HistogramScales = {bind(E::peEqualize, "cmbEScale"), bind(E::peLevels, "cmbLScale")};
     fOwn.LensReference = bind(E::peLens, "Edit31");
     fOwn.FilterList = bind(E::peUserFilt, "ListBox1");
     for (int k = 0; k < 10; ++k)
@@ -1504,12 +1519,12 @@ void TfPreviews::BuildPages() {
     button(filters, "Button5", 22, At(458, 3, 72, 25), [this] { Button5Click(); });
     // The auto-enhance gamma's up-down: two buttons stepping the decimal edit by 0.01.
     const int enhance = PreviewPageOf(E::peAutoEnhance);
-    button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43}, [this] {
-        updAutoEnhance3GammaClick(true);
-    })->Caption = "\u25B2";
-    button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54}, [this] {
-        updAutoEnhance3GammaClick(false);
-    })->Caption = "\u25BC";
+    fOwn.GammaSteps[0] = button(enhance, "updAutoEnhance3GammaUp", -1, TRect{230, 32, 252, 43},
+                                [this] { updAutoEnhance3GammaClick(true); });
+    fOwn.GammaSteps[0]->Caption = "\u25B2";
+    fOwn.GammaSteps[1] = button(enhance, "updAutoEnhance3GammaDown", -1, TRect{230, 43, 252, 54},
+                                [this] { updAutoEnhance3GammaClick(false); });
+    fOwn.GammaSteps[1]->Caption = "\u25BC";
     button(0, "btnResetCurve", 91, At(8, 3, 100, 25),
            [this] { fCurve->ResetChannelCurve(fCurve->Channel()); });
     button(0, "btnResetAllCurves", 225, At(8, 4, 100, 25), [this] { fCurve->ResetAllCurves(); });
@@ -1553,7 +1568,7 @@ TFormControl& TfPreviews::Control(const std::string& Name) {
     for (const auto& p : fPages)
         if (TFormControl* c = p->Find(Name))
             return *c;
-    throw ERSException("No control " + Name);
+    throw ERSException(SNoControl(Name));
 }
 
 const TRSBitmap* TfPreviews::PreviewSnapshot() const {
@@ -1912,11 +1927,10 @@ void TfPreviews::SetHistogramScale(THistogramScale Value) {
     GetGlobalSettings()->SetDefaultPreviewHistogramScale(Value);
     for (THistogramBox* h : {fHstEqualize.get(), fHstLevels.get()})
         h->SetScale(Value);
-    for (const char* n : {"cmbEScale", "cmbLScale"}) {
-        TFormControl& c = Control(n);
-        c.ItemIndex = static_cast<int32_t>(Value);
+    for (TFormControl* c : fOwn.HistogramScales) {
+        c->ItemIndex = static_cast<int32_t>(Value);
         if (Host.Showing())
-            Host.Sync(c);
+            Host.Sync(*c);
     }
 }
 
@@ -2002,12 +2016,12 @@ void TfPreviews::HSVBox3Change() {
     TRSFormPage& p = Page(PreviewPageOf(E::peHSV));
     const int32_t d[3] = {fHSVNew->Hue() - fHSVBase->Hue(), fHSVNew->Sat() - fHSVBase->Sat(),
                           fHSVNew->Val() - fHSVBase->Val()};
-    const char* bars[3] = {"TrackBar9", "TrackBar10", "TrackBar11"};
+    const char* fields[3] = {"HSV_H", "HSV_S", "HSV_V"};
     bool changed = false;
     for (int k = 0; k < 3; ++k) {
-        TFormControl& b = p.Control(bars[k]);
+        TFormControl& b = p.ControlOf(fields[k], IK::fikTrackBar);
         b.Position = std::clamp(d[k], b.Min, b.Max);
-        changed = p.Store(bars[k]) || changed;
+        changed = p.Store(b.Name) || changed;
     }
     const bool was = fDoChange;
     fDoChange = false;

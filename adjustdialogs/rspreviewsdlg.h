@@ -248,6 +248,8 @@ class TfPreviews {
                      *LensReference = nullptr, *FilterList = nullptr;
         std::array<TFormControl*, 10> Filter{}; // the matrix's nine cells, then the divisor
         std::array<TFormControl*, 4> EqualizeGrips{};
+        std::array<TFormControl*, 2> HistogramScales{}; // the equalisation's, the levels'
+        std::array<TFormControl*, 2> GammaSteps{};      // the auto-enhance gamma's up, down
     } fOwn;
     std::unique_ptr<TTimer> fTimer;
     std::unique_ptr<TTimer> fResizeTimer;

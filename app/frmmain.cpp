@@ -8,12 +8,14 @@
 #include "frmmsg.h"
 #include "inifiles.h"
 #include "menus.h"
+#include "paintercommands.h"
 #include "painterfiles.h"
 #include "paintericons.h"
 #include "pickdialog.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rscommandmenus.h"
 #include "rsmath.h"
 #include "rsopensavedlg.h"
 #include "rsprocconvert.h"
@@ -75,8 +77,7 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     OpenRastrumDialog1 = Named(new TOpenRastrumDialog(this), "OpenRastrumDialog1");
     SaveRastrumDialog1 = Named(new TSaveRastrumDialog(this), "SaveRastrumDialog1");
     PopupMenuMRU = Named(new TPopupMenu(this), "PopupMenuMRU");
-    PopupMenuMRU->Items().Add("Recent Files")->SetEnabled(false);
-    PopupMenuMRU->Items().Add("Clear", [this](TObject*) { Clear1Click(); });
+    AddCommandItems(PopupMenuMRU->Items(), kPainterRecentFilesCategory, this);
     PopupMenuMRU->OnPopup = [this](TObject*) { PopupMenuMRUChange(); };
     Open2->SetDropdownMenu(PopupMenuMRU);
     Open2->SetIndeterminate(true);

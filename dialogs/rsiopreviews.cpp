@@ -113,15 +113,19 @@ constexpr TPageBit kFullOrder[] = {{pgJPEG, PI::ppJPEG}, {pgTIFF, PI::ppTIFF},  
                                    {pgTGA, PI::ppTGA},   {pgJ2000, PI::ppJ2000}};
 
 // What the simplified pages do not show.
+// The PNG page's group of the settings only the full dialog offers.
+constexpr const char* kPNGAdvancedGroup = "grpPNGAdvanced";
+
 struct TFullOnly {
     TIOPreviewPage Page;
-    const char* Control;
+    const char* Field;
+    TRSFormItemKind Kind;
 };
-constexpr TFullOnly kFullOnly[] = {
-    {pgPNG, "lblPNGBackground"},      {pgPNG, "btnPNGBackground"},     {pgPNG, "grpPNGAdvanced"},
-    {pgJ2000, "lblJ2000Photometric"}, {pgJ2000, "cbJ2000Photometric"}, {pgTGA, "lblTGABackground"},
-    {pgTGA, "btnTGABackground"},      {pgTGA, "lblTGAName"},           {pgTGA, "edTGAName"},
-    {pgTGA, "lblTGADescription"},     {pgTGA, "edTGADescription"}};
+constexpr TFullOnly kFullOnly[] = {{pgPNG, "PNG_Background", TRSFormItemKind::fikColor},
+                                   {pgJ2000, "J2000_ColorSpace", TRSFormItemKind::fikComboBox},
+                                   {pgTGA, "TGA_Background", TRSFormItemKind::fikColor},
+                                   {pgTGA, "TGA_ImageName", TRSFormItemKind::fikEdit},
+                                   {pgTGA, "TGA_Descriptor", TRSFormItemKind::fikEdit}};
 
 // Row geometry of the pages.
 constexpr int32_t kRow = 24;
@@ -330,8 +334,8 @@ std::vector<TRSFormItem> PageItems(TIOPreviewPage Page) {
     case pgPNG: {
         add(RowCombo("PNG_Colors", "cbPNGColors", 0, {"B/W", "256", "16M"}, 57));
         add(Row(IK::fikColor, "PNG_Background", "btnPNGBackground", 1, 130, 61));
-        add(Group("grpPNGAdvanced", TRect{244, 0, 462, 110}, 45));
-        const std::string g = "grpPNGAdvanced";
+        add(Group(kPNGAdvancedGroup, TRect{244, 0, 462, 110}, 45));
+        const std::string g = kPNGAdvancedGroup;
         add(Combo("PNG_Filter", "cbPNGFilter", TRect{104, 18, 208, 40}, {"None", "Sub", "Paeth"}, 65,
                   TRect{8, 18, 100, 40}, g));
         add(Combo("PNG_Compression", "cbPNGCompression", TRect{104, 46, 208, 68},
@@ -673,8 +677,12 @@ void TfIOPreviews::FirstActivation() {
     fActivePage = anyActive ? active : first;
     fHost.ActiveTab = TabOf(fActivePage);
     if (fSimplified) {
-        for (const TFullOnly& f : kFullOnly)
-            Page(f.Page).Control(f.Control).Visible = false;
+        for (const TFullOnly& f : kFullOnly) {
+            Page(f.Page).ControlOf(f.Field, f.Kind).Visible = false;
+            Page(f.Page).LabelOf(f.Field).Visible = false;
+        }
+        // The PNG page's advanced group (no field of its own).
+        Page(pgPNG).Control(kPNGAdvancedGroup).Visible = false;
         // The size rows of every page move to the rows of the simplified JPEG page.
         for (auto& rows : fSizeRows) {
             rows[0]->Bounds = Cell(0, 2, 108);

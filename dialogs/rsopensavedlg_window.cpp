@@ -13,6 +13,7 @@
 #include "rsformats.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsopensavedlg.h"
 #include "rssettings.h"
@@ -128,7 +129,7 @@ TFormControl& TOpenRastrumDialog::Control(const std::string& Name) {
     for (TFormControl* c : fHost.Controls)
         if (c->Name == Name)
             return *c;
-    throw Exception("No control " + Name);
+    throw Exception(SNoControl(Name));
 }
 
 int32_t TOpenRastrumDialog::FilterIndex() const {

@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rsformbinder.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
@@ -273,7 +274,7 @@ TFormControl& TfrsPrnForm::Control(const std::string& Name) {
     for (TFormControl* c : fHost.Controls)
         if (c->Name == Name)
             return *c;
-    throw ERSException("No control named " + Name);
+    throw ERSException(SNoControlNamed(Name));
 }
 
 TIOPrintPreviewParams& TfrsPrnForm::Params() {
@@ -703,7 +704,7 @@ void TfrsPrnForm::UpDownClick(const std::string& Edit, bool Up) {
             Step(*e, Up);
             return;
         }
-    throw ERSException("No control named " + Edit);
+    throw ERSException(SNoControlNamed(Edit));
 }
 
 void TfrsPrnForm::Step(TEdit& Edit, bool Up) {

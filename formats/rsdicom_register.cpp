@@ -9,6 +9,7 @@
 #include "rsframereader.h"
 #include "rsioinject.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -86,7 +87,7 @@ class TDICOMFrameWriter final : public IRSFrameWriter {
         using enum TRSPixelFormat;
         const TRSPixelFormat f = Bitmap.PixelFormat();
         if (f != rs1g && f != rs8g && f != rs16g && f != rs24RGB)
-            throw ERSException("DICOM saving: unsupported pixel format");
+            throw ERSException(SDicomSaveFormat());
         int32_t b = 0, s = 0;
         PixelFormatToBitsAndSamples(f, b, s);
         if (fIndex == 0) {
@@ -102,9 +103,9 @@ class TDICOMFrameWriter final : public IRSFrameWriter {
                 BeginDICOMStream(fStream, Params, Params.DICOM_ContainsImage() ? fCount : 0, true, fProgress);
         } else {
             if (Bitmap.Width() != fWidth || Bitmap.Height() != fHeight)
-                throw ERSException("DICOM saving: Frame sizes do not match");
+                throw ERSException(SDicomFrameSizesDiffer());
             if (b != fBits || s != fSamples)
-                throw ERSException("DICOM saving: Frame pixel formats do not match");
+                throw ERSException(SDicomFramePixelFormatsDiffer());
         }
         AddDICOMFrame(fContext, &Bitmap, nullptr);
         ++fIndex;

@@ -1,9 +1,94 @@
 #include "rsedit.h"
 
+#include <vector>
+
+#include "keyseq.h"
+#include "rscommandmenus.h"
+#include "rscommands.h"
 #include "rssettings.h"
 #include "uitypes.h"
 
 namespace rs {
+
+// The commands an edit box offers by itself, as rows of the command registry on an edit box:
+// "edit.<command>" in the category of its group of the settings' TextEditorPopupMenu.
+void RegisterEditBoxCommands() {
+    using W = TMsgLanguageWords;
+    using enum TRSCommandStyle;
+    using K = TStandardKey;
+    const auto key = [](K Standard) { return TRSCommandKeys{Standard, {}}; };
+    const auto writable = [](TEdit& E) { return !E.ReadOnly(); };
+    const auto selected = [](TEdit& E) { return E.SelLength() > 0; };
+    const std::vector<TRSCommandOn<TEdit>> rows{
+        {"edit.Undo",
+         W::RSMsg_Undo,
+         "edit.Undo",
+         rscmdButton,
+         [](TEdit& E) {
+             E.Undo();
+             return true;
+         },
+         [](TEdit& E) { return !E.ReadOnly() && E.CanUndo(); },
+         {},
+         key(K::skUndo)},
+        {"edit.Cut",
+         W::RSMsg_Cut,
+         "edit.Clipboard",
+         rscmdButton,
+         [](TEdit& E) {
+             E.CutToClipboard();
+             return true;
+         },
+         [=](TEdit& E) { return writable(E) && selected(E); },
+         {},
+         key(K::skCut)},
+        {"edit.Copy",
+         W::RSMsg_Copy,
+         "edit.Clipboard",
+         rscmdButton,
+         [](TEdit& E) {
+             E.CopyToClipboard();
+             return true;
+         },
+         selected,
+         {},
+         key(K::skCopy)},
+        {"edit.Paste",
+         W::RSMsg_Paste,
+         "edit.Clipboard",
+         rscmdButton,
+         [](TEdit& E) {
+             E.PasteFromClipboard();
+             return true;
+         },
+         writable,
+         {},
+         key(K::skPaste)},
+        {"edit.Delete",
+         W::RSMsg_Delete,
+         "edit.Other",
+         rscmdButton,
+         [](TEdit& E) {
+             E.ClearSelection();
+             return true;
+         },
+         [=](TEdit& E) { return writable(E) && selected(E); },
+         {},
+         key(K::skDelete)},
+        {"edit.SelectAll",
+         W::RSMsg_SelectAll,
+         "edit.Select",
+         rscmdButton,
+         [](TEdit& E) {
+             E.SelectAll();
+             return true;
+         },
+         [](TEdit& E) { return !E.Text().empty(); },
+         {},
+         key(K::skSelectAll)},
+    };
+    RegisterCommandsOn(rows);
+}
 
 namespace {
 
@@ -12,55 +97,28 @@ TRSRichEditPopupFiller& InstalledFiller() {
     return f;
 }
 
-// The commands an edit box offers by itself, group by group.
+// The groups' rows, group by group, parted by lines.
 void BuiltInFiller(TPopupMenu& Menu, TControl* Control, const TRSRichEditButtons& Buttons) {
     auto* edit = dynamic_cast<TEdit*>(Control);
     if (!edit)
         return;
+    if (Commands().Find("edit.Undo") == nullptr)
+        RegisterEditBoxCommands();
+    using enum TRSRichEditButton;
+    const struct {
+        TRSRichEditButton Group;
+        const char* Category;
+    } groups[] = {{irbRichEditUndo, "edit.Undo"},
+                  {irbRichEditClipboard, "edit.Clipboard"},
+                  {irbRichEditOther, "edit.Other"},
+                  {irbRichEditSelect, "edit.Select"}};
     TMenuItem& items = Menu.Items();
-    auto separate = [&items] {
+    for (const auto& g : groups) {
+        if (!Buttons.Contains(g.Group))
+            continue;
         if (items.Count() > 0 && !items.Items(items.Count() - 1)->IsLine())
             items.Add("-");
-    };
-    const bool readOnly = edit->ReadOnly();
-    const bool selected = edit->SelLength() > 0;
-    if (Buttons.Contains(TRSRichEditButton::irbRichEditUndo)) {
-        items
-            .Add(
-                "Undo", [edit](TObject*) { edit->Undo(); },
-                ShortCut(vkZ, TShiftState{TShiftStateItem::ssCtrl}))
-            ->SetEnabled(!readOnly && edit->CanUndo());
-    }
-    if (Buttons.Contains(TRSRichEditButton::irbRichEditClipboard)) {
-        separate();
-        const TShiftState ctrl{TShiftStateItem::ssCtrl};
-        items
-            .Add(
-                "Cut", [edit](TObject*) { edit->CutToClipboard(); }, ShortCut(vkX, ctrl))
-            ->SetEnabled(!readOnly && selected);
-        items
-            .Add(
-                "Copy", [edit](TObject*) { edit->CopyToClipboard(); }, ShortCut(vkC, ctrl))
-            ->SetEnabled(selected);
-        items
-            .Add(
-                "Paste", [edit](TObject*) { edit->PasteFromClipboard(); }, ShortCut(vkV, ctrl))
-            ->SetEnabled(!readOnly);
-    }
-    if (Buttons.Contains(TRSRichEditButton::irbRichEditOther)) {
-        separate();
-        items
-            .Add(
-                "Delete", [edit](TObject*) { edit->ClearSelection(); }, ShortCut(vkDelete, {}))
-            ->SetEnabled(!readOnly && selected);
-    }
-    if (Buttons.Contains(TRSRichEditButton::irbRichEditSelect)) {
-        separate();
-        items
-            .Add(
-                "Select All", [edit](TObject*) { edit->SelectAll(); },
-                ShortCut(vkA, TShiftState{TShiftStateItem::ssCtrl}))
-            ->SetEnabled(!edit->Text().empty());
+        AddCommandItems(items, g.Category, edit);
     }
 }
 

@@ -14,9 +14,14 @@ namespace rs {
 
 // Fills Menu (already cleared) with the commands of the given button groups for Control.
 // The actions subsystem installs its FillRichEditPopupMenu here; until then a built-in
-// filler offers Undo, Cut, Copy, Paste, Delete and Select All of an edit box.
+// filler offers the edit box's command rows (Undo, Cut, Copy, Paste, Delete and Select All
+// of an edit box), a group's rows in its category: "edit.Undo", "edit.Clipboard",
+// "edit.Other", "edit.Select".
 using TRSRichEditPopupFiller =
     std::function<void(TPopupMenu& Menu, TControl* Control, const TRSRichEditButtons& Buttons)>;
+// Registers (again: the registry replaces rows of the same names) the edit box's rows
+// "edit.<command>"; the built-in filler registers them when they are missing.
+void RegisterEditBoxCommands();
 // Installs Filler (nullptr goes back to the built-in one).
 void SetRichEditPopupMenuFiller(TRSRichEditPopupFiller Filler);
 // Fills Menu through the installed filler (clearing it first).

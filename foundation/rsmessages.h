@@ -140,6 +140,8 @@ inline constexpr TMsgText<> SNoBitmapInLayer{"Active layer does not contain bitm
 inline constexpr TMsgText<> SWorkerWaitsForOwnCall{
     "A worker cannot wait for an unfinished call of its own component"};
 inline constexpr TMsgText<> SDicomSaveFormat{"DICOM saving: unsupported pixel format"};
+inline constexpr TMsgText<> SDicomFrameSizesDiffer{"DICOM saving: Frame sizes do not match"};
+inline constexpr TMsgText<> SDicomFramePixelFormatsDiffer{"DICOM saving: Frame pixel formats do not match"};
 inline constexpr TMsgText<> SWICLoadingError{"WIC Loading Error"};
 // Layer files are written from the layers of an image view.
 inline constexpr TMsgText<> SRSNNeedsView{"Must be attached to a TRastrumView to save in RSN format"};
@@ -352,7 +354,53 @@ inline constexpr TMsgText<> SInvalidVideoInputIndex{"Invalid video input index"}
 inline constexpr TMsgText<int32_t> SDeviceListRefreshFailed{"Failed to refresh device list (%d)"};
 
 // ---------------------------------------------------------------------------
+// dialogs/
+// The control's name.
+inline constexpr TMsgText<std::string_view> SNoControl{"No control %s"};
+inline constexpr TMsgText<std::string_view> SNoControlNamed{"No control named %s"};
+
+// ---------------------------------------------------------------------------
+// multiview/
+inline constexpr TMsgText<> SMultiInvalidIndex{"Invalid Index"};
+inline constexpr TMsgText<> SMViewInvalidIndex{"Invalid index"};
+inline constexpr TMsgText<> SMultiInvalidImage{"Invalid image"};
+inline constexpr TMsgText<> SMultiBitmapNotAvailable{"Bitmap not available"};
+inline constexpr TMsgText<> SMultiCannotAccessImage{"Cannot access image"};
+inline constexpr TMsgText<> SVirtualMultiBitmapUnsupported{"Unsupported operation for virtual multi-bitmap"};
+inline constexpr TMsgText<> SVirtualMultiBitmapsNotAvailable{"Not available for virtual multi-bitmaps"};
+inline constexpr TMsgText<> SMultiUnrecognizedSource{"Unrecognized source"};
+inline constexpr TMsgText<> SMultiInvalidPanZoomIndex{"Invalid index for rsttPanZoom"};
+inline constexpr TMsgText<> SMViewInvalidSource{"Invalid source"};
+inline constexpr TMsgText<> SMViewInvalidTextPos{"Invalid Pos"};
+inline constexpr TMsgText<> SNotAMultiImageView{"Not a multi-image view"};
+inline constexpr TMsgText<> SGetImageEventNotAssigned{"GetImageEvent not assigned"};
+inline constexpr TMsgText<> SMultiNoTemporaryFile{"no temporary file"};
+// The folder.
+inline constexpr TMsgText<std::string_view> SDiskCacheFolderCreateError{
+    "Cannot create disk cache folder: %s"};
+// The device layer's last error.
+inline constexpr TMsgText<std::string_view> SUnableToNavigateToFolder{"Unable to navigate to folder: %s"};
+// The error number (2: no such file, 31: no program opens it).
+inline constexpr TMsgText<int32_t> SShellExecuteError{"Shell execute error #%d"};
+inline constexpr TMsgText<> SFolderWatchNoPath{"No Path!"};
+// The watched folder and the error code.
+inline constexpr TMsgText<std::string_view, int32_t> SFolderWatchCreateError{
+    "Error trying to create file handle for \"%s\". Error code: %d"};
+
+// ---------------------------------------------------------------------------
+// vector/
+inline constexpr TMsgText<> SInvalidObjectHeap{"Invalid Object Heap"};
+inline constexpr TMsgText<> SVectorPictureWriteError{"Cannot write the picture of a vector object"};
+
+// ---------------------------------------------------------------------------
 // adjustdialogs/
 inline constexpr TMsgText<> SUnsupportedCurveFormat{"Unsupported curve format"};
+// The row's or field's name.
+inline constexpr TMsgText<std::string_view> SNoLayerPropertyRow{"No layer property row %s"};
+inline constexpr TMsgText<std::string_view> SNoLayerPropertyField{"No layer property field %s"};
+// The button's name.
+inline constexpr TMsgText<std::string_view> SNoColourButton{"No colour button %s"};
+inline constexpr TMsgText<> SEffectsPageRowsOutOfOrder{"The effects dialog's page rows are out of order"};
+inline constexpr TMsgText<> SEffectsDialogNoParameters{"The effects dialog has no parameters"};
 
 } // namespace rs

@@ -907,5 +907,32 @@
     W(RSMsg_NextPage, 898, "Next Page") \
     W(RSMsg_LastPage, 899, "Last Page") \
     W(RSMsg_GroupObjects, 900, "Group Objects") \
-    W(RSMsg_UngroupObjects, 901, "Ungroup Objects")
+    W(RSMsg_UngroupObjects, 901, "Ungroup Objects") \
+    W(RSMsg_SaveAsOneWord, 902, "SaveAs") \
+    W(RSMsg_Exit, 903, "Exit") \
+    W(RSMsg_Draw, 904, "Draw") \
+    W(RSMsg_Ellipse, 905, "Ellipse") \
+    W(RSMsg_Erase, 906, "Erase") \
+    W(RSMsg_PickColor, 907, "Pick Color") \
+    W(RSMsg_PickTransparent, 908, "Pick Transparent") \
+    W(RSMsg_RectangleBrush, 909, "Rectangle Brush") \
+    W(RSMsg_CircleBrush, 910, "Circle Brush") \
+    W(RSMsg_SprayBrush, 911, "Spray Brush") \
+    W(RSMsg_Resample, 912, "Resample") \
+    W(RSMsg_ZoomRect, 913, "Zoom Rect") \
+    W(RSMsg_Lasso, 914, "Lasso") \
+    W(RSMsg_Polygon, 915, "Polygon") \
+    W(RSMsg_MagicWandOneWord, 916, "MagicWand") \
+    W(RSMsg_Restore, 917, "Restore") \
+    W(RSMsg_To32Bit, 918, "To 32-Bit") \
+    W(RSMsg_To24Bit, 919, "To 24-Bit") \
+    W(RSMsg_To8Bit, 920, "To 8-Bit") \
+    W(RSMsg_To4Bit, 921, "To 4-Bit") \
+    W(RSMsg_Zoom100Percent, 922, "100%") \
+    W(RSMsg_About, 923, "About") \
+    W(RSMsg_RecentFiles, 924, "Recent Files") \
+    W(RSMsg_ImportPagesEllipsis, 925, "Import Pages...") \
+    W(RSMsg_ExportPagesEllipsis, 926, "Export Pages...") \
+    W(RSMsg_MoveToFolderEllipsis, 927, "Move to Folder...") \
+    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...")
 // clang-format on

@@ -76,12 +76,12 @@ void SetWICFrameCountHook(TRSFileImageCountProc Proc) {
     Store(&THooks::WICFrameCount, std::move(Proc));
 }
 
-int32_t GetFileFrameCount(const std::string& FileName) {
-    const int32_t code = DetectFileFormat(FileName, 2);
-    const TRSFormatDescriptor* format = FormatRecord(code);
-    if (code == 0) // not an image format we know: perhaps a video
-        return CountByName(&THooks::MediaFrameCount, FileName);
-    switch (format ? format->FrameCount : TRSFrameCount::rsfcOne) {
+namespace {
+
+// The count by the record's fact through the hooks, for a record whose codec is not
+// registered (a registry filled without the codecs' start).
+int32_t FileFrameCountByHooks(TRSFrameCount Kind, const std::string& FileName) {
+    switch (Kind) {
     case TRSFrameCount::rsfcMedia:
         return CountByName(&THooks::MediaFrameCount, FileName);
     case TRSFrameCount::rsfcTIFF:
@@ -104,6 +104,22 @@ int32_t GetFileFrameCount(const std::string& FileName) {
         break;
     }
     return 1;
+}
+
+} // namespace
+
+int32_t GetFileFrameCount(const std::string& FileName) {
+    const int32_t code = DetectFileFormat(FileName, 2);
+    const TRSFormatDescriptor* format = FormatRecord(code);
+    // Not an image format we know (perhaps a video), or a video: the media reading counts.
+    if (code == 0 || (format && format->FrameCount == TRSFrameCount::rsfcMedia))
+        return CountByName(&THooks::MediaFrameCount, FileName);
+    // The record's frames capability, as the multi-image component and the streams ask it.
+    if (FindIOCodec(code).Frames.Count) {
+        TRSWideFileStream stream(FileName, kReadDenyWrite);
+        return FormatFrameCount(code, stream);
+    }
+    return FileFrameCountByHooks(format ? format->FrameCount : TRSFrameCount::rsfcOne, FileName);
 }
 
 int32_t GetTIFFFileImageCount(const std::string& FileName) {

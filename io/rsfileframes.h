@@ -54,12 +54,12 @@ void SetWICFrameCountHook(TRSFileImageCountProc Proc);
 
 // --- Counts -----------------------------------------------------------------------------
 
-// The number of frames or pages of a file by its type (DetectFileFormat, mode 2):
-//   0, 15   the media count (a file of no known type, AVI video)
-//   1 TIFF, 2 GIF, 6 ICO, 7 CUR, 19 DCX   the routines below
-//   18, 8196, 8222   the PDF page count;  28 the DICOM frame count
-//   29, 32, 33, 34, 99   the imaging component's frame count
-//   any other type   1
+// The number of frames or pages of a file by its type (DetectFileFormat, mode 2): for a file
+// of no known type and a video the media count; else the count of the type's record
+// (FormatFrameCount: its frames capability, bounded by the bytes; 1 for a format of one
+// image). A record whose codec is not registered (a registry filled without the codecs'
+// start) counts by its FrameCount fact through the hooks: TIFF, GIF, ICO, CUR and DCX by the
+// routines below, PDF, DICOM and the imaging component's formats by their hooks.
 int32_t GetFileFrameCount(const std::string& FileName);
 
 int32_t GetTIFFFileImageCount(const std::string& FileName);

@@ -9,6 +9,7 @@
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsprojection.h"
 #include "rsresample.h"
 #include "rsutils_enc.h"
@@ -215,7 +216,7 @@ void TRSAnimation::DrawBorder(int32_t Index, TRSBitmap& Dest) {
 
 void TRSAnimation::DoGetImage(int32_t Index, TRSBitmap*& Image, std::string& Text) {
     if (!m_getImage)
-        throw ERSException("GetImageEvent not assigned");
+        throw ERSException(SGetImageEventNotAssigned());
     m_getImage(this, Index, Image, Text);
 }
 

@@ -14,6 +14,7 @@
 #include "rsdirlist.h"
 #include "rsformats.h"
 #include "rsmcaches.h"
+#include "rsmessages.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -95,7 +96,7 @@ std::string TRSMDiskCache::GetCacheFolder(bool CreateIfMissing) {
         folder = fCurrentFolder;
     }
     if (CreateIfMissing && (folder.empty() || !MakePrivateFolder(folder.substr(0, folder.size() - 1))))
-        throw ERSException("Cannot create disk cache folder: " + folder);
+        throw ERSException(SDiskCacheFolderCreateError(folder));
     return folder;
 }
 

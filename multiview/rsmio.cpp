@@ -18,6 +18,7 @@
 #include "rsframes.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmio_p.h"
 #include "rspdfium.h"
 #include "rssettings.h"
@@ -357,7 +358,7 @@ bool TRastrumMIO::LoadFromURL(const std::string& URL) {
         const std::string temp = MakeTempFileName("", "", ext);
         try {
             if (temp.empty())
-                throw EFCreateError("no temporary file");
+                throw EFCreateError(SMultiNoTemporaryFile());
             ms.SaveToFile(temp);
             ok = LoadFromFile(temp, true);
         } catch (const std::exception&) {
@@ -531,7 +532,7 @@ bool WriteThrough(TRSCustomMultiBitmap& C, TIOMultiParams* IOParams,
 bool TRSCustomMultiBitmap::Read(const std::string& FileName, TIOMultiParams* IOParams, bool bCheckUnknown,
                                 bool OnDemand) {
     if (fIsVirtual)
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     if (OnDemand) {
         const int32_t n = GetFileFrameCount(FileName);
         for (int32_t i = 0; i < n; ++i) {
@@ -546,7 +547,7 @@ bool TRSCustomMultiBitmap::Read(const std::string& FileName, TIOMultiParams* IOP
 
 bool TRSCustomMultiBitmap::Read(TStream& Stream, int32_t FileType, TIOMultiParams* IOParams) {
     if (fIsVirtual)
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     return ReadThrough(*this, IOParams, [&](TRastrumMIO& io) { io.LoadFromStream(Stream, FileType); });
 }
 

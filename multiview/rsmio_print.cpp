@@ -11,6 +11,7 @@
 #include "rastrumproc.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmultibitmap.h"
@@ -47,7 +48,7 @@ class TTargetImage {
     // The image; ERSException "Cannot access image" when there is none.
     TRSBitmap& Bitmap() const {
         if (!fBitmap || fBitmap->IsEmpty())
-            throw ERSException("Cannot access image");
+            throw ERSException(SMultiCannotAccessImage());
         return *fBitmap;
     }
 

@@ -6,6 +6,7 @@
 #include "rastrumview.h"
 #include "rsfieldrecord.h"
 #include "rsformbinder.h"
+#include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmview.h"
 #include "rsprintparams.h"
@@ -73,7 +74,7 @@ TFormControl& TRSMPrnForm::Control(const std::string& Name) {
     for (TFormControl* c : fHost.Controls)
         if (c->Name == Name)
             return *c;
-    throw ERSException("No control named " + Name);
+    throw ERSException(SNoControlNamed(Name));
 }
 
 void TRSMPrnForm::AddListAndPreview(int32_t TopHeight) {

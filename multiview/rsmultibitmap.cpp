@@ -12,6 +12,7 @@
 #include "rsdownload.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
@@ -501,7 +502,7 @@ void TRSCustomMultiBitmap::ReleaseBitmap(int32_t idx, bool SaveChanges) {
 
 void TRSCustomMultiBitmap::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp) {
     if (!ValidIndex(idx))
-        throw ERSException("Invalid Index");
+        throw ERSException(SMultiInvalidIndex());
     if (fIsVirtual) {
         bmp->Assign(DrawVirtualImage(idx));
         return;
@@ -509,7 +510,7 @@ void TRSCustomMultiBitmap::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp) {
     EnsureImageLoaded(idx);
     TRSImageInfo* info = Info(idx);
     if (!info->image)
-        throw ERSException("Invalid image");
+        throw ERSException(SMultiInvalidImage());
     fImageList->CopyToRSBitmap(info->image, bmp);
 }
 
@@ -517,7 +518,7 @@ void TRSCustomMultiBitmap::SaveImageWith(int32_t idx, TIOParams* IOParams,
                                          const std::function<void(TRastrumIO&)>& Save) {
     TRSBitmap* b = GetTRSBitmap(idx);
     if (!b)
-        throw ERSException("Bitmap not available");
+        throw ERSException(SMultiBitmapNotAvailable());
     struct Release {
         TRSCustomMultiBitmap* c;
         int32_t i;

@@ -12,6 +12,7 @@
 #include "rsformats.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmultibitmap.h"
 #include "rssignatures.h"
 #include "rsutils_text.h"
@@ -108,7 +109,7 @@ void TRSMultiBitmap::Assign(TObject* Source, bool CopyParams) {
             AppendImage(&b);
         }
     } else {
-        throw ERSException("Unrecognized source");
+        throw ERSException(SMultiUnrecognizedSource());
     }
 }
 
@@ -121,10 +122,10 @@ void TRSMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
     if (IsVirtual() || iFrameCount < 1)
         return;
     if (Idx < 0 || Idx > Count())
-        throw ERSException("Invalid Index");
+        throw ERSException(SMultiInvalidIndex());
     const bool panZoom = Effect == TRSTransitionType::rsttPanZoom;
     if (Idx == 0 && panZoom)
-        throw ERSException("Invalid index for rsttPanZoom");
+        throw ERSException(SMultiInvalidPanZoomIndex());
     TRastrumProc proc;
     TRSBitmap start, end, frame;
     const auto blank = [&](TRSBitmap& B, const TRSBitmap& Like) {
@@ -164,7 +165,7 @@ void TRSMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
 TRSBitmap* TRSMultiBitmap::PageBitmap(int32_t idx) {
     TRSBitmap* b = GetTRSBitmap(idx);
     if (!b)
-        throw ERSException("Cannot access image");
+        throw ERSException(SMultiCannotAccessImage());
     return b;
 }
 
@@ -238,7 +239,7 @@ void TRSMultiBitmap::DuplicateCompressionInfo(bool IncludePDFInfo) {
 
 int32_t TRSMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight) {
     if (IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     auto proc = std::make_unique<TRastrumProc>();
     int32_t removed = 0;
     int32_t page = LeftToRight ? 0 : Count() - 1;
@@ -270,7 +271,7 @@ int32_t TRSMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool L
 
 int32_t TRSMultiBitmap::RemoveDuplicates() {
     if (IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     std::set<std::string> seen;
     int32_t removed = 0;
     int32_t i = 0;
@@ -385,7 +386,7 @@ void TRSMultiBitmap::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, in
 
 void TRSMultiBitmap::MoveImage(int32_t idx, int32_t destination) {
     if (IsVirtual())
-        throw ERSException("Not available for virtual multi-bitmaps");
+        throw ERSException(SVirtualMultiBitmapsNotAvailable());
     if (idx < 0 || idx >= Count() || destination < 0 || idx == destination)
         return;
     MoveRecord(idx, destination);

@@ -19,6 +19,7 @@
 #include "rsdictionary.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmsnapshot_p.h"
 #include "rsmultibitmap.h"
 #include "rsstreamrecords.h"
@@ -39,7 +40,7 @@ constexpr int32_t kClassId = 102;
 constexpr int32_t kFirstClassIdVersion = 93;
 
 [[noreturn]] void BadRecord() {
-    throw EReadError("Stream read error");
+    throw EReadError(SReadError());
 }
 
 int32_t ImageIndexIn(TRSVirtualImageList* List, void* Image) {
@@ -280,7 +281,7 @@ void TRSCustomMultiBitmap::ReplaceEntries(std::unique_ptr<TRSVirtualImageList> I
                                           std::vector<std::unique_ptr<TRSImageInfo>> Records,
                                           std::vector<std::unique_ptr<TIOParams>> Params) {
     if (fIsVirtual)
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     fImageInfo.clear();
     fParamsList->UpdateEx(6, 0, 0);
     fImageList = std::move(Images);

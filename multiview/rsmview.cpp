@@ -1,6 +1,7 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "rsmessages.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -725,7 +726,7 @@ int32_t TRSCustomMView::InsertingPoint(int32_t x, int32_t y) {
 
 bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
     if (idx < 0 || idx >= ImageCount())
-        throw ERSException("Invalid index");
+        throw ERSException(SMViewInvalidIndex());
     return IsCellInRect(*ImageInfo(idx), ThumbSizeInfo(TRSThumbSizeType::itsCell), Rect);
 }
 

@@ -329,9 +329,6 @@ void SetMViewPopupMenuFiller(TRSMViewPopupMenuFiller Filler);
 // Clears Menu and fills it through the installed filler.
 void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items,
                         int32_t Identifier);
-// Adds an item running Action to Owner, greyed unless Enabled (the built-in fillers' helper).
-TMenuItem* AddMViewPopupItem(TMenuItem& Owner, const std::string& Caption, std::function<void()> Action,
-                             bool Enabled = true);
 // The sort keys the built-in menus offer, with their captions, in menu order.
 struct TRSMPopupSortKey {
     const char* Caption;

@@ -7,6 +7,7 @@
 #include "rastrumio.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
@@ -72,7 +73,7 @@ bool TRSCustomMView::SetImageFromStream(int32_t idx, TStream& Stream, int32_t So
 void TRSCustomMView::SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save) {
     TRSBitmap* b = GetTRSBitmap(idx, true);
     if (!b)
-        throw ERSException("Bitmap not available");
+        throw ERSException(SMultiBitmapNotAvailable());
     // The image goes back unchanged however the save ends.
     struct TGiveBack {
         TRSCustomMView& V;

@@ -1,5 +1,6 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
+#include "rsmessages.h"
 #include "rsmview.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
 
 void TRSCustomMView::AssignEx(TObject* Source, bool CopyParams) {
     if (fMBitmap->IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     // The loaders' indexes and the display copies name the entries being replaced.
     AbortAllLoads();
     DeselectNoUpdate(false);
@@ -201,7 +202,7 @@ void TRSCustomMView::AssignPDFDocument(TObject* Source, bool HighlightSel, bool 
                                        bool OnDemand) {
     auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(Source);
     if (!viewer)
-        throw ERSException("Invalid source");
+        throw ERSException(SMViewInvalidSource());
     TUpdateLockScope locked(*this);
     if (DoClear)
         Clear();

@@ -4,6 +4,7 @@
 #include "rsdefs.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rssettings.h"
@@ -189,7 +190,7 @@ void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
                                             TResampleFilter ResamplingFilter, int32_t Smoothing,
                                             TRSTransitionTiming Timing) {
     if (fMBitmap->IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     // The unlock, the refresh and the notice also follow a failure of the container.
     struct TRefresh {
         TRSCustomMView& V;

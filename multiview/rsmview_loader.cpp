@@ -15,6 +15,7 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
+#include "rsmessages.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -231,7 +232,7 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
-        throw ERSException("Invalid index");
+        throw ERSException(SMViewInvalidIndex());
     if (info->Filename.find("::") != std::string::npos || info->SourceType == TRSSourceType::rsstFolderIcon ||
         info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
         return false;

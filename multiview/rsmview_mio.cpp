@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rastrumio.h"
+#include "rsmessages.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 
@@ -109,7 +110,7 @@ void TRastrumMIO::SetAttachedMView(TRSView* Value) {
     if (Value) {
         view = dynamic_cast<TRSCustomMView*>(Value);
         if (!view)
-            throw ERSException("Not a multi-image view");
+            throw ERSException(SNotAMultiImageView());
     }
     if (view == fMView)
         return;

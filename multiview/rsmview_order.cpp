@@ -11,6 +11,7 @@
 #include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmview.h"
 #include "rssignatures.h"
@@ -203,7 +204,7 @@ void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit,
         dir.pop_back();
     TRSPortableDevices& d = PortableDevices();
     if (!d.NavigateToFolderPath(dir, false, {TRSWPDObjectType::rswFile, TRSWPDObjectType::rswFolder}))
-        throw ERSException("Unable to navigate to folder: " + d.LastError());
+        throw ERSException(SUnableToNavigateToFolder(d.LastError()));
     TFillScope scope(*this, true);
     int32_t added = 0;
     for (int32_t i = 0; i < d.ObjectCount(); ++i) {
@@ -592,7 +593,7 @@ void TRSCustomMView::Sort(const TRSRastrumMViewSortCompare& Compare) {
 
 void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
     if (fMBitmap->IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     const int32_t n = ImageCount();
     if (idx < 0 || idx >= n || destination < 0 || destination == idx)
         return;

@@ -5,6 +5,7 @@
 
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -191,7 +192,7 @@ void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
 
 void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution) {
     if (idx < 0 || idx >= ImageCount())
-        throw ERSException("Invalid index");
+        throw ERSException(SMViewInvalidIndex());
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     if (!fMBitmap->IsVirtual())
         LoadForAccess(idx, FullResolution);

@@ -47,14 +47,6 @@ void BuiltInMViewPopupFiller(TPopupMenu& Menu, TRSCustomMView& View, const TRast
 
 } // namespace
 
-TMenuItem* AddMViewPopupItem(TMenuItem& Owner, const std::string& Caption, std::function<void()> Action,
-                             bool Enabled) {
-    TMenuItem* item = Owner.Add(Caption, Action ? [a = std::move(Action)](TObject*) { a(); }
-                                                : std::function<void(TObject*)>{});
-    item->SetEnabled(Enabled);
-    return item;
-}
-
 void SetMViewPopupMenuFiller(TRSMViewPopupMenuFiller Filler) {
     InstalledMViewPopupFiller() = std::move(Filler);
 }

@@ -24,6 +24,7 @@
 #include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmessages.h"
 #include "rsmorph.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
@@ -320,7 +321,7 @@ void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMV
 int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {
     TRSMultiBitmap* m = fMBitmap;
     if (m->IsVirtual())
-        throw ERSException("Unsupported operation for virtual multi-bitmap");
+        throw ERSException(SVirtualMultiBitmapUnsupported());
     AbortAllLoads();
     ReleaseHeldBitmap(true);
     ClearAllImageCaches();

@@ -6,6 +6,7 @@
 #include "datetime.h"
 #include "rsdefs.h"
 #include "rsdictionary.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
 #include "rssettings.h"
@@ -104,7 +105,7 @@ void TRSCustomMView::SetDefaultText(TRSMTextPos Position, TRSRastrumMViewDefault
 TRSRastrumMViewDefaultText TRSCustomMView::DefaultTextOf(TRSMTextPos Position) const {
     const auto i = static_cast<size_t>(Position);
     if (i >= 3)
-        throw ERSException("Invalid Pos");
+        throw ERSException(SMViewInvalidTextPos());
     return fDefaultText[i];
 }
 

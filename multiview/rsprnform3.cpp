@@ -12,6 +12,7 @@
 #include "rsformbinder.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
@@ -569,7 +570,7 @@ void TfrsPrnForm3::UpDownClick(const std::string& Edit, bool Up) {
             Step(*e, Up);
             return;
         }
-    throw ERSException("No control named " + Edit);
+    throw ERSException(SNoControlNamed(Edit));
 }
 
 void TfrsPrnForm3::Step(TEdit& Edit, bool Up) {

@@ -1,16 +1,31 @@
 // The folder view's command rows (see rsxfoldermview.h).
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "keyseq.h"
 #include "rsmview_rows_p.h"
 #include "rsxfoldermview.h"
+#include "rsxwindowsfunctions.h"
 
 namespace rs {
 
 namespace {
 
 using namespace mview_rows;
+
+// Moves or copies the selected files to a folder the user chooses, asked with Prompt from
+// the folder chosen last time (the view's folder the first time); Last keeps the choice for
+// the next run of the row. False when the dialog was cancelled.
+bool SelectedToChosenFolder(TRastrumFolderMView& F, std::string& Last, W Prompt, bool Move) {
+    using enum TBrowseFolderOption;
+    if (Last.empty())
+        Last = F.Folder();
+    if (!BrowseForFolder(GetMsgWord(Prompt), Last, &F,
+                         TBrowseFolderOptions{bfoNewFolder, bfoShowShares, bfoValidate, bfoShowEdit}))
+        return false;
+    return Move ? F.MoveSelectedFilesToFolder(Last) : F.CopySelectedFilesToFolder(Last);
+}
 
 std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
     using F = TRastrumFolderMView;
@@ -48,6 +63,8 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
                     [](F& f) { return f.SelectedImage() >= 0 && f.IsFolderIndex(f.SelectedImage()); }});
     rows.push_back({"UpOneLevel", W::RSMsg_UpOneLevel, "FolderOpen", rscmdButton,
                     [](F& f) { return f.OpenParentFolder(); }, [](F& f) { return f.CanOpenParentFolder(); }});
+    rows.push_back({"BrowseFolder", W::RSMsg_SelectFolder, "FolderOpen", rscmdButton,
+                    [](F& f) { return f.PromptForFolder(); }});
     rows.push_back({"NewFolder", W::RSMsg_NewFolderEllipsis, "FolderEdit", rscmdButton,
                     [](F& f) { return f.CreateNewFolder("", true); },
                     [](F& f) { return f.CreateNewFolder(""); }});
@@ -87,6 +104,18 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
                     any,
                     {},
                     {TStandardKey::skDelete, {}}});
+    rows.push_back({"MoveToFolder", W::RSMsg_MoveToFolderEllipsis, "FileEdit", rscmdButton,
+                    [last = std::make_shared<std::string>()](F& f) {
+                        return SelectedToChosenFolder(f, *last, W::RSMsg_WhereDoYouWantToMoveTheseFiles,
+                                                      true);
+                    },
+                    any});
+    rows.push_back({"CopyToFolder", W::RSMsg_CopyToFolderEllipsis, "FileEdit", rscmdButton,
+                    [last = std::make_shared<std::string>()](F& f) {
+                        return SelectedToChosenFolder(f, *last, W::RSMsg_WhereDoYouWantToCopyTheseFiles,
+                                                      false);
+                    },
+                    any});
     rows.push_back({"Rename",
                     W::RSMsg_Rename,
                     "FileEdit",

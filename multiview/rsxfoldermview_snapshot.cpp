@@ -9,6 +9,7 @@
 
 #include "classes.h"
 #include "codepage.h"
+#include "rsmessages.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
 #include "rsxfoldermview.h"
@@ -46,7 +47,7 @@ std::string ReadBlockText(TStream& S) {
 }
 
 [[noreturn]] void BadBlock() {
-    throw EReadError("Stream read error");
+    throw EReadError(SReadError());
 }
 
 uint8_t ReadBoundedByte(TStream& S, uint8_t Last) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "dialogs.h"
+#include "rsmessages.h"
 #include "shellfiles.h"
 #include "stringlist.h"
 #include "sysinfo.h"
@@ -432,11 +433,11 @@ const char* ShellExecuteVerbText(TShellExecuteVerb Verb) {
 void ExecuteShellVerb(const std::string& FileName, TShellExecuteVerb Verb) {
     std::error_code ec;
     if (FileName.empty() || !std::filesystem::exists(FileName, ec))
-        throw ERSException("Shell execute error #2");
+        throw ERSException(SShellExecuteError(2));
     const bool opens = Verb == TShellExecuteVerb::sevDefault || Verb == TShellExecuteVerb::sevOpen ||
                        Verb == TShellExecuteVerb::sevExplore;
     if (!opens || !OpenWithDesktop(FileName))
-        throw ERSException("Shell execute error #31");
+        throw ERSException(SShellExecuteError(31));
 }
 
 std::string GetSpecialFolderPath(int32_t CSIDL) {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "folderwatcher.h"
+#include "rsmessages.h"
 #include "rsxwindowsfunctions.h"
 #include "sysutils.h"
 #include "threads.h"
@@ -75,7 +76,7 @@ void TRSFolderWatch::Start(const std::string& WatchPath) {
     if (ComponentState().Contains(TComponentStateItem::csDesigning))
         return;
     if (fPath.empty())
-        throw ERSException("No Path!");
+        throw ERSException(SFolderWatchNoPath());
     if (fWatcher)
         return;
     std::shared_ptr<TRSFolderWatchTarget> Target = fTarget;
@@ -87,8 +88,7 @@ void TRSFolderWatch::Start(const std::string& WatchPath) {
     fWatcher =
         TFolderWatcher::Start(fPath, KernelFilter(fWatchOptions), fWatchSubTree, std::move(Sink), Code);
     if (!fWatcher)
-        throw ERSException("Error trying to create file handle for \"" + fPath +
-                           "\". Error code: " + std::to_string(Code));
+        throw ERSException(SFolderWatchCreateError(fPath, Code));
     DoChange();
 }
 

@@ -1,9 +1,9 @@
 // The PDF viewer's commands as rows of the command registry (see rspdfviewer.h).
 #include <string>
-
-#include "rastrumview.h"
 #include <vector>
 
+#include "dialogs.h"
+#include "rastrumview.h"
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rspdfviewer.h"
@@ -33,6 +33,32 @@ bool ShowPage(TRSPdfViewerInteraction& V, int32_t Index) {
 bool TurnView(TRSPdfViewerInteraction& V, int Quarters) {
     V.SetViewRotation(static_cast<TRSPdfPageRotation>((static_cast<int>(V.ViewRotation()) + Quarters) % 4));
     return true;
+}
+
+// A PDF file asked of the user: one to read (Kind dkOpen) or one to write (dkSave); "" when
+// the dialog was cancelled.
+std::string AskPdfFile(TDialogKind Kind, TMsgLanguageWords Title) {
+    TDialogRequest r;
+    r.Kind = Kind;
+    r.Title = GetMsgWord(Title);
+    r.Filter = "Adobe PDF (*.pdf)|*.pdf";
+    r.DefaultExt = "pdf";
+    if (Kind == TDialogKind::dkSave)
+        r.Options = TOpenOptions{TOpenOption::ofOverwritePrompt};
+    const TDialogAnswer a = Dialogs().Execute(r);
+    return a.Accepted && !a.Files.empty() ? a.Files.front() : std::string();
+}
+
+// Every page of a chosen PDF file inserted at the current page; nothing when cancelled.
+bool ImportPagesAsked(TRSPdfViewerInteraction& V) {
+    const std::string file = AskPdfFile(TDialogKind::dkOpen, TMsgLanguageWords::RSMsg_ImportPages);
+    return !file.empty() && V.ImportPages(file, "", V.PageIndex());
+}
+
+// The current page written as a PDF file of its own; nothing when cancelled.
+bool ExportPageAsked(TRSPdfViewerInteraction& V) {
+    const std::string file = AskPdfFile(TDialogKind::dkSave, TMsgLanguageWords::RSMsg_ExportPagesEllipsis);
+    return !file.empty() && V.ExportPages(file, std::vector<int32_t>{V.PageIndex()});
 }
 
 } // namespace
@@ -90,6 +116,8 @@ void RegisterPdfViewerCommands() {
          [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() + 1); }, notLast},
         {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", rscmdButton,
          [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }},
+        {"pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", rscmdButton, &ImportPagesAsked},
+        {"pdf.ExportPages", W::RSMsg_ExportPagesEllipsis, "pdf.File", rscmdButton, &ExportPageAsked},
         {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
     RegisterCommandsOn(rows, &ShownViewer);

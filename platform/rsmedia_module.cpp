@@ -391,16 +391,24 @@ struct TReader : TDecoding {
         return BuildIndex();
     }
 
-    // Every packet of the video stream, by presentation time.
+    // Every packet of the video stream, by presentation time. A packet without one (an MPEG
+    // program stream times only some) is given its decoding time plus the lead of the
+    // presentation time over it the last timed packet had, so the index holds the times the
+    // decoder gives its frames.
     bool BuildIndex() {
         int r;
+        int64_t lead = 0;
         while ((r = av_read_frame(Fmt, Pkt)) >= 0) {
             if (Interrupted()) {
                 av_packet_unref(Pkt);
                 return false;
             }
             if (Pkt->stream_index == Stream && !(Pkt->flags & AV_PKT_FLAG_DISCARD)) {
-                int64_t ts = Pkt->pts != AV_NOPTS_VALUE ? Pkt->pts : Pkt->dts;
+                if (Pkt->pts != AV_NOPTS_VALUE && Pkt->dts != AV_NOPTS_VALUE)
+                    lead = Pkt->pts - Pkt->dts;
+                int64_t ts = Pkt->pts != AV_NOPTS_VALUE   ? Pkt->pts
+                             : Pkt->dts != AV_NOPTS_VALUE ? Pkt->dts + lead
+                                                          : AV_NOPTS_VALUE;
                 if (ts == AV_NOPTS_VALUE) // the position in the stream stands for it
                     ts = Index.empty() ? 0 : Index.back().Pts + 1;
                 size_t palSize = 0;
@@ -438,8 +446,18 @@ struct TReader : TDecoding {
                 return false;
             int r = avcodec_receive_frame(Dec, Frame);
             if (r >= 0) {
+                const int64_t was = LastPts;
                 LastPts = Frame->best_effort_timestamp != AV_NOPTS_VALUE ? Frame->best_effort_timestamp
                                                                          : Frame->pts;
+                // An untimed frame (the last one an MPEG program stream's drain gives) is the
+                // one the index has after the frame before it.
+                if (LastPts == AV_NOPTS_VALUE && was != AV_NOPTS_VALUE) {
+                    const auto after =
+                        std::upper_bound(Index.begin(), Index.end(), was,
+                                         [](int64_t Pts, const TIndexEntry& E) { return Pts < E.Pts; });
+                    if (after != Index.end())
+                        LastPts = after->Pts;
+                }
                 return true;
             }
             if (r != AVERROR(EAGAIN) || DecoderDrained)
@@ -474,35 +492,48 @@ struct TReader : TDecoding {
         return ConvertFrame(Sws, Frame, MaxPixels, Place, Context);
     }
 
+    // Decodes on to the frame of Target and converts it: 1 converted, 0 the conversion failed,
+    // -1 the decoder gave a later frame first or none.
+    int DecodeTo(int64_t Target, TRsMediaFramePlace Place, void* Context) {
+        while (NextFrame()) {
+            if (LastPts == Target) {
+                const bool ok = Convert(Place, Context);
+                av_frame_unref(Frame);
+                return ok ? 1 : 0;
+            }
+            av_frame_unref(Frame);
+            if (LastPts != AV_NOPTS_VALUE && LastPts > Target)
+                return -1;
+        }
+        return -1;
+    }
+
     bool ReadFrame(int64_t N, TRsMediaFramePlace Place, void* Context) {
         if (!Fmt || N < 0 || N >= static_cast<int64_t>(Index.size()))
             return false;
-        int64_t target = Index[static_cast<size_t>(N)].Pts;
+        const int64_t target = Index[static_cast<size_t>(N)].Pts;
         size_t key = static_cast<size_t>(N);
         while (key > 0 && !Index[key].Key)
             --key;
-        int64_t keyPts = Index[key].Pts;
-        // Onward from the frame read last when it lies between the key frame and the target.
-        bool onward = LastPts != AV_NOPTS_VALUE && LastPts < target && LastPts >= keyPts;
-        if (!onward) {
-            if (!Seek(keyPts))
-                return false;
-            PendingPalette = Index[key].Palette;
+        // Onward from the frame read last when it lies between the key frame and the target,
+        // or when it is the frame just before (frames read in order never seek).
+        const bool next = N > 0 && LastPts == Index[static_cast<size_t>(N) - 1].Pts;
+        if (LastPts != AV_NOPTS_VALUE && LastPts < target && (LastPts >= Index[key].Pts || next)) {
+            const int r = DecodeTo(target, Place, Context);
+            if (r >= 0)
+                return r == 1;
         }
-        while (NextFrame()) {
-            if (LastPts == target) {
-                bool ok = Convert(Place, Context);
-                av_frame_unref(Frame);
-                return ok;
-            }
-            av_frame_unref(Frame);
-            if (LastPts != AV_NOPTS_VALUE && LastPts > target && Index[key].Pts <= target && onward) {
-                // Passed it without meeting it: try once more from the key frame.
-                onward = false;
-                if (!Seek(keyPts))
-                    return false;
-                PendingPalette = Index[key].Palette;
-            }
+        // From the key frame; where a container's seek lands past the key frame's data (an
+        // MPEG program stream seeks by bytes), from the first frame.
+        for (const size_t from : {key, size_t{0}}) {
+            if (!Seek(Index[from].Pts))
+                return false;
+            PendingPalette = Index[from].Palette;
+            const int r = DecodeTo(target, Place, Context);
+            if (r >= 0)
+                return r == 1;
+            if (from == 0)
+                break;
         }
         return false;
     }

@@ -3,6 +3,7 @@
 #include "byteorder.h"
 #include "codepage.h"
 #include "rastrumio.h"
+#include "rsmessages.h"
 #include "rssignatures.h"
 #include "rsstreamrecords.h"
 #include "rsxbitmaps.h"
@@ -239,7 +240,7 @@ void WritePicture(TStream& S, TRSBitmap& Bmp) {
     IO.SetAttachedRSBitmap(&Bmp);
     IO.SaveToStreamPNG(S);
     if (IO.Aborting())
-        throw EWriteError("Cannot write the picture of a vector object");
+        throw EWriteError(SVectorPictureWriteError());
 }
 
 // ---------------------------------------------------------------------------

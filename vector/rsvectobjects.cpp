@@ -4,6 +4,7 @@
 #include "rsadjust.h"
 #include "rsformats.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsresources.h"
 #include "rsutils_fit.h"
@@ -18,7 +19,7 @@ namespace rs {
 
 namespace {
 [[noreturn]] void ThrowIndex() {
-    throw ERSException("Invalid object index");
+    throw ERSException(SInvalidObjectIndex());
 }
 
 bool IsTextKind(TRSVObjectKind K) {
@@ -162,7 +163,7 @@ const TRSVObject& TRSVObjectStore::GetObjRecord(int32_t hobj) const {
         return fNewObj;
     if (hobj >= 0 || hobj == RSV_LAST) {
         if (!fHeapExists)
-            throw ERSException("Invalid Object Heap");
+            throw ERSException(SInvalidObjectHeap());
         if (fHandles.empty())
             ThrowIndex();
         const int32_t h = ResolveLast(hobj);
@@ -669,7 +670,7 @@ void TRSVObjectStore::CalcAngleBounds(TRSVObject& O) {
 
 void TRSVObjectStore::SetObjAnglePoints(int32_t hobj, const std::vector<TPoint>& Points) {
     if (Points.size() != 3)
-        throw ERSException("Invalid Points array size");
+        throw ERSException(SInvalidPointsArraySize());
     TRSVObject& O = GetObjRecord(hobj);
     std::copy(Points.begin(), Points.end(), O.AnglePoints);
     CalcAngleBounds(O);

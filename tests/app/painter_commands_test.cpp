@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rscommands.h"
 #include "rsedges.h"
+#include "rsmsgwords.h"
 #include "rsproccommands.h"
 #include "stdctrls.h"
 
@@ -69,6 +70,46 @@ TEST_F(PainterCommands, TheRibbonIsBuiltFromTheRows) {
     EXPECT_EQ(W().SaveAs->ShortCutText().find(KeySequenceText("Ctrl+Shift+S")), 0u);
     EXPECT_EQ(W().Fit1->ShortCutText(), KeySequenceText("Ctrl+0"));
     EXPECT_EQ(W().Crop1->ShortCutText(), "");
+}
+
+// Every painter row is captioned with a message word, the recent-files menu's fixed items
+// too: the English words are the captions the window always had, and a customised word is
+// the caption of the next window.
+TEST_F(PainterCommands, CaptionsAreMessageWords) {
+    for (const TRSCommand* row : Commands().WithPrefix("painter.")) {
+        SCOPED_TRACE(row->Name);
+        EXPECT_TRUE(row->CaptionWord.has_value());
+    }
+    const struct {
+        TToolButton* Button;
+        const char* Caption;
+    } kept[] = {{W().SaveAs, "SaveAs"},
+                {W().SelectMagicWand1, "MagicWand"},
+                {W().N100, "100%"},
+                {W().ConvertTo24Bit1, "To 24-Bit"},
+                {W().PickTransparent1, "Pick Transparent"},
+                {W().ToolButton2, "Zoom Rect"},
+                {W().SelectNone1, "None"},
+                {W().About1, "About"}};
+    for (const auto& k : kept)
+        EXPECT_EQ(k.Button->Caption(), k.Caption) << k.Button->Name();
+    TMenuItem& recent = W().PopupMenuMRU->Items();
+    ASSERT_GE(recent.Count(), 2);
+    EXPECT_EQ(recent.Items(0)->Caption(), "Recent Files");
+    EXPECT_FALSE(recent.Items(0)->Enabled());
+    EXPECT_EQ(recent.Items(1)->Caption(), "Clear");
+    EXPECT_TRUE(recent.Items(1)->Enabled());
+
+    struct TWordBack {
+        TMsgLanguageWords Word;
+        std::string Text = GetMsgWord(Word);
+        ~TWordBack() { SetCustomizedWord(TMsgLanguage::msEnglish, Word, Text); }
+    } about{TMsgLanguageWords::RSMsg_About}, heading{TMsgLanguageWords::RSMsg_RecentFiles};
+    SetCustomizedWord(TMsgLanguage::msEnglish, TMsgLanguageWords::RSMsg_About, "Info");
+    SetCustomizedWord(TMsgLanguage::msEnglish, TMsgLanguageWords::RSMsg_RecentFiles, "Lately");
+    Start();
+    EXPECT_EQ(W().About1->Caption(), "Info");
+    EXPECT_EQ(W().PopupMenuMRU->Items().Items(0)->Caption(), "Lately");
 }
 
 // A row registered in a page's category before the window is made gets its button there,

@@ -12,6 +12,7 @@
 #include "rsbrushprops.h"
 #include "rscodecs_register.h"
 #include "rscommands.h"
+#include "rsedit.h"
 #include "rsiopreviews.h"
 #include "rsmviewcommands.h"
 #include "rspdfviewer.h"
@@ -30,6 +31,7 @@ int main() {
     RegisterPdfViewerCommands();
     RegisterVectorCommands();
     RegisterMViewCommands();
+    RegisterEditBoxCommands();
     RegisterDialogsUnit();
     RegisterAdjustDialogsUnit();
     RegisterIOAcquisition();

@@ -94,6 +94,25 @@ TEST_F(IOPreviews, ARequestShowsItsPagesAndTheFileTypeChoosesTheActiveOne) {
     EXPECT_FALSE(PrepareDialog(params, *image, TPreviewParams{PI::ppAUTO}, false).Accepted);
 }
 
+// The simplified dialog hides the settings only the full one offers (the PNG and TGA
+// backgrounds, the PNG advanced group, the JPEG 2000 colour space, the TGA texts) with their
+// labels; the full dialog shows them.
+TEST_F(IOPreviews, TheSimplifiedDialogHidesTheFullOnlySettings) {
+    const char* const fullOnly[] = {"lblPNGBackground",    "btnPNGBackground",   "grpPNGAdvanced",
+                                    "lblJ2000Photometric", "cbJ2000Photometric", "lblTGABackground",
+                                    "btnTGABackground",    "lblTGAName",         "edTGAName",
+                                    "lblTGADescription",   "edTGADescription"};
+    for (bool simplified : {false, true}) {
+        SCOPED_TRACE(simplified ? "simplified" : "full");
+        TIOParams params;
+        params.SetFileType(8);
+        auto p = PrepareDialog(params, *image, TPreviewParams{PI::ppALL}, simplified);
+        ASSERT_TRUE(p.Accepted);
+        for (const char* name : fullOnly)
+            EXPECT_EQ(p.Dialog->Control(name).Visible, !simplified) << name;
+    }
+}
+
 TEST_F(IOPreviews, EightGifColoursReduceTheResultAndTheTransparentButtonOffersThatPalette) {
     for (bool simplified : {false, true}) {
         SCOPED_TRACE(simplified ? "simplified" : "full");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../formats/formats_started.h"
 #include "formhost.h"
@@ -113,6 +114,45 @@ TEST_F(FileDialogWindow, ChoosingAFileShowsItsPreviewAndLines) {
     EXPECT_NE(gifSize.find(", 2 Frames"), std::string::npos) << gifSize;
     // The window gave the view back, emptied.
     EXPECT_LE(d.View().RSBitmap()->Width(), 1);
+}
+
+// The lines count the frames of every format whose record counts them (icons and cursors by
+// their directories, as icotool lists them, a DCX by its page table) and none of a format of
+// one picture (a portable anymap, which the dialog's own list once took for an icon).
+TEST_F(FileDialogWindow, TheLinesCountFramesAsTheFormatRecordsDo) {
+    const std::string data = std::string(RS_TEST_DATA) + "/";
+    const struct {
+        std::string File;
+        int32_t Frames;
+    } cases[] = {
+        {data + "ico/icotool_pal4_pal8_rgba.ico", 3},
+        {data + "cur/icotool_multi_16_48.cur", 2},
+        {data + "dcx/im_3pages.dcx", 3},
+        {data + "pnm/minisblack-1c-8b.pgm", 1},
+    };
+    TOpenRastrumDialog d;
+    d.SetInitialDir(dir.Path());
+    std::vector<std::string> types, lines;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        for (const auto& c : cases) {
+            const std::string before = Caption(d, "PicLabel1");
+            h.UserSelectFile(c.File);
+            h.UserWait([&] { return Caption(d, "PicLabel1") != before; });
+            types.push_back(Caption(d, "PicLabel1"));
+            lines.push_back(Caption(d, "PicLabel2"));
+        }
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_FALSE(d.Execute());
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].File + ": " + types[i] + " / " + lines[i]);
+        const std::string frames = ", " + std::to_string(cases[i].Frames) + " Frames";
+        if (cases[i].Frames > 1)
+            EXPECT_NE(lines[i].find(frames), std::string::npos);
+        else
+            EXPECT_EQ(lines[i].find("Frames"), std::string::npos);
+    }
 }
 
 TEST_F(FileDialogWindow, AJpegStaysReducedUntilAZoomReloadsItAtFullSize) {

@@ -4,7 +4,9 @@
 #include "controls.h"
 #include "forms.h"
 #include "menus.h"
+#include "rscommands.h"
 #include "rsedit.h"
+#include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
 
@@ -173,6 +175,44 @@ TEST(RSEdit, ContextMenuShowsTheSettingsGroups) {
     ASSERT_NE(e.AutoPopupMenu(), nullptr);
     EXPECT_EQ(Captions(*e.AutoPopupMenu()), (std::vector<std::string>{"Cut", "Copy", "Paste"}));
     e.AutoPopupMenu()->CloseMenu();
+}
+
+// The items are the edit box's command rows: captions are message words (a customised word
+// shows in the next menu), a group is a category, and a row runs on any edit box.
+TEST(RSEdit, ContextMenuItemsAreCommandRows) {
+    MenuSettingsGuard guard;
+    TRSEdit e;
+    e.SetText("hello");
+    e.SendContextPopup(TPoint{1, 1});
+    ASSERT_NE(e.AutoPopupMenu(), nullptr);
+    e.AutoPopupMenu()->CloseMenu();
+    const std::vector<const TRSCommand*> rows = Commands().WithPrefix("edit.");
+    ASSERT_EQ(rows.size(), 6u);
+    for (const TRSCommand* r : rows) {
+        SCOPED_TRACE(r->Name);
+        EXPECT_TRUE(r->CaptionWord.has_value());
+    }
+    EXPECT_EQ(Commands().InCategory("edit.Clipboard").size(), 3u);
+
+    struct TWordBack {
+        std::string Text = GetMsgWord(TMsgLanguageWords::RSMsg_SelectAll);
+        ~TWordBack() { SetCustomizedWord(TMsgLanguage::msEnglish, TMsgLanguageWords::RSMsg_SelectAll, Text); }
+    } back;
+    SetCustomizedWord(TMsgLanguage::msEnglish, TMsgLanguageWords::RSMsg_SelectAll, "Everything");
+    e.SendContextPopup(TPoint{1, 1});
+    e.AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(Captions(*e.AutoPopupMenu()).back(), "Everything");
+
+    TEdit plain;
+    plain.SetText("abc");
+    EXPECT_FALSE(CommandEnabled(*Commands().Find("edit.Copy"), {&plain})) << "nothing selected";
+    ASSERT_TRUE(RunCommand("edit.SelectAll", {&plain}));
+    EXPECT_EQ(plain.SelText(), "abc");
+    EXPECT_TRUE(CommandEnabled(*Commands().Find("edit.Copy"), {&plain}));
+    plain.SetReadOnly(true);
+    EXPECT_FALSE(CommandEnabled(*Commands().Find("edit.Cut"), {&plain})) << "read-only";
+    TObject other;
+    EXPECT_FALSE(RunCommand("edit.SelectAll", {&other}));
 }
 
 TEST(RSEdit, OwnMenuOrPopupMenuAutoOffShowTheOrdinaryMenu) {

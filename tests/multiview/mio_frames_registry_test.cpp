@@ -9,6 +9,7 @@
 
 #include "classes.h"
 #include "codecs_started.h"
+#include "required_tool.h"
 #include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
@@ -18,6 +19,7 @@
 #include "rspdfwrite_register.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
+#include "tool_runner.h"
 
 namespace rs::test::mio_frames_registry_test {
 
@@ -126,6 +128,17 @@ TEST_F(FramesRegistry, EachMultiFrameFormatCountsReadsAppendsAndInserts) {
 }
 
 // The multi-image component loads every frame through the record and saves them back.
+// A document's pages are its frames: the PDF record counts them (the open dialog shows
+// GetFileFrameCount), as pdfinfo does.
+TEST_F(FramesRegistry, APdfDocumentCountsItsPages) {
+    RS_REQUIRE_TOOLS("pdfinfo");
+    const std::string name = DataFile("pdf/gs_3pages.pdf");
+    std::string info;
+    ASSERT_EQ(RunToolCapture({"pdfinfo", name}, info), 0);
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_EQ(GetFileFrameCount(name), 3);
+}
+
 TEST_F(FramesRegistry, TheComponentLoadsAndSavesThroughTheRecords) {
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.File);

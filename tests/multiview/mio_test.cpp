@@ -294,7 +294,8 @@ TEST_F(MIO, VideosInAndAviOut) {
 
 // A video's frame count: AVI, MPEG and Windows Media files made by ffmpeg are counted through
 // the media reading (their records count by it, and the multi-image component loads them
-// through it), as the open dialog and the on-demand lists ask; ffprobe decodes as many.
+// through it), as the open dialog and the on-demand lists ask; ffprobe decodes as many, and
+// the component reads as many.
 TEST_F(MIO, VideosAreCountedByTheMediaReading) {
     std::string ffmpeg, ffprobe;
     ASSERT_TRUE(FoundTool("ffmpeg", ffmpeg));
@@ -317,6 +318,13 @@ TEST_F(MIO, VideosAreCountedByTheMediaReading) {
         const std::string probe = FfprobeStream(f, "v:0", "nb_read_frames");
         EXPECT_NE(probe.find("nb_read_frames=25"), std::string::npos) << probe;
         EXPECT_EQ(GetFileFrameCount(f), 25);
+        // The multi-image component reads every one of them through the media libraries
+        // (past the first group of pictures of an MPEG program stream too, which times only
+        // some of its packets).
+        TRSMultiBitmap m;
+        auto io = TRastrumMIO::CreateFromRSMBitmap(&m);
+        EXPECT_TRUE(io->LoadFromMediaFile(f));
+        EXPECT_EQ(m.Count(), 25);
     }
 }
 

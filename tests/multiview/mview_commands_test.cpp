@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codecs_started.h"
+#include "dialogs.h"
 #include "menus.h"
 #include "mview_test_util.h"
 #include "rscommands.h"
@@ -343,6 +344,47 @@ TEST_F(MViewCommandRows, RowsRunOnlyOnTheirViewClass) {
     EXPECT_EQ(plain->Style(), TRSMStyle::rsmsFilenames);
     EXPECT_TRUE(CommandChecked(*Commands().Find("mview.StyleList"), {plain.get()}));
     EXPECT_FALSE(CommandChecked(*Commands().Find("mview.StyleDetails"), {plain.get()}));
+}
+
+// Copy and move to a folder ask for the folder with their prompt, starting at the view's
+// folder and next time at the one chosen last; a cancelled dialog changes nothing. Browse
+// opens the folder chosen.
+TEST_F(MViewCommandRows, FilesGoToTheFolderChosenInTheBrowseDialog) {
+    auto v = SampleFolder();
+    const std::string sub = fDir.Path() + "/sub";
+    TScopedDialogs dlg;
+    dlg->AcceptFolder(sub);
+    ASSERT_TRUE(RunCommand("foldermview.CopyToFolder", {v.get()}));
+    EXPECT_TRUE(fs::exists(sub + "/one.ppm"));
+    EXPECT_TRUE(fs::exists(fDir.Path() + "/one.ppm"));
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkFolder);
+    EXPECT_EQ(dlg->Requests()[0].Title, GetMsgWord(TMsgLanguageWords::RSMsg_WhereDoYouWantToCopyTheseFiles));
+    EXPECT_EQ(dlg->Requests()[0].InitialDir, v->Folder());
+
+    // Cancelled: nothing happens; the copy row asks from the folder it chose last, the move
+    // row from the view's folder.
+    dlg->Cancel();
+    EXPECT_FALSE(RunCommand("foldermview.CopyToFolder", {v.get()}));
+    EXPECT_EQ(dlg->Requests().back().InitialDir, sub);
+    dlg->Cancel();
+    EXPECT_FALSE(RunCommand("foldermview.MoveToFolder", {v.get()}));
+    EXPECT_TRUE(fs::exists(fDir.Path() + "/one.ppm"));
+    EXPECT_EQ(dlg->Requests().back().InitialDir, v->Folder());
+    EXPECT_EQ(dlg->Requests().back().Title,
+              GetMsgWord(TMsgLanguageWords::RSMsg_WhereDoYouWantToMoveTheseFiles));
+    const std::string other = fDir.Path() + "/other";
+    fs::create_directories(other);
+    dlg->AcceptFolder(other);
+    ASSERT_TRUE(RunCommand("foldermview.MoveToFolder", {v.get()}));
+    EXPECT_TRUE(fs::exists(other + "/one.ppm"));
+    EXPECT_FALSE(fs::exists(fDir.Path() + "/one.ppm"));
+
+    // Browse: the view shows the folder chosen.
+    dlg->AcceptFolder(other);
+    ASSERT_TRUE(RunCommand("foldermview.BrowseFolder", {v.get()}));
+    EXPECT_EQ(fs::path(v->Folder()), fs::path(other));
+    EXPECT_EQ(dlg->Pending(), 0u);
 }
 
 } // namespace rs::test::mview_commands_test

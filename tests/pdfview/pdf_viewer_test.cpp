@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1191,6 +1192,52 @@ TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
     // Another target: nothing.
     TObject other;
     EXPECT_FALSE(CommandEnabled(*Commands().Find("pdf.NextPage"), {&other}));
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// Export writes the current page as a file of its own (pdfinfo: one page, its text that
+// page's); import puts a chosen file's pages in at the current page; a cancelled dialog
+// changes nothing.
+TEST_F(PdfViewer, PagesAreExportedAndImportedThroughTheFileDialog) {
+    RS_REQUIRE_TOOLS("pdfinfo");
+    LoadFixture("gs_6pages.pdf");
+    ASSERT_EQ(pdf->PageCount(), 6);
+    const auto pageText = [&](int32_t Page) {
+        pdf->SetPageIndex(Page);
+        return pdf->GetText(0, 40);
+    };
+    const std::string second = pageText(1), third = pageText(2);
+    ASSERT_NE(second, third);
+    TempDir dir;
+    const std::string out = dir.File("page.pdf");
+    TScopedDialogs dlg;
+    dlg->Cancel();
+    EXPECT_FALSE(RunCommand("pdf.ExportPages", {v.get()}));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    dlg->AcceptFile(out);
+    ASSERT_TRUE(RunCommand("pdf.ExportPages", {v.get()}));
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkSave);
+    std::string info;
+    ASSERT_EQ(RunToolCapture({"pdfinfo", out}, info), 0);
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+
+    dlg->Cancel();
+    EXPECT_FALSE(RunCommand("pdf.ImportPages", {v.get()}));
+    EXPECT_EQ(pdf->PageCount(), 6);
+    dlg->AcceptFile(out);
+    pdf->SetPageIndex(1);
+    ASSERT_TRUE(RunCommand("pdf.ImportPages", {v.get()}));
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkOpen);
+    ASSERT_EQ(pdf->PageCount(), 7);
+    EXPECT_EQ(pageText(1), third) << "the imported page stands where the current one stood";
+    EXPECT_EQ(pageText(2), second);
+    EXPECT_EQ(pageText(3), third);
+    EXPECT_EQ(dlg->Pending(), 0u);
 }
 
 } // namespace pdf_viewer_test
