@@ -163,13 +163,27 @@ TEST_F(ViewTransition, DurationZeroRunsOneMillisecond) {
     EXPECT_FALSE(v->TransitionRunning());
 }
 
-TEST_F(ViewTransition, RunWithoutAPreparedPictureSaysSo) {
-    try {
-        v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100);
-        ADD_FAILURE() << "no exception";
-    } catch (const ERSException& e) {
-        EXPECT_STREQ(e.what(), "Transition has not been prepared!");
-    }
+// Every run makes the background layer current first; without a prepared start picture it
+// then does nothing (no exception, no engine run, no event).
+TEST_F(ViewTransition, RunMakesLayerZeroCurrentAndNeedsAPreparedPicture) {
+    v->LayersAdd(TRSShape::rssRectangle, TRect(4, 4, 20, 20), clBlue, 1, clNone);
+    ASSERT_EQ(v->LayersCurrent(), 1);
+    EXPECT_NO_THROW(v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100));
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_FALSE(v->TransitionRunning());
+    EXPECT_FALSE(clock.On);
+    EXPECT_TRUE(events.empty());
+
+    // Prepared, with a layer current again: the run starts from layer 0 all the same.
+    v->PrepareTransition();
+    v->SetLayersCurrent(1);
+    Fill(0x00FF0000);
+    v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100);
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_TRUE(v->TransitionRunning());
+    while (v->TransitionRunning())
+        Fire(50);
+
     // Without a client area nothing happens.
     v->SetBounds(0, 0, 0, 0);
     ProcessGuiEvents(20);
