@@ -26,6 +26,11 @@ class TRSViewTransitionOwner : public IRSTransitionOwner {
         V.InvalidateClient();
     }
     TObject* TransitionSender() override { return &V; }
+    // The letterbox of pan and zoom shows the view's own background, painted at its size.
+    bool DrawTransitionBackground(TCanvas& Canvas, int32_t, int32_t) override {
+        V.DrawBackgroundToCanvas(Canvas, -1, -1);
+        return true;
+    }
 
   private:
     TRastrumView& V;
