@@ -1365,6 +1365,23 @@ void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, T
     PaintTo(Bitmap, r, HAlign, VAlign, PaintBackground, EnableAlpha, ScaleX, ScaleY);
 }
 
+void TRSRichEdit::PaintTo(TCanvas& Canvas, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, double ScaleX,
+                          double ScaleY) {
+    if (R.Right - R.Left <= 0 || R.Bottom - R.Top <= 0)
+        R = TRect{R.Left, R.Top, R.Left + Width(), R.Top + Height()};
+    const int32_t w = R.Right - R.Left, h = R.Bottom - R.Top;
+    if (w <= 0 || h <= 0)
+        return;
+    // What the canvas holds there, the text drawn over it as over a bitmap's own pixels, and
+    // the result put back.
+    TBitmap area;
+    area.SetPixelFormat(TPixelFormat::pf24bit);
+    area.SetSize(w, h);
+    area.Canvas()->CopyRect(TRect{0, 0, w, h}, Canvas, R);
+    PaintTo(area, TRect{0, 0, 0, 0}, HAlign, VAlign, false, ScaleX, ScaleY);
+    Canvas.Draw(R.Left, R.Top, area);
+}
+
 void TRSRichEdit::PaintTo(TBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                           double ScaleX, double ScaleY) {
     if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0)

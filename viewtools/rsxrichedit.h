@@ -477,6 +477,9 @@ class TRSRichEdit : public TRichEditBox {
     // The rectangle is the bitmap less Margin on every side.
     void PaintTo(TRSBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                  bool EnableAlpha, double ScaleX, double ScaleY);
+    // Renders onto a canvas in R (an empty R: from its corner the control's size): the text
+    // over what the canvas holds there, nothing drawn around it.
+    void PaintTo(TCanvas& Canvas, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, double ScaleX, double ScaleY);
     // The same into a class-library bitmap, which becomes 24-bit with its picture kept (no
     // alpha channel is made).
     void PaintTo(TBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,

@@ -643,6 +643,34 @@ TEST(RichEditRender, OtherFormatsKeepTheirPictureAndClassLibraryBitmapsDrawTheSa
         back.CopyFromTBitmap(&vcl);
         EXPECT_EQ(Snapshot(back), Snapshot(want));
     }
+    // Onto a canvas: the text over what the canvas holds, as the bitmap form draws it.
+    {
+        TBitmap onCanvas;
+        onCanvas.SetPixelFormat(TPixelFormat::pf24bit);
+        onCanvas.SetSize(120, 50);
+        onCanvas.Canvas()->Brush().SetColor(static_cast<TColor>(0x00646464));
+        onCanvas.Canvas()->FillRect(TRect{0, 0, 120, 50});
+        e.PaintTo(*onCanvas.Canvas(), TRect{10, 5, 110, 45}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, 1,
+                  1);
+        TRSBitmap want;
+        want.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+        want.Fill(TRGBA{100, 100, 100, 255});
+        e.PaintTo(want, TRect{10, 5, 110, 45}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, false, 1,
+                  1);
+        TRSBitmap got;
+        got.CopyFromTBitmap(&onCanvas);
+        int worst = 0, ink = 0;
+        for (int32_t y = 0; y < 50; ++y) {
+            const auto* g = static_cast<const uint8_t*>(got.GetScanLine(y));
+            const auto* w = static_cast<const uint8_t*>(want.GetScanLine(y));
+            for (int32_t i = 0; i < 3 * 120; ++i) {
+                worst = std::max(worst, std::abs(g[i] - w[i]));
+                ink += w[i] < 50;
+            }
+        }
+        EXPECT_GT(ink, 50) << "the text is there";
+        EXPECT_EQ(worst, 0);
+    }
     // With the background and a margin of 10: the control's colour all over, the text inside.
     e.SetColor(clYellow);
     TBitmap framed;
