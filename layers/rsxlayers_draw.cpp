@@ -494,6 +494,22 @@ void CacheShapeOutline(TDPointArrayRec& Cache, TRSShape Shape, double AspectRati
 
 } // namespace
 
+TSize ContentBoxNeededSize(TRSCanvas& Canvas, int64_t Right, int64_t Bottom, TRSShape BorderShape,
+                           bool BorderOrFillVisible, double HorzMargin, double VertMargin, double ZoomX,
+                           double ZoomY) {
+    int64_t extraX = 0, extraY = 0;
+    if (BorderShape != TRSShape::rssRectangle && BorderShape != TRSShape::rssRoundRect) {
+        const TSize w = MeasureLayerText(Canvas, "W", TRect{0, 0, 10000, 10000}, 0);
+        extraX = w.cx;
+        extraY = w.cy;
+    }
+    if (BorderOrFillVisible) {
+        extraX += RoundToInt32(HorzMargin * 2 * static_cast<double>(Right + extraX + 1) * ZoomX);
+        extraY += RoundToInt32(VertMargin * 2 * static_cast<double>(Bottom + extraY + 1) * ZoomY);
+    }
+    return TSize{SatInt32(Right + extraX + 1), SatInt32(Bottom + extraY + 1)};
+}
+
 void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                    const TRSLayerTextParams& P, TDPointArrayRec& CachedShapePoints,
                    TDPointArrayRec& DrawnPoints, TRSLayerTextResult& Out) {
@@ -652,17 +668,8 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
                          2 * int64_t{RoundToInt32(tw * P.HorzMargin)});
         Bottom = SatInt32(int64_t{Top} + TruncToInt32(ey) + 2 * int64_t{b} +
                           2 * int64_t{RoundToInt32(th * P.VertMargin)});
-        int64_t extraX = 0, extraY = 0;
-        if (P.BorderShape != TRSShape::rssRectangle && P.BorderShape != TRSShape::rssRoundRect) {
-            const TSize w = MeasureLayerText(Canvas, "W", unbounded, 0);
-            extraX = w.cx;
-            extraY = w.cy;
-        }
-        if (boxVisible || fillVisible) {
-            extraX += RoundToInt32(P.HorzMargin * 2 * static_cast<double>(Right + extraX + 1) * P.ZoomX);
-            extraY += RoundToInt32(P.VertMargin * 2 * static_cast<double>(Bottom + extraY + 1) * P.ZoomY);
-        }
-        Out.NeededSize = TSize{SatInt32(Right + extraX + 1), SatInt32(Bottom + extraY + 1)};
+        Out.NeededSize = ContentBoxNeededSize(Canvas, Right, Bottom, P.BorderShape, boxVisible || fillVisible,
+                                              P.HorzMargin, P.VertMargin, P.ZoomX, P.ZoomY);
     } else {
         Out.NeededSize = TSize{0, 0};
     }

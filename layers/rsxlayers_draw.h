@@ -205,6 +205,15 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
                    const TRSLayerTextParams& P, TDPointArrayRec& CachedShapePoints,
                    TDPointArrayRec& DrawnPoints, TRSLayerTextResult& Out);
 
+// The box a text laid out to its content needs (mode 2 of the text routines), from the
+// content's right and bottom edges: a border shape other than a rectangle or round rectangle
+// takes the size of a "W" in the canvas's font more, and a visible border or fill its margins
+// again in proportion (HorzMargin x 2 x (Right + extra + 1) x ZoomX, likewise vertically).
+// Saturated at the integer range.
+TSize ContentBoxNeededSize(TRSCanvas& Canvas, int64_t Right, int64_t Bottom, TRSShape BorderShape,
+                           bool BorderOrFillVisible, double HorzMargin, double VertMargin, double ZoomX,
+                           double ZoomY);
+
 // ---------------------------------------------------------------------------
 // Line ends, line and angle layers
 

@@ -765,13 +765,17 @@ void TRSTextLayer::DrawRichText(TRSBitmap& Dest, int32_t Width, int32_t Height, 
     if (Mode == 2) {
         Right = R.Left + tw + 3 * b;
         Bottom = R.Top + th + 2 * b;
-        if (fBorderShape != TRSShape::rssRectangle && fBorderShape != TRSShape::rssRoundRect) {
-            // Shapes other than rectangles take room in their corners.
-            Right += Right / 3;
-            Bottom += Bottom / 3;
+        // Shapes other than rectangles take a "W" more (in the layer's font at the drawing's
+        // scale), and a visible box its margins in proportion, as plain text does.
+        TFont* font = Canvas->Font();
+        if (font) {
+            font->Assign(Font());
+            font->SetHeight(static_cast<int32_t>(Round(font->Height() * z)));
         }
+        const TSize need = ContentBoxNeededSize(*Canvas, Right, Bottom, fBorderShape, boxVisible, fHorzMargin,
+                                                fVertMargin, sx, sy);
         fTextDrawFontH = 0;
-        const int32_t NW = Right + 1, NH = Bottom + 1;
+        const int32_t NW = need.cx, NH = need.cy;
         if (EnlargeOnly) {
             SetWidth(std::max(this->Width(), NW));
             SetHeight(std::max(this->Height(), NH));

@@ -209,7 +209,15 @@ bool TRastrumMIO::LoadFromFileDICOM(const std::string& FileName) {
 // ---- video ----
 
 bool TRastrumMIO::LoadFromFileAVI(const std::string& FileName) {
-    return LoadFromMediaFile(FileName);
+    // The frames go in where the media loader puts them; as frames of an AVI file they carry
+    // its file type (other videos carry none).
+    IRSMIOTarget* t = Target();
+    TRSCustomMultiBitmap* c = t ? t->TargetContainer() : nullptr;
+    const int32_t first = t ? t->InsertionIndex() : 0, before = c ? c->Count() : 0;
+    const bool done = LoadFromMediaFile(FileName);
+    for (int32_t i = first; c && i < first + c->Count() - before; ++i)
+        c->GetParams(i)->SetFileType(ft::AVI);
+    return done;
 }
 
 bool TRastrumMIO::LoadFromMediaFile(const std::string& FileName) {

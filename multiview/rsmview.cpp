@@ -686,8 +686,10 @@ int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bo
     if (fCurrentGridWidth == 0)
         row = 0;
     int32_t idx = ImageAtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col));
+    // Past the last entry: none, or the last one for a region selection (a rubber band that
+    // ends in the empty cells after the entries reaches the last one).
     if (idx >= ImageCount())
-        idx = -1;
+        idx = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
     if (idx >= 0 && ImageInfo(idx)->Filtered)
         idx = -1;
     if (CheckBounds && idx >= 0) {

@@ -263,16 +263,43 @@ bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
 
 std::atomic<bool> gMovesCopy{false};
 
-bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
-    if (Exists(To) && !fs::equivalent(From, To, ec))
-        fs::remove_all(To, ec);
+bool IsFolderNoLink(const fs::path& P) {
+    struct stat st {};
+    return ::lstat(P.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when the folder Dest is the folder Item or lies inside it, told by device and inode
+// along Dest's chain of parents once its links are resolved. An Item that is no folder (a
+// file, or a link, which a copy takes as the link) holds nothing.
+bool FolderLiesWithin(const fs::path& Dest, const fs::path& Item) {
+    struct stat item {};
+    if (::lstat(Item.c_str(), &item) != 0 || !S_ISDIR(item.st_mode))
+        return false;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(Dest, ec), ec);
+    if (ec)
+        return false;
+    for (;;) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && st.st_dev == item.st_dev && st.st_ino == item.st_ino)
+            return true;
+        if (p == p.parent_path())
+            return false;
+        p = p.parent_path();
+    }
+}
+
+// Moves From to To as one entry: a rename, which replaces a file or link of the name whole
+// and never deletes first. Across file systems it is copied (links as links) and the
+// original removed only once the copy is whole; a copy that failed is removed again when it
+// made the target.
+bool MoveWhole(const fs::path& From, const fs::path& To, std::error_code& ec) {
+    ec.clear();
     if (gMovesCopy)
         ec = std::make_error_code(std::errc::cross_device_link);
     else
         fs::rename(From, To, ec);
     if (ec == std::errc::cross_device_link) {
-        // Another file system: copied (links as links), then the original removed, only once
-        // the copy is whole. A copy that failed is removed again when it made the target.
         ec.clear();
         const bool madeTarget = !Exists(To);
         if (CopyItem(From, To, ec)) {
@@ -283,6 +310,112 @@ bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
         }
     }
     return !ec;
+}
+
+// What a move did: the entries moved whole (for a report of a move that stopped part way),
+// and the entry that kept a merge from starting.
+struct TMoveReport {
+    std::vector<std::string> Moved;
+    std::string Failed; // the entry of a merge whose move failed
+    std::string Conflict;
+};
+
+// The first entry below the folders From and To that a merge of From into To could not
+// place: a folder on one side and anything else (a link to a folder included) on the other.
+// Empty when every entry either is new to To, replaces a file or link, or merges folder
+// into folder.
+std::string MergeConflict(const fs::path& From, const fs::path& To) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(From, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const fs::path to = To / it->path().filename();
+        if (!Exists(to))
+            continue;
+        const bool fromDir = IsFolderNoLink(it->path()), toDir = IsFolderNoLink(to);
+        if (fromDir != toDir)
+            return TextOf(it->path());
+        if (fromDir) {
+            std::string below = MergeConflict(it->path(), to);
+            if (!below.empty())
+                return below;
+        }
+    }
+    return ec ? TextOf(From) : std::string();
+}
+
+// Merges the folder From into the folder To: every entry moved whole to To, a folder met by a
+// folder of its name merged in turn, and From removed once empty. Nothing of To is deleted:
+// a file of a name both hold is replaced by the moved one. Stops at the first failure, with
+// what had moved in Report.
+bool MergeFolder(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report) {
+    std::vector<fs::path> entries;
+    for (auto it = fs::directory_iterator(From, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    if (ec)
+        return false;
+    for (const fs::path& from : entries) {
+        const fs::path to = To / from.filename();
+        if (IsFolderNoLink(from) && IsFolderNoLink(to)) {
+            if (!MergeFolder(from, to, ec, Report))
+                return false;
+        } else if (MoveWhole(from, to, ec)) {
+            Report.Moved.push_back(TextOf(from));
+        } else {
+            Report.Failed = TextOf(from);
+            return false;
+        }
+    }
+    return fs::remove(From, ec);
+}
+
+// Moves From to To. A folder onto a folder of the same name is merged into it, after a check
+// that every entry can be placed, so that a move that cannot merge leaves both as they were;
+// a folder never replaces anything else nor is replaced by it. Any other entry replaces the
+// one of its name whole (MoveWhole).
+bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report) {
+    ec.clear();
+    if (Exists(To) && !fs::equivalent(From, To, ec)) {
+        const bool fromDir = IsFolderNoLink(From), toDir = IsFolderNoLink(To);
+        if (fromDir != toDir) {
+            Report.Conflict = TextOf(From);
+            ec = std::make_error_code(fromDir ? std::errc::not_a_directory : std::errc::is_a_directory);
+            return false;
+        }
+        if (fromDir) {
+            Report.Conflict = MergeConflict(From, To);
+            if (!Report.Conflict.empty()) {
+                ec = std::make_error_code(std::errc::file_exists);
+                return false;
+            }
+            return MergeFolder(From, To, ec, Report);
+        }
+    }
+    return MoveWhole(From, To, ec);
+}
+
+// The error text of a copy, move or delete of From that failed.
+std::string FailureText(TRSFileOperation Op, const fs::path& From, const std::error_code& ec,
+                        const TMoveReport& Report) {
+    using enum TRSFileOperation;
+    std::string s = "Cannot " +
+                    std::string(Op == foDelete ? "delete"
+                                : Op == foCopy ? "copy"
+                                               : "move") +
+                    " \"" + TextOf(From) + "\"";
+    if (!Report.Conflict.empty())
+        return s + ": \"" + Report.Conflict +
+               "\" is a folder on one side and not on the other, so nothing was moved.";
+    if (!Report.Failed.empty())
+        s += ": \"" + Report.Failed + "\"";
+    if (ec)
+        s += ": " + ec.message();
+    if (!Report.Moved.empty()) {
+        s += ". Moved before the failure:";
+        for (size_t i = 0; i < Report.Moved.size(); ++i)
+            s += (i ? ", \"" : " \"") + Report.Moved[i] + "\"";
+        s += ".";
+    }
+    return s;
 }
 
 std::vector<std::string> ListOf(TStrings& Files) {
@@ -308,11 +441,21 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
             TModalResult::mrYes)
             return false;
     }
+    // A folder copied or moved into itself or one of its own folders is refused before
+    // anything is written: the copy would meet its own growing tree.
+    if (Op == foCopy || Op == foMove)
+        for (const std::string& source : Sources)
+            if (FolderLiesWithin(PathOf(Dest), PathOf(source))) {
+                ReportError(VerboseErrors, "Cannot " + std::string(Op == foCopy ? "copy" : "move") + " \"" +
+                                               source + "\" into itself: \"" + Dest + "\" lies inside it.");
+                return false;
+            }
     bool all = true;
     const int32_t n = static_cast<int32_t>(Sources.size());
     for (int32_t i = 0; i < n; ++i) {
         const fs::path from = PathOf(Sources[static_cast<size_t>(i)]);
         std::error_code ec;
+        TMoveReport report;
         bool ok = false;
         if (!Exists(from)) {
             ReportError(VerboseErrors, "Cannot find \"" + TextOf(from) + "\".");
@@ -345,15 +488,10 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
                 all = false;
                 continue;
             }
-            ok = Op == foCopy ? CopyItem(from, to, ec) : MoveItem(from, to, ec);
+            ok = Op == foCopy ? CopyItem(from, to, ec) : MoveItem(from, to, ec, report);
         }
         if (!ok) {
-            ReportError(VerboseErrors, "Cannot " +
-                                           std::string(Op == foDelete ? "delete"
-                                                       : Op == foCopy ? "copy"
-                                                                      : "move") +
-                                           " \"" + TextOf(from) + "\"" +
-                                           (ec ? ": " + ec.message() : std::string()));
+            ReportError(VerboseErrors, FailureText(Op, from, ec, report));
             all = false;
         }
         if (OnProgress)

@@ -41,8 +41,15 @@ enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, fo
 // A copy (and a move across file systems, which copies and then removes the source, only
 // after a whole copy) takes symbolic links as links, an item that is one too: it never reads
 // or writes through a link. A replaced file or link is replaced whole, a folder merged into
-// an existing folder (not into a link to one). Pipes, sockets and devices are not copied; a
-// folder copied into itself fails.
+// an existing folder (not into a link to one). Pipes, sockets and devices are not copied. A
+// folder copied or moved into itself or into one of its own folders is refused before anything
+// is written, with the message "Cannot copy "<folder>" into itself: ...".
+//
+// A folder moved onto a folder of the same name is merged into it: each entry moved in, a
+// folder met by a folder merged in turn, a file of a name both hold replaced by the moved one,
+// and nothing only the target held is touched. A merge where a folder meets anything else of
+// its name is refused before anything moves; one that fails part way names the entry that
+// failed and lists what had moved. A folder never replaces a file or a link, nor the reverse.
 bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sources, const std::string& Dest,
                         bool SendToRecycleBin, bool RenameOnCollision, bool ShowConfirmation,
                         bool VerboseErrors, const TRSProgressEvent& OnProgress = {});

@@ -15,6 +15,7 @@
 #include "rsjpeg.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rspagejpeg_p.h"
 #include "rsresample.h"
 #include "rsstreams.h"
 #include "rstifflzw.h"
@@ -417,26 +418,11 @@ void TRSPDFBuilder::AddImageData(TRSBitmap& Bitmap, TIOParams& IOParams, TProgre
             break;
         }
         case TIOPDFCompression::ioPDF_JPEG: {
-            // A page's DCT image is grey or RGB: CMYK and YCCK settings become YCbCr here
-            // (the colour space entry could not describe them).
-            const TIOJPEGColorspace cs = IOParams.JPEG_ColorSpace();
-            const bool four = cs == TIOJPEGColorspace::ioJPEG_CMYK || cs == TIOJPEGColorspace::ioJPEG_YCbCrK;
-            if (four)
-                IOParams.SetJPEG_ColorSpace(TIOJPEGColorspace::ioJPEG_YCbCr);
             TMemoryStream ms;
-            try {
-                WriteJPEGStream(ms, Bitmap, IOParams, Progress);
-            } catch (...) {
-                if (four)
-                    IOParams.SetJPEG_ColorSpace(cs);
-                throw;
-            }
-            if (four)
-                IOParams.SetJPEG_ColorSpace(cs);
+            const int32_t components = WritePageJPEG(ms, Bitmap, IOParams, Progress);
             img->AddContent(ms.Memory(), static_cast<size_t>(ms.Size()));
             img->Add("Filter", O::Name("DCTDecode"));
-            img->Add("ColorSpace",
-                     O::Name(cs == TIOJPEGColorspace::ioJPEG_GRAYLEV ? "DeviceGray" : "DeviceRGB"));
+            img->Add("ColorSpace", O::Name(components == 1 ? "DeviceGray" : "DeviceRGB"));
             break;
         }
         default:

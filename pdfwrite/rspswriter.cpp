@@ -10,6 +10,7 @@
 #include "rsfaxrows_p.h"
 #include "rsjpeg.h"
 #include "rsmessages.h"
+#include "rspagejpeg_p.h"
 #include "rspdfobjects.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -168,13 +169,14 @@ void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgres
     WriteAnsiLine(Stream, "[ " + ws + " 0 0 " + hs + " 0 0 ]");
     TMemoryStream data;
     data.SetCapacity(8 << 20);
-    const int32_t c = EncodePSImage(data, bmp, Params, Progress);
+    int32_t components = 3;
+    const int32_t c = EncodePSImage(data, bmp, Params, Progress, &components);
     const std::string begin = "%%BeginData:      " + std::to_string(c) + " ASCII Bytes";
     const TIOPSCompression comp = Params.PS_Compression();
     if (Params.SamplesPerPixel() == 3) {
         if (comp == TIOPSCompression::ioPS_JPEG) {
             WriteAnsiLine(Stream, "currentfile /ASCII85Decode filter << >> /DCTDecode filter");
-            WriteAnsiLine(Stream, "false 3");
+            WriteAnsiLine(Stream, "false " + std::to_string(components));
         } else {
             for (const char* s : {"/rstr ", "/gstr ", "/bstr "})
                 WriteAnsiLine(Stream, s + ws + " string def");
@@ -206,7 +208,8 @@ void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgres
     WriteAnsiLine(Stream, "showpage");
 }
 
-int32_t EncodePSImage(TMemoryStream& Dest, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+int32_t EncodePSImage(TMemoryStream& Dest, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+                      int32_t* Components) {
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     if (Params.SamplesPerPixel() == 1 && Params.BitsPerSample() > 1) {
         Params.SetSamplesPerPixel(3);
@@ -241,7 +244,9 @@ int32_t EncodePSImage(TMemoryStream& Dest, TRSBitmap& Bitmap, TIOParams& Params,
     } else if (Params.SamplesPerPixel() == 3 && Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB) {
         if (comp == TIOPSCompression::ioPS_JPEG) {
             TMemoryStream jpg;
-            WriteJPEGStream(jpg, Bitmap, Params, Progress);
+            const int32_t components = WritePageJPEG(jpg, Bitmap, Params, Progress);
+            if (Components)
+                *Components = components;
             Ascii85Block(Dest, static_cast<const uint8_t*>(jpg.Memory()), jpg.Size(), written);
         } else {
             std::vector<uint8_t> chan(static_cast<size_t>(w));

@@ -43,7 +43,10 @@ void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgres
                  int32_t PageNumber, int32_t PaperWidth, int32_t PaperHeight);
 // The page's image data as ASCII85 text into Dest; returns the ASCII85 characters written,
 // line breaks and end markers not counted. A bilevel image asked for JPEG is run-length
-// encoded (PostScript has no JPEG form of a 1-bit image).
-int32_t EncodePSImage(TMemoryStream& Dest, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
+// encoded (PostScript has no JPEG form of a 1-bit image). JPEG data is grey for a grey
+// colour-space setting and YCbCr for every other (CMYK and YCCK included), as on PDF pages;
+// Components, when given, gets the number of components the JPEG data holds (1 or 3).
+int32_t EncodePSImage(TMemoryStream& Dest, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+                      int32_t* Components = nullptr);
 
 } // namespace rs

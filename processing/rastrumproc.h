@@ -797,7 +797,8 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
                                     bool bStretchSmall, TColor BackgroundColor,
                                     TResampleFilter ResamplingFilter, int32_t Smoothing,
                                     TRSTransitionTiming Timing);
-    // The frame at TransitionProgress per cent (0 .. 100) of the prepared transition.
+    // The frame at TransitionProgress per cent (0 .. 100) of the prepared transition; before
+    // any preparation ERSException "Transition has not been prepared!".
     void CreateTransitionBitmap(double TransitionProgress, TRSBitmap* DestBitmap);
     void CreateTransitionBitmap(double TransitionProgress, TBitmap* DestBitmap);
 

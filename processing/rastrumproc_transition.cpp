@@ -96,13 +96,17 @@ void TRastrumProc::PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBi
 }
 
 void TRastrumProc::CreateTransitionBitmap(double TransitionProgress, TBitmap* DestBitmap) {
-    if (!fTransition || !DestBitmap)
+    if (!fTransition)
+        throw ERSException(STransitionNotPrepared());
+    if (!DestBitmap)
         return;
     fTransition->CreateBitmap(TransitionProgress, *DestBitmap);
 }
 
 void TRastrumProc::CreateTransitionBitmap(double TransitionProgress, TRSBitmap* DestBitmap) {
-    if (!fTransition || !DestBitmap)
+    if (!fTransition)
+        throw ERSException(STransitionNotPrepared());
+    if (!DestBitmap)
         return;
     TBitmap frame;
     fTransition->CreateBitmap(TransitionProgress, frame);

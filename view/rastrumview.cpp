@@ -1073,6 +1073,9 @@ void TRastrumView::Clear() {
 }
 
 void TRastrumView::Blank() {
+    // Playback first: the image change below would otherwise restart its timer and the next
+    // frame would load over the blank view.
+    SetPlaying(false);
     StopTransition();
     if (fRSBitmapValid)
         fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
@@ -1082,6 +1085,13 @@ void TRastrumView::Blank() {
 
 void TRastrumView::ClearAll() {
     LockUpdate();
+    LayersClear(true);
+    // The layers' change is told now, not at the unlock, where it would mark the blank
+    // image as content.
+    if (fPendingLayersChange) {
+        fPendingLayersChange = false;
+        ImageChange(3);
+    }
     Blank();
     UnlockUpdate();
 }

@@ -268,6 +268,8 @@ class TRastrumView : public TRSView,
     int32_t NPUnlockPaint() override;
     int32_t LockPaintCount() const { return fLockPaint; }
     void Clear();
+    // Blank stops frame playback and a running transition and leaves a 1 x 1 cleared image
+    // without content; ClearAll also removes every layer above the background.
     void ClearAll();
     bool IsEmpty(bool QuickCheck = false);
     void UpdateRect(const TRect& Rect, bool UpdateNow);

@@ -26,6 +26,11 @@ class TRSViewTransitionOwner : public IRSTransitionOwner {
         V.InvalidateClient();
     }
     TObject* TransitionSender() override { return &V; }
+    // The letterbox of pan and zoom shows the view's own background, painted at its size.
+    bool DrawTransitionBackground(TCanvas& Canvas, int32_t, int32_t) override {
+        V.DrawBackgroundToCanvas(Canvas, -1, -1);
+        return true;
+    }
 
   private:
     TRastrumView& V;
@@ -125,6 +130,7 @@ void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration) {
     if (Effect < 0 || Effect >= TRSTransitionTypeCount)
         throw ERSException(SUnknownTransition());
     V.WaitForImageReady();
+    V.SetLayersCurrent(0);
     TRSTransitionEffects& e = TransitionEngine();
     const auto type = static_cast<TRSTransitionType>(Effect);
     const bool panZoom = type == TRSTransitionType::rsttPanZoom;
@@ -133,7 +139,7 @@ void TRSViewPlayback::RunTransition(int32_t Effect, int32_t Duration) {
     if (panZoom && (e.SourceShot()->Width() != cw || e.SourceShot()->Height() != ch))
         e.SetSizes(cw, ch);
     if (e.SourceShot()->Width() != cw || e.SourceShot()->Height() != ch)
-        throw ERSException(STransitionNotPrepared());
+        return; // no start picture of this client: nothing to run from
     fTransitionEffect = type;
     fTransitionDuration = Duration <= 0 ? 1 : Duration;
     e.SetTransition(type);

@@ -50,8 +50,8 @@ class TRSViewPlayback : public TRSViewPart<TRSViewPlayback>, protected TRSViewPl
     // client area).
     void PrepareTransition();
     // Runs Effect (a TRSTransitionType ordinal) over Duration milliseconds (1 for 0 or less)
-    // from the prepared picture to the view's current look. "Transition has not been
-    // prepared!" when no start picture of the client's size was prepared (pan and zoom needs
+    // from the prepared picture to the view's current look, after making layer 0 current.
+    // Nothing runs when no start picture of the client's size was prepared (pan and zoom needs
     // none).
     void RunTransition(int32_t Effect, int32_t Duration);
     // Pan and zoom by a camera move: the rectangles for this client and image, kept to the

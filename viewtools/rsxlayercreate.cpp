@@ -122,10 +122,14 @@ bool TRSLayerCreateInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
         return false;
     using enum TRSMouseInteractLayerItems;
     const TRSMouseInteractLayers ml = v.MouseInteractLayers();
-    // Presses on a layer belong to layer editing.
-    if ((ml.Contains(mlResizeLayers) || ml.Contains(mlMoveLayers) || ml.Contains(mlEditLayerPoints)) &&
-        v.FindLayerAt(X, Y, true, false) > 0)
-        return false;
+    // Presses on a layer, or on a grip of a selected one (which may stand just outside it),
+    // belong to layer editing.
+    if (ml.Contains(mlResizeLayers) || ml.Contains(mlMoveLayers) || ml.Contains(mlEditLayerPoints)) {
+        int32_t gripOwner = -1;
+        if (v.FindLayerAt(X, Y, true, false) > 0 ||
+            v.FindGripOfAnySelLayer(X, Y, gripOwner, true) != TRSGrip::rsNone)
+            return false;
+    }
     TRSLayer* l0 = v.GetLayer(0);
     const TRSLayerOptions lo = v.LayerOptions();
     if (!IsRuler() && lo.Contains(TRSLayerOption::loPreventOutOfBounds) && l0 && l0->Width() > 1 &&

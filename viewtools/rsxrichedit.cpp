@@ -20,6 +20,7 @@
 #include "rsutils.h"
 #include "rsviewtextediting.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 #include "rsxlayers_text.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -1221,7 +1222,9 @@ void TRSRichEdit::PaintUncached(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TR
         return;
     if (R.Right - R.Left <= 0 || R.Bottom - R.Top <= 0)
         R = TRect{R.Left, R.Top, w, h};
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+    // Converted, so that the picture stays (a bitmap that cannot be converted starts blank).
+    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB &&
+        !ConvertPixelFormat(Bitmap, TRSPixelFormat::rs24RGB))
         Bitmap.Allocate(w, h, TRSPixelFormat::rs24RGB);
     const auto h2 = static_cast<TRichHAlign>(HAlign);
     const auto v2 = static_cast<TRichVAlign>(VAlign);
@@ -1360,6 +1363,43 @@ void TRSRichEdit::PaintTo(TRSBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, T
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
     PaintTo(Bitmap, r, HAlign, VAlign, PaintBackground, EnableAlpha, ScaleX, ScaleY);
+}
+
+void TRSRichEdit::PaintTo(TCanvas& Canvas, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, double ScaleX,
+                          double ScaleY) {
+    if (R.Right - R.Left <= 0 || R.Bottom - R.Top <= 0)
+        R = TRect{R.Left, R.Top, R.Left + Width(), R.Top + Height()};
+    const int32_t w = R.Right - R.Left, h = R.Bottom - R.Top;
+    if (w <= 0 || h <= 0)
+        return;
+    // What the canvas holds there, the text drawn over it as over a bitmap's own pixels, and
+    // the result put back.
+    TBitmap area;
+    area.SetPixelFormat(TPixelFormat::pf24bit);
+    area.SetSize(w, h);
+    area.Canvas()->CopyRect(TRect{0, 0, w, h}, Canvas, R);
+    PaintTo(area, TRect{0, 0, 0, 0}, HAlign, VAlign, false, ScaleX, ScaleY);
+    Canvas.Draw(R.Left, R.Top, area);
+}
+
+void TRSRichEdit::PaintTo(TBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                          double ScaleX, double ScaleY) {
+    if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0)
+        return;
+    if (Bitmap.PixelFormat() != TPixelFormat::pf24bit)
+        Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    TRSBitmap work;
+    work.CopyFromTBitmap(&Bitmap);
+    PaintTo(work, R, HAlign, VAlign, PaintBackground, false, ScaleX, ScaleY);
+    work.CopyToTBitmap(&Bitmap);
+}
+
+void TRSRichEdit::PaintTo(TBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRSVAlign VAlign,
+                          bool PaintBackground, double ScaleX, double ScaleY) {
+    const TRect r{Margin, Margin, Bitmap.Width() - Margin, Bitmap.Height() - Margin};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return;
+    PaintTo(Bitmap, r, HAlign, VAlign, PaintBackground, ScaleX, ScaleY);
 }
 
 // ---- pictures and objects ----

@@ -468,14 +468,24 @@ class TRSRichEdit : public TRichEditBox {
 
     // ---- rendering ----
     // Renders the first page of text into R of Bitmap (an empty R: the whole bitmap), placed
-    // and scaled as asked. With PaintBackground the bitmap is filled with Color first and
-    // keeps no alpha channel; with EnableAlpha (and no background) the text is drawn on
-    // 0xFFFEFF and the alpha channel made from the glyphs: 0 away from them, 255 inside.
+    // and scaled as asked. A bitmap of another pixel format becomes 24-bit, its picture kept. With
+    // PaintBackground the bitmap is filled with Color first and keeps no alpha channel; with EnableAlpha (and
+    // no background) the text is drawn on 0xFFFEFF and the alpha channel made from the glyphs: 0 away from
+    // them, 255 inside.
     void PaintTo(TRSBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                  bool EnableAlpha, double ScaleX, double ScaleY);
     // The rectangle is the bitmap less Margin on every side.
     void PaintTo(TRSBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
                  bool EnableAlpha, double ScaleX, double ScaleY);
+    // Renders onto a canvas in R (an empty R: from its corner the control's size): the text
+    // over what the canvas holds there, nothing drawn around it.
+    void PaintTo(TCanvas& Canvas, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, double ScaleX, double ScaleY);
+    // The same into a class-library bitmap, which becomes 24-bit with its picture kept (no
+    // alpha channel is made).
+    void PaintTo(TBitmap& Bitmap, TRect R, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                 double ScaleX, double ScaleY);
+    void PaintTo(TBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRSVAlign VAlign, bool PaintBackground,
+                 double ScaleX, double ScaleY);
     // The target's resolution (pixels per inch) for the next renderings; 96 by default.
     void SetRenderDPI(int32_t DpiX, int32_t DpiY) {
         fRenderDpiX = DpiX;

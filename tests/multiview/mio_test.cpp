@@ -277,6 +277,7 @@ TEST_F(MIO, VideosInAndAviOut) {
         for (int32_t k : {0, 49}) {
             EXPECT_EQ(m.GetImageDelayTime(k), 40) << f;
             EXPECT_EQ(m.GetImageWidth(k), 64);
+            EXPECT_EQ(m.GetParams(k)->FileType(), std::string(name) == "v.avi" ? ft::AVI : 0) << f;
         }
         if (std::string(name) == "v.avi") {
             // Ten of them written back at 40 ms: 25 frames per second.

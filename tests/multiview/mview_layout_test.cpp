@@ -167,6 +167,15 @@ TEST(MViewLayout, ArrangeAndHitTests) {
         SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y) + (c.Check ? " bounds" : ""));
         EXPECT_EQ(v->ImageAtPos(c.X, c.Y, c.Check), c.Idx);
     }
+    // With region selection a grid cell past the last entry answers the last entry (a rubber
+    // band dragged there ends on it); the cell's bounds still apply.
+    TRSMultiSelectionOptions region = v->MultiSelectionOptions();
+    region.Include(TRSMultiSelectionOption::rsmoRegion);
+    v->SetMultiSelectionOptions(region);
+    EXPECT_EQ(v->ImageAtPos(320, 250, false), 9);
+    EXPECT_EQ(v->ImageAtPoint(429, 315, false, false), 9);
+    EXPECT_EQ(v->ImageAtPos(330, 230, true), -1);
+    EXPECT_EQ(v->ImageAtPos(10, 400, false), 8) << "a cell with an entry is that entry";
     // Scrolled: client points add the scroll position, scrolled-area points do not.
     auto scrolled = GridView(430, 150, 10);
     scrolled->SetViewY(104);

@@ -10,6 +10,7 @@
 #include "codecs_started.h"
 #include "pdf_test_util.h"
 #include "rsioparams.h"
+#include "rspng.h"
 #include "rspswriter.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -77,6 +78,54 @@ TEST_F(PSWriter, PagesComeBackThroughGhostscript) {
         } else {
             EXPECT_GE(PSNR(got, want), 38.0);
         }
+    }
+}
+
+// A JPEG page whose colour space setting is grey holds one component, and a CMYK or YCCK
+// setting is written as YCbCr, as on PDF pages: the image operator names the components the
+// data holds, and ghostscript draws the source's picture within the JPEG's tolerance.
+TEST_F(PSWriter, JPEGPagesNameTheComponentsTheirDataHolds) {
+    struct Case {
+        TIOJPEGColorspace ColorSpace;
+        const char* Operator;
+    };
+    const Case cases[] = {{TIOJPEGColorspace::ioJPEG_GRAYLEV, "\r\nfalse 1\r\n"},
+                          {TIOJPEGColorspace::ioJPEG_CMYK, "\r\nfalse 3\r\n"},
+                          {TIOJPEGColorspace::ioJPEG_YCbCrK, "\r\nfalse 3\r\n"},
+                          {TIOJPEGColorspace::ioJPEG_YCbCr, "\r\nfalse 3\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ColorSpace));
+        TRSBitmap bmp;
+        MakeColour(bmp, 100, 80, false);
+        if (c.ColorSpace == TIOJPEGColorspace::ioJPEG_GRAYLEV) // a grey source in a colour bitmap
+            for (int32_t y = 0; y < bmp.Height(); ++y) {
+                auto* row = static_cast<uint8_t*>(bmp.GetScanLine(y));
+                for (int32_t x = 0; x < bmp.Width(); ++x)
+                    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] =
+                        static_cast<uint8_t>((row[x * 3] + 2 * row[x * 3 + 1] + row[x * 3 + 2]) / 4);
+            }
+        TIOParams p;
+        p.SetPS_PaperWidth(200);
+        p.SetPS_PaperHeight(160);
+        p.SetPS_Compression(TIOPSCompression::ioPS_JPEG);
+        p.SetJPEG_Quality(90);
+        p.SetJPEG_ColorSpace(c.ColorSpace);
+        const std::string f = Write("page.ps", bmp, p);
+        EXPECT_NE(ReadAll(f).find(c.Operator), std::string::npos);
+        EXPECT_EQ(p.JPEG_ColorSpace(), c.ColorSpace) << "the setting is the caller's again";
+        // Drawn by ghostscript's 24-bit PNG device on paper of twice the image.
+        const std::string png = fDir.File("page.png");
+        ASSERT_EQ(
+            RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+                     "-dDEVICEWIDTHPOINTS=200", "-dDEVICEHEIGHTPOINTS=160", "-dFIXEDMEDIA", "-o", png, f}),
+            0);
+        TRSBitmap drawn;
+        TIOParams pngParams;
+        TProgressRec prog;
+        TRSWideFileStream in(png, fmOpenRead);
+        ReadPNGStream(in, drawn, pngParams, prog, false);
+        ASSERT_EQ(drawn.PixelFormat(), TRSPixelFormat::rs24RGB);
+        EXPECT_GE(PSNR(PictureOf(drawn), Enlarged(PictureOf(bmp), 2, 200, 160)), 38.0);
     }
 }
 

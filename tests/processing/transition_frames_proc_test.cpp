@@ -73,5 +73,29 @@ TEST(ProcTransitionFrames, PanZoomNeedsNoEndImageAndOthersDo) {
     EXPECT_EQ(p[2], 30);
 }
 
+// A frame asked for before any transition was prepared is a misuse, said as such, for both
+// kinds of destination; the destination is left as it was.
+TEST(ProcTransitionFrames, AFrameBeforeAnyPreparationIsRefused) {
+    TRSStaticUnitsScope started;
+    TComponent owner;
+    TRastrumProc proc(&owner);
+    TRSBitmap rs(7, 5, TRSPixelFormat::rs24RGB);
+    TBitmap vcl;
+    for (const bool classLibrary : {false, true}) {
+        SCOPED_TRACE(classLibrary ? "class-library bitmap" : "TRSBitmap");
+        try {
+            if (classLibrary)
+                proc.CreateTransitionBitmap(50, &vcl);
+            else
+                proc.CreateTransitionBitmap(50, &rs);
+            ADD_FAILURE() << "no exception";
+        } catch (const ERSException& e) {
+            EXPECT_STREQ(e.what(), "Transition has not been prepared!");
+        }
+    }
+    EXPECT_EQ(rs.Width(), 7);
+    EXPECT_EQ(vcl.Width(), 0);
+}
+
 } // namespace transition_frames_proc_test
 } // namespace rs

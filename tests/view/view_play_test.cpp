@@ -193,6 +193,42 @@ TEST_F(ViewPlayback, TheTimerItselfAdvancesTheFrames) {
     v->SetPlaying(false);
 }
 
+// Blank and ClearAll during playback stop it: the image change they make does not restart the
+// timer, so no frame is loaded over the blank view afterwards. ClearAll also removes every
+// layer above the background.
+TEST_F(ViewPlayback, BlankAndClearAllStopPlayback) {
+    std::string gif;
+    ASSERT_NO_FATAL_FAILURE(MakeGif(gif));
+    auto v = ShowView();
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "ClearAll" : "Blank");
+        ASSERT_TRUE(v->IO().LoadFromFile(gif, false));
+        if (all) {
+            v->LayersAdd(TRSShape::rssRectangle, TRect(4, 4, 20, 20), clBlue, 1, clNone);
+            ASSERT_EQ(v->LayersCount(), 2);
+        }
+        v->SetPlaySpeed(10);
+        v->SetPlaying(true);
+        ASSERT_GT(v->PlayInterval(), 0);
+        int changes = 0;
+        v->OnImageChange = [&](TObject*) { ++changes; };
+        if (all)
+            v->ClearAll();
+        else
+            v->Blank();
+        EXPECT_FALSE(v->Playing());
+        EXPECT_EQ(v->PlayInterval(), 0);
+        const int afterClear = changes;
+        for (int i = 0; i < 20; ++i)
+            ProcessGuiEvents(10);
+        EXPECT_EQ(changes, afterClear) << "a frame was loaded after the view was emptied";
+        EXPECT_TRUE(v->IsEmpty(false));
+        EXPECT_EQ(v->LayersCount(), 1);
+        EXPECT_EQ(v->LayersCurrent(), 0);
+        v->OnImageChange = nullptr;
+    }
+}
+
 TEST_F(ViewPlayback, AFrameChosenByTheProgramKeepsItsOwnDelay) {
     std::string gif;
     ASSERT_NO_FATAL_FAILURE(MakeGif(gif));

@@ -163,19 +163,70 @@ TEST_F(ViewTransition, DurationZeroRunsOneMillisecond) {
     EXPECT_FALSE(v->TransitionRunning());
 }
 
-TEST_F(ViewTransition, RunWithoutAPreparedPictureSaysSo) {
-    try {
-        v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100);
-        ADD_FAILURE() << "no exception";
-    } catch (const ERSException& e) {
-        EXPECT_STREQ(e.what(), "Transition has not been prepared!");
-    }
+// Every run makes the background layer current first; without a prepared start picture it
+// then does nothing (no exception, no engine run, no event).
+TEST_F(ViewTransition, RunMakesLayerZeroCurrentAndNeedsAPreparedPicture) {
+    v->LayersAdd(TRSShape::rssRectangle, TRect(4, 4, 20, 20), clBlue, 1, clNone);
+    ASSERT_EQ(v->LayersCurrent(), 1);
+    EXPECT_NO_THROW(v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100));
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_FALSE(v->TransitionRunning());
+    EXPECT_FALSE(clock.On);
+    EXPECT_TRUE(events.empty());
+
+    // Prepared, with a layer current again: the run starts from layer 0 all the same.
+    v->PrepareTransition();
+    v->SetLayersCurrent(1);
+    Fill(0x00FF0000);
+    v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttCrossDissolve), 100);
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_TRUE(v->TransitionRunning());
+    while (v->TransitionRunning())
+        Fire(50);
+
     // Without a client area nothing happens.
     v->SetBounds(0, 0, 0, 0);
     ProcessGuiEvents(20);
     EXPECT_NO_THROW(v->PrepareTransition());
     EXPECT_NO_THROW(v->RunTransition(1, 0));
     EXPECT_FALSE(v->TransitionRunning());
+}
+
+// A camera window that reaches past a wide image is clipped to it and letterboxed: the bands
+// above and below the picture show the view's own background (here a chessboard), as the
+// view paints it, not a flat colour.
+TEST_F(ViewTransition, PanAndZoomLetterboxShowsTheViewsBackground) {
+    v->SetBackgroundStyle(TRSBackgroundStyle::rsbsChessboard);
+    v->RSBitmap()->Allocate(192, 72, static_cast<TColor>(0x0000FF00), 255);
+    v->Update();
+    TBitmap background;
+    background.SetPixelFormat(TPixelFormat::pf24bit);
+    background.SetSize(kW, kH);
+    v->DrawBackgroundToCanvas(*background.Canvas(), -1, -1);
+    int32_t differ = 0; // the chessboard is no flat colour: its band has pixels unlike the first
+    for (int x = 0; x < kW; ++x)
+        differ += At(background, x, 1) != At(background, 0, 1);
+    ASSERT_GT(differ, 0);
+    std::unique_ptr<TBitmap> first;
+    v->OnTransitionPaint = [&](TObject*, const TBitmap* Frame, TRSTransitionEffects*, int32_t) {
+        if (!first && Frame) {
+            first = std::make_unique<TBitmap>();
+            first->Assign(*Frame);
+        }
+    };
+    // 192 x 144 about the image's 192 x 72: clipped to the image, fitted as 48 x 18 in the
+    // middle of the 48 x 36 client, 9 rows of letterbox above and below.
+    v->RunTransition(static_cast<int32_t>(TRSTransitionType::rsttPanZoom), 200, TRect(0, -36, 192, 108),
+                     TRect(0, -36, 192, 108), false, 0);
+    ASSERT_TRUE(v->TransitionRunning());
+    Fire(50);
+    ASSERT_TRUE(first);
+    first->SetPixelFormat(TPixelFormat::pf24bit);
+    for (const int y : {0, 5, 8, kH - 8, kH - 1})
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(At(*first, x, y), At(background, x, y)) << x << "," << y;
+    EXPECT_EQ(At(*first, kW / 2, kH / 2), (TRGB{0, 0xFF, 0})) << "the picture between the bands";
+    v->AbortTransition();
 }
 
 TEST_F(ViewTransition, PanAndZoomEndsShowingTheEndRectangle) {

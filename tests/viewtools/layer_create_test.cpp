@@ -2,6 +2,7 @@
 // and only its own undo entry, and the measuring labels that vanish at the release.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "dialogs.h"
@@ -177,6 +178,26 @@ TEST_F(LayerCreate, AnImageLayerAsksForItsPictureAfterTheRelease) {
 
 // The image-change notice of a dragged-out layer comes once, at the release; a cancelled
 // drag changes nothing and tells nothing.
+// A press on a grip of the selected layer that lies just outside the layer belongs to layer
+// editing: it starts no new layer.
+TEST_F(LayerCreate, APressOnAGripOutsideTheSelectedLayerIsLeftToLayerEditing) {
+    v->SetMouseInteractLayers(TRSMouseInteractLayers{mlCreateShapeLayers, mlResizeLayers});
+    Drag(60, 60, 160, 140);
+    ASSERT_EQ(v->LayersCount(), 2);
+    ASSERT_EQ(v->LayersCurrent(), 1);
+    std::array<TRect, 10> grips;
+    v->GetLayerGripRects(1, grips);
+    const TRect g = grips[static_cast<size_t>(TRSGrip::rsTopLeft) - 1];
+    ASSERT_LT(g.Left, g.Right);
+    const TPoint p{g.Left, g.Top}; // the grip's outer corner, off the layer itself
+    ASSERT_LE(v->FindLayerAt(p.X, p.Y, true, false), 0);
+    int32_t owner = -1;
+    ASSERT_EQ(v->FindGripOfAnySelLayer(p.X, p.Y, owner, true), TRSGrip::rsTopLeft);
+    EXPECT_FALSE(Tool().MouseDownExclusive(TMouseButton::mbLeft, {TShiftStateItem::ssLeft}, p.X, p.Y));
+    Drag(p.X, p.Y, p.X - 30, p.Y - 30);
+    EXPECT_EQ(v->LayersCount(), 2) << "no layer was started on the grip";
+}
+
 TEST_F(LayerCreate, TheImageChangeNoticeWaitsForTheRelease) {
     int32_t notices = 0;
     v->OnImageChange = [&](TObject*) { ++notices; };

@@ -9,7 +9,9 @@
 #include "classes.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsmath.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 #include "rsviewtools_keys.h"
 #include "rsxlayerpoints.h"
 #include "rsxlayers_layer.h"
@@ -348,6 +350,47 @@ TEST_F(LayerPoints, MeasuringLineAndAngleByHand) {
     Clicks({{100, 50}});
     EXPECT_EQ(v->LayersCount(), 1);
     EXPECT_EQ(proc->UndoCount(), 1);
+}
+
+// The measuring line is set up as a ruler: red, with bars at both ends, its label above the
+// line and shrunk to fit, every size from the scale a (the DPI factor s x 100 / zoom for a
+// layer scaled with the zoom, else 1 / s): line width max(1, Round(2a)), bar size
+// max(1, Round(20a)), font height max(5, Trunc(18a)). The measuring angle is red too.
+TEST_F(LayerPoints, TheMeasuringLineIsSetUpAsARuler) {
+    const TShiftState held{TShiftStateItem::ssLeft};
+    for (const double zoom : {100.0, 200.0, 50.0}) {
+        SCOPED_TRACE(zoom);
+        v->SetZoom(zoom);
+        v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miMeasureLength});
+        v->MouseDown(TMouseButton::mbLeft, held, 20, 100);
+        v->MouseMove(held, 170, 120);
+        ASSERT_EQ(v->LayersCount(), 2);
+        auto* ruler = dynamic_cast<TRSLineLayer*>(v->GetLayer(1));
+        ASSERT_NE(ruler, nullptr);
+        const double s = GetDPIScale(v.get()), a = ruler->Scaled() ? s * 100 / v->ZoomX() : 1 / s;
+        EXPECT_EQ(ruler->LineColor(), static_cast<TColor>(0x0000FF));
+        EXPECT_EQ(ruler->LineWidth(), std::max(1, RoundToInt32(2 * a)));
+        EXPECT_EQ(ruler->StartShape(), TRSLineEndShape::rsesBar);
+        EXPECT_EQ(ruler->EndShape(), TRSLineEndShape::rsesBar);
+        EXPECT_EQ(ruler->ShapeSize(), std::max(1, RoundToInt32(20 * a)));
+        EXPECT_EQ(ruler->LabelPosition(), TRSLineLabelPos::rslpAutoAbove);
+        EXPECT_EQ(ruler->TextOverflow(), TRSTextOverflow::rsoShrink);
+        EXPECT_EQ(ruler->RulerMode(), TRSRulerMode::rsrmLabel);
+        ASSERT_NE(ruler->RS_Font(), nullptr);
+        EXPECT_EQ(ruler->RS_Font()->Color(), static_cast<TColor>(0x0000FF));
+        EXPECT_EQ(ruler->RS_Font()->Height(), std::max(5, TruncToInt32(18 * a)));
+        v->MouseUp(TMouseButton::mbLeft, {}, 170, 120);
+        ASSERT_EQ(v->LayersCount(), 1);
+    }
+    v->SetZoom(100);
+    v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miMeasureAngle});
+    Clicks({{200, 150}});
+    Hover(100, 150);
+    ASSERT_EQ(v->LayersCount(), 2);
+    TRSLayer* angle = v->GetLayer(1);
+    EXPECT_EQ(angle->BorderColor(), static_cast<TColor>(0x0000FF));
+    const double s = GetDPIScale(v.get()), a = angle->Scaled() ? s : 1 / s;
+    EXPECT_EQ(angle->BorderWidth(), std::max(1, RoundToInt32(2 * a)));
 }
 
 } // namespace layer_points_test

@@ -26,6 +26,7 @@
 #include "rsfindhook.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 #include "rsxfindform.h"
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
@@ -602,6 +603,86 @@ std::vector<uint8_t> Snapshot(TRSBitmap& B) {
             r.insert(r.end(), p, p + B.Width());
         }
     return r;
+}
+
+// A target of another pixel format keeps its picture: it becomes 24-bit with its own pixels
+// around the text. The class-library bitmap forms draw what the TRSBitmap form draws, a
+// paletted bitmap turned 24-bit first, and the margin form inside the margin.
+TEST(RichEditRender, OtherFormatsKeepTheirPictureAndClassLibraryBitmapsDrawTheSame) {
+    TRSRichEdit e;
+    e.SetRTFText(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs32 Kept})");
+    const auto paintOver = [&](TRSBitmap& B) {
+        e.PaintTo(B, TRect{0, 0, 0, 0}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, false, 1, 1);
+    };
+    TRSBitmap grey;
+    grey.Allocate(120, 50, TRSPixelFormat::rs8g);
+    grey.Fill(100);
+    TRSBitmap colour;
+    colour.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+    colour.Fill(TRGBA{100, 100, 100, 255});
+    paintOver(grey);
+    paintOver(colour);
+    ASSERT_EQ(grey.PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_EQ(Snapshot(grey), Snapshot(colour)) << "the grey picture shows around the text";
+    EXPECT_EQ(static_cast<const uint8_t*>(grey.GetScanLine(1))[3], 100);
+
+    for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf8bit}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TBitmap vcl;
+        vcl.SetPixelFormat(format);
+        vcl.SetSize(120, 50);
+        vcl.Canvas()->Brush().SetColor(static_cast<TColor>(0x00646464));
+        vcl.Canvas()->FillRect(TRect{0, 0, 120, 50}); // a paletted bitmap holds its nearest entry
+        TRSBitmap want;
+        want.CopyFromTBitmap(&vcl);
+        ASSERT_TRUE(ConvertPixelFormat(want, TRSPixelFormat::rs24RGB));
+        paintOver(want);
+        e.PaintTo(vcl, TRect{0, 0, 0, 0}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, 1, 1);
+        EXPECT_EQ(vcl.PixelFormat(), TPixelFormat::pf24bit);
+        TRSBitmap back;
+        back.CopyFromTBitmap(&vcl);
+        EXPECT_EQ(Snapshot(back), Snapshot(want));
+    }
+    // Onto a canvas: the text over what the canvas holds, as the bitmap form draws it.
+    {
+        TBitmap onCanvas;
+        onCanvas.SetPixelFormat(TPixelFormat::pf24bit);
+        onCanvas.SetSize(120, 50);
+        onCanvas.Canvas()->Brush().SetColor(static_cast<TColor>(0x00646464));
+        onCanvas.Canvas()->FillRect(TRect{0, 0, 120, 50});
+        e.PaintTo(*onCanvas.Canvas(), TRect{10, 5, 110, 45}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, 1,
+                  1);
+        TRSBitmap want;
+        want.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+        want.Fill(TRGBA{100, 100, 100, 255});
+        e.PaintTo(want, TRect{10, 5, 110, 45}, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, false, false, 1,
+                  1);
+        TRSBitmap got;
+        got.CopyFromTBitmap(&onCanvas);
+        int worst = 0, ink = 0;
+        for (int32_t y = 0; y < 50; ++y) {
+            const auto* g = static_cast<const uint8_t*>(got.GetScanLine(y));
+            const auto* w = static_cast<const uint8_t*>(want.GetScanLine(y));
+            for (int32_t i = 0; i < 3 * 120; ++i) {
+                worst = std::max(worst, std::abs(g[i] - w[i]));
+                ink += w[i] < 50;
+            }
+        }
+        EXPECT_GT(ink, 50) << "the text is there";
+        EXPECT_EQ(worst, 0);
+    }
+    // With the background and a margin of 10: the control's colour all over, the text inside.
+    e.SetColor(clYellow);
+    TBitmap framed;
+    framed.SetPixelFormat(TPixelFormat::pf24bit);
+    framed.SetSize(120, 50);
+    e.PaintTo(framed, 10, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, true, 1, 1);
+    TRSBitmap want;
+    want.Allocate(120, 50, TRSPixelFormat::rs24RGB);
+    e.PaintTo(want, 10, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, true, false, 1, 1);
+    TRSBitmap got;
+    got.CopyFromTBitmap(&framed);
+    EXPECT_EQ(Snapshot(got), Snapshot(want));
 }
 
 // A repaint of unchanged text with the same values is a copy of the last rendering; any
