@@ -342,12 +342,12 @@ void TRSVObjectStore::RemoveObject(int32_t hobj) {
     H().VectCancelInteracts();
     H().VectAutoSaveUndo();
     if (hobj == RSV_ALLSELECTED) {
-        while (!fSelObj.empty()) {
-            const size_t Before = fSelObj.size();
-            RemoveOneObject(fSelObj.front());
-            if (fSelObj.size() >= Before) // never loop on a selection that does not shrink
-                fSelObj.erase(fSelObj.begin());
-        }
+        // Every object selected now, in selection order: removing one takes its group out of
+        // the selection, and the other members go all the same.
+        const std::vector<int32_t> Selected = fSelObj;
+        for (const int32_t h : Selected)
+            if (h < HeapCount() && !IsDeadObject(h))
+                RemoveOneObject(h);
     } else {
         RemoveOneObject(hobj);
     }
@@ -461,7 +461,7 @@ void TRSVObjectStore::MoveObjects(int32_t hobj, int32_t refobj, bool Above) {
 void TRSVObjectStore::AddToSelection(int32_t hobj, bool withGroup) {
     const int32_t h = ResolveLast(hobj);
     const TRSVObject& O = GetObjRecord(h);
-    if (O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+    if (O.Style.Contains(TRSVStyleItem::rsvsSelectable) && !IsSelObject(h))
         fSelObj.push_back(h);
     if (withGroup && O.GroupIndex != 0) {
         for (const int32_t m : Objects()) {

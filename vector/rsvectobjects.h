@@ -477,7 +477,8 @@ class TRSVObjectStore {
     void SelAllObjects();
     void UnSelAllObjects();
     int32_t GetSelObjects(int32_t idx) const;
-    // Adds the object (and its group) without event; -2 is the object added last.
+    // Adds the object (and its group) without event, each at most once; -2 is the object added
+    // last.
     void AddToSelection(int32_t hobj, bool withGroup);
     void RemoveFromSelection(int32_t hobj, bool withGroup);
     void SelectObjectWithEvent(int32_t hobj);

@@ -208,7 +208,11 @@ void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode
 
 void TRSViewLayerEditing::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                              int32_t GripSize, TRSGripShape Shape) {
-    fStackEditor->GripStyle = TRSGripStyle{GripSize, GripColor1, GripColor2, GripBrushStyle, Shape};
+    fStackEditor->GripStyle = TRSGripStyle{.Size = GripSize,
+                                           .Color = GripColor1,
+                                           .FillColor = GripColor2,
+                                           .BrushStyle = GripBrushStyle,
+                                           .Shape = Shape};
 }
 
 void TRSViewLayerEditing::SetLayersDrawBox(bool Value) {

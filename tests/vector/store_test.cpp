@@ -380,6 +380,60 @@ TEST(VectStore, SelAllObjectsBoundsAndRemovingTheSelection) {
     EXPECT_EQ(S.SelObjectsCount(), 0);
 }
 
+// Removing the selection takes every selected object, a selected group whole: removing one
+// member takes its group out of the selection, which must not spare the other members.
+TEST(VectStore, RemovingTheSelectionTakesASelectedGroupWhole) {
+    TRSVObjectStore S;
+    const int32_t a = AddBox(S, {0, 0, 5, 5});
+    const int32_t b = AddBox(S, {10, 0, 15, 5});
+    const int32_t c = AddBox(S, {20, 0, 25, 5});
+    const int32_t d = AddBox(S, {30, 0, 35, 5});
+    const int32_t e = AddBox(S, {40, 0, 45, 5});
+    S.SetObjGroupIndex(a, 7);
+    S.SetObjGroupIndex(c, 7);
+    S.SetObjGroupIndex(d, 7);
+    S.AddSelObject(b);
+    S.AddSelObject(c); // with a and d
+    ASSERT_EQ(S.SelObjectsCount(), 4);
+    S.RemoveObject(RSV_ALLSELECTED);
+    EXPECT_EQ(S.Objects(), (std::vector<int32_t>{e}));
+    EXPECT_EQ(S.SelObjectsCount(), 0);
+}
+
+// The selection lists each object once whichever way it is selected again, so taking it out
+// once leaves it (and its group) unselected.
+TEST(VectStore, SelectingASelectedObjectAgainListsItOnce) {
+    struct Case {
+        const char* Name;
+        void (*Select)(TRSVObjectStore&, int32_t);
+    };
+    const Case Cases[] = {
+        {"AddToSelection alone", [](TRSVObjectStore& S, int32_t h) { S.AddToSelection(h, false); }},
+        {"AddToSelection with group", [](TRSVObjectStore& S, int32_t h) { S.AddToSelection(h, true); }},
+        {"SelectObjectWithEvent", [](TRSVObjectStore& S, int32_t h) { S.SelectObjectWithEvent(h); }},
+        {"AddSelObject", [](TRSVObjectStore& S, int32_t h) { S.AddSelObject(h); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TRSVObjectStore S;
+        const int32_t a = AddBox(S, {0, 0, 5, 5});
+        const int32_t b = AddBox(S, {10, 0, 15, 5});
+        const int32_t c = AddBox(S, {20, 0, 25, 5});
+        S.SetObjGroupIndex(b, 3);
+        S.SetObjGroupIndex(c, 3);
+        S.AddSelObject(a);
+        S.AddSelObject(b); // with c
+        C.Select(S, a);
+        C.Select(S, c);
+        EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{a, b, c}));
+        S.UnSelObject(a);
+        S.UnSelObject(c);
+        EXPECT_EQ(S.SelObjectsCount(), 0);
+        EXPECT_FALSE(S.IsSelObject(a));
+        EXPECT_FALSE(S.IsSelObject(b));
+    }
+}
+
 // The records lie on the item stack layers use: in drawing order, each known by its handle
 // + 1 and selected as the store's selection says; a removed record leaves the stack but keeps
 // its handle. A record written as a stack record reads back into another, picture and all.
