@@ -137,6 +137,21 @@ struct TRSLayerFileRoute {
     std::function<bool(TStream& Stream, TRSLayerFileHeader& Header, TRSBitmap* Thumbnail)> ReadHeader;
 };
 void SetLayerFileRoute(TRSLayerFileRoute Route);
+// Whether the route is installed (layer files can be read and written).
+bool HasLayerFileRoute();
+
+// Where the support of a format lives when a program does not have it. The records and
+// writers of some formats come from libraries above io/ (PSD, JPEG 2000 and DICOM from the
+// formats library, PDF and PostScript from the PDF writers, SVG from the layers, layer files
+// from the view): a program that did not link or start them must not write another format
+// under their names, nor leave its user guessing why such a file is not read.
+// Why this program cannot write (ForWriting) or read the format FileName's extension names:
+// the component that holds it ("PSD support is in Rastrum::formats: link it and call
+// rs::RegisterFormatsUnits() before the library starts"). Empty when the program has that
+// support (the format's record is registered with its writer, or its reader), and for an
+// extension of no format this library knows. WithView: the saving component is attached to
+// a view (layer files are written from one). Never raises.
+std::string MissingFormatSupport(const std::string& FileName, bool ForWriting, bool WithView = false);
 
 // The text forms of an image (TRastrumIO::SaveToText, LoadFromText).
 enum class TRSTextFormat : uint8_t {
@@ -500,6 +515,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void SetStreamHeaders(bool v) { fStreamHeaders = v; }
     bool Aborting() const { return fAborting; }
     void SetAborting(bool v) { fAborting = v; }
+    // Why the last LoadFromFile or SaveToFile refused before touching any data, when the
+    // reason is that this program lacks the format's support (MissingFormatSupport,
+    // above: "PSD support is in Rastrum::formats: ..."); empty after any other
+    // outcome. Aborting tells the failure either way.
+    const std::string& AbortReason() const { return fAbortReason; }
     TRSTask ProgressTask() const { return fProgressTask; }
     TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
     // Also sets the working bitmap's default dither method.
@@ -564,7 +584,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
 
     // ---- Load and save dispatch ----
     // By file type (0: detected from the content); an http, https or ftp address is
-    // downloaded. An empty name sets Aborting and notifies the end of the work.
+    // downloaded. An empty name sets Aborting and notifies the end of the work; so do a
+    // format this program has no reader for (AbortReason says where it is) and a video
+    // (read by OpenMediaFile and LoadFromMediaFile). Raises only what opening the file
+    // raises (EFOpenError), ERSException when the library is not started, and what a reader
+    // of a format outside the library's codecs raises.
     virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
     // By the registry code of the extension (".avi": 15), then, when that fails and
     // bCheckUnknown, by content.
@@ -583,7 +607,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
                           const std::string& ResourceName, int32_t Format);
     // ImageFormat 0 or less: the type of the extension, else Params.FileType. A name whose
-    // type is unknown is refused (Aborting true, nothing written); so is an empty name.
+    // type is unknown is refused (Aborting true, nothing written); so is an empty name, and
+    // so is the name of a format whose writer this program lacks (PSD, JPEG 2000, DICOM,
+    // PDF, PostScript, SVG or layer files without their library; AbortReason names it): such
+    // a name is never written in another format. Raises ERSException when the library is not
+    // started or the attached view has no image, EInvalidCast for vector objects (25, 27)
+    // saved from a view that is not a vector view, and what creating the file raises.
     virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
     // At the stream's position; FileType 0: Params.FileType, else JPEG.
     virtual void SaveToStream(TStream& Stream, int32_t FileType);
@@ -1209,6 +1238,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The page's bitmap of a multi-page call: false when there is none to add.
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
     bool fAborting = false;
+    std::string fAbortReason;
+    // Sets Aborting with Reason as AbortReason.
+    void Refuse(std::string Reason);
     TRSTask fProgressTask = TRSTask::rstUnknown;
     // The acquisition front end (made on first use) and whether a non-modal run is open.
     IRSIOAcquisition* AcquisitionFrontEnd();
