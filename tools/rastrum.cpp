@@ -295,13 +295,27 @@ int32_t PageCount(const std::string& Input, int32_t Code) {
     return n > 1 ? n : 1;
 }
 
-// Reads page Index (from 0) of Input into IO's image; prints why not on failure.
-bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t Index) {
+// A page of this program's PDF output: compressed (a photograph read from a JPEG as DCT,
+// a bilevel page with the fax coding, the rest losslessly with LZW), where the library's
+// default leaves colour pages uncompressed; an alpha channel that is all opaque is dropped,
+// so the page gets no soft mask. See docs/decisions/rastrum-pdf-pages-compressed.md.
+void PreparePDFPage(TRSBitmap& Image, TIOParams& Params, int32_t InCode) {
+    Image.HasAlphaChannel(true);
+    if (Image.PixelFormat() == TRSPixelFormat::rs1g)
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_G4FAX);
+    else if (InCode == ft::JPEG)
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_JPEG);
+    else
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_LZW);
+}
+
+// Reads page Index (from 0) of Input (Count pages) into IO's image; prints why not on failure.
+bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t Index, int32_t Count) {
     ClearPixelBudgetRefusal();
     IO.Params().SetImageIndex(Index);
     if (IO.LoadFromFile(Input, InCode) && !IO.Aborting())
         return true;
-    if (LastPixelBudgetRefusal().Width > 0)
+    if (Count == 1 || LastPixelBudgetRefusal().Width > 0)
         ReadFailure(Input, InCode);
     else
         std::fprintf(stderr, "%s: page %d could not be read (damaged or unsupported %s data)\n",
@@ -324,8 +338,10 @@ int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32
         options.WholeFile = true;
         const std::unique_ptr<IRSFrameWriter> writer = codec.Frames.OpenWriter(file, progress, options);
         for (int32_t i = 0; i < Count; ++i) {
-            if (!LoadPage(IO, Input, InCode, i))
+            if (!LoadPage(IO, Input, InCode, i, Count))
                 return 1;
+            if (OutCode == ft::PDF)
+                PreparePDFPage(Image, IO.Params(), InCode);
             writer->Append(Image, IO.Params(), 0, nullptr);
             if (aborting)
                 return WriteFailure(Output);
@@ -360,20 +376,23 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
                      pages == 1 ? "" : "s");
         return 1;
     }
-    if (pages > 1 || Page > 1) {
+    if (pages > 1 || Page > 1 || outCode == ft::PDF) {
         TRSBitmap image;
         const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
         const TRSFormatDescriptor* out = FormatRecord(outCode);
-        if (Page == 0 && out != nullptr && out->MultiImageWrite && FindIOCodec(outCode).Frames.OpenWriter)
+        if (Page == 0 && pages > 1 && out != nullptr && out->MultiImageWrite &&
+            FindIOCodec(outCode).Frames.OpenWriter)
             return WritePages(*io, image, Input, inCode, pages, Output, outCode);
-        if (Page == 0)
+        if (Page == 0 && pages > 1)
             std::fprintf(stderr,
                          "rastrum: warning: %s has %d pages and %s holds one image: page 1 written "
                          "(--page N writes page N)\n",
                          Input.c_str(), pages, Output.c_str());
         try {
-            if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0))
+            if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))
                 return 1;
+            if (outCode == ft::PDF)
+                PreparePDFPage(image, io->Params(), inCode);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: cannot be read: %s\n", Input.c_str(), e.what());
             return 1;

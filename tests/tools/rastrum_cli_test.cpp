@@ -393,6 +393,78 @@ TEST_F(RastrumCli, PdfAndPostScriptPagesOfAnImage) {
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 }
 
+// PDF pages are compressed: a photograph from a JPEG as DCT (the PDF within 1.2 times the
+// JPEG's size; it was 34 times), a picture from a PNG losslessly; an alpha channel that is all
+// opaque gives no soft mask, a transparent one keeps it.
+TEST_F(RastrumCli, PdfPagesAreCompressedAndOpaqueAlphaHasNoMask) {
+    RS_REQUIRE_TOOLS("convert", "pdfimages", "compare");
+    const std::string jpg = File("photo.jpg");
+    ASSERT_EQ(RunTool({"convert", "-seed", "4", "-size", "640x480", "plasma:fractal", "-blur", "0x2",
+                       "-quality", "85", jpg}),
+              0);
+    struct TCase {
+        std::vector<std::string> Make; // ImageMagick's arguments before the file name, empty: the JPEG
+        const char* Name;
+        const char* Encoding; // pdfimages' "enc" column of the picture
+        bool SoftMask;
+    };
+    const TCase cases[] = {
+        {{}, "photo.jpg", "jpeg", false},
+        {{"-size", "300x200", "gradient:red-blue", "-alpha", "set", "PNG32:"}, "opaque.png", "image", false},
+        {{"-size", "300x200", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-evaluate", "set",
+          "50%", "+channel", "PNG32:"},
+         "half.png",
+         "image",
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = File(c.Name), pdf = in + ".pdf";
+        if (!c.Make.empty()) {
+            std::vector<std::string> make = {"convert"};
+            make.insert(make.end(), c.Make.begin(), c.Make.end() - 1);
+            make.push_back(c.Make.back() + in);
+            ASSERT_EQ(RunTool(make), 0);
+        }
+        const TCall r = Run({"convert", in, pdf});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        std::string list;
+        ASSERT_EQ(RunToolCapture({"pdfimages", "-list", pdf}, list), 0);
+        std::istringstream rows(list);
+        std::string line, encoding;
+        int images = 0, masks = 0;
+        std::getline(rows, line);
+        std::getline(rows, line);
+        while (std::getline(rows, line)) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc;
+            f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+            if (type == "smask") {
+                ++masks;
+            } else {
+                ++images;
+                encoding = enc;
+            }
+        }
+        EXPECT_EQ(images, 1) << list;
+        EXPECT_EQ(masks, c.SoftMask ? 1 : 0) << list;
+        EXPECT_EQ(encoding, c.Encoding) << list;
+        const auto size = std::filesystem::file_size(pdf), input = std::filesystem::file_size(in);
+        if (std::string(c.Encoding) == "jpeg") {
+            EXPECT_LT(static_cast<double>(size), 1.2 * static_cast<double>(input)) << size << " vs " << input;
+        } else {
+            // Lossless: the picture's colour samples come back exactly (compare answers on
+            // standard error).
+            EXPECT_LT(size, 300u * 200u * 3u / 2u) << list;
+            ASSERT_EQ(RunTool({"pdfimages", "-png", pdf, File("img")}), 0);
+            ASSERT_EQ(RunTool({"convert", in, "-alpha", "off", "PNG24:" + File("rgb.png")}), 0);
+            RunTool({"compare", "-metric", "AE", File("img-000.png"), File("rgb.png"), "null:"}, "/dev/null",
+                    File("err.txt"));
+            EXPECT_EQ(ReadFile(File("err.txt")), "0");
+        }
+    }
+}
+
 // Windows and enhanced metafiles convert (the players' module is mapped at the first
 // metafile; the program's start stays without the GUI libraries, which the image-only test
 // checks): the picture at its size, red where the metafile fills red and only there.
