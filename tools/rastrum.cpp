@@ -220,7 +220,12 @@ bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TR
     IO = TRastrumIO::CreateFromBitmap(&Image);
     ClearPixelBudgetRefusal();
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
-        ReadFailure(FileName, code);
+        // A format whose reader this program does not link (layer files: the painter's).
+        if (!IO->AbortReason().empty())
+            std::fprintf(stderr, "%s: the %s format is not read by this program (%s)\n", FileName.c_str(),
+                         FormatName(code).c_str(), IO->AbortReason().c_str());
+        else
+            ReadFailure(FileName, code);
         return false;
     }
     return true;

@@ -83,6 +83,7 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     const std::string png = RgbaPng();
     std::filesystem::create_directories(File("folder"));
     ASSERT_EQ(::mkfifo(File("pipe.png").c_str(), 0600), 0);
+    std::ofstream(File("l.rsn")) << "layers\n";
     std::filesystem::create_directories(File("locked"));
     ::chmod(File("locked").c_str(), 0500);
     struct TCase {
@@ -145,6 +146,12 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          File("out.xyz") + ": no image format has this extension",
          false},
         {{"load", png}, 0, png + ": 24 x 16, 32 bits per pixel", false},
+        // A layer file: the view's format, which this program does not link.
+        {{"load", File("l.rsn")},
+         1,
+         File("l.rsn") + ": the Rastrum Layers format is not read by this program (Layer file support is in "
+                         "Rastrum::view",
+         false},
         // HEIF files refused before the library parses or decodes them: more items than it parses
         // in time, an overlay canvas far beyond the data it is made from.
         {{"load", heif + "items-5000-thumbnails.heic"},
