@@ -614,7 +614,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // started or the attached view has no image, EInvalidCast for vector objects (25, 27)
     // saved from a view that is not a vector view, and what creating the file raises.
     virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
-    // At the stream's position; FileType 0: Params.FileType, else JPEG.
+    // At the stream's position; FileType 0: Params.FileType, else JPEG. A format without a
+    // writer sets Aborting; SVG without the layers' writer and layer files without the view's
+    // route raise ERSException "Unsupported file format" (and a layer file without a view
+    // "Must be attached to a TRastrumView ...").
     virtual void SaveToStream(TStream& Stream, int32_t FileType);
 
     // What ConvertFile did.
@@ -626,7 +629,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // no imaging component), the reader's rows go straight to the writer: no bitmap of the
     // image is made and the attached bitmap stays as it was; Params are left as the load
     // fills them. Otherwise the image is loaded into the attached bitmap and saved. The
-    // output is saved safely either way: a failure leaves OutputFile as it was.
+    // output is saved safely either way: a failure leaves OutputFile as it was. Raises what
+    // LoadFromFile and SaveToFile raise (creating OutputFile: EFCreateError).
     TConvertResult ConvertFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode);
 
