@@ -121,6 +121,9 @@ function(rs_add_library name)
     target_compile_options(${name} PRIVATE -fno-sanitize=${RS_SAN_LIB_TRIM})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  # Its system libraries, resolved at the end of the folder (where the folder's imported
+  # targets are seen) for the install rules.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL rs_record_link_items [[${name}]])")
   if(RS_LIB_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_LIB_UNITY})
     # A batch includes the files as if they were headers: a type that holds a file-local type
@@ -211,37 +214,62 @@ if(RS_RELR AND NOT DEFINED RS_PACKED_RELOCS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
-# rs_export_link_libs(<targets or libraries>...)
-# Records what the installed library needs at link time (absolute library files and -l
-# flags), resolved from imported targets, in the global property RS_EXPORT_LINK_LIBS; the
-# installed CMake package and pkg-config file list it (cmake/RastrumInstall.cmake).
-function(rs_export_link_libs)
+# rs_record_link_items(<library>): the library's rs_link_items in the global property
+# RS_LINK_ITEMS_<library>.
+function(rs_record_link_items name)
+  get_target_property(_deps ${name} LINK_LIBRARIES)
+  rs_link_items(_items ${_deps})
+  set_property(GLOBAL PROPERTY RS_LINK_ITEMS_${name} "${_items}")
+endfunction()
+
+# rs_link_items(<out variable> <targets or libraries>...)
+# What an installed library needs at link time besides our own libraries: absolute library
+# files and -l flags, resolved from imported targets and interface libraries (their own
+# interface link libraries in turn), in order and without repeats. Our own rs_* libraries are
+# left out (the install rules link their components instead: cmake/RastrumInstall.cmake).
+function(rs_link_items out)
+  set(_items "")
   foreach(_item ${ARGN})
-    if(TARGET ${_item})
+    if(_item MATCHES "^rs_" AND TARGET ${_item})
+      get_target_property(_type ${_item} TYPE)
+      if(_type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_deps ${_item} INTERFACE_LINK_LIBRARIES)
+        if(_deps)
+          rs_link_items(_sub ${_deps})
+          list(APPEND _items ${_sub})
+        endif()
+      endif()
+    elseif(_item STREQUAL "Threads::Threads")
+      list(APPEND _items -pthread)
+    elseif(TARGET ${_item})
       get_target_property(_type ${_item} TYPE)
       get_target_property(_imported ${_item} IMPORTED)
       if(_imported AND NOT _type STREQUAL "INTERFACE_LIBRARY")
         set(_loc "")
-        foreach(_prop IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_NOCONFIG IMPORTED_LOCATION)
+        foreach(_prop IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_RELWITHDEBINFO IMPORTED_LOCATION_NOCONFIG
+                      IMPORTED_LOCATION)
           get_target_property(_l ${_item} ${_prop})
           if(_l AND NOT _loc)
             set(_loc ${_l})
           endif()
         endforeach()
         if(_loc)
-          set_property(GLOBAL APPEND PROPERTY RS_EXPORT_LINK_LIBS ${_loc})
+          list(APPEND _items ${_loc})
         endif()
       endif()
       get_target_property(_deps ${_item} INTERFACE_LINK_LIBRARIES)
       if(_deps)
-        rs_export_link_libs(${_deps})
+        rs_link_items(_sub ${_deps})
+        list(APPEND _items ${_sub})
       endif()
     elseif(_item MATCHES "^\\$<")
       # Generator expressions of imported targets (link-only wrappers) carry nothing new.
     elseif(IS_ABSOLUTE "${_item}" OR _item MATCHES "^-")
-      set_property(GLOBAL APPEND PROPERTY RS_EXPORT_LINK_LIBS ${_item})
+      list(APPEND _items ${_item})
     elseif(_item)
-      set_property(GLOBAL APPEND PROPERTY RS_EXPORT_LINK_LIBS -l${_item})
+      list(APPEND _items -l${_item})
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES _items)
+  set(${out} "${_items}" PARENT_SCOPE)
 endfunction()

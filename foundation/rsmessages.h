@@ -146,6 +146,9 @@ inline constexpr TMsgText<> SWICLoadingError{"WIC Loading Error"};
 // Layer files are written from the layers of an image view.
 inline constexpr TMsgText<> SRSNNeedsView{"Must be attached to a TRastrumView to save in RSN format"};
 inline constexpr TMsgText<> SAVIAudioOnlyWAV{"Only WAV supported for AVI audio"};
+// A video given to LoadFromFile: its frames are read one by one.
+inline constexpr TMsgText<> SVideoFramesByMediaFile{
+    "A video is read frame by frame: OpenMediaFile, then LoadFromMediaFile for each frame"};
 
 // ---- image annotations
 inline constexpr TMsgText<> STargetNotRastrumView{"Target not a TRastrumView"};

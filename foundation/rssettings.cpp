@@ -12,6 +12,7 @@
 #include "rsmsgwords.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
+#include "rsversion.h"
 #include "uitypes.h"
 
 namespace rs {

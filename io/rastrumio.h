@@ -137,6 +137,21 @@ struct TRSLayerFileRoute {
     std::function<bool(TStream& Stream, TRSLayerFileHeader& Header, TRSBitmap* Thumbnail)> ReadHeader;
 };
 void SetLayerFileRoute(TRSLayerFileRoute Route);
+// Whether the route is installed (layer files can be read and written).
+bool HasLayerFileRoute();
+
+// Where the support of a format lives when a program does not have it. The records and
+// writers of some formats come from libraries above io/ (PSD, JPEG 2000 and DICOM from the
+// formats library, PDF and PostScript from the PDF writers, SVG from the layers, layer files
+// from the view): a program that did not link or start them must not write another format
+// under their names, nor leave its user guessing why such a file is not read.
+// Why this program cannot write (ForWriting) or read the format FileName's extension names:
+// the component that holds it ("PSD support is in Rastrum::formats: link it and call
+// rs::RegisterFormatsUnits() before the library starts"). Empty when the program has that
+// support (the format's record is registered with its writer, or its reader), and for an
+// extension of no format this library knows. WithView: the saving component is attached to
+// a view (layer files are written from one). Never raises.
+std::string MissingFormatSupport(const std::string& FileName, bool ForWriting, bool WithView = false);
 
 // The text forms of an image (TRastrumIO::SaveToText, LoadFromText).
 enum class TRSTextFormat : uint8_t {
@@ -524,6 +539,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void SetStreamHeaders(bool v) { fStreamHeaders = v; }
     bool Aborting() const { return fAborting; }
     void SetAborting(bool v) { fAborting = v; }
+    // Why the last LoadFromFile or SaveToFile refused before touching any data, when the
+    // reason is that this program lacks the format's support (MissingFormatSupport,
+    // above: "PSD support is in Rastrum::formats: ..."); empty after any other
+    // outcome. Aborting tells the failure either way.
+    const std::string& AbortReason() const { return fAbortReason; }
     TRSTask ProgressTask() const { return fProgressTask; }
     TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
     // Also sets the working bitmap's default dither method.
@@ -588,7 +608,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
 
     // ---- Load and save dispatch ----
     // By file type (0: detected from the content); an http, https or ftp address is
-    // downloaded. An empty name sets Aborting and notifies the end of the work.
+    // downloaded. An empty name sets Aborting and notifies the end of the work; so do a
+    // format this program has no reader for (AbortReason says where it is) and a video
+    // (read by OpenMediaFile and LoadFromMediaFile). Raises only what opening the file
+    // raises (EFOpenError), ERSException when the library is not started, the exception of a
+    // format whose library module cannot be found (ERSJPEG2000Exception ...), and what a
+    // reader of a format outside the library's codecs raises.
     virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
     // By the registry code of the extension (".avi": 15), then, when that fails and
     // bCheckUnknown, by content.
@@ -607,9 +632,18 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
                           const std::string& ResourceName, int32_t Format);
     // ImageFormat 0 or less: the type of the extension, else Params.FileType. A name whose
-    // type is unknown is refused (Aborting true, nothing written); so is an empty name.
+    // type is unknown is refused (Aborting true, nothing written); so is an empty name, and
+    // so is the name of a format whose writer this program lacks (PSD, JPEG 2000, DICOM,
+    // PDF, PostScript, SVG or layer files without their library; AbortReason names it): such
+    // a name is never written in another format. Raises ERSException when the library is not
+    // started or the attached view has no image, EInvalidCast for vector objects (25, 27)
+    // saved from a view that is not a vector view, the exception of a format whose library
+    // module cannot be found (ERSJPEG2000Exception ...), and what creating the file raises.
     virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
-    // At the stream's position; FileType 0: Params.FileType, else JPEG.
+    // At the stream's position; FileType 0: Params.FileType, else JPEG. A format without a
+    // writer sets Aborting; SVG without the layers' writer and layer files without the view's
+    // route raise ERSException "Unsupported file format" (and a layer file without a view
+    // "Must be attached to a TRastrumView ...").
     virtual void SaveToStream(TStream& Stream, int32_t FileType);
 
     // What ConvertFile did.
@@ -621,7 +655,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // no imaging component), the reader's rows go straight to the writer: no bitmap of the
     // image is made and the attached bitmap stays as it was; Params are left as the load
     // fills them. Otherwise the image is loaded into the attached bitmap and saved. The
-    // output is saved safely either way: a failure leaves OutputFile as it was.
+    // output is saved safely either way: a failure leaves OutputFile as it was. Raises what
+    // LoadFromFile and SaveToFile raise (creating OutputFile: EFCreateError).
     TConvertResult ConvertFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode);
 
@@ -1265,6 +1300,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The page's bitmap of a multi-page call: false when there is none to add.
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
     bool fAborting = false;
+    std::string fAbortReason;
+    // Sets Aborting with Reason as AbortReason.
+    void Refuse(std::string Reason);
     TRSTask fProgressTask = TRSTask::rstUnknown;
     // The acquisition front end (made on first use) and whether a non-modal run is open.
     IRSIOAcquisition* AcquisitionFrontEnd();

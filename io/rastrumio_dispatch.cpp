@@ -116,8 +116,14 @@ void RequireFileFormats() {
 // ---------------------------------------------------------------------------
 // Loading by name
 
+void TRastrumIO::Refuse(std::string Reason) {
+    fAborting = true;
+    fAbortReason = std::move(Reason);
+}
+
 bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     RequireFileFormats();
+    fAbortReason.clear();
     if (!fRSBitmap && !fRastrumView)
         return false;
     if (FileName.empty()) {
@@ -130,15 +136,21 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     int32_t code = FileFormat;
     if (code == 0)
         code = DetectFileFormat(FileName, 0);
-    if (code == 0) {
-        fAborting = true;
+    if (code == 0 || (code == ft::RSN && !HasLayerFileRoute())) {
+        // A format this program has no support for says where the support is.
+        Refuse(MissingFormatSupport(FileName, false));
         NotifyFinishWork();
         return false;
     }
     if (code != ft::RSN)
         CheckAttachedBitmap(false);
-    if (code == ft::AVI)
-        Unsupported(); // video frames
+    if (code == ft::AVI ||
+        (!FileFormatInfoByType(code) && FileExtInList(FileName, "*.MPE;*.MPG;*.MPEG;*.WMV"))) {
+        // Video frames are read one by one through the media file.
+        Refuse(SVideoFramesByMediaFile.Text());
+        NotifyFinishWork();
+        return false;
+    }
     if (fWicFastLoading &&
         (code == ft::PNG || (code == ft::JPEG && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
         return LoadFromFileWIC(FileName, code);
@@ -150,8 +162,6 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     }
     const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
     if (!entry) {
-        if (FileExtInList(FileName, "*.MPE;*.MPG;*.MPEG;*.WMV"))
-            Unsupported(); // media-file frames
         fAborting = true;
         NotifyFinishWork();
         return false;
@@ -484,10 +494,18 @@ void SetVectorObjectsIO(TRSVectorObjectsIO IO) {
 
 void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
     RequireFileFormats();
+    fAbortReason.clear();
     if (FileName.empty()) {
         fAborting = true; // refused: the flag must not tell of an earlier call
         return;
     }
+    // A name of a format whose writer this program lacks is never written in another format.
+    if (ImageFormat <= 0)
+        if (std::string missing = MissingFormatSupport(FileName, true, fRastrumView != nullptr);
+            !missing.empty()) {
+            Refuse(std::move(missing));
+            return;
+        }
     int32_t code = ImageFormat;
     if (code <= 0)
         code = FileNameToFileType(FileName, false, true);
@@ -500,6 +518,18 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
     }
     const TRSFormatDescriptor* format = FormatRecord(code);
     const TRSSaveRoute route = format ? format->SaveRoute : TRSSaveRoute::rssrRegistry;
+    // Routes whose writer lives above this library, or that need a view, refuse here (their
+    // own members raise).
+    if ((route == TRSSaveRoute::rssrSVGDocument && !HasSVGDocumentMaker()) ||
+        (route == TRSSaveRoute::rssrLayers && !HasLayerFileRoute()) ||
+        route == TRSSaveRoute::rssrUnsupported) {
+        Refuse(MissingFormatSupport(FileName, true, fRastrumView != nullptr));
+        return;
+    }
+    if (route == TRSSaveRoute::rssrLayers && !fRastrumView) {
+        Refuse(SRSNNeedsView.Text());
+        return;
+    }
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
     if (code == ft::RSV || code == ft::ALL) {

@@ -792,6 +792,11 @@ void SetLayerFileRoute(TRSLayerFileRoute Route) {
     LayerFileRouteSlot() = std::move(Route);
 }
 
+bool HasLayerFileRoute() {
+    const TRSLayerFileRoute& r = LayerFileRouteSlot();
+    return r.HasLayers && r.Load && r.LoadMerged && r.Save && r.ReadHeader;
+}
+
 bool TRastrumIO::ReadRSNHeader(TStream& Stream, bool WithThumbnail) {
     fAborting = true;
     TRSLayerFileHeader h;

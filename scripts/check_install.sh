@@ -8,6 +8,14 @@
 # command-line program decodes a 12-bit lossy DICOM frame and a video frame, each through the
 # installed module (strace names the files it maps). Also validates the installed
 # desktop file (and that it passes the chosen files on: Exec with %F).
+# Then the components: outside programs linked with one component target each (and one
+# through its pkg-config file) turn a PDF page into a PNG and write a two-page PDF through
+# CreatePDFFile / SaveToPDF / ClosePDFFile (Rastrum::pdfview, Rastrum::pdfwrite), make a
+# transition frame (Rastrum::transitions), show a thumbnail view offscreen and save what it
+# painted (Rastrum::multiview), and convert a JPEG to PSD, JPEG 2000, DICOM and PDF
+# (Rastrum::formats, Rastrum::pdfwrite), each read back by ImageMagick, Pillow, dcmdump or
+# pdfinfo; the same converter built against the core target alone refuses the PSD save,
+# naming the component, and writes nothing.
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
@@ -180,3 +188,217 @@ identify -format '%m %w %h\n' "$WORK/dicom12.png"
 ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 6 -c:v mpeg4 "$WORK/clip.avi"
 installed_rastrum rsmedia.so frame "$WORK/clip.avi" 3 "$WORK/frame3.png"
 identify -format '%m %w %h\n' "$WORK/frame3.png"
+
+# ---------------------------------------------------------------------------------------
+# The components, each through its own target.
+mkdir -p "$WORK/components"
+cat > "$WORK/components/convert_to.cpp" <<'CPP'
+// IN OUT...: IN saved as each OUT (format by extension); a save that fails prints why.
+#include <cstdio>
+#include <string>
+
+#include "rastrumio.h"
+#include "rscodecs_register.h"
+#include "rsstartup.h"
+#include "rsxbitmaps.h"
+#ifdef WITH_FORMATS
+#include "rsformats_register.h"
+#include "rspdfwrite_register.h"
+#endif
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    rs::RegisterCodecsUnits();
+#ifdef WITH_FORMATS
+    rs::RegisterFormatsUnits();
+    rs::RegisterPDFWriteUnit();
+#endif
+    rs::TRSStaticUnitsScope started;
+    rs::TRSBitmap image;
+    auto io = rs::TRastrumIO::CreateFromBitmap(&image);
+    if (!io->LoadFromFile(argv[1], 0) || io->Aborting()) return 1;
+    int rc = 0;
+    for (int i = 2; i < argc; ++i) {
+        io->SaveToFile(argv[i], 0);
+        if (io->Aborting()) {
+            std::printf("%s: not written: %s\n", argv[i], io->AbortReason().c_str());
+            rc = 1;
+        } else {
+            std::printf("%s: written\n", argv[i]);
+        }
+    }
+    return rc;
+}
+CPP
+cat > "$WORK/components/pdf_page.cpp" <<'CPP'
+// IN.pdf OUT.png DOC.pdf: page 2 of IN as OUT; DOC a two-page document made of that page
+// through CreatePDFFile, SaveToPDF and ClosePDFFile.
+#include <cstdio>
+
+#include "rastrumio.h"
+#include "rscodecs_register.h"
+#include "rspdfium.h"
+#include "rspdfwrite_register.h"
+#include "rsstartup.h"
+#include "rsutils_gui.h"
+#include "rsxbitmaps.h"
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    rs::RegisterFoundationGui();
+    rs::RegisterCodecsUnits();
+    rs::RegisterPDFWriteUnit();
+    rs::RegisterPdfEngine();
+    rs::TRSStaticUnitsScope started;
+    rs::TRSBitmap page;
+    auto io = rs::TRastrumIO::CreateFromBitmap(&page);
+    io->Params().SetImageIndex(1);
+    if (!io->LoadFromFile(argv[1], 0) || io->Aborting()) return 1;
+    io->SaveToFile(argv[2], 0);
+    if (io->Aborting()) return 1;
+    io->CreatePDFFile(argv[3]);
+    io->SaveToPDF();
+    io->SaveToPDF();
+    io->ClosePDFFile();
+    std::printf("page %d x %d\n", page.Width(), page.Height());
+    return io->Aborting() ? 1 : 0;
+}
+CPP
+cat > "$WORK/components/transition_frame.cpp" <<'CPP'
+// A.png B.png OUT.png: the frame half way through a left-to-right wipe from A to B.
+#include "graphics.h"
+#include "rastrumio.h"
+#include "rscodecs_register.h"
+#include "rsstartup.h"
+#include "rsutils_gui.h"
+#include "rsxbitmaps.h"
+#include "rsxtransitions.h"
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    rs::RegisterFoundationGui();
+    rs::RegisterCodecsUnits();
+    rs::TRSStaticUnitsScope started;
+    rs::TRSBitmap a, b, frame;
+    if (!rs::TRastrumIO::CreateFromBitmap(&a)->LoadFromFile(argv[1], 0)) return 1;
+    if (!rs::TRastrumIO::CreateFromBitmap(&b)->LoadFromFile(argv[2], 0)) return 1;
+    rs::TBitmap from, to, mid;
+    a.CopyToTBitmap(&from);
+    b.CopyToTBitmap(&to);
+    rs::TRSTransitionEffects effects(nullptr);
+    effects.SetTransition(rs::TRSTransitionType::rsttLeftRight1);
+    effects.PrepareBitmap(from, to);
+    effects.CreateBitmap(50, mid);
+    frame.CopyFromTBitmap(&mid);
+    auto io = rs::TRastrumIO::CreateFromBitmap(&frame);
+    io->SaveToFile(argv[3], 0);
+    return io->Aborting() ? 1 : 0;
+}
+CPP
+cat > "$WORK/components/thumbnails.cpp" <<'CPP'
+// OUT.png IN...: a thumbnail view of the images, shown (offscreen) and saved as painted.
+#include <memory>
+
+#include "graphics.h"
+#include "qtapp.h"
+#include "rastrumio.h"
+#include "rscodecs_register.h"
+#include "rsmview.h"
+#include "rsstartup.h"
+#include "rsutils_gui.h"
+#include "rsxbitmaps.h"
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    rs::RegisterFoundationGui();
+    rs::RegisterCodecsUnits();
+    rs::TRSStaticUnitsScope started;
+    auto view = rs::TRastrumMView::Create<rs::TRastrumMView>();
+    view->SetPaintWhenOffScreen(true);
+    view->SetBounds(0, 0, 400, 200);
+    for (int i = 2; i < argc; ++i) {
+        rs::TRSBitmap image;
+        if (!rs::TRastrumIO::CreateFromBitmap(&image)->LoadFromFile(argv[i], 0)) return 1;
+        view->AppendImage(&image);
+    }
+    view->Show();
+    rs::ProcessGuiEvents(200);
+    rs::TBitmap shot(view->Width(), view->Height());
+    view->PaintTo(shot);
+    rs::TRSBitmap painted;
+    painted.CopyFromTBitmap(&shot);
+    auto io = rs::TRastrumIO::CreateFromBitmap(&painted);
+    io->SaveToFile(argv[1], 0);
+    return io->Aborting() ? 1 : 0;
+}
+CPP
+cat > "$WORK/components/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(Components CXX)
+find_package(Rastrum 1.0 REQUIRED)
+add_executable(convert_core convert_to.cpp)
+target_link_libraries(convert_core PRIVATE Rastrum::rastrum)
+add_executable(convert_formats convert_to.cpp)
+target_compile_definitions(convert_formats PRIVATE WITH_FORMATS)
+target_link_libraries(convert_formats PRIVATE Rastrum::formats Rastrum::pdfwrite)
+add_executable(pdf_page pdf_page.cpp)
+target_link_libraries(pdf_page PRIVATE Rastrum::pdfview Rastrum::pdfwrite)
+add_executable(transition_frame transition_frame.cpp)
+target_link_libraries(transition_frame PRIVATE Rastrum::transitions)
+add_executable(thumbnails thumbnails.cpp)
+target_link_libraries(thumbnails PRIVATE Rastrum::multiview)
+install(TARGETS convert_core convert_formats pdf_page transition_frame thumbnails RUNTIME DESTINATION bin)
+CMAKE
+# Linked by mold where the machine has it (the build's own linker choice): the archives are large.
+FAST_LD=""
+command -v mold >/dev/null && FAST_LD="-fuse-ld=mold"
+cmake -S "$WORK/components" -B "$WORK/components/build" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" \
+  -DCMAKE_CXX_FLAGS="$EXTRA" -DCMAKE_EXE_LINKER_FLAGS="$EXTRA $FAST_LD" >/dev/null
+cmake --build "$WORK/components/build" >/dev/null
+# Into the prefix, where the programs find our modules (relative to their folder).
+cmake --install "$WORK/components/build" --prefix "$PREFIX" >/dev/null
+# The transition program once more, through its pkg-config file (which requires the lower ones).
+# shellcheck disable=SC2086
+g++ $EXTRA $FAST_LD "$WORK/components/transition_frame.cpp" -o "$WORK/components/transition_pkgconfig" \
+  $(PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig" pkg-config --cflags --libs rastrum-transitions)
+install -m 755 "$WORK/components/transition_pkgconfig" "$PREFIX/bin/transition_pkgconfig"
+C="$PREFIX/bin"
+export QT_QPA_PLATFORM=offscreen
+# The system's python3 holds the Debian packages (Pillow) before another first on PATH.
+PY=python3
+[ -x /usr/bin/python3 ] && PY=/usr/bin/python3
+# In a sanitizer build, what system libraries keep for the life of a drawing process is no leak
+# of ours (the test programs' own list, tests/common/gui_leaks.cpp).
+printf 'leak:libfontconfig.so\nleak:libdbus-1.so\n' > "$WORK/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/lsan.supp"
+
+# A JPEG into PSD, JPEG 2000, DICOM and PDF, each read back by another program.
+convert -size 64x48 gradient:orange-navy -quality 90 "$WORK/photo.jpg"
+"$C/convert_formats" "$WORK/photo.jpg" "$WORK/t.psd" "$WORK/t.jp2" "$WORK/t.dcm" "$WORK/t.pdf"
+echo "psd $(identify -format '%m %w %h' "$WORK/t.psd[0]")"
+echo "jp2 $("$PY" -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]); print(i.format, i.size[0], i.size[1])' "$WORK/t.jp2")"
+echo "dcm $(dcmdump "$WORK/t.dcm" | grep -E '\((0028,0010|0028,0011)\)' | awk '{print $3}' | tr '\n' ' ')"
+echo "pdf $(pdfinfo "$WORK/t.pdf" | grep -c '^Pages: *1$')"
+# The core alone: the PSD save is refused and names the component; no file appears.
+set +e
+"$C/convert_core" "$WORK/photo.jpg" "$WORK/core.psd"
+echo "core psd exit $? file $(test -e "$WORK/core.psd" && echo yes || echo no)"
+set -e
+
+# A PDF page to PNG and a two-page document through the multi-page calls.
+"$C/convert_formats" "$WORK/photo.jpg" "$WORK/a.pdf" >/dev/null
+convert -size 30x20 xc:red "$WORK/red.png"
+convert -size 30x20 xc:blue "$WORK/blue.png"
+"$PREFIX/bin/rastrum" convert "$WORK/red.png" "$WORK/r.tif" >/dev/null
+convert "$WORK/red.png" "$WORK/blue.png" "$WORK/two.tif"
+"$PREFIX/bin/rastrum" convert "$WORK/two.tif" "$WORK/two.pdf" >/dev/null
+"$C/pdf_page" "$WORK/two.pdf" "$WORK/page2.png" "$WORK/doc.pdf"
+echo "pdf page $(identify -format '%m %w %h' "$WORK/page2.png")"
+echo "pdf document $(pdfinfo "$WORK/doc.pdf" | grep '^Pages:' | awk '{print $2}') pages"
+
+# The transition frame: half the source, half the target, both programs alike.
+for prog in "$C/transition_frame" "$C/transition_pkgconfig"; do
+  rm -f "$WORK/frame.png"
+  "$prog" "$WORK/red.png" "$WORK/blue.png" "$WORK/frame.png"
+  echo "transition $(convert "$WORK/frame.png" -format '%w %h %[pixel:p{2,10}] %[pixel:p{27,10}]' info:)"
+done
+
+# The thumbnail view: its painting holds each image's colour.
+"$C/thumbnails" "$WORK/thumbs.png" "$WORK/red.png" "$WORK/blue.png"
+echo "thumbnails $("$PY" -c 'import sys; from PIL import Image; c = {p for _, p in Image.open(sys.argv[1]).convert("RGB").getcolors(1 << 20)}; print("red" if (255, 0, 0) in c else "-", "blue" if (0, 0, 255) in c else "-")' "$WORK/thumbs.png")"

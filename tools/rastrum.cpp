@@ -18,6 +18,7 @@
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
+#include "rsframes.h"
 #include "rsimagecheck.h"
 #include "rspdfium.h"
 #include "rspdfwrite_register.h"
@@ -26,6 +27,7 @@
 #include "rsstartup.h"
 #include "rsstreams.h"
 #include "rsutils.h"
+#include "rsversion.h"
 #include "rsxbitmaps.h"
 #include "sysinfo.h"
 #include "sysutils.h"
@@ -43,14 +45,19 @@ constexpr const char* kUsage =
     "                       read it back and report where it lived and how fast\n"
     "  load FILE            read FILE (format by content) and print its size and the bits\n"
     "                       per pixel the file holds\n"
-    "  convert IN OUT       read IN and save it as OUT (format by OUT's extension); the\n"
+    "  convert [--page N] IN OUT\n"
+    "                       read IN and save it as OUT (format by OUT's extension); the\n"
     "                       rows go straight from reader to writer where both formats\n"
     "                       allow (TIFF, JPEG, PPM in; PNG, JPEG, PPM out), so a large\n"
-    "                       image needs no memory of its size\n"
+    "                       image needs no memory of its size. Every page or frame of a\n"
+    "                       multi-page IN is kept where OUT holds several (TIFF, GIF,\n"
+    "                       PDF, ICO, DCX); a single-image OUT gets page 1 and a warning.\n"
+    "                       --page N (from 1) writes page N alone\n"
     "  frame VIDEO N OUT    read frame N (from 0) of VIDEO and save it as OUT\n"
     "  formats              every file extension the library knows: whether its format is\n"
     "                       read and written, and the format's name\n"
     "  help, --help         this text; `rastrum COMMAND --help` too\n"
+    "  --version            the version of the program and its library\n"
     "\n"
     "Options:\n"
     "  --threads T          at most T worker threads (0: every core, the default); before\n"
@@ -58,11 +65,12 @@ constexpr const char* kUsage =
     "  --pixel-budget P     read images of up to P pixels (width x height; 0: the default,\n"
     "                       268435456 = 16384 x 16384); larger ones are refused with their\n"
     "                       size. Before the command\n"
+    "  --page N             (convert) the page or frame N, counted from 1\n"
     "\n"
     "Exit codes:\n"
     "  0  done\n"
     "  1  the command failed (the message names the file and why)\n"
-    "  2  unknown command or wrong arguments (the usage goes to standard error)\n";
+    "  2  unknown command or option, or wrong arguments (the usage goes to standard error)\n";
 
 // The usage on standard error and the exit code of a wrong call.
 int WrongCall(const std::string& Why) {
@@ -212,7 +220,12 @@ bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TR
     IO = TRastrumIO::CreateFromBitmap(&Image);
     ClearPixelBudgetRefusal();
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
-        ReadFailure(FileName, code);
+        // A format whose reader this program does not link (layer files: the painter's).
+        if (!IO->AbortReason().empty())
+            std::fprintf(stderr, "%s: the %s format is not read by this program (%s)\n", FileName.c_str(),
+                         FormatName(code).c_str(), IO->AbortReason().c_str());
+        else
+            ReadFailure(FileName, code);
         return false;
     }
     return true;
@@ -272,14 +285,125 @@ int SaveImage(TRastrumIO& IO, const std::string& Output) {
     return IO.Aborting() ? WriteFailure(Output) : 0;
 }
 
+// The number of pages or frames of Input (format Code); 1 for a format of single images.
+int32_t PageCount(const std::string& Input, int32_t Code) {
+    const TRSFormatDescriptor* r = FormatRecord(Code);
+    if (r == nullptr || !r->MultiImageRead)
+        return 1;
+    int32_t n = 1;
+    try {
+        TRSWideFileStream file(Input, fmOpenRead | fmShareDenyWrite);
+        n = FormatFrameCount(Code, file);
+    } catch (const std::exception&) {
+        // Unreadable: the load that follows says why.
+    }
+    return n > 1 ? n : 1;
+}
+
+// A page of this program's PDF output: compressed (a photograph read from a JPEG as DCT,
+// a bilevel page with the fax coding, the rest losslessly with LZW), where the library's
+// default leaves colour pages uncompressed; an alpha channel that is all opaque is dropped,
+// so the page gets no soft mask. See docs/decisions/rastrum-pdf-pages-compressed.md.
+void PreparePDFPage(TRSBitmap& Image, TIOParams& Params, int32_t InCode) {
+    Image.HasAlphaChannel(true);
+    if (Image.PixelFormat() == TRSPixelFormat::rs1g)
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_G4FAX);
+    else if (InCode == ft::JPEG)
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_JPEG);
+    else
+        Params.SetPDF_Compression(TIOPDFCompression::ioPDF_LZW);
+}
+
+// Reads page Index (from 0) of Input (Count pages) into IO's image; prints why not on failure.
+bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t Index, int32_t Count) {
+    ClearPixelBudgetRefusal();
+    IO.Params().SetImageIndex(Index);
+    if (IO.LoadFromFile(Input, InCode) && !IO.Aborting())
+        return true;
+    if (Count == 1 || LastPixelBudgetRefusal().Width > 0)
+        ReadFailure(Input, InCode);
+    else
+        std::fprintf(stderr, "%s: page %d could not be read (damaged or unsupported %s data)\n",
+                     Input.c_str(), Index + 1, FormatName(InCode).c_str());
+    return false;
+}
+
+// Every page of Input, in order, as the frames of Output through the output format's frame
+// writer; the file appears only when written whole.
+int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32_t InCode, int32_t Count,
+               const std::string& Output, int32_t OutCode) {
+    const TRSIOCodec codec = FindIOCodec(OutCode);
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    try {
+        TRSWideFileStream file(Output, fmCreate);
+        TRSFrameWriteOptions options;
+        options.Count = Count;
+        options.WholeFile = true;
+        const std::unique_ptr<IRSFrameWriter> writer = codec.Frames.OpenWriter(file, progress, options);
+        for (int32_t i = 0; i < Count; ++i) {
+            if (!LoadPage(IO, Input, InCode, i, Count))
+                return 1;
+            if (OutCode == ft::PDF)
+                PreparePDFPage(Image, IO.Params(), InCode);
+            writer->Append(Image, IO.Params(), 0, nullptr);
+            if (aborting)
+                return WriteFailure(Output);
+        }
+        writer->Close(IO.Params());
+        if (aborting)
+            return WriteFailure(Output);
+        file.Commit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
+        return 1;
+    }
+    if (codec.Frames.FinishFile)
+        codec.Frames.FinishFile(Output);
+    std::printf("%s: %d pages written\n", Output.c_str(), Count);
+    return 0;
+}
+
 // Through the component's conversion: rows from reader to writer where the formats allow.
-int ConvertCommand(const std::string& Input, const std::string& Output) {
+// Page (from 1; 0: none asked) picks one page of a multi-page input; without it every page
+// goes into an output format that holds several, and page 1 into one that does not.
+int ConvertCommand(const std::string& Input, const std::string& Output, int32_t Page) {
     const int32_t inCode = InputFormat(Input);
     if (inCode == 0)
         return 1;
     const int32_t outCode = OutputFormat(Output);
     if (outCode == 0)
         return 1;
+    const int32_t pages = PageCount(Input, inCode);
+    if (Page > pages) {
+        std::fprintf(stderr, "%s: no page %d: the file has %d page%s\n", Input.c_str(), Page, pages,
+                     pages == 1 ? "" : "s");
+        return 1;
+    }
+    if (pages > 1 || Page > 1 || outCode == ft::PDF) {
+        TRSBitmap image;
+        const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+        const TRSFormatDescriptor* out = FormatRecord(outCode);
+        if (Page == 0 && pages > 1 && out != nullptr && out->MultiImageWrite &&
+            FindIOCodec(outCode).Frames.OpenWriter)
+            return WritePages(*io, image, Input, inCode, pages, Output, outCode);
+        if (Page == 0 && pages > 1)
+            std::fprintf(stderr,
+                         "rastrum: warning: %s has %d pages and %s holds one image: page 1 written "
+                         "(--page N writes page N)\n",
+                         Input.c_str(), pages, Output.c_str());
+        try {
+            if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))
+                return 1;
+            if (outCode == ft::PDF)
+                PreparePDFPage(image, io->Params(), inCode);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: cannot be read: %s\n", Input.c_str(), e.what());
+            return 1;
+        }
+        return SaveImage(*io, Output);
+    }
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
     ClearPixelBudgetRefusal();
@@ -311,9 +435,14 @@ int FrameCommand(const std::string& Video, const std::string& Index, const std::
     TRSBitmap image;
     std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
     const int32_t count = io->OpenMediaFile(Video);
-    if (count <= 0 || n >= count) {
-        std::fprintf(stderr, "%s: %s\n", Video.c_str(),
-                     count <= 0 ? "the video could not be read" : "no such frame");
+    if (count <= 0) {
+        std::fprintf(stderr, "%s: the video could not be read\n", Video.c_str());
+        return 1;
+    }
+    if (n >= count) {
+        io->CloseMediaFile();
+        std::fprintf(stderr, "%s: no frame %ld: the video has %d frame%s (0 to %d)\n", Video.c_str(), n,
+                     count, count == 1 ? "" : "s", count - 1);
         return 1;
     }
     const bool ok = io->LoadFromMediaFile(static_cast<int32_t>(n)) && !io->Aborting();
@@ -331,7 +460,9 @@ int FormatsCommand() {
         const TRSFileFormatInfo* info = FileFormatInfoByType(r->FileType);
         if (info == nullptr)
             continue;
-        const bool read = info->ReadFunction != nullptr && r->LoadRoute != TRSLoadRoute::rslrUnsupported;
+        // Layer files are read through the view's route, which this program does not have.
+        const bool read = info->ReadFunction != nullptr && r->LoadRoute != TRSLoadRoute::rslrUnsupported &&
+                          (r->LoadRoute != TRSLoadRoute::rslrLayers || HasLayerFileRoute());
         const bool write = TRastrumIO::CanWriteFileType(r->FileType, false);
         for (int32_t i = 0;; ++i) {
             const std::string ext = FileFormatExtension(r->FileType, i);
@@ -354,7 +485,7 @@ constexpr TCommand kCommands[] = {
     {"info", 0, "info"},
     {"check", 0, "check"},
     {"load", 1, "load FILE"},
-    {"convert", 2, "convert IN OUT"},
+    {"convert", 2, "convert [--page N] IN OUT"},
     {"frame", 3, "frame VIDEO N OUT"},
     {"formats", 0, "formats"},
 };
@@ -368,30 +499,52 @@ int RunCommand(const std::vector<std::string>& Args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // convert's own option, anywhere after the command.
+    int32_t page = 0;
+    std::vector<std::string> args = Args;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "--page" || args[0] != "convert")
+            continue;
+        char* end = nullptr;
+        const std::string v = i + 1 < args.size() ? args[i + 1] : std::string();
+        errno = 0;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > INT32_MAX)
+            return WrongCall(v.empty() ? std::string("--page needs a page number")
+                                       : v + ": not a page number (pages count from 1)");
+        page = static_cast<int32_t>(n);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        break;
+    }
+    for (const std::string& a : args)
+        if (a.size() > 1 && a[0] == '-')
+            return WrongCall("unknown option \"" + a + "\"");
     const TCommand* command = nullptr;
     for (const TCommand& c : kCommands)
-        if (Args[0] == c.Name)
+        if (args[0] == c.Name)
             command = &c;
     if (command == nullptr)
-        return WrongCall("unknown command \"" + Args[0] + "\"");
-    if (Args.size() - 1 != command->Arguments)
-        return WrongCall(std::string(Args.size() - 1 < command->Arguments ? "missing" : "too many") +
+        return WrongCall("unknown command \"" + args[0] + "\"");
+    if (args.size() - 1 != command->Arguments)
+        return WrongCall(std::string(args.size() - 1 < command->Arguments ? "missing" : "too many") +
                          " arguments: rastrum " + command->Usage);
     try {
-        if (Args[0] == "load")
-            return LoadCommand(Args[1]);
-        if (Args[0] == "convert")
-            return ConvertCommand(Args[1], Args[2]);
-        if (Args[0] == "frame")
-            return FrameCommand(Args[1], Args[2], Args[3]);
-        if (Args[0] == "formats")
+        if (args[0] == "load")
+            return LoadCommand(args[1]);
+        if (args[0] == "convert")
+            return ConvertCommand(args[1], args[2], page);
+        if (args[0] == "frame")
+            return FrameCommand(args[1], args[2], args[3]);
+        if (args[0] == "formats")
             return FormatsCommand();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rastrum: %s\n", e.what());
+        // What raised past a command's own checks: the file it was given first.
+        std::fprintf(stderr, "%s: %s\n", args.size() > 1 ? args[1].c_str() : "rastrum", e.what());
         return 1;
     }
     PrintInfo();
-    if (Args[0] == "check") {
+    if (args[0] == "check") {
         std::printf("Storage check\n");
         return CheckOne(4000, 3000, INT64_MAX) && CheckOne(4000, 3000, 0) ? 0 : 1;
     }
@@ -433,9 +586,13 @@ int main(int argc, char** argv) {
     int exit = 0;
     if (!ReadOptions(args, threads, budget, exit))
         return exit;
-    // Help and wrong calls need no started components.
+    // Help, the version and wrong calls need no started components.
     if (!args.empty() && (IsHelp(args[0].c_str()) || (args.size() > 1 && IsHelp(args[1].c_str())))) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!args.empty() && (args[0] == "--version" || args[0] == "version")) {
+        std::printf("rastrum %s\n", kRastrumVersionText);
         return 0;
     }
     RegisterCodecsUnits();

@@ -2,7 +2,11 @@
 // painter with its desktop file, icon and help texts; an outside project builds against it
 // both ways, and its installed programs decode a 12-bit JPEG, a WebP, a HEIF and a DXT-coded
 // DDS each through its installed module; the installed command-line program decodes a 12-bit
-// lossy DICOM frame and a video frame through the installed modules.
+// lossy DICOM frame and a video frame through the installed modules. Outside programs built
+// against one component target each (one through its pkg-config file) read a PDF page and
+// write a two-page PDF, make a transition frame, show a thumbnail view offscreen, and convert
+// a JPEG to PSD, JPEG 2000, DICOM and PDF; built against the core alone, the converter refuses
+// the PSD and names the component.
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
@@ -14,7 +18,8 @@ namespace painter_install_test {
 
 TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
     RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate", "ffmpeg",
-                     "strace");
+                     "strace", "dcmdump", "pdfinfo");
+    RS_REQUIRE_PYTHON("PIL.Image");
     // Outside the build folder, so the installed programs are no programs of the build (those
     // look into the build's module folder first). Our modules load only from a folder chain
     // nobody else may write up to a folder of the superuser's: as the superuser (as CI runs) the
@@ -45,6 +50,16 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
     // and the fourth frame of a video, each through the module in the prefix.
     EXPECT_NE(out.find("rastrum module lib/rastrum/rsjpeg12.so\nPNG 256 1024\n"), std::string::npos) << out;
     EXPECT_NE(out.find("rastrum module lib/rastrum/rsmedia.so\nPNG 64 48\n"), std::string::npos) << out;
+    // The components: each file read back by another program (ImageMagick, Pillow, DCMTK,
+    // poppler); the core alone writes no PSD and says where PSD support is.
+    for (const char* line :
+         {"psd PSD 64 48\n", "jp2 JPEG2000 64 48\n", "dcm 48 64 \n", "pdf 1\n",
+          "/core.psd: not written: PSD support is in Rastrum::formats: link it and call "
+          "rs::RegisterFormatsUnits() before the library starts\ncore psd exit 1 file no\n",
+          "pdf page PNG 595 842\npdf document 2 pages\n",
+          "transition 30 20 srgb(0,0,255) srgb(255,0,0)\ntransition 30 20 srgb(0,0,255) srgb(255,0,0)\n",
+          "thumbnails red blue\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 } // namespace painter_install_test

@@ -21,6 +21,8 @@
 
 #include "file_util.h"
 #include "rastrumio_test_util.h"
+#include "rsformats_records.h"
+#include "rspdfwrite_records.h"
 #include "rsstreams.h"
 #include "temp_dir.h"
 
@@ -151,10 +153,8 @@ TEST_F(RastrumIODispatch, UnavailableAndUnsupportedFormats) {
     EXPECT_FALSE(io->LoadFromStream(s, 17)); // PostScript has no reader
     EXPECT_TRUE(io->Aborting());
 
-    // Formats of subsystems this build does not have raise.
-    EXPECT_THROW(io->LoadFromFile(f, 26), ERSException); // layer files need the view library
-    EXPECT_THROW(io->SaveToFile(fDir.File("x.rsn"), 0), ERSException);
-    EXPECT_THROW(io->SaveToFile(fDir.File("x.svg"), 0), ERSException);
+    // Formats of subsystems this build does not have: refused, nothing raised (the cases of
+    // MissingSupportIsRefusedNeverWrittenAsAnotherFormat).
     // PostScript and PDF: their writers live above this library; without them nothing is
     // written and the component says so.
     for (const char* name : {"x.ps", "x.pdf"}) {
@@ -166,7 +166,6 @@ TEST_F(RastrumIODispatch, UnavailableAndUnsupportedFormats) {
     EXPECT_FALSE(io->CanWriteFileType(17, false));
     EXPECT_THROW(io->CreatePDFFile(fDir.File("doc.pdf")), ERSException);
     EXPECT_THROW(io->CreatePSFile(fDir.File("doc.ps")), ERSException);
-    EXPECT_THROW(io->LoadFromFile(fDir.File("clip.wmv"), 22), ERSException);
     // Vector objects without a view: the registry has no writer for them.
     io->SetAborting(false);
     io->SaveToFile(fDir.File("x.rsv"), 0);
@@ -176,6 +175,76 @@ TEST_F(RastrumIODispatch, UnavailableAndUnsupportedFormats) {
     TRastrumIO viewIO;
     viewIO.SetAttachedRastrum(&view);
     EXPECT_THROW(viewIO.SaveToFile(fDir.File("x.rsv"), 0), EInvalidCast);
+}
+
+// A program without the library of a format (its record, its writer, or the view a layer
+// file is written from): a save by name is refused, says which library holds the format and
+// writes nothing, even when the parameters name another format it could write; loads are
+// false results, never exceptions. Both with the records of the formats library and the PDF
+// writers present (their writers missing) and with those records gone, as in a program that
+// links only the core.
+TEST_F(RastrumIODispatch, MissingSupportIsRefusedNeverWrittenAsAnotherFormat) {
+    auto src = MakeTestBitmap();
+    const std::string timg = MakeFile("a.timg", *src);
+    struct TCase {
+        const char* Name;
+        const char* Reason;
+    };
+    const TCase saves[] = {
+        {"x.psd", "PSD support is in Rastrum::formats: link it and call rs::RegisterFormatsUnits()"},
+        {"x.PSB", "PSD support is in Rastrum::formats"},
+        {"x.jp2", "JPEG 2000 support is in Rastrum::formats"},
+        {"x.j2k", "JPEG 2000 support is in Rastrum::formats"},
+        {"x.dcm", "DICOM support is in Rastrum::formats"},
+        {"x.pdf", "PDF support is in Rastrum::pdfwrite: link it and call rs::RegisterPDFWriteUnit()"},
+        {"x.eps", "PostScript support is in Rastrum::pdfwrite"},
+        {"x.svg", "SVG support is in Rastrum::layers: link it and call rs::RegisterSVGWriter()"},
+        {"x.rsn", "Layer file support is in Rastrum::view"},
+    };
+    for (const bool records : {true, false}) {
+        if (!records) {
+            UnregisterFormatsRecords();
+            UnregisterPDFWriteRecords();
+        }
+        for (const TCase& c : saves) {
+            SCOPED_TRACE(std::string(c.Name) + (records ? " (records present)" : " (records gone)"));
+            auto io = TRastrumIO::CreateFromBitmap(src.get());
+            // What a name of no known type would be written as: the test format, which has a writer.
+            io->Params().SetFileType(kTestFormat);
+            io->SaveToFile(fDir.File(c.Name), 0);
+            EXPECT_TRUE(io->Aborting());
+            EXPECT_NE(io->AbortReason().find(c.Reason), std::string::npos) << io->AbortReason();
+            EXPECT_FALSE(std::filesystem::exists(fDir.File(c.Name)));
+            // The next call starts without the reason.
+            io->SaveToFile(fDir.File("ok.timg"), 0);
+            EXPECT_FALSE(io->Aborting());
+            EXPECT_EQ(io->AbortReason(), "");
+        }
+        auto io = TRastrumIO::CreateFromBitmap(src.get());
+        // A video and a layer file by name and by code: false and Aborting, nothing raised.
+        for (const auto& [name, code] : std::vector<std::pair<std::string, int32_t>>{
+                 {"clip.avi", 0}, {"clip.wmv", 22}, {"clip.mpg", 23}, {"a.timg", 26}}) {
+            SCOPED_TRACE(name);
+            const std::string path = name == "a.timg" ? timg : fDir.File(name);
+            if (name != "a.timg")
+                WriteAll(path, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
+            io->SetAborting(false);
+            bool loaded = true;
+            EXPECT_NO_THROW(loaded = io->LoadFromFile(path, code));
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(io->Aborting());
+        }
+        // A PSD file by content without the formats library: the reason too.
+        WriteAll(fDir.File("p.psd"), {'8', 'B', 'P', 'S', 0, 1});
+        if (!records) {
+            EXPECT_FALSE(io->LoadFromFile(fDir.File("p.psd"), 0));
+            EXPECT_NE(io->AbortReason().find("PSD support is in Rastrum::formats"), std::string::npos)
+                << io->AbortReason();
+        }
+    }
+    RegisterFormatsRecords();
+    RegisterPDFWriteRecords();
+    EXPECT_EQ(fDir.Entries().size(), 6u); // a.timg, ok.timg, the three videos and p.psd
 }
 
 TEST_F(RastrumIODispatch, BuiltInCodesWithoutAMethodUseTheirCodecThroughTheRegistry) {

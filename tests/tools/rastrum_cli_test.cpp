@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     const std::string png = RgbaPng();
     std::filesystem::create_directories(File("folder"));
     ASSERT_EQ(::mkfifo(File("pipe.png").c_str(), 0600), 0);
+    std::ofstream(File("l.rsn")) << "layers\n";
     std::filesystem::create_directories(File("locked"));
     ::chmod(File("locked").c_str(), 0500);
     struct TCase {
@@ -106,8 +108,18 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
         {{"convert", "--help"}, 0, usage, false},
         {{"--threads", "2", "help"}, 0, usage, false},
         {{"lod", png}, 2, "rastrum: unknown command \"lod\"", true},
+        {{"--version"}, 0, std::string("rastrum ") + RS_PROJECT_VERSION, false},
+        {{"--frob", "load", png}, 2, "rastrum: unknown option \"--frob\"", true},
+        {{"load", "-x", png}, 2, "rastrum: unknown option \"-x\"", true},
+        {{"load", "--page", "1", png}, 2, "rastrum: unknown option \"--page\"", true},
+        {{"convert", "--page", "0", png, File("p.png")},
+         2,
+         "rastrum: 0: not a page number (pages count from 1)",
+         true},
+        {{"convert", png, File("p.png"), "--page"}, 2, "rastrum: --page needs a page number", true},
+        {{"convert", "--page", "2", png, File("p.png")}, 1, png + ": no page 2: the file has 1 page", false},
         {{"load"}, 2, "rastrum: missing arguments: rastrum load FILE", true},
-        {{"convert", png}, 2, "rastrum: missing arguments: rastrum convert IN OUT", true},
+        {{"convert", png}, 2, "rastrum: missing arguments: rastrum convert [--page N] IN OUT", true},
         {{"load", png, png}, 2, "rastrum: too many arguments: rastrum load FILE", true},
         {{"frame", png, "x", File("f.png")}, 2, "rastrum: x: not a frame number", true},
         {{"--threads", "many", "load", png}, 2, "rastrum: many: not a thread count", true},
@@ -134,6 +146,12 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          File("out.xyz") + ": no image format has this extension",
          false},
         {{"load", png}, 0, png + ": 24 x 16, 32 bits per pixel", false},
+        // A layer file: the view's format, which this program does not link.
+        {{"load", File("l.rsn")},
+         1,
+         File("l.rsn") + ": the Rastrum Layers format is not read by this program (Layer file support is in "
+                         "Rastrum::view",
+         false},
         // HEIF files refused before the library parses or decodes them: more items than it parses
         // in time, an overlay canvas far beyond the data it is made from.
         {{"load", heif + "items-5000-thumbnails.heic"},
@@ -160,9 +178,9 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
             EXPECT_NE(r.Err.find("Exit codes:"), std::string::npos);
         }
         if (c.Code == 0 && c.FirstLineHas == usage) {
-            for (const char* part :
-                 {"--threads T", "--pixel-budget P", "load FILE", "convert IN OUT", "frame VIDEO N OUT",
-                  "formats", "Exit codes:", "  2  unknown command or wrong arguments"})
+            for (const char* part : {"--threads T", "--pixel-budget P", "load FILE",
+                                     "convert [--page N] IN OUT", "frame VIDEO N OUT", "formats", "--version",
+                                     "Exit codes:", "  2  unknown command or option, or wrong arguments"})
                 EXPECT_NE(r.Out.find(part), std::string::npos) << part;
         }
         table += std::to_string(r.Code) + " |" + line + " | " + r.FirstLine() + "\n";
@@ -177,6 +195,93 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     }
     ::chmod(File("locked").c_str(), 0700);
     std::printf("%s", table.c_str());
+}
+
+// Multi-page inputs (a 3-page TIFF and a 3-frame GIF from ImageMagick, a 3-page PDF the
+// program writes from that TIFF): every page reaches an output format that holds several,
+// each in its colour, in order; a single-image output gets page 1 and a warning on standard
+// error; --page N writes page N. A frame past a video's end names the frame count.
+TEST_F(RastrumCli, MultiPageInputsKeepEveryPage) {
+    RS_REQUIRE_TOOLS("convert", "identify", "tiffinfo", "pdfinfo", "ffmpeg");
+    const std::vector<std::string> colours = {"red", "lime", "blue"};
+    const std::vector<std::string> expected = {"srgb(255,0,0)", "srgb(0,255,0)", "srgb(0,0,255)"};
+    std::vector<std::string> make = {"convert", "-size", "40x30"};
+    for (const std::string& c : colours)
+        make.push_back("xc:" + c);
+    make.push_back(File("three.tif"));
+    ASSERT_EQ(RunTool(make), 0);
+    make.back() = File("three.gif");
+    ASSERT_EQ(RunTool(make), 0);
+    ASSERT_EQ(Run({"convert", File("three.tif"), File("three.pdf")}).Code, 0);
+    // The pages of a written file, through ImageMagick (a PDF through its page count).
+    auto pages = [&](const std::string& Path) {
+        std::string out;
+        if (Path.ends_with(".pdf")) {
+            EXPECT_EQ(RunToolCapture({"pdfinfo", Path}, out), 0) << out;
+            const size_t at = out.find("Pages:");
+            return at == std::string::npos ? -1 : std::stoi(out.substr(at + 6));
+        }
+        EXPECT_EQ(RunToolCapture({"identify", Path}, out), 0) << out;
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    };
+    // The colour in the middle of page Index of a raster file.
+    auto colour = [&](const std::string& Path, int Index) {
+        std::string out;
+        EXPECT_EQ(RunToolCapture({"convert", Path + "[" + std::to_string(Index) + "]", "-gravity", "center",
+                                  "-crop", "1x1+0+0", "-format", "%[pixel:p{0,0}]", "info:"},
+                                 out),
+                  0);
+        return out;
+    };
+    std::string table;
+    for (const char* in : {"three.tif", "three.gif", "three.pdf"}) {
+        for (const char* ext : {"tif", "gif", "pdf", "ico", "dcx"}) {
+            const std::string out = File(std::string("all-") + in + "." + ext);
+            SCOPED_TRACE(out);
+            const TCall r = Run({"convert", File(in), out});
+            ASSERT_EQ(r.Code, 0) << r.Err;
+            EXPECT_EQ(r.FirstLine(), out + ": 3 pages written");
+            if (std::string(ext) != "dcx") { // ImageMagick counts a DCX's pages only with its own reader
+                EXPECT_EQ(pages(out), 3);
+            }
+            // The picture of a PDF page fills part of it; a TIFF or GIF page is the picture.
+            if (std::string(in) != "three.pdf" && (std::string(ext) == "tif" || std::string(ext) == "gif")) {
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(colour(out, i), expected[i]) << i;
+            }
+            table += std::string(in) + " -> " + ext + " | " + r.FirstLine() + "\n";
+        }
+        // One image: page 1, and the warning.
+        const std::string png = File(std::string("one-") + in + ".png");
+        const TCall one = Run({"convert", File(in), png});
+        EXPECT_EQ(one.Code, 0) << one.Err;
+        EXPECT_EQ(one.Out, "");
+        EXPECT_NE(one.Err.find("rastrum: warning: " + File(in) + " has 3 pages and " + png +
+                               " holds one image: page 1 written"),
+                  std::string::npos)
+            << one.Err;
+        // Page 2 alone, into a single-image and a multi-page format.
+        const TCall second = Run({"convert", "--page", "2", File(in), File("p2.png")});
+        EXPECT_EQ(second.Code, 0) << second.Err;
+        EXPECT_EQ(second.Err, "");
+        ASSERT_EQ(Run({"convert", File(in), File("p2.tif"), "--page", "2"}).Code, 0);
+        EXPECT_EQ(pages(File("p2.tif")), 1);
+        if (std::string(in) != "three.pdf") {
+            EXPECT_EQ(colour(png, 0), expected[0]);
+            EXPECT_EQ(colour(File("p2.png"), 0), expected[1]);
+            EXPECT_EQ(colour(File("p2.tif"), 0), expected[1]);
+        }
+        const TCall past = Run({"convert", "--page", "4", File(in), File("p4.png")});
+        EXPECT_EQ(past.Code, 1);
+        EXPECT_EQ(past.FirstLine(), File(in) + ": no page 4: the file has 3 pages");
+    }
+    std::printf("%s", table.c_str());
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10",
+                       "-frames:v", "6", "-c:v", "mpeg4", File("clip.avi")}),
+              0);
+    const TCall frame = Run({"frame", File("clip.avi"), "9", File("f.png")});
+    EXPECT_EQ(frame.Code, 1);
+    EXPECT_EQ(frame.FirstLine(), File("clip.avi") + ": no frame 9: the video has 6 frames (0 to 5)");
 }
 
 // The bits per pixel the file holds, not what the pixels in memory use.
@@ -293,6 +398,78 @@ TEST_F(RastrumCli, PdfAndPostScriptPagesOfAnImage) {
     out = ReadFile(File("err.txt"));
     EXPECT_NE(out.find("%%BoundingBox"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+}
+
+// PDF pages are compressed: a photograph from a JPEG as DCT (the PDF within 1.2 times the
+// JPEG's size; it was 34 times), a picture from a PNG losslessly; an alpha channel that is all
+// opaque gives no soft mask, a transparent one keeps it.
+TEST_F(RastrumCli, PdfPagesAreCompressedAndOpaqueAlphaHasNoMask) {
+    RS_REQUIRE_TOOLS("convert", "pdfimages", "compare");
+    const std::string jpg = File("photo.jpg");
+    ASSERT_EQ(RunTool({"convert", "-seed", "4", "-size", "640x480", "plasma:fractal", "-blur", "0x2",
+                       "-quality", "85", jpg}),
+              0);
+    struct TCase {
+        std::vector<std::string> Make; // ImageMagick's arguments before the file name, empty: the JPEG
+        const char* Name;
+        const char* Encoding; // pdfimages' "enc" column of the picture
+        bool SoftMask;
+    };
+    const TCase cases[] = {
+        {{}, "photo.jpg", "jpeg", false},
+        {{"-size", "300x200", "gradient:red-blue", "-alpha", "set", "PNG32:"}, "opaque.png", "image", false},
+        {{"-size", "300x200", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-evaluate", "set",
+          "50%", "+channel", "PNG32:"},
+         "half.png",
+         "image",
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = File(c.Name), pdf = in + ".pdf";
+        if (!c.Make.empty()) {
+            std::vector<std::string> make = {"convert"};
+            make.insert(make.end(), c.Make.begin(), c.Make.end() - 1);
+            make.push_back(c.Make.back() + in);
+            ASSERT_EQ(RunTool(make), 0);
+        }
+        const TCall r = Run({"convert", in, pdf});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        std::string list;
+        ASSERT_EQ(RunToolCapture({"pdfimages", "-list", pdf}, list), 0);
+        std::istringstream rows(list);
+        std::string line, encoding;
+        int images = 0, masks = 0;
+        std::getline(rows, line);
+        std::getline(rows, line);
+        while (std::getline(rows, line)) {
+            std::istringstream f(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc;
+            f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+            if (type == "smask") {
+                ++masks;
+            } else {
+                ++images;
+                encoding = enc;
+            }
+        }
+        EXPECT_EQ(images, 1) << list;
+        EXPECT_EQ(masks, c.SoftMask ? 1 : 0) << list;
+        EXPECT_EQ(encoding, c.Encoding) << list;
+        const auto size = std::filesystem::file_size(pdf), input = std::filesystem::file_size(in);
+        if (std::string(c.Encoding) == "jpeg") {
+            EXPECT_LT(static_cast<double>(size), 1.2 * static_cast<double>(input)) << size << " vs " << input;
+        } else {
+            // Lossless: the picture's colour samples come back exactly (compare answers on
+            // standard error).
+            EXPECT_LT(size, 300u * 200u * 3u / 2u) << list;
+            ASSERT_EQ(RunTool({"pdfimages", "-png", pdf, File("img")}), 0);
+            ASSERT_EQ(RunTool({"convert", in, "-alpha", "off", "PNG24:" + File("rgb.png")}), 0);
+            RunTool({"compare", "-metric", "AE", File("img-000.png"), File("rgb.png"), "null:"}, "/dev/null",
+                    File("err.txt"));
+            EXPECT_EQ(ReadFile(File("err.txt")), "0");
+        }
+    }
 }
 
 // Windows and enhanced metafiles convert (the players' module is mapped at the first
