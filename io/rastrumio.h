@@ -1208,6 +1208,15 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     std::unique_ptr<TRSWideFileStream> fPDF_stream;
     // The page's bitmap of a multi-page call: false when there is none to add.
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
+    // The PDF viewer of the attached view while it shows documents (GetPdfViewer), or null.
+    IRSIOPdfViewer* AttachedPdfViewer() const;
+    // LoadFromStreamPDF with a viewer: the document opens in it, on the page the frame index
+    // names when the document has it.
+    bool LoadIntoPdfViewer(IRSIOPdfViewer& Viewer, TStream& Stream, const std::string& Password);
+    // A PDF save while the viewer shows a document: the document as edited goes into Stream or
+    // the file FileName, on the caller's thread (the viewer is the view's). False when no
+    // viewer shows a document (the image is saved as a page instead).
+    bool SavePdfViewerDocument(TStream* Stream, const std::string* FileName);
     bool fAborting = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     // The acquisition front end (made on first use) and whether a non-modal run is open.

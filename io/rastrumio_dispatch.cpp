@@ -239,6 +239,8 @@ bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Heigh
                                    const std::string& Password) {
     fAborting = false;
     SetProgressTask(TRSTask::rstLoading);
+    if (IRSIOPdfViewer* viewer = AttachedPdfViewer())
+        return LoadIntoPdfViewer(*viewer, Stream, Password);
     TRSRegistryRead read = EntryReader(FileFormatInfoByType(ft::PDFPlugInPages));
     int32_t code = ft::PDFPlugInPages;
     if (!read) {
@@ -293,7 +295,7 @@ bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Heigh
 
 bool TRastrumIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                                  const std::string& Password) {
-    CheckAttachedBitmap(true);
+    CheckAttachedBitmap(false);
     fAborting = true;
     bool ok = false;
     {
@@ -498,6 +500,8 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         fAborting = true;
         return;
     }
+    if (code == ft::PDF && SavePdfViewerDocument(nullptr, &FileName))
+        return;
     const TRSFormatDescriptor* format = FormatRecord(code);
     const TRSSaveRoute route = format ? format->SaveRoute : TRSSaveRoute::rssrRegistry;
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
@@ -568,6 +572,8 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
         code = Params().FileType();
     if (code == 0)
         code = 3;
+    if (code == ft::PDF && SavePdfViewerDocument(&Stream, nullptr))
+        return;
     const TRSFormatDescriptor* format = FormatRecord(code);
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
@@ -853,9 +859,9 @@ int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, const std::string& Fi
     IRSIOView* ioview = IOView();
     if (ioview && ioview->IsImageView())
         ioview->ImageSeek(Destination, name, index);
-    IRSPdfViewerPages* viewer = ioview ? ioview->PdfViewer() : nullptr;
-    if (FileName.empty() && viewer) {
-        viewer->SetPageIndex(index);
+    if (FileName.empty() && AttachedPdfViewer()) {
+        p.SetImageIndex(index); // turns the viewer's page
+        index = p.ImageIndex();
     } else if (!FileName.empty() || index != p.ImageIndex()) {
         Params().SetImageIndex(index);
         if (!LoadFromFile(name, true))
