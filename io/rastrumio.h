@@ -42,6 +42,7 @@
 #include "component.h"
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsdialogform.h"
 #include "rsformats.h"
 #include "rsioacquire.h"
 #include "rsioparams.h"
@@ -370,10 +371,10 @@ TIOPrintPreviewDialog SetPrintPreviewDialog(TIOPrintPreviewDialog Dialog);
 
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
-// OnIOPreview: the save-parameters dialog (dialogs/rsiopreviews.h) is about to show; the
-// handler may still change it.
-class TfIOPreviews;
-using TRSIOPreviewEvent = std::function<void(TObject* Sender, TfIOPreviews& PreviewForm)>;
+// OnIOPreview: one of the component's dialogs is about to show (the save-parameters dialog,
+// dialogs/rsiopreviews.h, or the print dialog, dialogs/rsprnform.h); the handler may still
+// change it.
+using TRSIOPreviewEvent = std::function<void(TObject* Sender, TRSDialogForm& PreviewForm)>;
 
 class TRastrumIO;
 // The save-parameters dialog (a floor above this one installs it at start-up). It shows
