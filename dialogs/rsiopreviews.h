@@ -24,6 +24,7 @@
 #include "formhost.h"
 #include "rscolorbutton.h"
 #include "rsdefs.h"
+#include "rsdialogform.h"
 #include "rsfieldtable.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
@@ -114,7 +115,7 @@ struct TIOPreviewValues {
 
 class TRSFormPage;
 
-class TfIOPreviews : public TIOPreviewValues {
+class TfIOPreviews : public TIOPreviewValues, public TRSDialogForm {
   public:
     TfIOPreviews();
     ~TfIOPreviews();
@@ -159,7 +160,7 @@ class TfIOPreviews : public TIOPreviewValues {
     // The result's palette after a preview that reduced the colours (empty otherwise).
     const std::vector<TRGB>& ResultPalette() const { return fResultPalette; }
     int32_t PreviewRuns() const { return fPreviewRuns; }
-    TFormHost& Host() { return fHost; }
+    TFormHost& Host() override { return fHost; }
     // A control by name ("cbGIFColors"); ERSException for an unknown name.
     TFormControl& Control(const std::string& Name);
     TRSColorButton& GIFTranspColorButton();

@@ -533,7 +533,7 @@ void TfrsPrnForm::LoadParameters() {
         c.PagesHigh.Edit->Text = std::to_string(Trunc(p.Height));
     const int32_t w = fLayout == TRSPrnFormLayout::plMaxi ? p.MaxiDlgWidth : p.DlgWidth;
     const int32_t h = fLayout == TRSPrnFormLayout::plMaxi ? p.MaxiDlgHeight : p.DlgHeight;
-    if (w >= 300 && h >= 200 && !fHost.Showing()) {
+    if (w >= 300 && h >= 200 && !fHost.Showing() && !fHost.Maximized) {
         fHost.ClientWidth = w;
         fHost.ClientHeight = h;
     }
@@ -732,17 +732,23 @@ void TfrsPrnForm::FormClose(TModalResult Result) {
     TIOPrintPreviewParams& p = Params();
     if (Result == TModalResult::mrCancel)
         return;
-    const bool changed = fClientW != fActivatedW || fClientH != fActivatedH;
+    // A size is kept only for a window left at a size of its own (not maximised).
+    const bool maximized = fHost.Maximized;
+    const bool changed = !maximized && (fClientW != fActivatedW || fClientH != fActivatedH);
     if (fLayout == TRSPrnFormLayout::plMaxi) {
+        p.MaxiDlgMaximized = maximized;
         p.MaxiDlgWidth = changed ? fClientW : -1;
         p.MaxiDlgHeight = changed ? fClientH : -1;
     } else {
+        p.DlgMaximized = maximized;
         p.DlgWidth = changed ? fClientW : -1;
         p.DlgHeight = changed ? fClientH : -1;
     }
 }
 
 TModalResult TfrsPrnForm::ShowModal() {
+    const TIOPrintPreviewParams& p = Params();
+    fHost.Maximized = fLayout == TRSPrnFormLayout::plMaxi ? p.MaxiDlgMaximized : p.DlgMaximized;
     const TModalResult r = fHost.ShowModal();
     FormClose(r);
     return r;
@@ -761,6 +767,14 @@ void RegisterPrintDialogs() {
         f.fMaintainAR = IO.PrintingMaintainAR();
         f.UpdateLanguage();
         f.SetDialogCaption(Caption.empty() ? GetMsgWord(TMsgLanguageWords::RSMSG_PRINT) : Caption);
+        // The component, then the attached view, hear of the window before it shows.
+        if (IO.OnIOPreview)
+            IO.OnIOPreview(&IO, f);
+        if (auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum()); view && view->OnShowDialog)
+            view->OnShowDialog(view,
+                               Type == TRSDialogType::rsdtMaxi ? TRSDlgType::rsfMaxiPrintPreview
+                                                               : TRSDlgType::rsfPrintPreview,
+                               f.Host());
         return f.ShowModal() == TModalResult::mrOk && f.Printed();
     });
 }

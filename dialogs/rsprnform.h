@@ -32,7 +32,7 @@ class TPrinter;
 
 enum class TRSPrnFormLayout : uint8_t { plMaxi = 0, plDialog = 1 };
 
-class TfrsPrnForm {
+class TfrsPrnForm : public TRSDialogForm {
   public:
     explicit TfrsPrnForm(TRSPrnFormLayout Layout);
     ~TfrsPrnForm();
@@ -65,7 +65,7 @@ class TfrsPrnForm {
     bool Printed() const { return fPrinted; }
     // Inches per unit shown: 2.54 for the centimetre units, else 1.
     double UnitFactor() const;
-    TFormHost& Host() { return fHost; }
+    TFormHost& Host() override { return fHost; }
     TFont& Font() { return *fFont; }
     // A control by name ("Edit1", "cmbPrintSize", "btnNext" ...); ERSException for none.
     TFormControl& Control(const std::string& Name);

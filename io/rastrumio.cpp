@@ -269,6 +269,10 @@ std::string TRastrumIO::RastrumVersion() const {
 }
 
 IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
+    return AttachedPdfViewer();
+}
+
+IRSIOPdfViewer* TRastrumIO::AttachedPdfViewer() const {
     IRSIOView* view = IOView();
     return view ? view->PdfViewer() : nullptr;
 }
@@ -286,8 +290,10 @@ void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
     if (view && (!ioview || ioview->IsImageView())) {
         if (ioview && ioview->AsyncLoading() && !IsCalledFromWorker())
             view->WaitForImageReady();
-        if (ioview && SyncPdfViewer)
-            ioview->SyncPdfViewerToBitmap();
+        // A PDF viewer's page goes into the image at the parameters' resolution (on the main
+        // thread only: the viewer is the view's).
+        if (ioview && SyncPdfViewer && !IsCalledFromWorker())
+            ioview->SyncPdfViewerToBitmap(Params().DpiX(), Params().DpiY());
         if (!view->IsRSBitmapValid()) {
             view->SetLayersCurrent(0);
             if (!view->IsRSBitmapValid())

@@ -42,6 +42,7 @@
 #include "component.h"
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsdialogform.h"
 #include "rsformats.h"
 #include "rsioacquire.h"
 #include "rsioparams.h"
@@ -385,10 +386,10 @@ TIOPrintPreviewDialog SetPrintPreviewDialog(TIOPrintPreviewDialog Dialog);
 
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
-// OnIOPreview: the save-parameters dialog (dialogs/rsiopreviews.h) is about to show; the
-// handler may still change it.
-class TfIOPreviews;
-using TRSIOPreviewEvent = std::function<void(TObject* Sender, TfIOPreviews& PreviewForm)>;
+// OnIOPreview: one of the component's dialogs is about to show (the save-parameters dialog,
+// dialogs/rsiopreviews.h, or the print dialog, dialogs/rsprnform.h); the handler may still
+// change it.
+using TRSIOPreviewEvent = std::function<void(TObject* Sender, TRSDialogForm& PreviewForm)>;
 
 class TRastrumIO;
 // The save-parameters dialog (a floor above this one installs it at start-up). It shows
@@ -1299,6 +1300,15 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     std::unique_ptr<TRSWideFileStream> fPDF_stream;
     // The page's bitmap of a multi-page call: false when there is none to add.
     TRSBitmap* DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
+    // The PDF viewer of the attached view while it shows documents (GetPdfViewer), or null.
+    IRSIOPdfViewer* AttachedPdfViewer() const;
+    // LoadFromStreamPDF with a viewer: the document opens in it, on the page the frame index
+    // names when the document has it.
+    bool LoadIntoPdfViewer(IRSIOPdfViewer& Viewer, TStream& Stream, const std::string& Password);
+    // A PDF save while the viewer shows a document: the document as edited goes into Stream or
+    // the file FileName, on the caller's thread (the viewer is the view's). False when no
+    // viewer shows a document (the image is saved as a page instead).
+    bool SavePdfViewerDocument(TStream* Stream, const std::string* FileName);
     bool fAborting = false;
     std::string fAbortReason;
     // Sets Aborting with Reason as AbortReason.

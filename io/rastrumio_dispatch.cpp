@@ -249,6 +249,8 @@ bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Heigh
                                    const std::string& Password) {
     fAborting = false;
     SetProgressTask(TRSTask::rstLoading);
+    if (IRSIOPdfViewer* viewer = AttachedPdfViewer())
+        return LoadIntoPdfViewer(*viewer, Stream, Password);
     TRSRegistryRead read = EntryReader(FileFormatInfoByType(ft::PDFPlugInPages));
     int32_t code = ft::PDFPlugInPages;
     if (!read) {
@@ -303,7 +305,7 @@ bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Heigh
 
 bool TRastrumIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height,
                                  const std::string& Password) {
-    CheckAttachedBitmap(true);
+    CheckAttachedBitmap(false);
     fAborting = true;
     bool ok = false;
     {
@@ -516,6 +518,8 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         fAborting = true;
         return;
     }
+    if (code == ft::PDF && SavePdfViewerDocument(nullptr, &FileName))
+        return;
     const TRSFormatDescriptor* format = FormatRecord(code);
     const TRSSaveRoute route = format ? format->SaveRoute : TRSSaveRoute::rssrRegistry;
     // Routes whose writer lives above this library, or that need a view, refuse here (their
@@ -598,6 +602,8 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
         code = Params().FileType();
     if (code == 0)
         code = 3;
+    if (code == ft::PDF && SavePdfViewerDocument(&Stream, nullptr))
+        return;
     const TRSFormatDescriptor* format = FormatRecord(code);
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
@@ -883,9 +889,9 @@ int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, const std::string& Fi
     IRSIOView* ioview = IOView();
     if (ioview && ioview->IsImageView())
         ioview->ImageSeek(Destination, name, index);
-    IRSPdfViewerPages* viewer = ioview ? ioview->PdfViewer() : nullptr;
-    if (FileName.empty() && viewer) {
-        viewer->SetPageIndex(index);
+    if (FileName.empty() && AttachedPdfViewer()) {
+        p.SetImageIndex(index); // turns the viewer's page
+        index = p.ImageIndex();
     } else if (!FileName.empty() || index != p.ImageIndex()) {
         Params().SetImageIndex(index);
         if (!LoadFromFile(name, true))

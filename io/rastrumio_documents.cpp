@@ -1,5 +1,6 @@
 // The I/O component's PostScript and PDF documents: one image per call through the save
 // dispatch, or many images as the pages of one document built across calls.
+#include <exception>
 #include <mutex>
 
 #include "rastrumio.h"
@@ -80,9 +81,63 @@ void TRastrumIO::SaveToStreamPDF(TStream& Stream) {
     SaveToStream(Stream, ft::PDF);
 }
 
+bool TRastrumIO::LoadIntoPdfViewer(IRSIOPdfViewer& Viewer, TStream& Stream, const std::string& Password) {
+    NotifyProgress(this, 0);
+    TIOParams& p = Params();
+    // The page to show: the viewer's own while it shows a document, else the frame index set
+    // for this load.
+    const int32_t wanted = Viewer.PageCount() > 0 ? p.ImageIndex() : p.RS_ImageIndexEx();
+    p.ResetInfo({});
+    try {
+        Viewer.LoadFromStream(Stream, Password);
+    } catch (const std::exception&) {
+        // A document the engine refuses (or a stream that fails) is a failed load: the viewer
+        // has emptied itself.
+        fAborting = true;
+    }
+    const int32_t count = Viewer.PageCount();
+    if (count <= 0)
+        fAborting = true;
+    p.SetFileType(ft::PDF);
+    if (count > 0)
+        p.SetImageIndex(wanted >= 0 && wanted < count ? wanted : 0);
+    Update();
+    ClearModified(false);
+    NotifyImageLoaded();
+    NotifyFinishWork();
+    return !fAborting;
+}
+
+bool TRastrumIO::SavePdfViewerDocument(TStream* Stream, const std::string* FileName) {
+    IRSIOPdfViewer* viewer = AttachedPdfViewer();
+    if (!viewer || viewer->PageCount() <= 0)
+        return false;
+    fAborting = false;
+    SetProgressTask(TRSTask::rstSaving);
+    NotifyProgress(this, 0);
+    try {
+        if (Stream) {
+            viewer->SaveToStream(*Stream);
+        } else {
+            TRSWideFileStream file(*FileName, fmCreate);
+            viewer->SaveToStream(file);
+            file.Commit();
+            Params().SetFileName(*FileName);
+            Params().SetFileType(ft::PDF);
+        }
+    } catch (...) {
+        fAborting = true;
+        NotifyFinishWork();
+        throw;
+    }
+    NotifyFinishWork();
+    return true;
+}
+
 TRSBitmap* TRastrumIO::DocumentPage(std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress) {
     fAborting = false;
     InitProgress(Progress);
+    CheckAttachedBitmap(true); // a PDF viewer's page shown, not the empty image under it
     if (!PrepareBitmap({}))
         return nullptr;
     SetProgressTask(TRSTask::rstSaving);

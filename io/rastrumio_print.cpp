@@ -157,6 +157,10 @@ bool TRastrumIO::DoPrintPreviewDialog(TRSDialogType DialogType, const std::strin
             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return false;
     }
+    // A document shown in the view's PDF viewer prints as a document, through the viewer's
+    // print dialog.
+    if (IRSIOPdfViewer* viewer = AttachedPdfViewer(); viewer && viewer->PageCount() > 0)
+        return viewer->Print(true, TaskName);
     if (!PrepareBitmap({}) || !PreparePrintBitmap(PrintAnnotations, PrintLayers))
         return false;
     // The copy made for printing goes when the dialog has ended.

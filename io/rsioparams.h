@@ -38,6 +38,7 @@
 #include "datetime.h"
 #include "rsdefs.h"
 #include "rsfieldtable.h"
+#include "rspdfviewerpages.h"
 #include "rssettings_types.h"
 #include "tset.h"
 
@@ -307,19 +308,6 @@ template <> struct TTraits<TRSWicCodecInfo> {
 // ---------------------------------------------------------------------------
 // Attachment to an I/O component. The component implements these interfaces; the
 // parameters only call them.
-
-// Page position of the PDF viewer of a view.
-class IRSPdfViewerPages {
-  public:
-    virtual int32_t PageIndex() const = 0;
-    // Moves the viewer to that page.
-    virtual void SetPageIndex(int32_t Index) = 0;
-    // Page count of the document (0 without a document).
-    virtual int32_t PageCount() const = 0;
-
-  protected:
-    ~IRSPdfViewerPages() = default;
-};
 
 // What the parameters of an I/O component ask of it. A TIOParams created with an owner
 // that implements this interface (and is a TObject) is attached to it.

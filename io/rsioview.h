@@ -10,12 +10,37 @@
 #include <cstdint>
 #include <string>
 
+#include "rspdfviewerpages.h"
 #include "rsviewcontract.h"
 
 namespace rs {
 
 class TObject;
-class IRSPdfViewerPages;
+class TStream;
+
+// The PDF viewer of an image view as the I/O component drives it while the view shows a
+// document: its pages (the parameters' frame index and count are the viewer's), the
+// document loaded and saved as a whole, printing, and the page shown put into the view's
+// image for the component's picture saves. Main thread only, like the view.
+class IRSIOPdfViewer : public IRSPdfViewerPages {
+  public:
+    // Opens the document at the stream's position (Password may be empty). A document the
+    // engine refuses raises after the viewer has emptied itself.
+    virtual void LoadFromStream(TStream& Stream, const std::string& Password) = 0;
+    // The document as edited, whole, without its security.
+    virtual void SaveToStream(TStream& Stream) = 0;
+    // Prints the document, the print dialog first (ShowPrintDialog) with the job named
+    // TaskName; false when nothing was printed.
+    virtual bool Print(bool ShowPrintDialog, const std::string& TaskName) = 0;
+    // The page shown is not the view's image yet.
+    virtual bool NeedSync() const = 0;
+    // Puts the page shown into the view's image, rendered at DpiX x DpiY dots per inch (0 or
+    // less: at its size in the view); nothing when the image already holds it so.
+    virtual void SyncPageToBitmap(int32_t DpiX, int32_t DpiY) = 0;
+
+  protected:
+    ~IRSIOPdfViewer() = default;
+};
 
 // Frame navigation of a multi-frame file.
 enum class TRSIOSeekDestination : uint8_t {
@@ -64,10 +89,15 @@ class IRSIOView : public IRSView {
         (void)FileName;
         (void)NewIndex;
     }
-    // The PDF viewer while the view shows a PDF document; nullptr otherwise.
-    virtual IRSPdfViewerPages* PdfViewer() { return nullptr; }
-    // Brings a PDF viewer that needs it in line with the bitmap.
-    virtual void SyncPdfViewerToBitmap() {}
+    // The PDF viewer while the view shows a PDF document (its viewer is switched on);
+    // nullptr otherwise.
+    virtual IRSIOPdfViewer* PdfViewer() { return nullptr; }
+    // Brings a PDF viewer that needs it in line with the bitmap: the page shown goes into the
+    // view's image at DpiX x DpiY (0 or less: its size in the view).
+    virtual void SyncPdfViewerToBitmap(int32_t DpiX, int32_t DpiY) {
+        (void)DpiX;
+        (void)DpiY;
+    }
 
   protected:
     ~IRSIOView() = default;

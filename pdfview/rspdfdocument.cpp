@@ -776,6 +776,14 @@ std::string TPdfAttachment::GetContentAsRawByteString() const {
     return std::string(b.begin(), b.end());
 }
 
+std::string TPdfAttachment::GetContentAsString(uint32_t Encoding) const {
+    return CodePageToUTF8(GetContentAsRawByteString(), Encoding);
+}
+
+void TPdfAttachment::SetContent(const std::string& Text, uint32_t Encoding) {
+    SetContent(UTF8ToCodePage(Text, Encoding));
+}
+
 int64_t TPdfAttachment::ContentSize() const {
     // Counted as it is decoded, nothing kept.
     uint64_t size = 0;
@@ -923,17 +931,32 @@ void TPdfDocument::LoadFromActiveStream(TStream* Stream, const std::string& Pass
 }
 
 void TPdfDocument::LoadFromStream(TStream& Stream, const std::string& Password) {
-    Close();
     // The bytes from the stream's position on (a stream positioned after its start holds
     // fewer than its size).
-    const int64_t left = Stream.Size() - Stream.Position();
-    if (left <= 0)
+    // The stream reads in order; a short read raises the stream's own error.
+    LoadFromCustom(
+        [](void* Param, uint64_t, uint8_t* Buffer, uint64_t Size) {
+            static_cast<TStream*>(Param)->ReadBuffer(Buffer, static_cast<int64_t>(Size));
+            return true;
+        },
+        Stream.Size() - Stream.Position(), &Stream, Password);
+}
+
+void TPdfDocument::LoadFromCustom(TPdfDocumentCustomReadProc ReadFunc, int64_t Size, void* Param,
+                                  const std::string& Password) {
+    Close();
+    if (!ReadFunc || Size <= 0)
         return;
-    if (left >= (int64_t{1} << 31))
+    if (Size >= (int64_t{1} << 31))
         throw EPdfException(SPdfFileTooLarge("stream"));
-    fOwned.resize(static_cast<size_t>(left));
     try {
-        Stream.ReadBuffer(fOwned.data(), left);
+        fOwned.resize(static_cast<size_t>(Size));
+        constexpr uint64_t kBlock = 64 * 1024;
+        for (uint64_t at = 0; at < fOwned.size(); at += kBlock) {
+            const uint64_t n = std::min<uint64_t>(kBlock, fOwned.size() - at);
+            if (!ReadFunc(Param, at, fOwned.data() + at, n))
+                throw EPdfException(EngineErrorText(RS_PDF_ERR_FORMAT));
+        }
         fData = fOwned.data();
         fSize = fOwned.size();
         OpenBytes(Password);
@@ -1039,6 +1062,26 @@ std::vector<uint8_t> TPdfDocument::CurrentBytes() {
     CheckActive();
     CommitForm();
     return std::vector<uint8_t>(fData, fData + fSize);
+}
+
+TPdfPage* TPdfDocument::NewPage(double Width, double Height, int32_t Index) {
+    CheckActive();
+    const int32_t at = Index < 0 || Index > PageCount() ? PageCount() : Index;
+    TRsPdfEdit e{};
+    e.Kind = RS_PDF_EDIT_NEW_PAGE;
+    e.Index = at;
+    e.Width = Width;
+    e.Height = Height;
+    try {
+        RunEdit(e);
+    } catch (const EPdfException&) {
+        return nullptr;
+    }
+    fPages.insert(fPages.begin() + at, nullptr);
+    for (size_t i = static_cast<size_t>(at) + 1; i < fPages.size(); ++i)
+        if (fPages[i])
+            fPages[i]->fIndex = static_cast<int32_t>(i);
+    return &Pages(at);
 }
 
 void TPdfDocument::DeletePage(int32_t Index) {

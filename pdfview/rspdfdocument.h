@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "codepage.h"
 #include "rsdefs.h"
 #include "sysutils.h"
 #include "tset.h"
@@ -286,6 +287,10 @@ class TPdfAttachment {
     void SetContent(const std::string& Bytes) {
         SetContent(Bytes.data(), static_cast<int64_t>(Bytes.size()));
     }
+    // Text (UTF-8, as every string in memory) stored in the code page Encoding (codepage.h:
+    // CP_UTF8, CP_UTF16LE, CP_UTF16BE, CP_WINDOWS1252 ...); an empty text stores no bytes.
+    // EConvertError for a code page codepage.h does not know.
+    void SetContent(const std::string& Text, uint32_t Encoding);
     // The description stored with the file (UTF-8; empty when none). Names and descriptions
     // are read in every text encoding a document may use and written in PDFDocEncoding when
     // it holds them, else in UTF-16.
@@ -306,6 +311,9 @@ class TPdfAttachment {
     bool HasContent() const;
     std::vector<uint8_t> GetContentAsBytes() const;
     std::string GetContentAsRawByteString() const;
+    // The content read as text in the code page Encoding, as UTF-8 (UTF-8 by default; what does
+    // not decode becomes U+FFFD).
+    std::string GetContentAsString(uint32_t Encoding = CP_UTF8) const;
     // Writes the content at the stream's position.
     void SaveToStream(TStream& Stream) const;
     void SaveToFile(const std::string& FileName) const;
@@ -339,6 +347,10 @@ class TPdfAttachmentList {
     TPdfDocument* fDocument;
 };
 
+// The caller's reader of a document LoadFromCustom opens: Size bytes from Position into
+// Buffer, Param as the caller gave it; true when all of them were read.
+using TPdfDocumentCustomReadProc = bool (*)(void* Param, uint64_t Position, uint8_t* Buffer, uint64_t Size);
+
 class TPdfDocument {
   public:
     // Makes the engine available (raises when it is missing).
@@ -363,6 +375,12 @@ class TPdfDocument {
     // Index >= length: ("Index", Index); Index + Count > length: ("Count", Count).
     void LoadFromBytes(std::vector<uint8_t> Bytes, int32_t Index, int32_t Count,
                        const std::string& Password = "");
+    // The document of Size bytes that ReadFunc reads (asked for block by block, in order, Param
+    // handed to each call). No ReadFunc, or a Size of 0 or less, loads nothing; a read that fails
+    // raises "File is corrupted"; 2 GiB or more "PDF file "%s" is too large" (the engine parses
+    // documents in memory, so the bytes are read whole first).
+    void LoadFromCustom(TPdfDocumentCustomReadProc ReadFunc, int64_t Size, void* Param,
+                        const std::string& Password = "");
     // Never raises.
     void Close();
 
@@ -377,6 +395,11 @@ class TPdfDocument {
 
     // A new document without pages.
     bool NewDocument();
+    // A new blank page of Width x Height points (a structural edit) inserted before page Index
+    // (< 0 or past the end: appended); its page object, or null when the engine made no page
+    // (a side that is not above 0 or beyond 14,400 points). The page objects already made keep
+    // matching their pages. "PDF document is not open" on a closed document.
+    TPdfPage* NewPage(double Width, double Height, int32_t Index = -1);
     void DeletePage(int32_t Index);
     // Pages of Source (Range: page numbers from 1 and from-to ranges joined by ",", empty for
     // all) inserted before DestIndex (< 0 or > count: appended); cached page objects keep

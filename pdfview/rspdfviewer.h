@@ -17,6 +17,7 @@
 
 #include "graphics_types.h"
 #include "rsfindhook.h"
+#include "rsioview.h"
 #include "rspdfdocument.h"
 #include "rspdfediting.h"
 #include "rspdfprintdialog.h"
@@ -57,7 +58,9 @@ class IRSPdfBookmarkTree {
     virtual int32_t AddNode(int32_t Parent, const std::string& Title, int32_t DestIndex) = 0;
 };
 
-class TRSPdfViewerInteraction : public TRSUserInteraction {
+// Also the viewer the I/O component drives while the view shows a document (IRSIOPdfViewer):
+// the view hands it out as its PdfViewer while it is switched on.
+class TRSPdfViewerInteraction : public TRSUserInteraction, public IRSIOPdfViewer {
   public:
     explicit TRSPdfViewerInteraction(TRastrumView* Parent);
     ~TRSPdfViewerInteraction() override;
@@ -88,15 +91,15 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // Loads a document (the viewer must be enabled: "PdfViewer not active"); the viewer
     // resets itself to page 0 also when the load fails, then the error passes on.
     void LoadFromFile(const std::string& FileName, const std::string& Password = "");
-    void LoadFromStream(TStream& Stream, const std::string& Password = "");
+    void LoadFromStream(TStream& Stream, const std::string& Password = "") override;
     // Whole, without the document's security, in its own version; clears DocModified.
     void SaveToFile(const std::string& FileName);
-    void SaveToStream(TStream& Stream);
+    void SaveToStream(TStream& Stream) override;
     void Close();
     void Update();
-    int32_t PageCount() const;
-    int32_t PageIndex() const { return DocValid() ? fPageIndex : 0; }
-    void SetPageIndex(int32_t Value) { SelectPage(Value, true); }
+    int32_t PageCount() const override;
+    int32_t PageIndex() const override { return DocValid() ? fPageIndex : 0; }
+    void SetPageIndex(int32_t Value) override { SelectPage(Value, true); }
     // The page object of PageIndex (null when it cannot be opened) or of Index (raises).
     TPdfPage* CurrentPage();
     TPdfPage& GetPage(int32_t Index);
@@ -204,7 +207,7 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // the printer starts no job.
     bool Print(int32_t FromPage, int32_t ToPage, bool ShowPrintDialog, TPrintRange PrintRange,
                const std::string& TaskName = "");
-    bool Print(bool ShowPrintDialog, const std::string& TaskName = "");
+    bool Print(bool ShowPrintDialog, const std::string& TaskName = "") override;
     bool Print(int32_t Page, bool ShowPrintDialog, const std::string& TaskName = "");
     // The document's print options (the defaults while no document is shown).
     TRSPdfPrintOptions PrintOptions() const;
@@ -218,9 +221,14 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     // its top left.
     bool DrawTo(TBitmap& Bitmap, int32_t Width, int32_t Height, bool MaintainAR);
     bool DrawTo(TCanvas& Canvas, int32_t Width, int32_t Height, bool MaintainAR);
-    bool NeedSync() const;
+    bool NeedSync() const override;
     // The current page into the view's image (layer 0) at its view size.
     void SyncToBitmap();
+    // The current page into the view's image at DpiX x DpiY (0 or less: as SyncToBitmap), as
+    // the view shows it (the view rotation applied): Round(side x dpi / 72) pixels a side,
+    // drawn at exactly that scale when both resolutions agree. Nothing when the image holds
+    // the page so already; "PdfViewer not active" while no document is shown.
+    void SyncPageToBitmap(int32_t DpiX, int32_t DpiY) override;
     // The page held in the page-bitmap cache, -1 none.
     int32_t DrawnPageIndex() const { return fDrawnPageIndex; }
 
@@ -409,6 +417,8 @@ class TRSPdfViewerInteraction : public TRSUserInteraction {
     bool fWasFormModified = false;
     bool fAutoSync = false;
     bool fBitmapSynced = false;
+    // The resolution the image holds the page at (0: its view size).
+    int32_t fSyncedDpiX = 0, fSyncedDpiY = 0;
     bool fMouseDown = false;
     TPoint fMouseDownPt{0, 0};
     bool fTextSelectionActive = false, fImageSelectionActive = false;

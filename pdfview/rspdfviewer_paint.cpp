@@ -3,6 +3,7 @@
 // the current page drawn into bitmaps.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "controls.h"
 #include "graphics.h"
@@ -326,8 +327,42 @@ bool TRSPdfViewerInteraction::NeedSync() const {
 void TRSPdfViewerInteraction::SyncToBitmap() {
     CheckViewer(true, true);
     TRSBitmap* b = fParent->RSBitmap();
-    if (b && DrawTo(*b, -1, -1, true))
+    if (b && DrawTo(*b, -1, -1, true)) {
         fBitmapSynced = true;
+        fSyncedDpiX = fSyncedDpiY = 0;
+    }
+}
+
+void TRSPdfViewerInteraction::SyncPageToBitmap(int32_t DpiX, int32_t DpiY) {
+    CheckViewer(true, true);
+    if (DpiX <= 0 || DpiY <= 0) {
+        if (NeedSync() || fSyncedDpiX != 0)
+            SyncToBitmap();
+        return;
+    }
+    if (fBitmapSynced && fSyncedDpiX == DpiX && fSyncedDpiY == DpiY)
+        return;
+    TRSBitmap* b = fParent->RSBitmap();
+    if (!b || !CurrentPageValid())
+        return;
+    const auto rotation = static_cast<TPdfPageRotation>(fViewRotation);
+    bool done;
+    if (DpiX == DpiY) {
+        TRSPdfRenderInfo info;
+        done =
+            RenderPdfPage(b, *fDocument, fPageIndex, RenderFlags(), 0xFFFFFFFF, rotation, info, 0, 0, DpiX);
+    } else {
+        TPdfPage& page = fDocument->Pages(fPageIndex);
+        double w = page.Width(), h = page.Height();
+        if (static_cast<int32_t>(fViewRotation) % 2 == 1) // a quarter turn either way
+            std::swap(w, h);
+        done = DrawTo(*b, RoundToInt32(w * DpiX / 72.0), RoundToInt32(h * DpiY / 72.0), false);
+    }
+    if (done) {
+        fBitmapSynced = true;
+        fSyncedDpiX = DpiX;
+        fSyncedDpiY = DpiY;
+    }
 }
 
 } // namespace rs

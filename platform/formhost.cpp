@@ -895,6 +895,10 @@ TModalResult TFormHost::ShowModal() {
         TModalGuard::CenterOnScreen(dlg, size);
     else
         dlg.move(Left, Top);
+    if (Maximized) {
+        dlg.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
+    }
     if (!FileDialog) {
         // The client area follows the dialog's size.
         class TFollow : public QObject {
@@ -918,6 +922,7 @@ TModalResult TFormHost::ShowModal() {
         if (automation)
             automation(*this);
     });
+    Maximized = dlg.isMaximized();
     if (FileDialog && fImpl->fileDialog) {
         FileDialog->Files.clear();
         if (accepted) {
@@ -1084,6 +1089,16 @@ void TFormHost::UserSelectTab(int32_t Index) {
 void TFormHost::UserResize(int32_t W, int32_t H) {
     if (fImpl->dialog)
         fImpl->dialog->resize(W, H);
+}
+
+void TFormHost::UserMaximize(bool Value) {
+    if (QDialog* d = fImpl->dialog)
+        d->setWindowState(Value ? (d->windowState() | Qt::WindowMaximized)
+                                : (d->windowState() & ~Qt::WindowMaximized));
+}
+
+bool TFormHost::IsMaximized() const {
+    return fImpl->dialog && fImpl->dialog->isVisible() && fImpl->dialog->isMaximized();
 }
 
 std::string TFormHost::FileSpec() const {

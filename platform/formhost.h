@@ -168,6 +168,9 @@ class TFormHost {
     // below 0.
     int32_t Left = -1;
     int32_t Top = -1;
+    // Set before ShowModal: the window opens maximised, with a maximise button on its frame.
+    // After ShowModal: whether it was maximised when it closed.
+    bool Maximized = false;
     const TFont* Font = nullptr;         // the controls' font (nullptr: the application's)
     std::vector<TFormControl*> Controls; // not owned; they outlive the window
     // The page control (none without tabs).
@@ -221,6 +224,10 @@ class TFormHost {
     void UserMouseDown(const std::string& Name, TMouseButton Button, const TShiftState& Shift);
     void UserSelectTab(int32_t Index);
     void UserResize(int32_t W, int32_t H);
+    // Maximises the shown window or gives it its normal size again, as its frame's button does;
+    // IsMaximized tells which it is now (false while not shown).
+    void UserMaximize(bool Value);
+    bool IsMaximized() const;
     // File dialogs while shown: the text of the name box (what the user typed or the
     // selection put there) and its replacement, the folder shown, the type entry chosen
     // (1-based) and the path of the current selection ("" when none).

@@ -667,6 +667,24 @@ int32_t Edit(const uint8_t* Data, uint64_t Size, const char* Password, const TRs
             ef.replaceEmbeddedFile(E->Name, spec);
             break;
         }
+        case RS_PDF_EDIT_NEW_PAGE: {
+            if (!(E->Width > 0 && E->Height > 0 && E->Width <= 14400 && E->Height <= 14400))
+                return RS_PDF_ERR_UNKNOWN;
+            QPDFObjectHandle box = QPDFObjectHandle::newArray();
+            for (double v : {0.0, 0.0, E->Width, E->Height})
+                box.appendItem(QPDFObjectHandle::newReal(v, 4, true));
+            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            page.replaceKey("/MediaBox", box);
+            page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(q.get(), ""));
+            QPDFPageObjectHelper blank(q->makeIndirectObject(page));
+            if (E->Index < 0 || E->Index >= count)
+                pages.addPage(blank, false);
+            else
+                pages.addPageAt(blank, true, all[static_cast<size_t>(E->Index)]);
+            break;
+        }
         case RS_PDF_EDIT_SET_FILE_DESC: {
             QPDFEmbeddedFileDocumentHelper ef(*q);
             auto spec = E->Name ? ef.getEmbeddedFile(E->Name) : nullptr;

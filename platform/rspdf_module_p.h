@@ -58,7 +58,9 @@ enum {
     RS_PDF_EDIT_NEW = 6,           // a new document without pages (Data is ignored)
     RS_PDF_EDIT_SET_INFO = 7,      // information entry Name set to Text (empty removes it)
     RS_PDF_EDIT_SET_FILE_DESC = 8, // attachment Name's description set to Text (empty removes it)
-    RS_PDF_EDIT_COPY_PREFS = 9     // the viewer preferences of Source copied in (none there: an error)
+    RS_PDF_EDIT_COPY_PREFS = 9,    // the viewer preferences of Source copied in (none there: an error)
+    RS_PDF_EDIT_NEW_PAGE = 10      // a blank page of Width x Height points before Index (< 0 or past
+                                   // the end: appended)
 };
 
 // FileContent: the content decodes to more than the limit.
@@ -109,6 +111,7 @@ typedef struct TRsPdfEdit {
     // RS_PDF_EDIT_SET_INFO, SET_FILE_DESC (UTF-8); RS_PDF_EDIT_ADD_FILE: the description (null
     // keeps the one of an attachment it replaces)
     const char* Text;
+    double Width, Height; // RS_PDF_EDIT_NEW_PAGE: the page's size in points
 } TRsPdfEdit;
 
 typedef struct TRsPdfTable {
@@ -180,6 +183,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 5;
+inline constexpr uint32_t kPdfTableVersion = 6;
 
 } // namespace rs

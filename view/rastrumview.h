@@ -121,6 +121,11 @@ class TRastrumView : public TRSView,
     void SetModified(bool Value) override;
     bool Modified() const;
     void FireImageLoaded(TObject* Sender) override;
+    // The PDF viewer while one is switched on (the view shows its document in place of the
+    // image), null otherwise; the I/O component loads, saves, prints and pages through it.
+    IRSIOPdfViewer* PdfViewer() override;
+    // The page shown into the image (layer 0) at DpiX x DpiY when a viewer shows a document.
+    void SyncPdfViewerToBitmap(int32_t DpiX, int32_t DpiY) override;
     // The video messages; false for any other notice.
     bool VideoNotice(int32_t Msg, int32_t Param);
     uintptr_t ViewNoticeHandle() const override { return NoticeHandle(); }

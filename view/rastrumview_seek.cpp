@@ -1,5 +1,5 @@
-// Frame and layer navigation (Seek, CanSeek and the I/O component's seek event) and the
-// display grid's on-off switch.
+// Frame and layer navigation (Seek, CanSeek and the I/O component's seek event, the PDF viewer
+// the component turns pages of) and the display grid's on-off switch.
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsxuserinteractions.h"
@@ -18,6 +18,16 @@ void TRastrumView::ImageSeek(TRSIOSeekDestination Destination, const std::string
                              int32_t& NewIndex) {
     if (OnImageSeek)
         OnImageSeek(this, Destination, FileName, NewIndex);
+}
+
+IRSIOPdfViewer* TRastrumView::PdfViewer() {
+    // The viewer kind's tool is the PDF viewer library's, which serves the I/O component too.
+    return dynamic_cast<IRSIOPdfViewer*>(EnabledPdfViewer());
+}
+
+void TRastrumView::SyncPdfViewerToBitmap(int32_t DpiX, int32_t DpiY) {
+    if (IRSIOPdfViewer* viewer = PdfViewer(); viewer && viewer->PageCount() > 0)
+        viewer->SyncPageToBitmap(DpiX, DpiY);
 }
 
 // The tool that seeks through buttons of its own (the overlay buttons while the application

@@ -226,8 +226,9 @@ TEST_F(IOPreviewsViews, TheComponentAndTheViewHearOfTheDialogBeforeItShows) {
     TRastrumIO& io = view->IO();
     io.Params().SetFileType(8);
     std::vector<std::string> order;
-    io.OnIOPreview = [&](TObject* Sender, TfIOPreviews& Form) {
+    io.OnIOPreview = [&](TObject* Sender, TRSDialogForm& Dialog) {
         order.push_back("io");
+        auto& Form = dynamic_cast<TfIOPreviews&>(Dialog);
         EXPECT_EQ(Sender, &io);
         EXPECT_EQ(Form.Params, &io.Params());
         EXPECT_FALSE(Form.Host().Showing());

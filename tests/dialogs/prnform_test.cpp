@@ -17,6 +17,7 @@
 #include "print_fields.h"
 #include "printers.h"
 #include "rastrumio.h"
+#include "rastrumview.h"
 #include "rsprnform.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -295,6 +296,7 @@ TEST_F(PrnForm, BothLayoutsLookAsDesigned) {
         f.io = &io;
         f.fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduSelectableDefInches;
         f.fPrintPreviewParams = &io.PrintPreviewParams();
+        io.PrintPreviewParams().MaxiDlgMaximized = false; // the designed size, not the screen's
         TBitmap shot;
         bool grabbed = false;
         TFormHost::SetAutomation([&](TFormHost& h) {
@@ -363,6 +365,66 @@ TEST_F(PrnForm, ButtonsShowTheirPicturesOnlyWhenTheSettingsAsk) {
             test::ExpectMatchesGolden(shown[1], "dialogs/prnform_dialog_glyphs.png");
     }
     g.SetUseButtonGlyphsInDialogs(before);
+}
+
+// Before the window shows, the component (OnIOPreview, with the print dialog) and then the
+// attached view (OnShowDialog, the dialog's kind) hear of it. The window opens maximised as the
+// record says and the record keeps how it was left: maximised, or at the size it was given.
+TEST_F(PrnForm, TheComponentAndTheViewHearOfItAndItsMaximisedStateIsKept) {
+    RegisterPrintDialogs();
+    auto view = TRastrumView::Create();
+    ASSERT_TRUE(view->RSBitmap()->Allocate(600, 300, TRSPixelFormat::rs24RGB));
+    view->RSBitmap()->Fill(40.0);
+    TRastrumIO& vio = view->IO();
+    TIOPrintPreviewParams& p = vio.PrintPreviewParams();
+    std::vector<std::string> order;
+    vio.OnIOPreview = [&](TObject* Sender, TRSDialogForm& Form) {
+        EXPECT_EQ(Sender, &vio);
+        auto& f = dynamic_cast<TfrsPrnForm&>(Form);
+        order.push_back(f.Layout() == TRSPrnFormLayout::plMaxi ? "io maxi" : "io dialog");
+        EXPECT_FALSE(Form.Host().Showing());
+    };
+    view->OnShowDialog = [&](TObject* Sender, TRSDlgType Kind, TFormHost& Form) {
+        EXPECT_EQ(Sender, view.get());
+        EXPECT_FALSE(Form.Showing());
+        order.push_back(Kind == TRSDlgType::rsfMaxiPrintPreview ? "view maxi"
+                        : Kind == TRSDlgType::rsfPrintPreview   ? "view dialog"
+                                                                : "view other");
+    };
+    struct TCase {
+        TRSDialogType Type;
+        const char* Confirm;
+        bool StoredBefore;  // the record's maximised state when the window opens
+        bool LeftMaximised; // how the person leaves it
+        const char* Kind;
+    };
+    const TCase cases[] = {
+        {TRSDialogType::rsdtMaxi, "btnPrint", true, false, "maxi"},
+        {TRSDialogType::rsdtMaxi, "btnPrint", false, true, "maxi"},
+        {TRSDialogType::rsdtDialog, "btnOK", true, false, "dialog"},
+        {TRSDialogType::rsdtDialog, "btnOK", false, true, "dialog"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + (c.StoredBefore ? " opened maximised" : " opened normal"));
+        const bool maxi = c.Type == TRSDialogType::rsdtMaxi;
+        (maxi ? p.MaxiDlgMaximized : p.DlgMaximized) = c.StoredBefore;
+        bool openedMaximised = !c.StoredBefore;
+        TFormHost::SetAutomation([&](TFormHost& h) {
+            order.push_back("shown");
+            openedMaximised = h.IsMaximized();
+            h.UserMaximize(c.LeftMaximised);
+            h.UserClick(c.Confirm);
+        });
+        order.clear();
+        EXPECT_TRUE(vio.DoPrintPreviewDialog(c.Type, "job"));
+        EXPECT_EQ(order, (std::vector<std::string>{std::string("io ") + c.Kind, std::string("view ") + c.Kind,
+                                                   "shown"}));
+        EXPECT_EQ(openedMaximised, c.StoredBefore);
+        EXPECT_EQ(maxi ? p.MaxiDlgMaximized : p.DlgMaximized, c.LeftMaximised);
+        // A maximised window keeps no size of its own; one given back its size has none new.
+        EXPECT_EQ(maxi ? p.MaxiDlgWidth : p.DlgWidth, -1);
+        EXPECT_EQ(maxi ? p.MaxiDlgHeight : p.DlgHeight, -1);
+    }
 }
 
 } // namespace rs::prnform_test

@@ -3,10 +3,13 @@
 // (attachments).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../pdfwrite/pdf_test_util.h"
+#include "codepage.h"
 #include "file_util.h"
 #include "pdf_fixture.h"
 #include "required_tool.h"
@@ -351,6 +354,130 @@ TEST_F(PdfEditing, ViewerPreferencesCopiedFromAnotherDocument) {
     TPdfDocument closed;
     EXPECT_THROW(closed.ApplyViewerPreferences(prefs), EPdfException);
     EXPECT_THROW(fDoc.ApplyViewerPreferences(closed), EPdfException);
+}
+
+} // namespace pdf_editing_test
+
+namespace pdf_editing_test {
+
+// New blank pages go in at the index asked (appended for -1 or past the end), of the size
+// asked in points; the page objects already made keep matching their pages. pdfinfo reads the
+// sizes back and pdftotext the order of the pages that carry text.
+TEST_F(PdfEditing, NewPagesGoWhereAskedAtTheirSize) {
+    TPdfPage& second = fDoc.Pages(1);
+    TPdfPage* blank = fDoc.NewPage(300.5, 400, 1);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(&fDoc.Pages(1), blank);
+    EXPECT_EQ(&fDoc.Pages(2), &second);
+    EXPECT_FLOAT_EQ(blank->Width(), 300.5f);
+    EXPECT_FLOAT_EQ(blank->Height(), 400.f);
+    ASSERT_NE(fDoc.NewPage(100, 200), nullptr);   // appended
+    ASSERT_NE(fDoc.NewPage(50, 60, 99), nullptr); // past the end: appended
+    EXPECT_EQ(fDoc.PageCount(), 9);
+    EXPECT_EQ(SavedOrder(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    const std::string f = fDir.File("out.pdf");
+    const struct {
+        int Page;
+        const char* Size;
+    } sizes[] = {{2, "300.5 x 400 pts"}, {3, "612 x 792 pts"}, {8, "100 x 200 pts"}, {9, "50 x 60 pts"}};
+    for (const auto& s : sizes) {
+        const std::string n = std::to_string(s.Page);
+        const std::string field = "Page " + std::string(4 - n.size(), ' ') + n + " size";
+        EXPECT_EQ(PdfInfo(f, field, {"-f", n, "-l", n}).rfind(s.Size, 0), 0u) << s.Page;
+    }
+    // A new document takes pages too; a closed one refuses.
+    TPdfDocument fresh;
+    ASSERT_TRUE(fresh.NewDocument());
+    ASSERT_NE(fresh.NewPage(200, 100, -1), nullptr);
+    const std::string g = fDir.File("fresh.pdf");
+    fresh.SaveToFile(g);
+    ExpectQpdfClean(g);
+    EXPECT_EQ(PdfInfo(g, "Pages"), "1");
+    EXPECT_EQ(PdfInfo(g, "Page size").rfind("200 x 100 pts", 0), 0u);
+    TPdfDocument closed;
+    EXPECT_THROW(closed.NewPage(10, 10), EPdfException);
+}
+
+// A document read through the caller's read callback: every block it is asked for lies
+// within the size given, and the document is the one the bytes hold. No callback loads
+// nothing; a callback that fails leaves the document closed with the engine's error.
+TEST_F(PdfEditing, ACustomReaderLoadsTheDocument) {
+    const std::string bytes = ReadAll(Fixture("gs_3pages.pdf"));
+    struct TSource {
+        const std::string* Bytes;
+        int64_t FailAt = -1;
+        std::vector<std::pair<uint64_t, uint64_t>> Asked;
+    };
+    auto read = [](void* Param, uint64_t Position, uint8_t* Buffer, uint64_t Size) {
+        auto& s = *static_cast<TSource*>(Param);
+        s.Asked.emplace_back(Position, Size);
+        if (s.FailAt >= 0 && Position + Size > static_cast<uint64_t>(s.FailAt))
+            return false;
+        if (Position + Size > s.Bytes->size())
+            return false;
+        std::memcpy(Buffer, s.Bytes->data() + Position, Size);
+        return true;
+    };
+    TSource src{&bytes, -1, {}};
+    TPdfDocument doc;
+    doc.LoadFromCustom(read, static_cast<int64_t>(bytes.size()), &src);
+    ASSERT_TRUE(doc.Active());
+    EXPECT_EQ(doc.PageCount(), 3);
+    ASSERT_FALSE(src.Asked.empty());
+    uint64_t covered = 0;
+    for (const auto& a : src.Asked) {
+        EXPECT_LE(a.first + a.second, bytes.size());
+        covered += a.second;
+    }
+    EXPECT_EQ(covered, bytes.size());
+    TPdfDocument ref;
+    ref.LoadFromFile(Fixture("gs_3pages.pdf"));
+    EXPECT_EQ(doc.GetMetaText("Title"), ref.GetMetaText("Title"));
+    EXPECT_FALSE(doc.GetMetaText("Title").empty());
+
+    doc.LoadFromCustom(nullptr, static_cast<int64_t>(bytes.size()), &src);
+    EXPECT_FALSE(doc.Active());
+    TSource failing{&bytes, static_cast<int64_t>(bytes.size() / 2), {}};
+    EXPECT_THROW(doc.LoadFromCustom(read, static_cast<int64_t>(bytes.size()), &failing), EPdfException);
+    EXPECT_FALSE(doc.Active());
+    doc.LoadFromCustom(read, 0, &src);
+    EXPECT_FALSE(doc.Active());
+}
+
+// An attachment's content as text in an encoding: the bytes stored are the text in that
+// encoding (pdfdetach writes them out), and read back in the same encoding they give the
+// text again.
+TEST_F(PdfEditing, AttachmentTextInAnEncoding) {
+    const std::string text = "Grüße – 5 €";
+    const struct {
+        const char* Name;
+        uint32_t Encoding;
+        std::string Stored;
+    } cases[] = {
+        {"utf8.txt", CP_UTF8, text},
+        {"utf16.txt", CP_UTF16LE, UTF8ToUTF16LEBytes(text)},
+        {"utf16be.txt", CP_UTF16BE, UTF8ToUTF16BEBytes(text)},
+        {"ansi.txt", CP_WINDOWS1252,
+         "Gr\xFC\xDF"
+         "e \x96 5 \x80"},
+    };
+    for (const auto& c : cases)
+        fDoc.Attachments().Add(c.Name).SetContent(text, c.Encoding);
+    const std::string f = fDir.File("text.pdf");
+    fDoc.SaveToFile(f);
+    ExpectQpdfClean(f);
+    TPdfDocument back;
+    back.LoadFromFile(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string out = fDir.File(std::string("out_") + c.Name);
+        ASSERT_EQ(RunTool({"pdfdetach", "-savefile", c.Name, "-o", out, f}), 0);
+        EXPECT_EQ(ReadAll(out), c.Stored);
+        const TPdfAttachment a = back.Attachments().Items(back.Attachments().IndexOf(c.Name));
+        EXPECT_EQ(a.GetContentAsString(c.Encoding), text);
+    }
+    // Without an encoding named the content is read as UTF-8.
+    EXPECT_EQ(back.Attachments().Items(back.Attachments().IndexOf("utf8.txt")).GetContentAsString(), text);
 }
 
 } // namespace pdf_editing_test
