@@ -315,6 +315,32 @@ def emf_polygon16(points):
                       b"".join(struct.pack("<hh", x, y) for x, y in points))
 
 
+def pdf(objects):
+    """A PDF of objects (bodies, numbered from 1, the catalogue first) with its cross-reference
+    table."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+
+
+def pdf_stream(head, data):
+    return head[:-2] + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def pdf_page(contents, resources=b"", kids=1, box=b"[0 0 612 792]"):
+    """A document of one page (the tree naming it kids times) drawing contents."""
+    catalog = b"<< /Type /Catalog /Pages 2 0 R >>"
+    pages = b"<< /Type /Pages /Kids [" + b"3 0 R " * kids + b"] /Count %d >>" % kids
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox " + box + b" /Contents 4 0 R" + resources + b" >>"
+    return [catalog, pages, page, pdf_stream(b"<< /Filter /FlateDecode >>", zlib.compress(contents, 9))]
+
+
 def build():
     files = []
 
@@ -400,6 +426,25 @@ def build():
         "a 1000x1000 WMF that saves its state 100,000 times")
     add("emf-100000-savedc.emf", emf(26458, 26458, [emf_record(33)] * 100000),
         "a 1000x1000 EMF that saves its state 100,000 times")
+
+    # PDF pages: work that their size does not show.
+    add("pdf-60mb-of-q-Q.pdf", pdf(pdf_page(b"q Q\n" * (15 << 20))),
+        "a letter page of 60 MB of state saves and restores from a small compressed stream")
+    image = b"q 612 0 0 792 0 0 cm /I Do Q"
+    xobj = b" /Resources << /XObject << /I 5 0 R >> >>"
+    bits = zlib.compress(bytes(10000 * 80000), 9)
+    add("pdf-80000sq-1-bit-image.pdf",
+        pdf(pdf_page(image, xobj) + [pdf_stream(b"<< /Type /XObject /Subtype /Image /Width 80000 /Height 80000"
+                                                b" /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
+                                                bits)]),
+        "an 80000x80000 1-bit image in %d KB of zlib on a letter page" % (len(bits) // 1024))
+    add("pdf-60000sq-rgb-10kb.pdf",
+        pdf(pdf_page(image, xobj) + [pdf_stream(b"<< /Type /XObject /Subtype /Image /Width 60000 /Height 60000"
+                                                b" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode >>",
+                                                zlib.compress(bytes(10 << 20), 9))]),
+        "a 60000x60000 RGB image declared with the data of 10 MB")
+    add("pdf-kids-100000-one-page.pdf", pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000)),
+        "a page tree naming one page 100,000 times")
 
     # JPEG: padding counted as data, a header without scans, endless empty scans.
     head = jpeg_head(32768, 32768)
