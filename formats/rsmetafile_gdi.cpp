@@ -510,7 +510,7 @@ uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
 // --- Device -------------------------------------------------------------------------------
 
 int64_t PlayWorkLimit(int32_t Width, int32_t Height) {
-    return 16 * int64_t{std::max(Width, 0)} * std::max(Height, 0) + (int64_t{1} << 26);
+    return 4 * int64_t{std::max(Width, 0)} * std::max(Height, 0) + (int64_t{1} << 26);
 }
 
 TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)

@@ -283,10 +283,11 @@ class TGdiDib {
 };
 
 // The drawing work one play onto Width x Height pixels may do, in target pixels its drawing
-// calls may touch together: 16 times the picture's pixels and 2^26 more, about two seconds
-// of drawing for each 100 million pixels of the picture (and a tenth of a second for any
-// picture). Files that draw far more than their picture holds (each call over half the frame,
-// thousands of times) end there.
+// calls may touch together: 4 times the picture's pixels and 2^26 more. The antialiased fills
+// cover some 50 to 200 million pixels a second, so a play stays within a few seconds for each
+// 100 million pixels of the picture (and about a second for any picture); a drawing covers
+// its picture once or twice. Files that draw far more than their picture holds (each call
+// over half the frame, thousands of times) end there.
 int64_t PlayWorkLimit(int32_t Width, int32_t Height);
 
 // Draws with a device context on an rs32RGB bitmap.

@@ -467,7 +467,7 @@ TEST_F(Metafile, HugeRasterIsRefused) {
 // --- Work bounds --------------------------------------------------------------------------
 
 // Both players end a play whose drawing calls touch its picture far more often than any
-// drawing does (gdi::PlayWorkLimit: sixteen times its pixels and 2^26 more); strokes are
+// drawing does (gdi::PlayWorkLimit: four times its pixels and 2^26 more); strokes are
 // charged along their length, so a drawing of many long lines still plays. A 1000 x 1000
 // picture of each kind.
 TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {

@@ -535,7 +535,7 @@ TEST_F(Wmf, DrawingWorkIsBounded) {
         return w.Finish();
     };
     const TRSWMFPlayLimits limits = WMFPlayLimits(0, 64, 48);
-    EXPECT_EQ(limits.WorkPixels, 16 * 64 * 48 + (int64_t{1} << 26));
+    EXPECT_EQ(limits.WorkPixels, 4 * 64 * 48 + (int64_t{1} << 26));
     TImported few, many;
     Import(boxes(1000), few);
     EXPECT_TRUE(few.Ok);
