@@ -269,6 +269,78 @@ def avi_of_frame(width, height, fourcc, frame):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def wmf_record(function, params=b""):
+    """A Windows metafile record: its size in 16-bit words, its function, its parameters."""
+    return struct.pack("<IH", (6 + len(params)) // 2, function) + params
+
+
+def wmf(records, box=None, inch=96):
+    """A Windows metafile of records (an end record added), placeable with box (left, top,
+    right, bottom in units of which inch make an inch) when given."""
+    body = b"".join(records) + wmf_record(0)
+    largest = max([struct.unpack_from("<I", r)[0] for r in records] + [3])
+    head = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, 4, largest, 0)
+    if box is None:
+        return head + body
+    place = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, box[0], box[1], box[2], box[3], inch, 0)
+    check = 0
+    for i in range(0, 20, 2):
+        check ^= struct.unpack_from("<H", place, i)[0]
+    return place + struct.pack("<H", check) + head + body
+
+
+def wmf_window(width, height):
+    return [wmf_record(0x020B, struct.pack("<hh", 0, 0)), wmf_record(0x020C, struct.pack("<hh", height, width))]
+
+
+def emf_record(kind, body=b""):
+    body += bytes(-len(body) % 4)
+    return struct.pack("<II", kind, 8 + len(body)) + body
+
+
+def emf(frame_w, frame_h, records, device=(1920, 1080), mm=(508, 286)):
+    """An enhanced metafile whose frame is frame_w x frame_h hundredths of a millimetre, its
+    records and an end record after the header."""
+    eof = emf_record(14, struct.pack("<III", 0, 16, 20))
+    body = b"".join(records) + eof
+    size = 88 + len(body)
+    head = struct.pack("<II4i4iIIIIHHIIIiiii", 1, 88, 0, 0, device[0], device[1], 0, 0, frame_w, frame_h,
+                       0x464D4520, 0x10000, size, len(records) + 2, 4, 0, 0, 0, 0, device[0], device[1],
+                       mm[0], mm[1])
+    return head + body
+
+
+def emf_polygon16(points):
+    return emf_record(86, bytes(16) + struct.pack("<I", len(points)) +
+                      b"".join(struct.pack("<hh", x, y) for x, y in points))
+
+
+def pdf(objects):
+    """A PDF of objects (bodies, numbered from 1, the catalogue first) with its cross-reference
+    table."""
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+
+
+def pdf_stream(head, data):
+    return head[:-2] + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def pdf_page(contents, resources=b"", kids=1, box=b"[0 0 612 792]"):
+    """A document of one page (the tree naming it kids times) drawing contents."""
+    catalog = b"<< /Type /Catalog /Pages 2 0 R >>"
+    pages = b"<< /Type /Pages /Kids [" + b"3 0 R " * kids + b"] /Count %d >>" % kids
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox " + box + b" /Contents 4 0 R" + resources + b" >>"
+    return [catalog, pages, page, pdf_stream(b"<< /Filter /FlateDecode >>", zlib.compress(contents, 9))]
+
+
 def build():
     files = []
 
@@ -332,6 +404,47 @@ def build():
     frame = png(16000, 15000, 1, 0, [zlib.compress(raw, 9)])
     add("avi-png-frame-zlib-bomb.avi", avi_of_frame(16000, 15000, b"MPNG", frame),
         "one PNG frame of 16000x15000 from %d KB of zlib (read through the frame command)" % (len(frame) // 1024))
+
+    # Metafiles, played through the converter's path: huge frames over no drawing, drawing
+    # calls that each cover half the frame, states saved without end.
+    add("wmf-frame-82-bytes.wmf", wmf([], box=(-32768, -32768, 32767, 32767), inch=96),
+        "a placeable WMF of 65535x65535 pixels, no drawing")
+    add("wmf-window-frame.wmf", wmf(wmf_window(32767, 32767)), "a WMF whose window is 32767x32767, no drawing")
+    add("emf-frame-huge.emf", emf(2000000000, 2000000000, []), "an EMF frame of 20 km square, no drawing")
+    for i, side in enumerate((100000, 400000, 1600000, 6400000, 25600000)):
+        add("emf-header-%d.emf" % i, emf(side, side, []), "an EMF frame of %d mm square, no drawing" % (side // 100))
+    half = [(0, 0), (8000, 0), (0, 8000)]
+    tri = wmf_record(0x0324, struct.pack("<h", 3) + b"".join(struct.pack("<hh", x, y) for x, y in half))
+    brush = [wmf_record(0x02FC, struct.pack("<HIH", 0, 0x0000FF, 0)), wmf_record(0x012D, struct.pack("<H", 0))]
+    add("wmf-40000-triangles.wmf", wmf(brush + [tri] * 40000, box=(0, 0, 8000, 8000), inch=96),
+        "a placeable 8000x8000 WMF of 40,000 filled triangles of half its frame")
+    add("emf-40000-triangles.emf",
+        emf(211667, 211667, [emf_record(39, struct.pack("<IIII", 1, 0, 0x0000FF, 0)), emf_record(37, struct.pack("<I", 1))] +
+            [emf_polygon16(half)] * 40000, device=(8000, 8000), mm=(2117, 2117)),
+        "an 8000x8000 EMF of 40,000 filled triangles of half its frame")
+    add("wmf-100000-savedc.wmf", wmf(wmf_window(1000, 1000) + [wmf_record(0x001E)] * 100000, box=(0, 0, 1000, 1000)),
+        "a 1000x1000 WMF that saves its state 100,000 times")
+    add("emf-100000-savedc.emf", emf(26458, 26458, [emf_record(33)] * 100000),
+        "a 1000x1000 EMF that saves its state 100,000 times")
+
+    # PDF pages: work that their size does not show.
+    add("pdf-60mb-of-q-Q.pdf", pdf(pdf_page(b"q Q\n" * (15 << 20))),
+        "a letter page of 60 MB of state saves and restores from a small compressed stream")
+    image = b"q 612 0 0 792 0 0 cm /I Do Q"
+    xobj = b" /Resources << /XObject << /I 5 0 R >> >>"
+    bits = zlib.compress(bytes(10000 * 80000), 9)
+    add("pdf-80000sq-1-bit-image.pdf",
+        pdf(pdf_page(image, xobj) + [pdf_stream(b"<< /Type /XObject /Subtype /Image /Width 80000 /Height 80000"
+                                                b" /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode >>",
+                                                bits)]),
+        "an 80000x80000 1-bit image in %d KB of zlib on a letter page" % (len(bits) // 1024))
+    add("pdf-60000sq-rgb-10kb.pdf",
+        pdf(pdf_page(image, xobj) + [pdf_stream(b"<< /Type /XObject /Subtype /Image /Width 60000 /Height 60000"
+                                                b" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode >>",
+                                                zlib.compress(bytes(10 << 20), 9))]),
+        "a 60000x60000 RGB image declared with the data of 10 MB")
+    add("pdf-kids-100000-one-page.pdf", pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000)),
+        "a page tree naming one page 100,000 times")
 
     # JPEG: padding counted as data, a header without scans, endless empty scans.
     head = jpeg_head(32768, 32768)

@@ -9,7 +9,8 @@
 namespace rs {
 
 // Plays the EMF records of Meta stretched over Target (rs32RGB); false for records whose
-// sizes or counts do not fit, or a file without its end record.
+// sizes or counts do not fit, a file without its end record, or one that draws more than
+// its picture's work bound (gdi::PlayWorkLimit) allows.
 bool PlayEMF(const TRSMetafile& Meta, TRSBitmap& Target);
 
 // Either kind of metafile stretched over Target: PlayWMF or PlayEMF.

@@ -509,8 +509,41 @@ uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
 
 // --- Device -------------------------------------------------------------------------------
 
+int64_t PlayWorkLimit(int32_t Width, int32_t Height) {
+    return 4 * int64_t{std::max(Width, 0)} * std::max(Height, 0) + (int64_t{1} << 26);
+}
+
 TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)
-    : fTarget(Target), fDevice(Device), fUnitsPerMMX(UnitsPerMMX), fUnitsPerMMY(UnitsPerMMY) {}
+    : fTarget(Target), fDevice(Device), fUnitsPerMMX(UnitsPerMMX), fUnitsPerMMY(UnitsPerMMY),
+      fWorkLeft(PlayWorkLimit(Target.Width(), Target.Height())) {}
+
+bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands) {
+    if (fWorkLeft < 0)
+        return false;
+    const TRect b = GdiMeet(Box, Bounds());
+    if (b.IsEmpty())
+        return true;
+    const double whole = double(b.Width()) * double(b.Height());
+    double cost = Area < 0 || !(Area < whole) ? whole : Area;
+    if (Bands && !DC.Clip.Whole()) {
+        size_t meets = 0;
+        for (const TRect& r : DC.Clip.Rects())
+            meets += GdiMeet(r, Box).IsEmpty() ? 0 : 1;
+        cost *= double(std::max<size_t>(meets, 1));
+    }
+    cost += 64; // the call itself
+    fWorkLeft -= cost < 9e18 ? static_cast<int64_t>(cost) : fWorkLeft + 1;
+    return fWorkLeft >= 0;
+}
+
+bool TGdiDevice::ChargeWork(const TGdiDC& DC, const TDRect& Box) {
+    constexpr double lim = 1 << 30;
+    auto px = [&](double v) { return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -lim, lim) : 0); };
+    return Charge(DC,
+                  TRect(px(std::floor(Box.Left)), px(std::floor(Box.Top)), px(std::ceil(Box.Right)),
+                        px(std::ceil(Box.Bottom))),
+                  -1, true);
+}
 
 TGdiDevice::~TGdiDevice() = default;
 
@@ -722,6 +755,15 @@ void TGdiDevice::Draw(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, 
                     static_cast<int32_t>(std::floor(ext.Top - grow)),
                     static_cast<int32_t>(std::ceil(ext.Right + grow)),
                     static_cast<int32_t>(std::ceil(ext.Bottom + grow)));
+    // A fill touches its box; a stroke along its figures, as wide as the pen and its joins.
+    double along = 0;
+    if (stroke)
+        for (const TGdiFigure& f : Figures)
+            for (size_t i = 1; i < f.Points.size(); ++i)
+                along += std::hypot(f.Points[i].X - f.Points[i - 1].X, f.Points[i].Y - f.Points[i - 1].Y);
+    if ((fill && !Charge(DC, box, -1, DC.Brush.Pattern == nullptr)) ||
+        (stroke && !Charge(DC, box, along * (width + 4) + 4 * grow * grow, true)))
+        return;
     if (fill && DC.Brush.Pattern != nullptr) {
         FillPattern(DC, Figures, box);
     } else if (fill) {
@@ -860,6 +902,10 @@ double TGdiDevice::Text(const TGdiDC& DC, double X, double Y, const std::string&
         options = Options & (kTextOpaque | kTextClipped);
     }
     const int32_t x = RoundHalfAwayToInt32(at.X), y = RoundHalfAwayToInt32(at.Y);
+    const double em = std::abs(double(hpx)), reach = em * double(Utf8.size() + 1);
+    if (!ChargeWork(DC, {at.X - reach, at.Y - 2 * em, at.X + reach, at.Y + 2 * em}) ||
+        (options && !Charge(DC, box, -1, true)))
+        return 0;
     auto paint = [&] { c.ExtTextOut(x, y, options, options ? &box : nullptr, Utf8); };
     if (DC.Clip.Whole()) {
         paint();
@@ -903,7 +949,7 @@ void TGdiDevice::Blit(const TGdiDC& DC, const TBlitArea& Area, const TBlitSource
     if (!GdiInverse(toTarget, inv))
         return;
     const TRect box = GdiMeet(PixelBox(toTarget, 0, 0, 1, 1), Bounds());
-    if (box.IsEmpty())
+    if (box.IsEmpty() || !Charge(DC, box, -1, false))
         return;
     const bool patterned = DC.Brush.Pattern != nullptr && DC.Brush.Style != kBrushNull;
     const uint32_t solid = DC.Brush.Style == kBrushNull ? 0 : DC.Brush.Color;

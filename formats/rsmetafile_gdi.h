@@ -282,6 +282,14 @@ class TGdiDib {
     int fBitsOf[3] = {0, 0, 0};
 };
 
+// The drawing work one play onto Width x Height pixels may do, in target pixels its drawing
+// calls may touch together: 4 times the picture's pixels and 2^26 more. The antialiased fills
+// cover some 50 to 200 million pixels a second, so a play stays within a few seconds for each
+// 100 million pixels of the picture (and about a second for any picture); a drawing covers
+// its picture once or twice. Files that draw far more than their picture holds (each call
+// over half the frame, thousands of times) end there.
+int64_t PlayWorkLimit(int32_t Width, int32_t Height);
+
 // Draws with a device context on an rs32RGB bitmap.
 class TGdiDevice {
   public:
@@ -371,7 +379,20 @@ class TGdiDevice {
     // target's pixels). A clip that would need more is ignored.
     int64_t MaskLimit() const;
 
+    // The drawing work left to the play, PlayWorkLimit of the target at first. Draw, Text and
+    // Blit charge the target pixels they may touch (a fill its box, a stroke its length by the
+    // pen's width, text its line's box, a blit its box), once for each rectangle of the
+    // clipping region a fill, stroke or text is painted in; once the work is spent they draw
+    // nothing and WorkSpent is true (the play fails). ChargeWork charges a box of the
+    // target the same way for a player's own drawing.
+    void SetWorkLimit(int64_t Pixels) { fWorkLeft = Pixels; }
+    bool WorkSpent() const { return fWorkLeft < 0; }
+    bool ChargeWork(const TGdiDC& DC, const TDRect& Box);
+
   private:
+    // Charges Area pixels of Box (clipped to the target; negative: its whole area) once for
+    // each clipping rectangle that meets it (Bands) or once; false once the work is spent.
+    bool Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands);
     TRect PixelBox(const TGdiXForm& X, double L, double T, double R, double B) const;
     // Paints once per rectangle of the clipping region that meets Box (target pixels); under
     // a mask, the pixels outside it are put back afterwards.
@@ -394,6 +415,7 @@ class TGdiDevice {
     TCanvas* fTextCanvas = nullptr;
     TGPGraphics* fGraphics = nullptr;
     std::shared_ptr<int64_t> fMaskBytes = std::make_shared<int64_t>(0); // held by the live masks
+    int64_t fWorkLeft = 0;
 };
 
 } // namespace gdi

@@ -40,7 +40,8 @@ int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, ui
     // One play at a time: the settings below are the module's process-wide ones.
     static std::mutex lock;
     try {
-        if (!Bytes || !Pixels || !Settings || Width <= 0 || Height <= 0 || Stride < int64_t{Width} * 4)
+        if (!Bytes || !Pixels || !Settings || Width <= 0 || Height <= 0 ||
+            (Stride < int64_t{Width} * 4 && Stride != -int64_t{Width} * 4))
             return 0;
         StartOnce();
         std::lock_guard<std::mutex> hold(lock);
@@ -54,10 +55,13 @@ int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, ui
         rs::TRSMetafile meta;
         if (!meta.LoadFromBytes(std::vector<uint8_t>(Bytes, Bytes + Len)))
             return 0;
+        // The players draw through the canvas of a class-library bitmap: the target is made
+        // one at once, so drawing does not move its pixels into one (a second picture).
         rs::TRSBitmap target;
+        target.SetLocation(rs::TRSLocation::rsTBitmap);
+        const auto rowBytes = static_cast<size_t>(Width) * 4;
         if (!target.Allocate(Width, Height, rs::TRSPixelFormat::rs32RGB))
             return 0;
-        const auto rowBytes = static_cast<size_t>(Width) * 4;
         for (int32_t y = 0; y < Height; ++y)
             std::memcpy(target.GetScanLine(y), Pixels + y * Stride, rowBytes);
         if (!rs::PlayMetafile(meta, target))

@@ -40,9 +40,15 @@ bool PlayMetafileThroughModule(const TRSMetafile& Meta, TRSBitmap& Target) {
     const TRsMetafileSettings settings = {g.DefaultDPIX(),           g.DefaultDPIY(),
                                           g.UseGDIPlus() ? 1 : 0,    g.MaxImageEMFSize(),
                                           g.MaxImageEMFMatrixSize(), ImagePixelBudget()};
-    // The module draws on rows of its own: the target's rows go there and come back.
+    // The module draws on the target's own rows when they are one block (a bitmap in
+    // memory, either row order); else on rows of its own that the target's rows go to and come back from.
     const int32_t w = Target.Width(), h = Target.Height();
     const int64_t stride = int64_t{w} * 4;
+    if (Target.Memory() != nullptr && Target.RowLen64() == stride) {
+        const int64_t step = Target.Origin() == TRSBitmapOrigin::rsboTOPLEFT ? stride : -stride;
+        return module->Play(Meta.Bytes().data(), Meta.Bytes().size(), w, h,
+                            static_cast<uint8_t*>(Target.GetScanLine(0)), step, &settings) == 1;
+    }
     std::vector<uint8_t> pixels(static_cast<size_t>(stride * h));
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(pixels.data() + y * stride, Target.GetScanLine(y), static_cast<size_t>(stride));

@@ -332,12 +332,19 @@ bool RewritePatternBrushes(const std::vector<uint8_t>& In, size_t HeaderAt, std:
 
 // ---------------------------------------------------------------------------------------
 // The interpreter's memory: every block carries its size in front, the total is counted and
-// held under the ceiling.
+// held under the ceiling, and so is the number of blocks held at once: the interpreter looks
+// each block it frees up in a list of all it holds, so a file that makes it hold many (states
+// saved without end, objects never deleted) would make every later call slower.
+
+// The most blocks the interpreter may hold at once; a file needs a few for its object table
+// and buffers and one or two for each state it saves and object it holds.
+constexpr int64_t kMaxWmfBlocks = 4096;
 
 struct TAllocator {
     int64_t Ceiling = 0;
     int64_t Held = 0;
     int64_t Peak = 0;
+    int64_t Blocks = 0;
     bool Refused = false;
 };
 
@@ -345,7 +352,8 @@ constexpr size_t kBlockHead = 16; // keeps the payload aligned for any type
 
 void* CountedAlloc(void* Context, size_t Size) {
     auto* a = static_cast<TAllocator*>(Context);
-    if (Size > static_cast<size_t>(a->Ceiling) || a->Held + static_cast<int64_t>(Size) > a->Ceiling) {
+    if (Size > static_cast<size_t>(a->Ceiling) || a->Held + static_cast<int64_t>(Size) > a->Ceiling ||
+        a->Blocks >= kMaxWmfBlocks) {
         a->Refused = true;
         return nullptr;
     }
@@ -355,6 +363,7 @@ void* CountedAlloc(void* Context, size_t Size) {
         return nullptr;
     }
     std::memcpy(p, &Size, sizeof Size);
+    ++a->Blocks;
     a->Held += static_cast<int64_t>(Size);
     a->Peak = std::max(a->Peak, a->Held);
     return p + kBlockHead;
@@ -368,6 +377,7 @@ void CountedFree(void* Context, void* Mem) {
     size_t size = 0;
     std::memcpy(&size, p, sizeof size);
     a->Held -= static_cast<int64_t>(size);
+    --a->Blocks;
     std::free(p);
 }
 
@@ -415,7 +425,8 @@ class TWmfDevice {
     // Placeable files: the box in the interpreter's device units (points: it plays them at 72
     // units an inch); else the picture is the first window the drawing calls see.
     TWmfDevice(TRSBitmap& Target, const TWalk& Walk, TAllocator& Memory, int64_t Work)
-        : fGdi(Target, gdi::TGdiXForm{}, 1, 1), fTarget(Target), fMemory(Memory), fWorkLeft(Work) {
+        : fGdi(Target, gdi::TGdiXForm{}, 1, 1), fTarget(Target), fMemory(Memory) {
+        fGdi.SetWorkLimit(Work);
         if (Walk.Inch != 0) {
             fFrameW = std::abs(Walk.Frame.Right - Walk.Frame.Left) * 72 / Walk.Inch;
             fFrameH = std::abs(Walk.Frame.Bottom - Walk.Frame.Top) * 72 / Walk.Inch;
@@ -424,7 +435,7 @@ class TWmfDevice {
 
     bool Start() { return fGdi.Start(); }
     void Finish() { fGdi.Finish(); }
-    bool Failed() const { return fFailed; }
+    bool Failed() const { return fFailed || fGdi.WorkSpent(); }
     void Fail() { fFailed = true; }
     gdi::TGdiDevice& Gdi() { return fGdi; }
 
@@ -506,35 +517,9 @@ class TWmfDevice {
             fClip = region;
     }
 
-    // Charges the drawing work of a call covering Pts (target pixels, grown by Grow): false,
-    // and the play failed, once the budget is spent.
-    bool Charge(const std::vector<TDPoint>& Pts, double Grow) {
-        if (Pts.empty())
-            return true;
-        double l = Pts[0].X, r = l, t = Pts[0].Y, b = t;
-        for (const TDPoint& p : Pts) {
-            l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
-        }
-        const double w = fTarget.Width(), h = fTarget.Height();
-        const double x0 = std::clamp(l - Grow, 0.0, w), x1 = std::clamp(r + Grow, 0.0, w);
-        const double y0 = std::clamp(t - Grow, 0.0, h), y1 = std::clamp(b + Grow, 0.0, h);
-        const size_t bands = fClip.Whole() ? 1 : std::max<size_t>(1, fClip.Rects().size());
-        const double cost = (x1 - x0 + 2) * (y1 - y0 + 2) * static_cast<double>(bands);
-        fWorkLeft -= std::isfinite(cost) ? static_cast<int64_t>(std::min(cost, 9e18)) : fWorkLeft + 1;
-        if (fWorkLeft < 0)
-            fFailed = true;
-        return !fFailed;
-    }
-
     // Draws figures of device-unit points with the call's pen and brush.
     void Shape(const wmfDC* dc, std::vector<gdi::TGdiFigure> Figures, bool Fill, bool Stroke) {
-        const gdi::TGdiDC c = Context(dc);
-        std::vector<TDPoint> all;
-        for (const gdi::TGdiFigure& f : Figures)
-            all.insert(all.end(), f.Points.begin(), f.Points.end());
-        const double pen = std::max(1.0, c.Pen.Width * fGdi.Scale(c));
-        if (Charge(all, 5 * std::min(pen, 1e6) + 2))
-            fGdi.Draw(c, Figures, Fill, Stroke);
+        fGdi.Draw(Context(dc), Figures, Fill, Stroke);
     }
 
     // Points of the interpreter (device units) in target pixels.
@@ -550,9 +535,7 @@ class TWmfDevice {
     // A blit of the call's context over the device-unit box (X, Y, W, H).
     void Blit(const wmfDC* dc, double X, double Y, double W, double H, const gdi::TGdiDib* Source, int32_t SX,
               int32_t SY, int32_t SW, int32_t SH, uint32_t Rop) {
-        const gdi::TGdiDC c = Context(dc);
-        if (Charge({c.World.Apply(X, Y), c.World.Apply(X + W, Y + H)}, 1))
-            fGdi.Blit(c, X, Y, W, H, Source, SX, SY, SW, SH, Rop);
+        fGdi.Blit(Context(dc), X, Y, W, H, Source, SX, SY, SW, SH, Rop);
     }
 
     // --- Bitmaps read from the records: kept until freed or the play ends, counted against
@@ -632,7 +615,6 @@ class TWmfDevice {
     gdi::TGdiDevice fGdi;
     TRSBitmap& fTarget;
     TAllocator& fMemory;
-    int64_t fWorkLeft;
     double fFrameW = 0, fFrameH = 0;
     bool fFailed = false;
     gdi::TGdiRegion fClip;
@@ -796,11 +778,7 @@ void DrawText(wmfAPI* API, wmfDrawText_t* t) {
         // libwmf has placed the point on the start of the baseline by the alignment.
         c.TextAlign = gdi::kAlignBaseline;
         c.Font.Height = -RoundHalfAwayToInt32(std::clamp(t->font_height, 0.0, 1e6));
-        const std::string text = Win1252ToUTF8(t->str);
-        const double reach = std::abs(c.Font.Height) * (text.size() + 1) * d.Gdi().Scale(c);
-        const TDPoint at = c.World.Apply(t->pt.x, t->pt.y);
-        if (d.Charge({{at.X - reach, at.Y - reach}, {at.X + reach, at.Y + reach}}, 0))
-            d.Gdi().Text(c, t->pt.x, t->pt.y, text, 0, nullptr);
+        d.Gdi().Text(c, t->pt.x, t->pt.y, Win1252ToUTF8(t->str), 0, nullptr);
     });
 }
 
@@ -904,7 +882,7 @@ TRSWMFPlayLimits WMFPlayLimits(size_t FileBytes, int32_t Width, int32_t Height) 
     TRSWMFPlayLimits l;
     l.MemoryBytes =
         std::max<int64_t>(32 * kMiB, 256 * static_cast<int64_t>(std::min<size_t>(FileBytes, kMiB << 10)));
-    l.WorkPixels = 1024 * int64_t{std::max(Width, 0)} * std::max(Height, 0) + (int64_t{1} << 24);
+    l.WorkPixels = gdi::PlayWorkLimit(Width, Height);
     return l;
 }
 

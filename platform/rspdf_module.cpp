@@ -2,6 +2,7 @@
 // what changes its structure (see rspdf_module_p.h). Only this shared object links them; their
 // headers stay in this file. Every entry of the table catches what the code inside throws.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QVariant>
 
 #include <poppler/qt6/poppler-form.h>
 #include <poppler/qt6/poppler-link.h>
@@ -179,9 +181,29 @@ int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, in
     }
 }
 
+// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
+// for any page. A page whose content runs longer (millions of operators from a small
+// compressed stream) is stopped by the engine's abort check, which it asks every few
+// operators, and fails.
+double RenderSecondsFor(double Pixels) {
+    return std::max(3.0, 2.0 * Pixels / 1e8);
+}
+
+struct TRenderDeadline {
+    std::chrono::steady_clock::time_point At;
+    bool Passed = false;
+};
+
+bool RenderDeadlinePassed(const QVariant& Closure) {
+    auto* d = reinterpret_cast<TRenderDeadline*>(Closure.value<quintptr>());
+    if (d != nullptr && !d->Passed && std::chrono::steady_clock::now() > d->At)
+        d->Passed = true;
+    return d != nullptr && d->Passed;
+}
+
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
 // page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
-// FullHeight.
+// FullHeight; within RenderSecondsFor the pixels drawn, else RS_PDF_ERR_UNKNOWN.
 int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
                         int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
                         int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
@@ -203,8 +225,18 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
         // At a resolution the whole page is drawn, as poppler's own tools draw it (a slice of
         // it treats the partly covered last row and column differently), then cut or padded.
-        QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation))
-                                    : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation));
+        const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
+        TRenderDeadline deadline;
+        deadline.At = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(RenderSecondsFor(drawn)));
+        const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(&deadline));
+        QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation),
+                                                       nullptr, nullptr, RenderDeadlinePassed, closure)
+                                    : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation),
+                                                       nullptr, nullptr, RenderDeadlinePassed, closure);
+        if (deadline.Passed)
+            return RS_PDF_ERR_UNKNOWN;
         if (img.isNull())
             return RS_PDF_ERR_UNKNOWN;
         // Opaque pixels are the same in every 32-bit layout (0xAARRGGBB, A = 255): only a

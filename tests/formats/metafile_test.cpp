@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -461,6 +462,91 @@ TEST_F(Metafile, HugeRasterIsRefused) {
     Import(TEmfWriter(30000, 30000).Finish(), im);
     EXPECT_FALSE(im.Ok);
     EXPECT_TRUE(im.Aborting);
+}
+
+// --- Work bounds --------------------------------------------------------------------------
+
+// Both players end a play whose drawing calls touch its picture far more often than any
+// drawing does (gdi::PlayWorkLimit: four times its pixels and 2^26 more); strokes are
+// charged along their length, so a drawing of many long lines still plays. A 1000 x 1000
+// picture of each kind.
+TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
+    constexpr int16_t kSide = 1000;
+    auto wmf = [&](int Triangles, int Lines) {
+        TWmfWriter w(kSide, kSide);
+        w.Brush(0, kRed).Select(0); // a solid brush
+        for (int i = 0; i < Triangles; ++i)
+            w.Rec(0x0324, {3, 0, 0, kSide, 0, 0, kSide}); // POLYGON: half the picture
+        for (int i = 0; i < Lines; ++i)
+            w.Rec(0x0325, {2, 0, i % 7, kSide - 1, kSide - 1 - i % 7}); // POLYLINE: a diagonal
+        return w.Finish();
+    };
+    auto emf = [&](int Triangles, int Lines) {
+        TEmfWriter w(kSide, kSide);
+        w.Brush(1, kRed).Select(1);
+        for (int i = 0; i < Triangles; ++i)
+            w.Poly16(86, {{0, 0}, {kSide, 0}, {0, kSide}});
+        for (int i = 0; i < Lines; ++i)
+            w.Poly16(87, {{0, int16_t(i % 7)}, {kSide - 1, int16_t(kSide - 1 - i % 7)}});
+        return w.Finish();
+    };
+    struct TCase {
+        const char* Name;
+        int Triangles, Lines;
+        bool Plays;
+    } cases[] = {
+        {"60 triangles of half the picture", 60, 0, true},
+        {"300 triangles of half the picture", 300, 0, false},
+        {"5,000 lines across the picture", 0, 5000, true},
+        {"40,000 lines across the picture", 0, 40000, false},
+    };
+    for (const TCase& c : cases) {
+        for (const bool isWmf : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (isWmf ? " (WMF)" : " (EMF)"));
+            TImported im;
+            Import(isWmf ? wmf(c.Triangles, c.Lines) : emf(c.Triangles, c.Lines), im);
+            EXPECT_EQ(im.Ok, c.Plays);
+            EXPECT_EQ(im.Aborting, !c.Plays);
+            ASSERT_EQ(im.Bitmap.Width(), kSide);
+            if (c.Triangles > 0) { // drawn until the bound, or whole
+                EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(100, 100) == kRedPx);
+            }
+        }
+    }
+}
+
+// States saved without end: the enhanced player keeps the first 1,024 and plays on; the
+// Windows one ends the play once the interpreter would hold more than its blocks allow (it
+// looks every block it frees up among all it holds). Either ends in a moment.
+TEST_F(Metafile, StatesSavedWithoutEndEndInAMoment) {
+    TWmfWriter w(100, 100);
+    TEmfWriter e(100, 100);
+    w.Brush(0, kRed).Select(0); // a solid brush
+    e.Brush(1, kRed).Select(1);
+    for (int i = 0; i < 100000; ++i) {
+        w.Rec(0x001E, {}); // SAVEDC
+        e.Rec(33, {});
+    }
+    w.Rectangle(0, 0, 100, 100);
+    e.Rectangle(0, 0, 100, 100);
+    const struct {
+        const char* Name;
+        Bytes File;
+        bool Plays;
+    } cases[] = {{"WMF", w.Finish(), false}, {"EMF", e.Finish(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        TImported im;
+        Import(c.File, im);
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(60)); // a slow sanitizer build
+        EXPECT_EQ(im.Ok, c.Plays);
+        EXPECT_EQ(im.Aborting, !c.Plays);
+        if (c.Plays) {
+            EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(50, 50) == kRedPx);
+        }
+    }
 }
 
 } // namespace metafile_test

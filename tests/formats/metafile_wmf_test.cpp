@@ -524,7 +524,7 @@ TEST_F(Wmf, ObjectsByTheHundredThousandEndCleanly) {
     EXPECT_TRUE(im.Aborting);
 }
 
-// Drawing work is bounded by the target's size: ten thousand full-picture boxes at 64 x 48
+// Drawing work is bounded by the target's size: thirty thousand full-picture boxes at 64 x 48
 // are refused, a thousand play.
 TEST_F(Wmf, DrawingWorkIsBounded) {
     auto boxes = [](int n) {
@@ -535,11 +535,11 @@ TEST_F(Wmf, DrawingWorkIsBounded) {
         return w.Finish();
     };
     const TRSWMFPlayLimits limits = WMFPlayLimits(0, 64, 48);
-    EXPECT_EQ(limits.WorkPixels, 1024 * 64 * 48 + (int64_t{1} << 24));
+    EXPECT_EQ(limits.WorkPixels, 4 * 64 * 48 + (int64_t{1} << 26));
     TImported few, many;
     Import(boxes(1000), few);
     EXPECT_TRUE(few.Ok);
-    Import(boxes(10000), many);
+    Import(boxes(30000), many);
     EXPECT_FALSE(many.Ok);
     EXPECT_TRUE(many.Aborting);
 }

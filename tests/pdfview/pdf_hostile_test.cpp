@@ -88,6 +88,35 @@ TEST_F(PdfHostile, HugePagesAreRefusedBeforeAnythingIsDrawn) {
     EXPECT_EQ(info.Width, 1036800);
 }
 
+// A page whose content runs far longer than its pixels are worth: 60 MB of operators that save
+// and restore the graphics state, from a compressed stream of about 60 KB, on a page of 200 x
+// 200 points. The engine is stopped after its time (three seconds for a small page) and the
+// rendering fails with an engine error, where it ran to the end before; the load ends well
+// within the generous bound of a slow sanitizer machine.
+TEST_F(PdfHostile, AContentThatRunsPastItsTimeFails) {
+    std::string ops;
+    ops.reserve(size_t{60} << 20);
+    while (ops.size() < (size_t{60} << 20))
+        ops += "q Q\n";
+    const std::string z = Deflated(ops);
+    ops.clear();
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+    pdf.Object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
+               "\nendstream");
+    TPdfDocument doc;
+    doc.LoadFromBytes(pdf.Bytes());
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72),
+                 EPdfException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
 TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
     TPdfDocument doc;
     doc.LoadFromBytes(ManyPages(100000));
