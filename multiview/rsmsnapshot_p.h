@@ -1,7 +1,7 @@
 #pragma once
-// What the container's and the view's snapshot readers share: the smallest entry record of
-// a version, and the body of a compressed snapshot inflated into memory (so that every
-// count is weighed against the true length).
+// What the container's and the view's snapshot readers share: the header, the smallest entry
+// record of a version, and the body of a compressed snapshot inflated into memory (so that
+// every count is weighed against the true length).
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -9,7 +9,7 @@
 namespace rs {
 
 class TStream;
-class TMemoryStream;
+class TRSStateReader;
 
 namespace snapshot {
 
@@ -30,13 +30,10 @@ void WriteHeader(TStream& S, std::string_view Magic, int32_t Version, int32_t Cl
 // shortest; WithCache when the record carries a cache index.
 int64_t MinRecordSize(int32_t V, bool WithCache);
 
-// Inflates the zlib stream that runs from the stream's position to its end; nullptr for a
-// damaged stream or one that inflates to more than Limit bytes. The result is at position 0.
-std::unique_ptr<TMemoryStream> InflateRest(TStream& S, int64_t Limit = kMaxInflatedBody);
-
-// The rest of a stream of unknown size read into memory (at position 0); nullptr when it
-// holds more than Limit bytes.
-std::unique_ptr<TMemoryStream> CopyRest(TStream& S, int64_t Limit = kMaxInflatedBody);
+// Inflates the zlib stream that runs from the stream's position to its end into memory and
+// gives a reader over it, at its start; nullptr for a damaged stream or one that holds or
+// inflates to more than Limit bytes. The packed stream may be one that cannot tell its size.
+std::unique_ptr<TRSStateReader> InflateRest(TStream& S, int64_t Limit = kMaxInflatedBody);
 
 } // namespace snapshot
 } // namespace rs

@@ -99,8 +99,8 @@ class TRSImageInfo : public TObject {
                       TRSVirtualImageList* Caches);
     // Reads a record of the layout of snapshot version StreamVersion (1..94). An image
     // index outside Images (other than -1), a string or text count larger than the bytes
-    // left, or a short stream raises EReadError "Stream read error"; nothing is allocated
-    // for a count the stream cannot hold.
+    // left, or a short stream raises EReadError "Stream read error", a Checked byte other
+    // than 0 or 1 ERSStateRefused; nothing is allocated for a count the stream cannot hold.
     static std::unique_ptr<TRSImageInfo> CreateFromStream(TObject* Parent, TStream& Stream,
                                                           int32_t StreamVersion, bool LoadCache,
                                                           TRSVirtualImageList* Images,

@@ -8,9 +8,10 @@
 //
 // Reading trusts no count: the entry count is weighed against the smallest record the
 // version allows, every string length against the bytes left (rsstreamrecords), every image
-// index against the image list just read, and two entries may not share one image. A
-// compressed body is inflated into memory first (1 GiB at most), so that every check sees its
-// true length. Entries are read into new lists, which the container takes only when the whole
+// index against the image list just read, and two entries may not share one image; a Boolean
+// byte is 0 or 1. A compressed body is inflated into memory first, and the body of a stream
+// that cannot tell its size is held there (1 GiB at most), so that every check sees its true
+// length. Entries are read into new lists, which the container takes only when the whole
 // snapshot was read and checked.
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "rsmessages.h"
 #include "rsmsnapshot_p.h"
 #include "rsmultibitmap.h"
+#include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
 #include "rsvirtualimagelist.h"
@@ -113,47 +115,24 @@ void WriteHeader(TStream& S, std::string_view Magic, int32_t Version, int32_t Cl
     WriteByte(S, Compressed ? 1 : 0);
 }
 
-namespace {
-// Appends what Read hands out until it ends; false once Out would pass Limit.
-template <class ReadFn> bool DrainInto(TMemoryStream& Out, int64_t Limit, ReadFn Read) {
-    std::vector<uint8_t> buf(65536);
-    for (;;) {
-        const int64_t got = Read(buf.data(), static_cast<int64_t>(buf.size()));
-        if (got <= 0)
-            return true;
-        if (Out.Size() + got > Limit)
-            return false;
-        Out.WriteBuffer(buf.data(), got);
-    }
-}
-} // namespace
-
-std::unique_ptr<TMemoryStream> CopyRest(TStream& S, int64_t Limit) {
-    auto out = std::make_unique<TMemoryStream>();
-    const int64_t left = StreamBytesLeft(S);
-    if (left > Limit)
+std::unique_ptr<TRSStateReader> InflateRest(TStream& S, int64_t Limit) {
+    // The packed bytes in one block: a stream that cannot tell its size is held whole first.
+    TRSStateReader packed(S);
+    if (!packed.HoldUnsized(Limit))
         return nullptr;
-    if (left >= 0) {
-        out->SetSize(left);
-        if (left > 0)
-            S.ReadBuffer(out->Memory(), left);
-    } else if (!DrainInto(*out, Limit, [&](void* b, int64_t n) { return S.Read(b, n); })) {
+    const int64_t left = StreamBytesLeft(packed.Stream());
+    if (left < 0 || left > Limit)
         return nullptr;
-    }
-    out->SetPosition(0);
-    return out;
-}
-
-std::unique_ptr<TMemoryStream> InflateRest(TStream& S, int64_t Limit) {
-    std::unique_ptr<TMemoryStream> packed = CopyRest(S, Limit);
-    if (!packed)
+    std::vector<uint8_t> bytes(static_cast<size_t>(left));
+    if (left > 0)
+        packed.Stream().ReadBuffer(bytes.data(), left);
+    // The zlib stream cannot tell its size either, so the reader holds all it inflates to and
+    // reads from there once the zlib stream has gone.
+    TZDecompressionStream zs(bytes.data(), bytes.size());
+    auto body = std::make_unique<TRSStateReader>(zs);
+    if (!body->HoldUnsized(Limit) || zs.Damaged())
         return nullptr;
-    TZDecompressionStream zs(packed->Memory(), static_cast<size_t>(packed->Size()));
-    auto out = std::make_unique<TMemoryStream>();
-    if (!DrainInto(*out, Limit, [&](void* b, int64_t n) { return zs.Read(b, n); }) || zs.Damaged())
-        return nullptr;
-    out->SetPosition(0);
-    return out;
+    return body;
 }
 
 } // namespace snapshot
@@ -171,7 +150,7 @@ void TRSImageInfo::SaveToStream(TStream& Stream, bool SaveCache, TRSVirtualImage
     WriteWideStringToStream(Stream, TopText);
     WriteWideStringToStream(Stream, InfoText);
     WriteWideStringToStream(Stream, BottomText);
-    WriteByte(Stream, Checked ? 1 : 0);
+    TRSStateWriter(Stream).Flag(Checked);
     WriteWideStringToStream(Stream,
                             userDict ? userDict->Dump(TRSDictionaryParserLang::rsplJSON) : std::string());
 }
@@ -201,7 +180,7 @@ std::unique_ptr<TRSImageInfo> TRSImageInfo::CreateFromStream(TObject* Parent, TS
             ReadLegacyText(Stream, *t);
     }
     if (V >= 7)
-        r->Checked = ReadByte(Stream) != 0;
+        r->Checked = TRSStateReader(Stream).Flag();
     if (V >= 9) {
         std::string json;
         ReadWideStringFromStream(Stream, json);
@@ -222,7 +201,7 @@ void TRSCustomMultiBitmap::SaveSnapshot(TStream& Stream, TRSSaveSnapshotOptions 
     TStream& body = compressed ? static_cast<TStream&>(packed) : Stream;
     const int32_t n = fIsVirtual ? 0 : static_cast<int32_t>(fImageInfo.size());
     WriteInt32LE(body, n);
-    WriteByte(body, params ? 1 : 0);
+    TRSStateWriter(body).Flag(params);
     fImageList->SaveToStream(body, OnProgress, this);
     for (int32_t i = 0; i < n; ++i) {
         fImageInfo[static_cast<size_t>(i)]->SaveToStream(body, false, fImageList.get(), nullptr);
@@ -252,21 +231,21 @@ bool TRSCustomMultiBitmap::LoadSnapshot(TStream& Stream) {
     if (version == 0)
         return false;
     Clear();
+    TRSStateReader reader(Stream);
     try {
-        const bool compressed = ReadByte(Stream) == 1;
-        std::unique_ptr<TMemoryStream> inflated;
-        TStream* body = &Stream;
-        if (compressed) {
+        const bool compressed = reader.Flag();
+        // The body in memory when it is compressed or its length unknown: every count below is
+        // weighed against the bytes really there.
+        std::unique_ptr<TRSStateReader> inflated;
+        if (compressed)
             inflated = snapshot::InflateRest(Stream);
-            if (!inflated) {
-                Clear();
-                return false;
-            }
-            body = inflated.get();
-        }
-        const int32_t count = ReadInt32LE(*body);
-        const bool paramsSaved = ReadByte(*body) != 0;
-        if (!LoadSnapshotBody(*body, version, count, paramsSaved)) {
+        const bool held = compressed ? inflated != nullptr : reader.HoldUnsized(snapshot::kMaxInflatedBody);
+        if (!held)
+            return false;
+        TRSStateReader& body = inflated ? *inflated : reader;
+        const int32_t count = ReadInt32LE(body.Stream());
+        const bool paramsSaved = body.Flag();
+        if (!LoadSnapshotBody(body.Stream(), version, count, paramsSaved)) {
             Clear();
             return false;
         }

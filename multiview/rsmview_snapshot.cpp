@@ -196,15 +196,15 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
         const bool compressed = reader.Flag();
         // The body in memory when it is compressed or its length unknown: every count below is
         // weighed against the bytes really there.
-        std::unique_ptr<TMemoryStream> held;
+        std::unique_ptr<TRSStateReader> inflated;
         if (compressed) {
-            held = snapshot::InflateRest(Stream);
-            if (!held)
+            inflated = snapshot::InflateRest(Stream);
+            if (!inflated)
                 return false;
         } else if (!reader.HoldUnsized(snapshot::kMaxInflatedBody)) {
             return false;
         }
-        TRSStateReader bodyReader(held ? *held : reader.Stream());
+        TRSStateReader& bodyReader = inflated ? *inflated : reader;
         TStream& body = bodyReader.Stream();
 
         if (!ReadViewHead(bodyReader, V, head))

@@ -1,6 +1,7 @@
 // The multi-image container: entries and their defaults, pixels and hashes, loading frames
 // on demand, inserting a container into itself, virtual mode, and snapshots (written,
-// reloaded, checked by Python's zlib, and hostile ones refused).
+// reloaded from streams that can and cannot tell their size, checked by Python's zlib, and
+// hostile ones refused).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "stringlist.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "trickle_stream.h"
 
 namespace rs::test::multibitmap_test {
 
@@ -302,6 +304,14 @@ TEST_F(MultiBitmap, SnapshotsReloadEverythingTheyKeep) {
         TRSMemStream s(bytes.data(), static_cast<int64_t>(bytes.size()));
         ASSERT_TRUE(back.LoadSnapshot(s));
         ExpectSample(back, orig, o.Contains(rsssoSaveIOParams));
+        // A stream that cannot tell its size and hands out a few bytes at a time reads the
+        // same container.
+        TRSMultiBitmap piped;
+        PipeStream pipe(bytes, 7);
+        ASSERT_TRUE(piped.LoadSnapshot(pipe));
+        ExpectSample(piped, orig, o.Contains(rsssoSaveIOParams));
+        // and writes what the container read from memory writes.
+        EXPECT_EQ(Saved(piped, o), Saved(back, o));
     }
 
     // The file forms.
@@ -361,7 +371,7 @@ TEST_F(MultiBitmap, HostileSnapshotsFailWithoutHarm) {
     const std::vector<uint8_t> list = EmptyImageList();
 
     // One record with an image index: -1 reads, 0 does not (the list is empty).
-    auto record = [](int32_t imageIndex, int32_t nameUnits) {
+    auto record = [](int32_t imageIndex, int32_t nameUnits, uint8_t checked = 0) {
         TBytesStream s;
         WriteInt32LE(s, imageIndex);
         WriteInt32LE(s, 0);         // background
@@ -371,7 +381,7 @@ TEST_F(MultiBitmap, HostileSnapshotsFailWithoutHarm) {
         WriteInt32LE(s, 0);
         for (int i = 0; i < 3; ++i)
             WriteInt32LE(s, 0);
-        WriteByte(s, 0);
+        WriteByte(s, checked);
         WriteInt32LE(s, 0);
         return s.TakeBytes();
     };
@@ -383,6 +393,13 @@ TEST_F(MultiBitmap, HostileSnapshotsFailWithoutHarm) {
     std::vector<uint8_t> damaged = compressedGood;
     damaged[40] ^= 0xFF;
     std::vector<uint8_t> truncated(good.begin(), good.end() - 7);
+    // A byte of the header or body set to another value.
+    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    constexpr size_t kCompressedByte = 25, kParamsByte = 30;
+    const std::vector<uint8_t> paramsGood = Saved(orig, {TRSSaveSnapshotOption::rsssoSaveIOParams});
 
     struct Case {
         const char* name;
@@ -408,18 +425,33 @@ TEST_F(MultiBitmap, HostileSnapshotsFailWithoutHarm) {
         {"truncated", truncated, false, false},
         {"damaged zlib body", damaged, false, false},
         {"nothing at all", {}, true, false},
+        // A Boolean byte other than 0 or 1, and streams that end early.
+        {"a checked entry", Hand(1, cat(list, record(-1, 0, 1))), false, true},
+        {"Checked byte 2", Hand(1, cat(list, record(-1, 0, 2))), false, false},
+        {"compressed byte 2", with(good, kCompressedByte, 2), false, false},
+        {"params byte 2", with(paramsGood, kParamsByte, 2), false, false},
+        {"params byte 1 with no params after", with(good, kParamsByte, 1), false, false},
+        {"compressed, cut short", std::vector<uint8_t>(compressedGood.begin(), compressedGood.end() - 9),
+         false, false},
+        {"nothing after the header", std::vector<uint8_t>(good.begin(), good.begin() + kCompressedByte),
+         false, false},
     };
     for (const Case& c : cases) {
-        TRSMultiBitmap m;
-        m.AppendImage();
-        m.SetImageTag(0, 5);
-        TRSMemStream s(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
-        EXPECT_EQ(m.LoadSnapshot(s), c.ok) << c.name;
-        if (c.foreign) {
-            EXPECT_EQ(m.Count(), 1) << c.name;
-            EXPECT_EQ(m.GetImageTag(0), 5) << c.name;
-        } else if (!c.ok) {
-            EXPECT_EQ(m.Count(), 0) << c.name;
+        // Each from a stream that knows its size and from one that does not.
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(piped ? "piped" : "in memory");
+            TRSMultiBitmap m;
+            m.AppendImage();
+            m.SetImageTag(0, 5);
+            TRSMemStream mem(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+            PipeStream pipe(c.bytes, 5);
+            EXPECT_EQ(m.LoadSnapshot(piped ? static_cast<TStream&>(pipe) : mem), c.ok) << c.name;
+            if (c.foreign) {
+                EXPECT_EQ(m.Count(), 1) << c.name;
+                EXPECT_EQ(m.GetImageTag(0), 5) << c.name;
+            } else if (!c.ok) {
+                EXPECT_EQ(m.Count(), 0) << c.name;
+            }
         }
         WriteFuzzSeed("mbsnapshot", std::string("hostile-") + std::to_string(&c - cases), c.bytes);
     }
