@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "controls_p.h"
 #include "menus.h"
@@ -641,6 +642,30 @@ void TWinControl::SetParent(TWinControl* AParent) {
     fImpl->Widget->setGeometry(g);
     if (visible)
         fImpl->Widget->show();
+}
+
+void TWinControl::GetWindowFont(TFont& Into) const {
+    const QFont q = fImpl->Widget ? fImpl->Widget->font() : QApplication::font();
+    Into.SetName(q.family().toStdString());
+    if (q.pixelSize() > 0)
+        Into.SetHeight(-q.pixelSize());
+    else if (q.pointSizeF() > 0)
+        Into.SetHeight(-static_cast<int32_t>(std::lround(q.pointSizeF() * Into.PixelsPerInch() / 72.0)));
+    TFontStyles Style;
+    if (q.bold())
+        Style.Include(TFontStyle::fsBold);
+    if (q.italic())
+        Style.Include(TFontStyle::fsItalic);
+    if (q.underline())
+        Style.Include(TFontStyle::fsUnderline);
+    if (q.strikeOut())
+        Style.Include(TFontStyle::fsStrikeOut);
+    Into.SetStyle(Style);
+}
+
+void TWinControl::SetWindowFont(const TFont& Value) {
+    if (fImpl->Widget)
+        fImpl->Widget->setFont(ToQFont(Value));
 }
 
 int32_t TWinControl::CurrentPPI() const {

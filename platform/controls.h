@@ -166,6 +166,12 @@ class TWinControl : public TControl {
     void Repaint();
     bool Focused() const;
     void SetFocus();
+    // The font the control's window shows its text in: the one set on it, else its parent's,
+    // else the application's. Into keeps its colour (windows carry none) and its resolution;
+    // face, height and style are the window's.
+    void GetWindowFont(TFont& Into) const;
+    // Sets the font of the control's window and of the children that set none of their own.
+    void SetWindowFont(const TFont& Value);
 
     // Delivers a key press and release (and the character for a printable key or Tab)
     // as if typed on the keyboard while the control has the focus.

@@ -27,7 +27,7 @@ bool RulerAutoScaling() {
 
 TRSRuler::TRSRuler(TControl* Owner)
     : fOwner(Owner), fBitmap(std::make_unique<TBitmap>(0, 0, TPixelFormat::pf24bit)),
-      fFont(std::make_unique<TFont>()) {
+      fFont(std::make_unique<TFont>()), fParentFontCopy(std::make_unique<TFont>()) {
     fGripIndexOffset = dynamic_cast<TRastrumView*>(Owner) ? 1 : 0;
     fGrips.push_back({0, fGripColorDefault, fGripKindDefault, fViewMin, fViewMax, true});
     if (Owner)
@@ -60,9 +60,13 @@ int32_t TRSRuler::Thickness() const {
 }
 
 const TFont& TRSRuler::GetRulerFont() const {
-    // Controls here carry no font of their own: the parent's font is not at hand, and the
-    // ruler's own font serves with ParentFont too.
-    return *fFont;
+    TWinControl* Parent = fOwner ? fOwner->Parent() : nullptr;
+    if (!fParentFont || !Parent)
+        return *fFont;
+    // Windows carry no font colour: the labels keep the ruler's own.
+    fParentFontCopy->Assign(*fFont);
+    Parent->GetWindowFont(*fParentFontCopy);
+    return *fParentFontCopy;
 }
 
 int32_t TRSRuler::RulerBandSize() {
@@ -338,9 +342,11 @@ void TRSRuler::DrawRulerBand() {
     double L = 0, F = 0;
     if (!LabelSpacing(L, F))
         return;
+    // A view owner that scales with the screen draws its own font at the scaled height.
+    const bool Scaled = ViewOwner() && RulerAutoScaling();
     TFont f;
-    f.Assign(GetRulerFont());
-    if (ViewOwner() && RulerAutoScaling())
+    f.Assign(Scaled ? *fFont : GetRulerFont());
+    if (Scaled)
         f.SetHeight(TruncToInt32(f.Height() * DPIFactor()));
     f.SetOrientation(horz ? 0 : up ? 900 : -900);
     c.SetFont(f);

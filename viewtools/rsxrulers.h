@@ -272,6 +272,8 @@ class TRSRuler : public TObject {
     int32_t fLockUpdateCount = 0;
     bool fParentFont = true;
     std::unique_ptr<TFont> fFont;
+    // The parent's font as GetRulerFont last read it (the colour is the ruler's own).
+    std::unique_ptr<TFont> fParentFontCopy;
     int32_t fGripIndexOffset = 0;
     bool fShowBorder = false;
 };

@@ -173,6 +173,42 @@ TEST_F(ViewRulers, AGuideDraggedByTheMouseLandsAtThePixelAskedAndTheImageIsNotTo
 
 // The view's five ruler events reach both rulers, also rulers made after they were set; the
 // settings of the rulers' object reach both engines and read back from the horizontal one.
+TEST_F(ViewRulers, TheLabelsTakeTheFontOfTheViewsParentUnlessTheirOwnIsAsked) {
+    TFont own;
+    own.SetName("DejaVu Sans");
+    own.SetHeight(-10);
+    own.SetColor(clMaroon);
+    Rulers()->SetFont(own);
+    // Without a parent the ruler's own font serves, ParentFont or not.
+    EXPECT_TRUE(Horz().ParentFont());
+    EXPECT_EQ(Horz().GetRulerFont().Name(), "DejaVu Sans");
+    const int32_t ownBand = Horz().RulerBandSize();
+
+    TWinControl parent;
+    TFont big;
+    big.SetName("DejaVu Serif");
+    big.SetHeight(-24);
+    big.SetStyle(TFontStyles{TFontStyle::fsBold});
+    parent.SetWindowFont(big);
+    v->SetParent(&parent);
+    for (TRSRuler* r : {&Horz(), &Rulers()->VertRuler()}) {
+        const TFont& f = r->GetRulerFont();
+        EXPECT_EQ(f.Name(), "DejaVu Serif");
+        EXPECT_EQ(f.Height(), -24);
+        EXPECT_TRUE(f.Style().Contains(TFontStyle::fsBold));
+        // Windows carry no font colour: the labels keep the ruler's.
+        EXPECT_EQ(f.Color(), clMaroon);
+    }
+    // The band is measured in the parent's larger font.
+    EXPECT_GT(Horz().RulerBandSize(), ownBand);
+
+    Rulers()->SetParentFont(false);
+    EXPECT_EQ(Horz().GetRulerFont().Name(), "DejaVu Sans");
+    EXPECT_EQ(Horz().GetRulerFont().Height(), -10);
+    EXPECT_EQ(Horz().RulerBandSize(), ownBand);
+    v->SetParent(nullptr);
+}
+
 TEST_F(ViewRulers, TheViewsEventsAndTheSharedSettingsReachBothRulers) {
     std::vector<TRulerDir> clicks;
     v->SetOnRulerClick([&](TObject*, TRulerDir D, double) { clicks.push_back(D); });
