@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "rsdefs.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -74,6 +75,14 @@ TRSBitmap* FlattenedOntoWhite(TRSBitmap& Bitmap, std::unique_ptr<TRSBitmap>& Cop
     }
     Copy->RemoveAlphaChannel(false, 0x00FFFFFF);
     return Copy->HasAlphaChannel() ? nullptr : Copy.get();
+}
+
+TRSBitmap* OpaquePictureToWrite(TRSBitmap& Picture, std::unique_ptr<TRSBitmap>& Copy,
+                                TProgressRec& Progress) {
+    TRSBitmap* Out = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, Copy);
+    if (!Out)
+        SetAbort(Progress);
+    return Out;
 }
 
 } // namespace rs

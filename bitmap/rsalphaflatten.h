@@ -7,6 +7,7 @@
 namespace rs {
 
 class TRSBitmap;
+struct TProgressRec;
 
 // The picture a writer of a format without transparency stores. Bitmap itself when it has no
 // alpha channel or its alpha channel is opaque everywhere; otherwise Copy, made here, without
@@ -16,5 +17,9 @@ class TRSBitmap;
 // 48-bit colour keep their layout; other layouts become 24-bit colour first. Bitmap is never
 // changed. nullptr when the copy cannot be made (memory short): the writer then fails.
 TRSBitmap* FlattenedOntoWhite(TRSBitmap& Bitmap, std::unique_ptr<TRSBitmap>& Copy);
+
+// A writer's start: the picture FlattenedOntoWhite gives, or nullptr with Progress's abort flag
+// raised when the picture is empty or its copy cannot be made.
+TRSBitmap* OpaquePictureToWrite(TRSBitmap& Picture, std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress);
 
 } // namespace rs

@@ -486,11 +486,9 @@ void PutRGB(uint8_t* p, TRGB c) {
 void WritePCXCore(TStream& S, TRSBitmap& Picture, TIOParams& P, TProgressRec& Progress) {
     // PCX has no transparency: the picture goes over white.
     std::unique_ptr<TRSBitmap> flat;
-    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
-    if (!opaque) {
-        SetAbort(Progress);
+    TRSBitmap* opaque = OpaquePictureToWrite(Picture, flat, Progress);
+    if (!opaque)
         return;
-    }
     TRSBitmap& Bitmap = *opaque;
     if (P.SamplesPerPixel() > 3)
         P.SetSamplesPerPixel(3);

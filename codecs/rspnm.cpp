@@ -478,11 +478,9 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Picture, TIOParams& IOParams, TP
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
     // The portable maps have no transparency: the picture goes over white.
     std::unique_ptr<TRSBitmap> flat;
-    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
-    if (!opaque) {
-        failed = true;
+    TRSBitmap* opaque = OpaquePictureToWrite(Picture, flat, Progress);
+    if (!opaque)
         return;
-    }
     TRSBitmap& Bitmap = *opaque;
     TRSPixelFormat need;
     const TPnmOut out = PnmKind(IOParams, Bitmap.PixelFormat(), need);

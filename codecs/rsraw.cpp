@@ -361,11 +361,9 @@ void WriteBMPRAWStream(TStream& Stream, TRSBitmap& Picture, TIOParams& IOParams,
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
     // Raw pixels have no transparency: the picture goes over white.
     std::unique_ptr<TRSBitmap> flat;
-    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
-    if (!opaque) {
-        failed = true;
+    TRSBitmap* opaque = OpaquePictureToWrite(Picture, flat, Progress);
+    if (!opaque)
         return;
-    }
     TRSBitmap& Bitmap = *opaque;
     const TRSPixelFormat pf = Bitmap.PixelFormat();
     const TRawLayout l = RawLayoutOf(pf, IOParams);

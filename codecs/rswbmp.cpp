@@ -126,11 +126,9 @@ void WriteWBMPStream(TStream& Stream, TRSBitmap& Picture, TProgressRec& Progress
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
     // WBMP has no transparency: the picture goes over white.
     std::unique_ptr<TRSBitmap> flat;
-    TRSBitmap* opaque = Picture.IsEmpty() ? nullptr : FlattenedOntoWhite(Picture, flat);
-    if (!opaque) {
-        failed = true;
+    TRSBitmap* opaque = OpaquePictureToWrite(Picture, flat, Progress);
+    if (!opaque)
         return;
-    }
     TRSBitmap& Bitmap = *opaque;
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap* src = &Bitmap;
