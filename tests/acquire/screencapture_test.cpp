@@ -234,9 +234,10 @@ RS_XVFB_CHILD_TEST_F(OtherProgramCapture, ForegroundWindowOfAnotherProgram, "RS_
     ASSERT_EQ(RunToolCapture({"xdotool", "search", "--sync", "--classname", "rscapture"}, found), 0);
     const uint64_t id = std::strtoull(found.c_str(), nullptr, 10);
     ASSERT_NE(id, 0u) << found;
-    // The frame is drawn once the window manager reports its widths.
+    // The frame is drawn once the window manager reports its widths (a loaded machine may take
+    // a while to start it).
     std::string extents;
-    for (int i = 0; i < 100 && extents.find(" = ") == std::string::npos; ++i) {
+    for (int i = 0; i < 600 && extents.find(" = ") == std::string::npos; ++i) {
         ProcessGuiEvents(50);
         extents = ToolOutput({"xprop", "-id", std::to_string(id), "_NET_FRAME_EXTENTS"});
     }

@@ -153,7 +153,9 @@ TEST(MsgWordTable, PlaceholderWordsFormatAsTheirCallersUseThem) {
         formatted.insert(static_cast<int>(c.Word));
     }
     for (int i = 0; i < TMsgLanguageWordsCount; ++i) {
-        if (formatted.count(i) != 0 || i == static_cast<int>(W::RSMsg_DisplayTheImageAtFullSize))
+        // Words shown as they stand, whose "%" is no placeholder.
+        if (formatted.count(i) != 0 || i == static_cast<int>(W::RSMsg_DisplayTheImageAtFullSize) ||
+            i == static_cast<int>(W::RSMsg_Zoom100Percent))
             continue;
         const std::string text = DefaultEnglishWord(static_cast<W>(i));
         EXPECT_EQ(text.find('%'), std::string::npos) << MsgWordName(static_cast<W>(i));
