@@ -43,9 +43,18 @@ std::string EngineErrorText(int32_t Code) {
         return "Unsupported security type";
     case RS_PDF_ERR_PAGE:
         return "Page not found";
+    case RS_PDF_RENDER_OVER_BUDGET:
+        return "The page draws an image larger than the pixel budget";
     default:
         return "Unknown error";
     }
+}
+
+// The engine, told the pixel budget of the moment for Doc's renderings.
+const TRsPdfTable& RenderingEngine(RsPdfDoc* Doc) {
+    const TRsPdfTable& e = PdfEngine();
+    e.SetPixelBudget(Doc, ImagePixelBudget());
+    return e;
 }
 
 std::vector<uint32_t> DecodeUtf8(const std::string& S) {
@@ -195,8 +204,9 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
         flags |= RS_PDF_RENDER_TRANSPARENT;
         PaperColor &= 0x00FFFFFF;
     }
-    const int32_t err = PdfEngine().RenderPage(fDocument->fDocument, fIndex, Width, Height, Resolution,
-                                               static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
+    const int32_t err = RenderingEngine(fDocument->fDocument)
+                            .RenderPage(fDocument->fDocument, fIndex, Width, Height, Resolution,
+                                        static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
 }
@@ -213,8 +223,9 @@ void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWid
         PaperColor &= 0x00FFFFFF;
     }
     const int32_t err =
-        PdfEngine().RenderPageArea(fDocument->fDocument, fIndex, FullWidth, FullHeight, X, Y, Width, Height,
-                                   static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
+        RenderingEngine(fDocument->fDocument)
+            .RenderPageArea(fDocument->fDocument, fIndex, FullWidth, FullHeight, X, Y, Width, Height,
+                            static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
 }
@@ -241,10 +252,11 @@ void TPdfPage::DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int
         (DrawFlags & (RS_PDF_RENDER_ANNOT | RS_PDF_RENDER_PRINTING)) | RS_PDF_RENDER_TRANSPARENT;
     for (int32_t top = 0; top < h; top += band) {
         const int32_t rows = std::min(band, h - top);
-        const int32_t err = PdfEngine().RenderPageArea(
-            fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
-            static_cast<int32_t>(y0 - Y) + top, w, rows, static_cast<int32_t>(Rotate), flags, 0x00FFFFFF,
-            slice.data(), static_cast<ptrdiff_t>(w) * 4);
+        const int32_t err =
+            RenderingEngine(fDocument->fDocument)
+                .RenderPageArea(fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
+                                static_cast<int32_t>(y0 - Y) + top, w, rows, static_cast<int32_t>(Rotate),
+                                flags, 0x00FFFFFF, slice.data(), static_cast<ptrdiff_t>(w) * 4);
         if (err != 0)
             throw EPdfException(EngineErrorText(err));
         APdfBitmap.PutOver(static_cast<int32_t>(x0), static_cast<int32_t>(y0) + top, slice.data(), w, rows);

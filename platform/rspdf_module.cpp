@@ -9,6 +9,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ struct RsPdfDoc {
     uint64_t Size = 0;
     std::string Password;
     std::unique_ptr<Poppler::Document> Doc; // none for a document without pages
+    int64_t PixelBudget = int64_t{1} << 28;
+    // qpdf's reading of the document, made at the first rendering, for the images the pages
+    // declare; the most pixels one image of each page declares (-1: not known).
+    std::unique_ptr<QPDF> Structure;
+    bool StructureRead = false;
+    std::map<int32_t, double> LargestImage;
 };
 
 namespace rs {
@@ -201,6 +208,134 @@ bool RenderDeadlinePassed(const QVariant& Closure) {
     return d != nullptr && d->Passed;
 }
 
+// Page Index of qpdf's reading, found through the page tree's counts (as the engine finds it,
+// without the repairs qpdf's own page list makes to a tree that names a page many times), and
+// the resources it has, its own or the nearest inherited from the tree; a null object when
+// the tree does not lead to it.
+QPDFObjectHandle FindPage(QPDF& Q, int32_t Index, QPDFObjectHandle& Resources) {
+    QPDFObjectHandle node = Q.getRoot().getKey("/Pages");
+    int64_t rest = Index;
+    for (int32_t depth = 0; depth < 64 && node.isDictionary(); ++depth) {
+        if (node.hasKey("/Resources"))
+            Resources = node.getKey("/Resources");
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray())
+            return rest == 0 ? node : QPDFObjectHandle::newNull();
+        bool down = false;
+        for (int32_t i = 0, n = kids.getArrayNItems(); i < n && !down; ++i) {
+            QPDFObjectHandle kid = kids.getArrayItem(i);
+            if (!kid.isDictionary())
+                continue;
+            int64_t count = 1;
+            if (kid.getKey("/Kids").isArray()) {
+                QPDFObjectHandle c = kid.getKey("/Count");
+                count = c.isInteger() ? std::max<int64_t>(c.getIntValue(), 0) : 0;
+            }
+            if (rest < count) {
+                node = kid;
+                down = true;
+            } else {
+                rest -= count;
+            }
+        }
+        if (!down)
+            break;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+double DeclaredPixels(QPDFObjectHandle Dict) {
+    QPDFObjectHandle w = Dict.getKey("/Width"), h = Dict.getKey("/Height");
+    if (!w.isNumber() || !h.isNumber())
+        return 0;
+    return std::max(w.getNumericValue(), 0.0) * std::max(h.getNumericValue(), 0.0);
+}
+
+// The most pixels one image declares among those the resources Resources hold, with the images
+// of the forms and patterns among them (to any depth, each object once) and the images' masks,
+// and those of the appearances of the annotations Annots.
+double LargestImageIn(QPDFObjectHandle Resources, QPDFObjectHandle Annots) {
+    std::vector<QPDFObjectHandle> todo{Resources};
+    if (Annots.isArray())
+        for (int32_t i = 0, n = Annots.getArrayNItems(); i < n; ++i) {
+            QPDFObjectHandle ap = Annots.getArrayItem(i).isDictionary() ? Annots.getArrayItem(i).getKey("/AP")
+                                                                        : QPDFObjectHandle::newNull();
+            if (!ap.isDictionary())
+                continue;
+            // Each appearance is a form, or a dictionary of forms by state.
+            for (const std::string& k : ap.getKeys()) {
+                QPDFObjectHandle a = ap.getKey(k);
+                std::vector<QPDFObjectHandle> forms;
+                if (a.isStream())
+                    forms.push_back(a);
+                else if (a.isDictionary())
+                    for (const std::string& state : a.getKeys())
+                        forms.push_back(a.getKey(state));
+                for (QPDFObjectHandle f : forms)
+                    if (f.isStream())
+                        todo.push_back(f.getDict().getKey("/Resources"));
+            }
+        }
+    std::set<QPDFObjGen> seen;
+    double largest = 0;
+    for (size_t steps = 0; !todo.empty() && steps < 100000; ++steps) {
+        QPDFObjectHandle res = todo.back();
+        todo.pop_back();
+        if (!res.isDictionary())
+            continue;
+        for (const char* kind : {"/XObject", "/Pattern"}) {
+            QPDFObjectHandle d = res.getKey(kind);
+            if (!d.isDictionary())
+                continue;
+            for (const std::string& key : d.getKeys()) {
+                QPDFObjectHandle x = d.getKey(key);
+                if (!x.isStream() || (x.isIndirect() && !seen.insert(x.getObjGen()).second))
+                    continue;
+                QPDFObjectHandle dict = x.getDict();
+                if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
+                    largest = std::max(largest, DeclaredPixels(dict));
+                    for (const char* mask : {"/SMask", "/Mask"})
+                        if (QPDFObjectHandle m = dict.getKey(mask); m.isStream())
+                            largest = std::max(largest, DeclaredPixels(m.getDict()));
+                } else {
+                    todo.push_back(dict.getKey("/Resources"));
+                }
+            }
+        }
+    }
+    return largest;
+}
+
+// The most pixels one image page Index may draw declares, read once for each page; -1 when
+// qpdf cannot read the document or find the page (the engine then draws it as it stands).
+double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
+    const auto known = Doc->LargestImage.find(Index);
+    if (known != Doc->LargestImage.end())
+        return known->second;
+    double largest = -1;
+    try {
+        if (!Doc->StructureRead) {
+            Doc->StructureRead = true;
+            Doc->Structure = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
+        }
+        if (Doc->Structure) {
+            QPDFObjectHandle res = QPDFObjectHandle::newNull();
+            QPDFObjectHandle page = FindPage(*Doc->Structure, Index, res);
+            if (page.isDictionary())
+                largest = LargestImageIn(res, page.getKey("/Annots"));
+        }
+    } catch (...) {
+        largest = -1;
+    }
+    Doc->LargestImage[Index] = largest;
+    return largest;
+}
+
+void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
+    if (Doc)
+        Doc->PixelBudget = Pixels;
+}
+
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
 // page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
 // FullHeight; within RenderSecondsFor the pixels drawn, else RS_PDF_ERR_UNKNOWN.
@@ -217,6 +352,8 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double h = turned ? s.width() : s.height();
         if (w <= 0 || h <= 0)
             return RS_PDF_ERR_PAGE;
+        if (LargestImageOf(Doc, Index) > static_cast<double>(Doc->PixelBudget))
+            return RS_PDF_RENDER_OVER_BUDGET;
         Poppler::Document& d = *Doc->Doc;
         d.setRenderHint(Poppler::Document::IgnorePaperColor, (Flags & RS_PDF_RENDER_TRANSPARENT) != 0);
         d.setPaperColor(QColor::fromRgba(PaperColor));
@@ -801,6 +938,7 @@ const TRsPdfTable kTable = {
     RenderPageArea,
     FileIdentifier,
     FileContent,
+    SetPixelBudget,
 };
 
 } // namespace

@@ -66,6 +66,10 @@ enum {
 // FileContent: the content decodes to more than the limit.
 enum { RS_PDF_FILE_OVER_LIMIT = 100 };
 
+// RenderPage, RenderPageArea: the page draws an image that declares more pixels than the
+// document's pixel budget (SetPixelBudget); nothing was drawn.
+enum { RS_PDF_RENDER_OVER_BUDGET = 101 };
+
 // Save flags: 1 incremental (written whole all the same), 2 whole, 3 whole without security.
 enum { RS_PDF_SAVE_NO_SECURITY = 3 };
 
@@ -173,6 +177,11 @@ typedef struct TRsPdfTable {
     // do not decode.
     int32_t (*FileContent)(RsPdfDoc* Doc, const char* Name, uint64_t Limit, TRsPdfBytesProc Proc,
                            void* Context);
+    // The most pixels (width x height as declared) one image a page draws may have; a page
+    // that draws a larger one is refused by RenderPage and RenderPageArea before anything is
+    // drawn (RS_PDF_RENDER_OVER_BUDGET): the engine draws an image in one operator, which the
+    // time check cannot stop. 2^28 until it is set.
+    void (*SetPixelBudget)(RsPdfDoc* Doc, int64_t Pixels);
 } TRsPdfTable;
 
 // The entry answers its TRsPdfTable as every module of ours answers: const void*.
@@ -183,6 +192,6 @@ namespace rs {
 
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
-inline constexpr uint32_t kPdfTableVersion = 6;
+inline constexpr uint32_t kPdfTableVersion = 7;
 
 } // namespace rs

@@ -117,6 +117,81 @@ TEST_F(PdfHostile, AContentThatRunsPastItsTimeFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// Pages that draw one image whose declared size is far past the pixel budget: the engine
+// draws an image in one operator, which the time check cannot stop, so an 80000 x 80000 1-bit
+// image of 780 KB of zlib ran for half a minute and a 60000 x 60000 RGB image declared with
+// 10 MB of data for over ten seconds. Such a page is refused before anything is drawn, with an
+// error that says why, whether the image stands in the page's resources, in a form it draws or in
+// resources the page inherits from its tree; a page whose image fits the budget draws it.
+TEST_F(PdfHostile, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
+    struct TCase {
+        const char* Name;
+        int32_t Width, Height;
+        const char* Colors;
+        int32_t Bits;
+        std::string Data;
+        int32_t Place; // 0 the page's resources, 1 inside a form, 2 inherited from the tree
+        bool Refused;
+    };
+    const std::string oneBit = ZerosDeflated(uint64_t{10000} * 80000);
+    const std::string rgb = Deflated(std::string(size_t{10} << 20, '\0'));
+    const std::vector<TCase> cases = {
+        {"80000 x 80000 1-bit", 80000, 80000, "/DeviceGray", 1, oneBit, 0, true},
+        {"60000 x 60000 RGB", 60000, 60000, "/DeviceRGB", 8, rgb, 0, true},
+        {"60000 x 60000 RGB in a form", 60000, 60000, "/DeviceRGB", 8, rgb, 1, true},
+        {"60000 x 60000 RGB inherited", 60000, 60000, "/DeviceRGB", 8, rgb, 2, true},
+        {"2000 x 2000 RGB", 2000, 2000, "/DeviceRGB", 8, Deflated(std::string(size_t{12} << 20, '\x40')), 0,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string image = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(c.Width) +
+                                  " /Height " + std::to_string(c.Height) + " /ColorSpace " + c.Colors +
+                                  " /BitsPerComponent " + std::to_string(c.Bits) +
+                                  " /Filter /FlateDecode /Length " + std::to_string(c.Data.size()) +
+                                  " >>\nstream\n" + c.Data + "\nendstream";
+        const std::string draw = "q 200 0 0 200 0 0 cm /I Do Q";
+        const std::string res = c.Place == 1 ? "/Resources << /XObject << /I 6 0 R >> >>"
+                                             : "/Resources << /XObject << /I 5 0 R >> >>";
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 " + (c.Place == 2 ? res : std::string()) + " >>");
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " +
+                   (c.Place == 2 ? std::string() : res) + " >>");
+        pdf.Object("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+        pdf.Object(image);
+        if (c.Place == 1) {
+            const std::string form = "/I Do";
+            pdf.Object(
+                "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I 5 0 R >> "
+                ">> /Length " +
+                std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream");
+        }
+        TPdfDocument doc;
+        doc.LoadFromBytes(pdf.Bytes());
+        ASSERT_EQ(doc.PageCount(), 1);
+        TRSBitmap b;
+        TRSPdfRenderInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        if (c.Refused) {
+            try {
+                RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72);
+                ADD_FAILURE() << "drawn";
+            } catch (const EPdfException& e) {
+                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+            }
+        } else {
+            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
+            ASSERT_EQ(b.Width(), 200);
+            // The image's grey covers the page.
+            const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p[i], 0x40, 2) << i;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
 TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
     TPdfDocument doc;
     doc.LoadFromBytes(ManyPages(100000));
