@@ -656,8 +656,11 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // no imaging component), the reader's rows go straight to the writer: no bitmap of the
     // image is made and the attached bitmap stays as it was; Params are left as the load
     // fills them. Otherwise the image is loaded into the attached bitmap and saved. The
-    // output is saved safely either way: a failure leaves OutputFile as it was. Raises what
-    // LoadFromFile and SaveToFile raise (creating OutputFile: EFCreateError).
+    // output is saved safely either way: a failure leaves OutputFile as it was. The stages
+    // are told apart: what the read of InputFile raises (it cannot be opened, its data are
+    // damaged) is crReadFailed with the exception's text as LastReadFailureReason (cleared
+    // first, so a reader's own reason is there too); only the write of OutputFile raises,
+    // what SaveToFile raises (creating OutputFile: EFCreateError), and std::bad_alloc.
     TConvertResult ConvertFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode);
 

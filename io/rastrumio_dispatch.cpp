@@ -16,6 +16,7 @@
 #include "rsdictionary.h"
 #include "rsdownload.h"
 #include "rsformats.h"
+#include "rsimagecheck.h"
 #include "rsrowpipe.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -570,27 +571,50 @@ TRastrumIO::TConvertResult TRastrumIO::ConvertFile(const std::string& InputFile,
     RequireFileFormats();
     if (OutCode <= 0)
         OutCode = FileNameToFileType(OutputFile, false, true);
+    ClearReadFailureReason();
+    // What the read of the input raises is a failed read with the exception's text for its
+    // reason; only the write of the output raises out of here.
+    auto readFailed = [](const std::exception& E) {
+        SetReadFailureReason(E.what());
+        return TConvertResult::crReadFailed;
+    };
     const bool plain = fRSBitmap && !fRastrumView && !fAsyncMode && !fAutoAdjustDPI && !fWicFastLoading &&
                        !IsCalledFromWorker() && GetURLType(InputFile) == 0 && OutCode > 0;
     if (plain) {
-        const int32_t code = InCode != 0 ? InCode : DetectFileFormat(InputFile, 0);
         bool writerFailed = false;
-        fAborting = true; // until the rows are through
-        switch (PipeImageFile(InputFile, code, OutputFile, OutCode, Params(), nullptr, &writerFailed)) {
+        TRSRowReadResult piped = TRSRowReadResult::rrrDeclined;
+        try {
+            if (InCode == 0)
+                InCode = DetectFileFormat(InputFile, 0);
+            fAborting = true; // until the rows are through
+            piped = PipeImageFile(InputFile, InCode, OutputFile, OutCode, Params(), nullptr, &writerFailed);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (writerFailed)
+                throw;
+            return readFailed(e);
+        }
+        switch (piped) {
         case TRSRowReadResult::rrrDone:
             fAborting = false;
             Params().SetFileName(InputFile);
-            Params().SetFileType(code);
+            Params().SetFileType(InCode);
             return TConvertResult::crDone;
         case TRSRowReadResult::rrrFailed:
             return writerFailed ? TConvertResult::crWriteFailed : TConvertResult::crReadFailed;
         case TRSRowReadResult::rrrDeclined:
             break; // the whole image, below
         }
-        InCode = code;
     }
-    if (!LoadFromFile(InputFile, InCode) || fAborting)
-        return TConvertResult::crReadFailed;
+    try {
+        if (!LoadFromFile(InputFile, InCode) || fAborting)
+            return TConvertResult::crReadFailed;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return readFailed(e);
+    }
     SaveToFile(OutputFile, OutCode);
     return fAborting ? TConvertResult::crWriteFailed : TConvertResult::crDone;
 }

@@ -28,7 +28,37 @@ class TSaveRowSink final : public TRSRowSink {
             fFile->Discard();
     }
 
+    // What the writer raises (the output cannot be made, a full disk) is its failure, not the
+    // reader's.
     bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
+        return Writing([&] { return StartWriter(Width, Height, Format, Params); });
+    }
+    bool Put(uint8_t* const* Rows, int32_t Count) override {
+        return Writing([&] {
+            const bool ok = fSink->Put(Rows, Count);
+            fWriterFailed |= !ok;
+            fRowsPut += Count;
+            return ok;
+        });
+    }
+    bool Finish() override {
+        return Writing([&] { return FinishWriter(); });
+    }
+
+    // The writer refused a row, could not end a file whose rows all came, or raised (rather
+    // than the reader failing).
+    bool WriterFailed() const { return fWriterFailed; }
+
+  private:
+    template <typename TStep> bool Writing(const TStep& Step) {
+        try {
+            return Step();
+        } catch (...) {
+            fWriterFailed = true;
+            throw;
+        }
+    }
+    bool StartWriter(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) {
         EnsureParamsDPI(Params);
         const int32_t bits = Params.BitsPerSample(), samples = Params.SamplesPerPixel();
         if (fBeforeWrite)
@@ -39,6 +69,7 @@ class TSaveRowSink final : public TRSRowSink {
         if (fCodec.PrepareRowSave)
             fCodec.PrepareRowSave(Params, fFileName,
                                   Params.BitsPerSample() == bits && Params.SamplesPerPixel() == samples);
+        fHeight = Height;
         fFile = std::make_unique<TRSWideFileStream>(fFileName, fmCreate);
         fSink = fCodec.CreateRowSink(*fFile, fProgress);
         if (!fSink->Start(Width, Height, Format, Params)) {
@@ -49,16 +80,12 @@ class TSaveRowSink final : public TRSRowSink {
         }
         return true;
     }
-    bool Put(uint8_t* const* Rows, int32_t Count) override {
-        const bool ok = fSink->Put(Rows, Count);
-        fWriterFailed |= !ok;
-        return ok;
-    }
-    bool Finish() override {
+    bool FinishWriter() {
         if (!fSink)
             return false;
         const bool written = fSink->Finish();
-        fWriterFailed |= !written;
+        // A writer cannot end an image whose rows did not all come: the reader stopped short.
+        fWriterFailed |= !written && fRowsPut >= fHeight;
         const bool ok = written && !*fProgress.Aborting;
         fSink.reset();
         if (ok)
@@ -69,11 +96,8 @@ class TSaveRowSink final : public TRSRowSink {
         return ok;
     }
 
-    // The writer refused a row or could not end the file (rather than the reader failing).
-    bool WriterFailed() const { return fWriterFailed; }
-
-  private:
     bool fWriterFailed = false;
+    int64_t fRowsPut = 0, fHeight = 0;
     std::string fFileName;
     TRSIOCodec fCodec;
     std::function<void(TIOParams&)> fBeforeWrite;
@@ -100,11 +124,17 @@ TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, con
     Params.ResetInfo({});
     const TRSFormatDescriptor* record = FormatRecord(InCode);
     TRSRowReadResult r;
-    if (record && record->FileReadBuffer > 0) {
-        TRSBufferedReadStream buffered(file, record->FileReadBuffer, true);
-        r = read(buffered, Params, progress, sink);
-    } else {
-        r = read(file, Params, progress, sink);
+    try {
+        if (record && record->FileReadBuffer > 0) {
+            TRSBufferedReadStream buffered(file, record->FileReadBuffer, true);
+            r = read(buffered, Params, progress, sink);
+        } else {
+            r = read(file, Params, progress, sink);
+        }
+    } catch (...) {
+        if (WriterFailed)
+            *WriterFailed = sink.WriterFailed();
+        throw;
     }
     if (WriterFailed)
         *WriterFailed = r == TRSRowReadResult::rrrFailed && sink.WriterFailed();

@@ -31,8 +31,9 @@ class TIOParams;
 // it was. Declined (no file touched) when InCode's record has no row reader or OutCode's no
 // row writer, and for what the readers and writers decline; the caller then loads and saves the whole image.
 // Raises as the file streams do when InputFile cannot be opened or OutputFile cannot be created.
-// WriterFailed (may be nullptr) tells of a Failed pipe whether the writer failed (a full disk)
-// rather than the reader (bad or short data).
+// WriterFailed (may be nullptr) tells of a Failed pipe, and of one that raised, whether the
+// writer failed (an output that cannot be made, a full disk) rather than the reader (bad or
+// short data, an input that cannot be opened).
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
                                const std::function<void(TIOParams&)>& BeforeWrite,

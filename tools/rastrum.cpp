@@ -200,16 +200,26 @@ int32_t InputFormat(const std::string& FileName) {
     return code;
 }
 
-// Why FileName (format Code) could not be read: its size against the pixel budget when the
-// budget refused it, else damaged or unsupported data.
-void ReadFailure(const std::string& FileName, int32_t Code) {
+// Why FileName (format Code; What: "the image", "page N") could not be read: its size
+// against the pixel budget when the budget refused it, else damaged or unsupported data,
+// with the reader's reason where it gave one.
+void ReadFailure(const std::string& FileName, int32_t Code, const std::string& What = "the image") {
     if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0) {
         std::fprintf(stderr, "%s: %s (raise it with --pixel-budget)\n", FileName.c_str(),
                      PixelBudgetRefusalText(r).c_str());
         return;
     }
-    std::fprintf(stderr, "%s: the image could not be read (damaged or unsupported %s data)\n",
-                 FileName.c_str(), FormatName(Code).c_str());
+    const std::string reason = LastReadFailureReason();
+    std::fprintf(stderr, "%s: %s could not be read (damaged or unsupported %s data)%s%s\n", FileName.c_str(),
+                 What.c_str(), FormatName(Code).c_str(), reason.empty() ? "" : ": ", reason.c_str());
+}
+
+// After a read that succeeded: a reader that stopped early (a file cut short) left its reason;
+// what it could read is written, and the user is told that the rest is missing.
+void WarnIfShort(const std::string& FileName) {
+    if (const std::string reason = LastReadFailureReason(); !reason.empty())
+        std::fprintf(stderr, "%s: warning: %s; the part that could be read is written\n", FileName.c_str(),
+                     reason.c_str());
 }
 
 // Reads FileName into Image through the I/O component; prints why not on failure.
@@ -219,6 +229,7 @@ bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TR
         return false;
     IO = TRastrumIO::CreateFromBitmap(&Image);
     ClearPixelBudgetRefusal();
+    ClearReadFailureReason();
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
         // A format whose reader this program does not link (layer files: the painter's).
         if (!IO->AbortReason().empty())
@@ -314,17 +325,21 @@ void PreparePDFPage(TRSBitmap& Image, TIOParams& Params, int32_t InCode) {
         Params.SetPDF_Compression(TIOPDFCompression::ioPDF_LZW);
 }
 
-// Reads page Index (from 0) of Input (Count pages) into IO's image; prints why not on failure.
+// Reads page Index (from 0) of Input (Count pages) into IO's image; prints why not on failure
+// (what the read raises included: it is the input's fault, whatever is written after).
 bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t Index, int32_t Count) {
     ClearPixelBudgetRefusal();
+    ClearReadFailureReason();
     IO.Params().SetImageIndex(Index);
-    if (IO.LoadFromFile(Input, InCode) && !IO.Aborting())
-        return true;
-    if (Count == 1 || LastPixelBudgetRefusal().Width > 0)
-        ReadFailure(Input, InCode);
-    else
-        std::fprintf(stderr, "%s: page %d could not be read (damaged or unsupported %s data)\n",
-                     Input.c_str(), Index + 1, FormatName(InCode).c_str());
+    try {
+        if (IO.LoadFromFile(Input, InCode) && !IO.Aborting()) {
+            WarnIfShort(Input);
+            return true;
+        }
+    } catch (const std::exception& e) {
+        SetReadFailureReason(e.what());
+    }
+    ReadFailure(Input, InCode, Count == 1 ? std::string("the image") : "page " + std::to_string(Index + 1));
     return false;
 }
 
@@ -393,15 +408,10 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
                          "rastrum: warning: %s has %d pages and %s holds one image: page 1 written "
                          "(--page N writes page N)\n",
                          Input.c_str(), pages, Output.c_str());
-        try {
-            if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))
-                return 1;
-            if (outCode == ft::PDF)
-                PreparePDFPage(image, io->Params(), inCode);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: cannot be read: %s\n", Input.c_str(), e.what());
+        if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))
             return 1;
-        }
+        if (outCode == ft::PDF)
+            PreparePDFPage(image, io->Params(), inCode);
         return SaveImage(*io, Output);
     }
     TRSBitmap image;
@@ -411,12 +421,13 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     try {
         r = io->ConvertFile(Input, inCode, Output, outCode);
     } catch (const std::exception& e) {
-        // The input opened (above): what raises is the output that cannot be made.
+        // The conversion turns what its read raises into a failed read: this is the write.
         std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
         return 1;
     }
     switch (r) {
     case TRastrumIO::TConvertResult::crDone:
+        WarnIfShort(Input);
         return 0;
     case TRastrumIO::TConvertResult::crReadFailed:
         ReadFailure(Input, inCode);
@@ -539,7 +550,8 @@ int RunCommand(const std::vector<std::string>& Args) {
         if (args[0] == "formats")
             return FormatsCommand();
     } catch (const std::exception& e) {
-        // What raised past a command's own checks: the file it was given first.
+        // What raised past a command's own checks: the file it was given first, the one read
+        // (every command catches what the write of its output raises and names the output).
         std::fprintf(stderr, "%s: %s\n", args.size() > 1 ? args[1].c_str() : "rastrum", e.what());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -729,6 +730,50 @@ TEST_F(RowPipeTest, TheComponentsConversionStreamsWhereItCan) {
     SetImagePixelBudget(budget);
     ClearPixelBudgetRefusal();
     EXPECT_EQ(LastPixelBudgetRefusal().Width, 0);
+}
+
+// The conversion tells its read from its write, by the streaming path (to PNG) and the
+// whole-image path (to BMP): an input that cannot be opened or whose data end part way is a
+// failed read with a reason on record, never an exception; an output that cannot be made
+// raises; neither leaves a file.
+TEST_F(RowPipeTest, TheConversionTellsItsReadFromItsWrite) {
+    TempDir dir;
+    MakeTiff(dir, "in.tif", MakePixmap(50, 40), TiffCoding(TIOTIFFCompression::ioTIFF_LZW));
+    ASSERT_TRUE(LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File("in.png"), ft::PNG, nullptr));
+    const std::string png = ReadFileBytes(dir.File("in.png"));
+    WriteFileBytes(dir.File("cut.png"), png.substr(0, png.size() / 2));
+    struct TCase {
+        std::string In;
+        int32_t InCode;
+        std::string Out;
+        int32_t OutCode;
+        bool Raises;
+    };
+    const std::vector<TCase> cases = {
+        {dir.File("missing.tif"), ft::TIFF, dir.File("a.png"), ft::PNG, false},
+        {dir.File("missing.tif"), ft::TIFF, dir.File("a.bmp"), ft::BMP, false},
+        {dir.File("cut.png"), ft::PNG, dir.File("b.png"), ft::PNG, false},
+        {dir.File("cut.png"), ft::PNG, dir.File("b.bmp"), ft::BMP, false},
+        {dir.File("in.tif"), ft::TIFF, dir.File("nowhere/c.png"), ft::PNG, true},
+        {dir.File("in.tif"), ft::TIFF, dir.File("nowhere/c.bmp"), ft::BMP, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.In + " -> " + c.Out);
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        if (c.Raises) {
+            EXPECT_THROW(io->ConvertFile(c.In, c.InCode, c.Out, c.OutCode), std::exception);
+        } else {
+            TRastrumIO::TConvertResult r = TRastrumIO::TConvertResult::crDone;
+            EXPECT_NO_THROW(r = io->ConvertFile(c.In, c.InCode, c.Out, c.OutCode));
+            EXPECT_EQ(r, TRastrumIO::TConvertResult::crReadFailed);
+            if (c.InCode == ft::TIFF) {
+                EXPECT_NE(LastReadFailureReason(), "") << "the exception's text is the reason";
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.Out));
+    }
+    ClearReadFailureReason();
 }
 
 // PNG files the reader turns into colour without transparency, not interlaced, to every

@@ -197,6 +197,87 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     std::printf("%s", table.c_str());
 }
 
+// Every failure of a conversion names the file at fault: the input when it is missing or its
+// data are damaged (by the streaming path, TIFF and PNG to PNG, JPEG or PPM, and by the
+// whole-image path, to BMP), with the reader's reason where it gave one; the output when its
+// folder is missing or locked or its format is not written. A JPEG cut short is written as
+// far as it reads, with a warning that names the input. The other file goes unnamed, and a
+// failed conversion leaves no output.
+TEST_F(RastrumCli, ConversionErrorsBlameTheInputOrTheOutput) {
+    RS_REQUIRE_TOOLS("convert");
+    for (const char* name : {"in.tif", "in.png", "in.jpg"})
+        ASSERT_EQ(RunTool({"convert", "-size", "256x192", "plasma:red-blue", "-seed", "7", "-depth", "8",
+                           File(name)}),
+                  0);
+    // The first part of a file, as a copy cut short would leave it.
+    auto cut = [&](const std::string& From, const std::string& To, double Part) {
+        const std::string bytes = ReadFile(File(From));
+        std::ofstream(File(To), std::ios::binary)
+            << bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * Part));
+        return File(To);
+    };
+    const std::string cutPng = cut("in.png", "cut.png", 0.5), cutTif = cut("in.tif", "cut.tif", 0.5);
+    const std::string cutJpg = cut("in.jpg", "cut.jpg", 0.6);
+    // A PNG with a byte of its compressed image data changed: the reader names the chunk.
+    std::string png = ReadFile(File("in.png"));
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    png[idat + 20] = static_cast<char>(png[idat + 20] ^ 0x55);
+    std::ofstream(File("bad.png"), std::ios::binary) << png;
+    const std::string badPng = File("bad.png");
+    std::filesystem::create_directories(File("locked"));
+    ::chmod(File("locked").c_str(), 0500);
+    struct TCase {
+        std::string In, Out;
+        int Code;
+        bool BlameInput;
+        // Text the message holds after the name of the file at fault.
+        std::string Has;
+    };
+    const std::string damaged = "could not be read (damaged or unsupported ";
+    std::vector<TCase> cases = {
+        {cutPng, File("o1.png"), 1, true, damaged + "Portable Network Graphics data)"},
+        {cutPng, File("o2.jpg"), 1, true, damaged + "Portable Network Graphics data)"},
+        {cutPng, File("o3.ppm"), 1, true, damaged + "Portable Network Graphics data)"},
+        {cutPng, File("o4.bmp"), 1, true, damaged + "Portable Network Graphics data)"},
+        {badPng, File("o15.png"), 1, true, damaged + "Portable Network Graphics data): IDAT: "},
+        {badPng, File("o16.bmp"), 1, true, damaged + "Portable Network Graphics data): IDAT: "},
+        {cutTif, File("o5.png"), 1, true, damaged + "TIFF Image data)"},
+        {cutTif, File("o6.bmp"), 1, true, damaged + "TIFF Image data)"},
+        {File("missing.tif"), File("o7.png"), 1, true, "no such file"},
+        {File("in.tif"), File("nowhere/o8.png"), 1, false,
+         "the image could not be written: Cannot create file"},
+        {File("in.png"), File("nowhere/o9.bmp"), 1, false,
+         "the image could not be written: Cannot create file"},
+        {File("in.png"), File("o10.cr2"), 1, false, "the Camera Raw Image format cannot be written"},
+        {cutJpg, File("o11.png"), 0, true, "warning: the file is truncated"},
+        {cutJpg, File("o12.bmp"), 0, true, "warning: the file is truncated"},
+    };
+    // As root every folder is writable: the locked folder says nothing then.
+    if (::geteuid() != 0) {
+        cases.push_back({File("in.tif"), File("locked/o13.png"), 1, false,
+                         "the image could not be written: the folder is not writable"});
+        cases.push_back({File("in.png"), File("locked/o14.bmp"), 1, false,
+                         "the image could not be written: the folder is not writable"});
+    }
+    std::string table;
+    for (const TCase& c : cases) {
+        const std::string& blamed = c.BlameInput ? c.In : c.Out;
+        const std::string& other = c.BlameInput ? c.Out : c.In;
+        SCOPED_TRACE(c.In + " -> " + c.Out);
+        const TCall r = Run({"convert", c.In, c.Out});
+        EXPECT_EQ(r.Code, c.Code) << r.Err;
+        const std::string line = r.Err.substr(0, r.Err.find('\n'));
+        EXPECT_EQ(line.rfind(blamed + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.Has), std::string::npos) << line;
+        EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
+        EXPECT_EQ(std::filesystem::exists(c.Out), c.Code == 0);
+        table += std::to_string(r.Code) + " | " + line + "\n";
+    }
+    ::chmod(File("locked").c_str(), 0700);
+    std::printf("%s", table.c_str());
+}
+
 // Multi-page inputs (a 3-page TIFF and a 3-frame GIF from ImageMagick, a 3-page PDF the
 // program writes from that TIFF): every page reaches an output format that holds several,
 // each in its colour, in order; a single-image output gets page 1 and a warning on standard
