@@ -119,7 +119,9 @@ std::vector<uint32_t> XcbProperty(const TXcbLink& L, xcb_window_t Window, const 
         return {};
     auto prop = XcbReply(a.get_property_reply(
         L.Connection, a.get_property(L.Connection, 0, Window, atom->atom, Type, 0, MaxItems), nullptr));
-    if (!prop || prop->type != Type || prop->format != 32)
+    // The property's items are 32-bit words (the window manager's form for these properties).
+    constexpr uint8_t kWordBits = 32;
+    if (!prop || prop->type != Type || prop->format != kWordBits)
         return {};
     const int bytes = a.get_property_value_length(prop.get());
     std::vector<uint32_t> items(static_cast<size_t>(std::max(bytes, 0)) / 4);
