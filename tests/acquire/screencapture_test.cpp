@@ -227,6 +227,14 @@ RS_XVFB_CHILD_TEST_F(OtherProgramCapture, ForegroundWindowOfAnotherProgram, "RS_
     EnsureGuiApplication();
     TRunningProgram wm({"openbox", "--sm-disable"});
     ASSERT_TRUE(wm.Started());
+    // The window appears only once the window manager runs: a window mapped while it starts
+    // may be left unmanaged (no frame), as happened on a loaded machine.
+    std::string check;
+    for (int i = 0; i < 600 && check.find("window id #") == std::string::npos; ++i) {
+        ProcessGuiEvents(50);
+        check = ToolOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+    }
+    ASSERT_NE(check.find("window id #"), std::string::npos) << check;
     TRunningProgram message(
         {"xmessage", "-name", "rscapture", "-geometry", "+120+90", "Captured by its frame"});
     ASSERT_TRUE(message.Started());
