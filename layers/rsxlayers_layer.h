@@ -206,6 +206,11 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual bool ConvertsToPolyline() const { return false; }
     // Whether a double click edits the layer's text in place.
     virtual bool EditsTextInPlace() const { return false; }
+    // Sets a line up as the measuring tool's ruler: drawn in Color at Width, bars of BarSize at
+    // both ends, the label above it and shrunk to fit. Layers without a line keep their looks.
+    virtual void SetUpAsMeasuringLine(TColor Color, int32_t Width, int32_t BarSize) {
+        (void)Color, (void)Width, (void)BarSize;
+    }
     // What an in-place text editor edits of the layer (a text layer's text, a line layer's
     // label), else nullptr.
     virtual IRSInPlaceText* InPlaceText() { return nullptr; }

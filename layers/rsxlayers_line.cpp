@@ -535,6 +535,16 @@ void TRSLineLayer::SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) {
     TRSLayer::SetTextProperties(Adjust, Value);
 }
 
+void TRSLineLayer::SetUpAsMeasuringLine(TColor Color, int32_t Width, int32_t BarSize) {
+    SetLineColor(Color);
+    SetLineWidth(Width);
+    SetLabelPosition(TRSLineLabelPos::rslpAutoAbove);
+    SetStartShape(TRSLineEndShape::rsesBar);
+    SetEndShape(TRSLineEndShape::rsesBar);
+    SetShapeSize(BarSize);
+    SetTextOverflow(TRSTextOverflow::rsoShrink);
+}
+
 void TRSLineLayer::ActivateEditor() {
     if (fOwner && fLabelDrawRect.Right - fLabelDrawRect.Left > 0)
         fOwner->LayersEditLabel(LayerIndex());

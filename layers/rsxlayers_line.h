@@ -31,6 +31,7 @@ class TRSLineLayer : public TRSLayer, private IRSInPlaceText {
                       bool UseDisplayAR) override;
     // Applies a pending rotation and, when the layout is pending, lays the line out.
     void Update() override;
+    void SetUpAsMeasuringLine(TColor Color, int32_t Width, int32_t BarSize) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
     std::string GetAsSVG() override;

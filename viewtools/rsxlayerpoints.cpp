@@ -282,16 +282,8 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
                 l->SetRulerUnits(GetGlobalSettings()->DefaultMeasureUnit());
             l->SetBorderColor(kMeasureRed);
             l->SetBorderWidth(w);
-            if (auto* line = dynamic_cast<TRSLineLayer*>(l)) {
-                // A measuring line: bars at both ends, the label above it and shrunk to fit.
-                line->SetLineColor(kMeasureRed);
-                line->SetLineWidth(w);
-                line->SetLabelPosition(TRSLineLabelPos::rslpAutoAbove);
-                line->SetStartShape(TRSLineEndShape::rsesBar);
-                line->SetEndShape(TRSLineEndShape::rsesBar);
-                line->SetShapeSize(std::max(1, RoundToInt32(20 * a)));
-                line->SetTextOverflow(TRSTextOverflow::rsoShrink);
-            }
+            // A measuring line: bars at both ends, the label above it and shrunk to fit.
+            l->SetUpAsMeasuringLine(kMeasureRed, w, std::max(1, RoundToInt32(20 * a)));
             if (TFont* f = l->RS_Font()) {
                 f->SetColor(kMeasureRed);
                 f->SetHeight(std::max(5, TruncToInt32(18 * a)));
