@@ -543,8 +543,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Why the last LoadFromFile or SaveToFile refused before touching any data, when the
     // reason is that this program lacks the format's support (MissingFormatSupport,
     // above: "PSD support is in Rastrum::formats: ..."); empty after any other
-    // outcome. Aborting tells the failure either way.
-    const std::string& AbortReason() const { return fAbortReason; }
+    // outcome. Aborting tells the failure either way. A copy: in the asynchronous mode a
+    // worker's call may set or clear it meanwhile.
+    std::string AbortReason() const;
     TRSTask ProgressTask() const { return fProgressTask; }
     TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
     // Also sets the working bitmap's default dither method.
@@ -1314,8 +1315,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool SavePdfViewerDocument(TStream* Stream, const std::string* FileName);
     bool fAborting = false;
     std::string fAbortReason;
+    mutable std::mutex fAbortReasonLock; // the owner's calls and a worker's write the reason
     // Sets Aborting with Reason as AbortReason.
     void Refuse(std::string Reason);
+    void ClearAbortReason();
     TRSTask fProgressTask = TRSTask::rstUnknown;
     // The acquisition front end (made on first use) and whether a non-modal run is open.
     IRSIOAcquisition* AcquisitionFrontEnd();

@@ -119,12 +119,23 @@ void RequireFileFormats() {
 
 void TRastrumIO::Refuse(std::string Reason) {
     fAborting = true;
+    std::lock_guard lock(fAbortReasonLock);
     fAbortReason = std::move(Reason);
+}
+
+void TRastrumIO::ClearAbortReason() {
+    std::lock_guard lock(fAbortReasonLock);
+    fAbortReason.clear();
+}
+
+std::string TRastrumIO::AbortReason() const {
+    std::lock_guard lock(fAbortReasonLock);
+    return fAbortReason;
 }
 
 bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     RequireFileFormats();
-    fAbortReason.clear();
+    ClearAbortReason();
     if (!fRSBitmap && !fRastrumView)
         return false;
     if (FileName.empty()) {
@@ -497,7 +508,7 @@ void SetVectorObjectsIO(TRSVectorObjectsIO IO) {
 
 void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
     RequireFileFormats();
-    fAbortReason.clear();
+    ClearAbortReason();
     if (FileName.empty()) {
         fAborting = true; // refused: the flag must not tell of an earlier call
         return;
