@@ -218,6 +218,16 @@ TEST_F(ModeActions, TableValuesReachTheClasses) {
         ASSERT_NE(a->CommandRow(), nullptr);
     }
     EXPECT_EQ(NewModeAction("TRastrumViewNoSuchAction"), nullptr);
+    // Run by code while no view can be resolved (none linked, no target): nothing happens,
+    // even with dialogs that would answer.
+    for (const TRSActionDef& d : ModeActionDefs()) {
+        SCOPED_TRACE(d.ClassName);
+        auto a = NewModeAction(d.ClassName);
+        a->ExecuteTarget(nullptr);
+        a->UpdateTarget(nullptr);
+        EXPECT_FALSE(a->Enabled());
+        EXPECT_FALSE(a->Checked());
+    }
     // The zoom-and-scroll hint joins two words.
     TRastrumViewMouseZoomAndScroll zs;
     EXPECT_EQ(zs.Hint(), GetMsgWord(TMsgLanguageWords::RSMsg_LeftClickTheImageToZoomInRightClickToZoomOut) +
