@@ -234,6 +234,18 @@ TEST_F(ViewToolSwitches, RetouchCloneAndRotateSwitches) {
     EXPECT_EQ(v->DisplayGridKind(), TRSGridKind::rsdgNone);
     EXPECT_EQ(v->MouseInteractGeneral().ToBits(), (G_t{miZoom, miScroll}).ToBits());
 
+    // With rulers shown the guides are the rulers' own; switched off, the grid kind before.
+    v->SetShowRulers({TRulerDir::rdHorizontal});
+    v->SetDisplayGridKind(TRSGridKind::rsdgSnapPoints);
+    ASSERT_TRUE(RunCommand("tool.toggle.Rotate", {v.get(), &rotate}));
+    EXPECT_EQ(v->DisplayGridKind(), TRSGridKind::rsdgRulerGuides);
+    rt->SetAutoCrop(true); // the tool no longer as the switch set it up: the switch is off
+    EXPECT_FALSE(CommandChecked(*Commands().Find("tool.toggle.Rotate"), {v.get(), &rotate}));
+    rt->SetAutoCrop(false);
+    ASSERT_TRUE(RunCommand("tool.toggle.Rotate", {v.get(), &rotate}));
+    EXPECT_EQ(v->DisplayGridKind(), TRSGridKind::rsdgSnapPoints);
+    v->SetShowRulers({});
+
     ASSERT_TRUE(RunCommand("tool.toggle.Clone", {v.get(), &clone}));
     EXPECT_EQ(v->MouseInteractGeneral().ToBits(), (G_t{miCloneTool}).ToBits());
     ASSERT_TRUE(RunCommand("tool.toggle.Clone", {v.get(), &clone}));
