@@ -319,7 +319,9 @@ void RegisterViewModeCommands() {
     size.MakeParams = MakeCommandParams<TRSBrushSizeStepParams>;
     size.Enabled = [](const TRSCommandContext& C) {
         auto* v = dynamic_cast<TRastrumView*>(C.Target);
-        return v && v->BrushTool() != nullptr;
+        // Asked on every idle update: whether the tools exist, without making them.
+        const TRSMouseInteract brush{miBrushTool};
+        return v && v->AvailableMouseInteract(brush) == brush;
     };
     // False when nothing was set (a cancelled or non-numeric answer).
     size.Execute = [](TRSCommandContext& C) {

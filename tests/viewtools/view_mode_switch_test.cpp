@@ -152,6 +152,12 @@ TEST_F(ViewModeSwitches, ModeRowsAskForAnImageViewAndARegisteredTool) {
     RegisterUserInteraction(rsitFill, nullptr);
     auto bare = ToolView();
     EXPECT_FALSE(CommandEnabled(*Commands().Find("tool.mode.ColorFill"), {bare.get()}));
+    // Without the brush tool neither its switch nor the brush size can run, and asking made none.
+    RegisterUserInteraction(rsitBrush, nullptr);
+    auto noBrush = ToolView();
+    EXPECT_FALSE(CommandEnabled(*Commands().Find("tool.toggle.Brush"), {noBrush.get()}));
+    EXPECT_FALSE(CommandEnabled(*Commands().Find("tool.BrushSize"), {noBrush.get()}));
+    EXPECT_EQ(noBrush->FindUserInteraction(rsitBrush), nullptr);
 }
 
 class ViewToolSwitches : public ViewModeSwitches {
