@@ -135,8 +135,14 @@ void ToggleToolSwitch(TRastrumView& View, TRSToolSwitchKind Kind, TRSToolSwitchP
             View.SetDisplayGridKind(P.WasDisplayGridKind);
         return;
     }
-    P.WasMouseInteract = View.MouseInteractGeneral();
-    P.WasLayerInteract = View.MouseInteractLayers();
+    // The tool already runs under another switch's set-up (the eraser clicked while the brush
+    // paints): this switch takes it over and keeps what it remembered. Remembering "the tool"
+    // would give the tool back, still with this switch's set-up, on switching off: the switch
+    // would stay on for good.
+    if (View.MouseInteractGeneral() != TRSMouseInteract{ToolItem(Kind)}) {
+        P.WasMouseInteract = View.MouseInteractGeneral();
+        P.WasLayerInteract = View.MouseInteractLayers();
+    }
     switch (Kind) {
     case TRSToolSwitchKind::rstsBrush:
         if (TRSCursorToolInteraction* t = CursorTool(View.BrushTool())) {

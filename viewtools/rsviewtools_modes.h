@@ -12,7 +12,9 @@
 //   (category "view tool switches", a toggle): switch the tool on with the record's set-up,
 //   remembering both interaction sets in the record, and switch it off by giving those sets
 //   back exactly. A record starts remembering zoom alone, so turning off a tool code turned
-//   on restores plain zooming.
+//   on restores plain zooming. A switch that takes over its tool from another switch (the
+//   eraser clicked while the brush paints) keeps what it remembered, so that switching it off
+//   ends the tool.
 // - "tool.BrushSize": steps the brush size of the brush, clone and retouch tools by the
 //   record's Step (never below 1), or with Step 0 asks for the size in an input box.
 // - "tool.ApplyColor": hands the record's Color to the places its Targets name (the view's

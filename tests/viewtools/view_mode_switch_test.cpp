@@ -215,6 +215,30 @@ TEST_F(ViewToolSwitches, BrushAndEraserAreNeverBothOnAndTheEraserSetsItsOpacity)
     EXPECT_DOUBLE_EQ(tool->EraserOpacity(), 0.4);
 }
 
+// The eraser switched on while the brush paints takes over the brush tool; switched off it must
+// not give back "the brush tool" (now erasing): the eraser would stay on and no click could end
+// it. It gives back what it remembered before (a fresh record: plain zooming).
+TEST_F(ViewToolSwitches, ASwitchTakingOverItsToolCanBeSwitchedOff) {
+    SetModes({miZoom, miSelect}, {});
+    ASSERT_TRUE(RunCommand("tool.toggle.Brush", {v.get(), &brush}));
+    ASSERT_TRUE(RunCommand("tool.toggle.Brush", {v.get(), &eraser}));
+    ASSERT_TRUE(Checked(eraser));
+    ASSERT_TRUE(RunCommand("tool.toggle.Brush", {v.get(), &eraser}));
+    EXPECT_FALSE(Checked(eraser));
+    EXPECT_FALSE(Checked(brush));
+    EXPECT_EQ(v->MouseInteractGeneral().ToBits(), (G_t{miZoom}).ToBits());
+    // The same for two retouch brushes.
+    TRSCommandParamsOf<TRSToolSwitchParams> blur, smudge;
+    blur.Record.RetouchMode = TRSRetouchMode::rsrmBlur;
+    const TRSCommand* retouch = Commands().Find("tool.toggle.Retouch");
+    SetModes({miZoom, miScroll}, {});
+    ASSERT_TRUE(RunCommand(*retouch, {v.get(), &smudge}));
+    ASSERT_TRUE(RunCommand(*retouch, {v.get(), &blur}));
+    ASSERT_TRUE(RunCommand(*retouch, {v.get(), &blur}));
+    EXPECT_FALSE(CommandChecked(*retouch, {v.get(), &blur}));
+    EXPECT_EQ(v->MouseInteractGeneral().ToBits(), (G_t{miZoom}).ToBits());
+}
+
 TEST_F(ViewToolSwitches, AFreshRecordSwitchingOffGivesPlainZoom) {
     SetModes({miBrushTool}, {});
     auto* tool = dynamic_cast<TRSCursorToolInteraction*>(v->BrushTool());
