@@ -12,6 +12,7 @@
 #include "rsxclonetool.h"
 #include "rsxlayers_layer.h"
 #include "rsxrotatetool.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -343,6 +344,8 @@ void RegisterViewModeCommands() {
             std::string text = std::to_string(ViewBrushSize(*v));
             if (!InputQuery(word, word + ":", text))
                 return false;
+            // A number with spaces around it as typed; a negative one goes to the tools as it is.
+            text = Trim(text);
             const char* end = text.data() + text.size();
             if (std::from_chars(text.data(), end, n).ptr != end)
                 n = 0;

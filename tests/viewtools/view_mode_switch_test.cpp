@@ -330,8 +330,9 @@ TEST_F(BrushSizeRow, StepZeroAsksAndRefusesWhatIsNoSize) {
         bool Ran;
         int32_t Size;
     };
-    const Case cases[] = {{"25", true, 25}, {"abc", false, 25}, {"", false, 25}, {nullptr, false, 25},
-                          {"0", false, 25}, {"12x", false, 25}, {"3", true, 3}};
+    const Case cases[] = {{"25", true, 25},     {"abc", false, 25}, {"", false, 25},
+                          {nullptr, false, 25}, {"0", false, 25},   {"12x", false, 25},
+                          {" 12 ", true, 12},   {"-3", true, -3},   {"3", true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Answer ? c.Answer : "(cancel)");
         if (c.Answer)
