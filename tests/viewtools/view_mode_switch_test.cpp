@@ -184,6 +184,9 @@ TEST_F(ViewToolSwitches, OnAndOffGivesBackBothSetsExactly) {
         {"a selection beside zoom", {miZoom, miSelect}, {}},
         {"layer moving and resizing", {}, {L::mlMoveLayers, L::mlResizeLayers, L::mlRotateLayers}},
         {"a measure", {miMeasurePath}, {}},
+        {"drawing shape layers", {}, {L::mlCreateShapeLayers}},
+        {"clicking polylines with point editing", {}, {L::mlClickCreatePolylineLayers, L::mlEditLayerPoints}},
+        {"a polygon selection", {miSelectPolygon}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
