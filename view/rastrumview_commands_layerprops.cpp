@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 #include "graphics.h"
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "rscommands.h"
 #include "rsdrawhelpers.h"
@@ -216,6 +217,33 @@ TLayerPropRow AngleStepRow(const char* Name, W Caption, const char* Key) {
 }
 
 // --- the single rows ---
+
+// A picture the user picks loaded into an image layer, with an undo entry, at the layer's
+// preferred aspect ratio; false when cancelled or when the file does not load.
+bool SelectLayerImage(TRastrumView& V, TRSLayer& L, const TPropParams&) {
+    TRSBitmap* dest = L.GetBitmap();
+    if (!L.IsImage() || dest == nullptr)
+        return false;
+    const std::string file =
+        V.IO().ExecuteOpenDialog(std::string(), 0, -1, false, TRSShowFormats::rssfImagesOnly);
+    if (file.empty())
+        return false;
+    TRSBitmap loaded;
+    try {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&loaded);
+        if (!io.LoadFromFile(file, true) || io.Aborting() || loaded.IsEmpty())
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    V.LayersSaveUndo(UndoLayerChanges(V), GetMsgWord(W::RSMsg_SelectImage),
+                     TRSUndoSource::rsuObjectsAndLayers, kLayerPropUndoOperation);
+    dest->Assign(&loaded);
+    L.RestoreAspectRatio(true);
+    V.Update();
+    return true;
+}
 
 // The text row asks in an input box (instead of the in-place editor) for this layer.
 bool EditTextAsks(TRSLayer& L, const TPropParams& P) {
@@ -470,6 +498,8 @@ void RegisterLayerPropertyCommands() {
     };
     const std::vector<TLayerPropRow> rows{
         // Single commands.
+        {"layer.SelectImage", W::RSMsg_SelectImage, "layer.Properties", rscmdButton, &SelectLayerImage,
+         [](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.IsImage(); }},
         {"layer.EditText", W::RSMsg_EditLayerText, "layer.Properties", rscmdButton, &EditLayerText,
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.CommandFacts().HasEditableText; }},
         {"layer.RotateLeft", W::RSMsg_RotateLeft, "layer.Properties", rscmdButton, rotate(1), unlocked},
