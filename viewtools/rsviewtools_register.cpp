@@ -1,5 +1,6 @@
 #include "rsviewtools_register.h"
 
+#include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
@@ -30,6 +31,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }
 
