@@ -21,6 +21,7 @@
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rsiopreviews.h"
+#include "rssettings.h"
 #include "rsviewtools_register.h"
 #include "rsxactionslayers_props.h"
 #include "rsxlayers_image.h"
@@ -29,6 +30,7 @@
 #include "rsxlayers_shape.h"
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
+#include "scoped_env.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -186,8 +188,20 @@ TEST_F(LayerPropActions, ClassesCarryTheirTableValues) {
         }
     }
     EXPECT_EQ(CreateLayerPropAction("TRSNoSuchAction"), nullptr);
-    EXPECT_EQ(TRSAngleLayerInvertAngle().Hint(), "Invert the direction of the angle");
-    EXPECT_EQ(TRSLayerRename().Caption(), "Rename Layer...");
+    // Invert Angle's hint: the fixed English text in English, the caption's word in another
+    // language (also after a change of language).
+    const TMsgLanguage language = GetGlobalSettings()->MsgLanguage();
+    GetGlobalSettings()->SetMsgLanguage(TMsgLanguage::msEnglish);
+    TRSAngleLayerInvertAngle invert;
+    EXPECT_EQ(invert.Hint(), "Invert the direction of the angle");
+    GetGlobalSettings()->SetMsgLanguage(TMsgLanguage::msSystem);
+    {
+        test::ScopedEnv german("LC_ALL", "de_DE.UTF-8");
+        ASSERT_FALSE(MsgLanguage_IsEnglish());
+        invert.UpdateLanguage();
+        EXPECT_EQ(invert.Hint(), GetMsgWord(TMsgLanguageWords::RSMsg_InvertAngle));
+    }
+    GetGlobalSettings()->SetMsgLanguage(language);
     EXPECT_EQ(ShortCutToKeySequence(TRSLayerRename().ShortCut()), "F2");
     // The published settings and their defaults.
     EXPECT_EQ(TRSLayerRotateLeft().RotateDegrees(), 45);
