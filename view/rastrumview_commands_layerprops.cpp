@@ -1,6 +1,7 @@
 // The layer property commands of the image view as command rows (see rslayerpropcommands.h).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -394,6 +395,63 @@ TRSLayerCommandFacts CurrentFacts(TRastrumView& V) {
     return cur != nullptr ? cur->CommandFacts() : TRSLayerCommandFacts{};
 }
 
+void SaveTextUndo(TRastrumView& V) {
+    V.LayersSaveUndo(UndoLayerChanges(V), GetMsgWord(W::RSMsg_EditLayerText), TRSUndoSource::rsuLayer,
+                     kLayerPropUndoOperation);
+}
+
+void ForEachSelected(TRastrumView& V, const std::function<void(TRSLayer&)>& Do) {
+    for (int32_t i = 0; i < V.LayersCount(); ++i)
+        if (TRSLayer* l = V.GetLayer(i); l->Selected())
+            Do(*l);
+}
+
+// The font, colour or size prompt of the text rows on Font (a copy of the current layer's):
+// false when cancelled (or, for the size, answered with no non-zero number).
+bool AskTextFont(TRSTextAdjustment Adjust, TFont& Font, int32_t PopupPos) {
+    int32_t x = 0, y = 0;
+    if (PopupPos != 0)
+        UnpackScreenPos(PopupPos, x, y);
+    switch (Adjust) {
+    case TRSTextAdjustment::rstaPromptForFont:
+        return ExecuteFontDialog(Font, x, y);
+    case TRSTextAdjustment::rstaPromptForColor: {
+        TColor c = Font.Color();
+        if (!ExecuteColorDialog(c, x, y))
+            return false;
+        Font.SetColor(c);
+        return true;
+    }
+    default: {
+        const std::string word = GetMsgWord(W::RSMsg_FontSize);
+        std::string answer = IntToStr(std::abs(Font.Size()));
+        if (!InputQuery(word, word + ":", answer))
+            return false;
+        const int32_t size = StrToIntDef(Trim(answer), 0);
+        Font.SetSize(size);
+        return size != 0;
+    }
+    }
+}
+
+// What the font dialog chose given to Layer through its own changes (Current: its font as it
+// was): name, size and colour by their keys, each differing style toggled.
+void ApplyFont(TRSLayer& Layer, const TFont& Current, const TFont& Chosen) {
+    TFont old;
+    old.Assign(Current);
+    if (Chosen.Name() != old.Name())
+        Layer.SetProperties("RSLP_FontName", Chosen.Name());
+    if (Chosen.Size() != old.Size())
+        Layer.SetTextProperties(TRSTextAdjustment::rstaSetFontSize, Chosen.Size());
+    if (Chosen.Color() != old.Color())
+        Layer.SetProperties("RSLP_FontColor", ColorToString(Chosen.Color()));
+    static constexpr TFontStyle kStyles[] = {TFontStyle::fsBold, TFontStyle::fsItalic,
+                                             TFontStyle::fsUnderline, TFontStyle::fsStrikeOut};
+    for (int32_t i = 0; i < 4; ++i)
+        if (Chosen.Style().Contains(kStyles[i]) != old.Style().Contains(kStyles[i]))
+            Layer.SetTextProperties(TRSTextAdjustment::rstaToggleStyle, i);
+}
+
 bool TextRowEnabled(TRastrumView& V, TRSLayer&, const TPropParams&) {
     TRSLayer* cur = V.CurrentLayer();
     if (cur == nullptr || !cur->SupportsFeature(TRSLayerFeatures::rslfTextEditing))
@@ -406,8 +464,6 @@ TLayerPropRow TextRow(const char* Name, W Caption, TRSCommandStyle Style, TRSTex
                       int32_t Value) {
     using enum TRSTextAdjustment;
     TLayerTest run = [Adjust, Value](TRastrumView& V, TRSLayer&, const TPropParams& P) {
-        V.LayersSaveUndo(UndoLayerChanges(V), GetMsgWord(W::RSMsg_EditLayerText), TRSUndoSource::rsuLayer,
-                         kLayerPropUndoOperation);
         TRSTextAdjustment a = Adjust;
         int32_t n = Value;
         if (a == rstaAdjustFontSize && n == 0) {
@@ -415,17 +471,30 @@ TLayerPropRow TextRow(const char* Name, W Caption, TRSCommandStyle Style, TRSTex
             if (n == 0)
                 a = rstaPromptForFontSize;
         }
+        // The formatted in-place editor records its own entry when it closes with the edit.
         if (TRichEditBox* rich = V.LayersRichTextEditor()) {
             const auto& apply = RichTextCommands().Apply;
             return apply && apply(*rich, a, n, P.PopupPos);
         }
-        if (a == rstaPromptForColor || a == rstaPromptForFont) {
-            if (TRSLayer* cur = V.CurrentLayer())
-                cur->SetTextProperties(a, P.PopupPos);
-        } else
-            for (int32_t i = 0; i < V.LayersCount(); ++i)
-                if (TRSLayer* l = V.GetLayer(i); l->Selected())
-                    l->SetTextProperties(a, n);
+        // A prompt asks first: a cancelled one records nothing and changes nothing.
+        TRSLayer* cur = V.CurrentLayer();
+        TFont* font = cur != nullptr ? cur->RS_Font() : nullptr;
+        if (a == rstaPromptForColor || a == rstaPromptForFont || a == rstaPromptForFontSize) {
+            if (font == nullptr)
+                return false;
+            TFont chosen;
+            chosen.Assign(*font);
+            if (!AskTextFont(a, chosen, P.PopupPos))
+                return false;
+            SaveTextUndo(V);
+            if (a == rstaPromptForFontSize) {
+                ForEachSelected(V, [&](TRSLayer& L) { L.SetTextProperties(rstaSetFontSize, chosen.Size()); });
+            } else
+                ApplyFont(*cur, *font, chosen);
+        } else {
+            SaveTextUndo(V);
+            ForEachSelected(V, [&](TRSLayer& L) { L.SetTextProperties(a, n); });
+        }
         V.Update();
         return true;
     };

@@ -394,6 +394,7 @@ TEST_F(LayerPropActions, BoldInTheRichEditorTouchesOnlyItsSelection) {
     ASSERT_NE(ed, nullptr);
     ed->SetSelection(0, 5, false);
     v->Notices.clear();
+    const int32_t entries = ProcOf(*v).UndoCount();
     TRSLayerFontBold a;
     a.UpdateTarget(v.get());
     ASSERT_TRUE(a.Enabled());
@@ -405,6 +406,7 @@ TEST_F(LayerPropActions, BoldInTheRichEditorTouchesOnlyItsSelection) {
     EXPECT_FALSE(text->RS_Font()->Style().Contains(TFontStyle::fsBold));
     for (const auto& n : v->Notices) // the editor's own change notice only
         EXPECT_EQ(n.second, TRSLayerEvent::rslTextEditorChange);
+    EXPECT_EQ(ProcOf(*v).UndoCount(), entries) << "the editor records its edit when it closes";
     TRSLayerTextAlignCenter c;
     c.ExecuteTarget(v.get());
     EXPECT_EQ(ed->Paragraph().Alignment(), TRSParaAlignment::paCenter);

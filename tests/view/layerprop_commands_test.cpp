@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +317,57 @@ TEST_F(LayerPropCommands, BoldTogglesEachSelectedTextLayerOnce) {
     EXPECT_TRUE(Checked("layer.FontBold"));
     EXPECT_EQ(ProcOf(*v).UndoCount(), 1);
     EXPECT_EQ(ProcOf(*v).UndoCaptions(0), "Edit Layer Text");
+}
+
+// The prompts of the text rows ask first: a cancelled prompt records no undo entry and changes
+// nothing, and the font size is asked once for all the selected layers.
+TEST_F(LayerPropCommands, TextPromptsAskBeforeTheUndoEntry) {
+    std::vector<int32_t> texts;
+    for (int32_t k = 0; k < 3; ++k)
+        texts.push_back(v->LayersAdd(TRSLayerKind::rslkText, 10 + 40 * k, 10, 100, 30));
+    for (int32_t k = 0; k < v->LayersCount(); ++k)
+        v->GetLayer(k)->SetSelected(k > 0);
+    v->SetLayersCurrent(texts[0]);
+    TRastrumProc& p = ProcOf(*v);
+    TScopedDialogs dlg;
+    struct Case {
+        const char* Row;
+    } const cancelled[] = {{"layer.FontColor"}, {"layer.FontSelect"}, {"layer.FontSize"}};
+    for (const Case& c : cancelled) {
+        dlg->Cancel();
+        EXPECT_FALSE(Run(c.Row)) << c.Row;
+        EXPECT_EQ(p.UndoCount(), 0) << c.Row;
+    }
+    EXPECT_EQ(dlg->Pending(), 0u);
+    // The size: asked once, preset with the current layer's, given to every selected layer.
+    const std::string preset = IntToStr(std::abs(Text(texts[0])->RS_Font()->Size()));
+    dlg->AnswerText("31");
+    ASSERT_TRUE(Run("layer.FontSize"));
+    EXPECT_EQ(dlg->Requests().back().Text, preset);
+    for (int32_t t : texts)
+        EXPECT_EQ(Text(t)->RS_Font()->Size(), 31) << t;
+    EXPECT_EQ(dlg->Requests().size(), 4u) << "one prompt for three layers";
+    EXPECT_EQ(p.UndoCount(), 1);
+    // The colour: the current layer's, one entry.
+    dlg->AcceptColor(static_cast<TColor>(0x00204060));
+    ASSERT_TRUE(Run("layer.FontColor"));
+    EXPECT_EQ(Text(texts[0])->RS_Font()->Color(), static_cast<TColor>(0x00204060));
+    EXPECT_EQ(p.UndoCount(), 2);
+    // The font: the current layer takes name, size, colour and style; the others keep theirs.
+    TFontData f;
+    f.Name = "DejaVu Serif";
+    f.SetSize(18);
+    f.Style = TFontStyles{TFontStyle::fsItalic};
+    f.Color = static_cast<TColor>(0x00102030);
+    dlg->AcceptFont(f);
+    ASSERT_TRUE(Run("layer.FontSelect"));
+    const TFont& got = *Text(texts[0])->RS_Font();
+    EXPECT_EQ(got.Name(), "DejaVu Serif");
+    EXPECT_EQ(got.Size(), 18);
+    EXPECT_EQ(got.Color(), static_cast<TColor>(0x00102030));
+    EXPECT_EQ(got.Style(), TFontStyles{TFontStyle::fsItalic});
+    EXPECT_EQ(Text(texts[1])->RS_Font()->Size(), 31);
+    EXPECT_EQ(p.UndoCount(), 3);
 }
 
 TEST_F(LayerPropCommands, TextRowsAreOffOnAFormattedTextLayer) {
