@@ -20,6 +20,7 @@
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "rsformats.h"
 #include "rsiopreviews.h"
 #include "rssettings.h"
 #include "rsviewtools_register.h"
@@ -496,6 +497,56 @@ TEST_F(LayerPropActions, SelectImageLoadsThePickedFile) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_FALSE(asked[0].Save);
     EXPECT_EQ(asked[0].ShowFormats, TRSShowFormats::rssfImagesOnly);
+}
+
+// The merged picture of every layer as PNG bytes.
+std::string MergedPng(TRastrumView& V) {
+    TMemoryStream s;
+    EXPECT_TRUE(V.LayersSaveMergedTo(s, ft::PNG));
+    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
+
+// Each command that changes what is shown records one undo entry named after it, and Undo puts
+// the merged picture back byte for byte.
+TEST_F(LayerPropActions, OneUndoEntryThatRestoresThePicture) {
+    struct Case {
+        const char* Action;
+        int32_t Layer; // 2 shape, 3 line, 4 polyline, 5 text, 6 angle
+        const char* Caption;
+    } const cases[] = {
+        {"TRSLayerFlipHorz", 2, "Flip Horizontal"},
+        {"TRSLayerFlipVert", 5, "Flip Vertical"},
+        {"TRSLayerBorder", 2, "Border"},
+        {"TRSLayerFill", 2, "Fill"},
+        {"TRSLineLayerIncreaseCurve", 3, "Increase Curve"},
+        {"TRSLineLayerEndShape", 3, "Line End Shape"},
+        {"TRSAngleLayerIncreaseAngle", 6, "Increase Angle"},
+        {"TRSAngleLayerInvertAngle", 6, "Invert Angle"},
+        {"TRSPolylineLayerPolylineClosed", 4, "Polyline Closed"},
+        {"TRSLayerFontBold", 5, "Edit Layer Text"},
+        {"TRSLayerTextAlignLeft", 5, "Edit Layer Text"},
+        {"TRSLayerRotateLeft", 2, "Rotate Layers"},
+        {"TRSLineLayerShowLabel", 3, "Show Label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        auto v = KindsView();
+        SelectOnly(*v, c.Layer);
+        TRastrumProc& p = ProcOf(*v);
+        p.ClearAllUndo();
+        const std::string before = MergedPng(*v);
+        auto a = CreateLayerPropAction(c.Action);
+        a->UpdateTarget(v.get());
+        ASSERT_TRUE(a->Enabled());
+        a->ExecuteTarget(v.get());
+        ASSERT_EQ(p.UndoCount(), 1);
+        EXPECT_EQ(p.UndoCaptions(0), c.Caption);
+        if (c.Layer != 4) { // the polyline has no points to draw yet
+            EXPECT_TRUE(MergedPng(*v) != before) << "the command shows";
+        }
+        p.Undo(false);
+        EXPECT_TRUE(MergedPng(*v) == before) << "undo gives the picture back";
+    }
 }
 
 TEST_F(LayerPropActions, NothingHappensWithoutAView) {
