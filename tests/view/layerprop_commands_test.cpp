@@ -531,6 +531,28 @@ TEST_F(LayerPropCommands, EditTextAsksForALineLabel) {
     EXPECT_EQ(Text(t)->Text(), "Hello");
 }
 
+// Converting a layer to an image layer is one undo entry, and Undo gives the layer of its own
+// kind back; a conversion that changes nothing records nothing.
+TEST_F(LayerPropCommands, ConvertToImageIsUndone) {
+    const int32_t s = Add(TRSLayerKind::rslkShape);
+    TRastrumProc& p = ProcOf(*v);
+    ASSERT_TRUE(Run("layer.ConvertToImage"));
+    ASSERT_TRUE(v->GetLayer(s)->IsImage());
+    ASSERT_EQ(p.UndoCount(), 1);
+    EXPECT_EQ(p.UndoCaptions(0), "Convert to Image Layer");
+    p.Undo(false);
+    EXPECT_FALSE(v->GetLayer(s)->IsImage());
+    EXPECT_EQ(v->GetLayer(s)->Kind(), TRSLayerKind::rslkShape);
+    // An opaque image layer with ConvertImages off: nothing to convert, nothing recorded.
+    Add(TRSLayerKind::rslkImage);
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    v->SetLayerOptions(o);
+    const int32_t entries = p.UndoCount();
+    v->LayersConvertToImageLayers(-2, 2.0, true, false);
+    EXPECT_EQ(p.UndoCount(), entries);
+}
+
 TEST_F(LayerPropCommands, RotateRecordsOneEntryAndTheOptionsComeBack) {
     const int32_t s = Add(TRSLayerKind::rslkShape);
     const TRSLayerOptions before = v->LayerOptions();
