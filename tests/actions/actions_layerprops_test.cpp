@@ -453,7 +453,12 @@ TEST_F(LayerPropActions, EditTextNoticeFollowsTheWayItEdits) {
     EXPECT_EQ(v->LayersEditingLayer(), 5);
     EXPECT_EQ(v->Notices.size(), 1u);
     EXPECT_EQ(ids, (std::vector<int32_t>{173, 173}));
-    v->LayersCancelEditor(false);
+    // Run again while the editor is open: it closes, keeping what was typed.
+    ASSERT_NE(v->LayersTextEditor(), nullptr);
+    v->LayersTextEditor()->SetText("Typed");
+    a.ExecuteTarget(v.get());
+    EXPECT_LE(v->LayersEditingLayer(), 0);
+    EXPECT_EQ(dynamic_cast<TRSTextLayer&>(*v->GetLayer(5)).Text(), "Typed");
 }
 
 TEST_F(LayerPropActions, SelectImageLoadsThePickedFile) {
