@@ -5,6 +5,7 @@
 // keyboard runs the action on the focused view and OnActionExecute gets the image index as ID; a
 // disabled view makes the action disabled and fires nothing; freeing the linked view unlinks the
 // action, which then works with the other view. The actions are updated by the idle passes alone.
+// Then the step direction of a click on a control, from the pointer's place and the Shift key.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -165,6 +166,42 @@ RS_XVFB_CHILD_TEST_F(ActionDispatchX, FocusLinksAndShortcuts, "RS_ACTION_DISPATC
     EXPECT_TRUE(linked->Execute());
     EXPECT_EQ(gLastTarget, static_cast<TObject*>(right));
     ActionDispatcher::Instance().SetIdleUpdates(true);
+}
+
+// A click's step direction from where the pointer is on a control: its upper half steps up, its
+// lower half down (the half rounds down for an odd height), Shift held asks for a value.
+RS_XVFB_CHILD_TEST_F(ActionDispatchX, CursorStepDirectionFollowsThePointer, "RS_ACTION_DISPATCH_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    TForm form;
+    form.SetCaption("Step direction under test");
+    form.SetBounds(0, 0, 300, 200);
+    TEdit button(&form);
+    button.SetParent(&form);
+    button.SetBounds(40, 50, 120, 31);
+    form.Show();
+    ProcessGuiEvents(300);
+    std::string out;
+    ASSERT_EQ(
+        test::RunToolCapture({"xdotool", "search", "--sync", "--name", "^Step direction under test$"}, out),
+        0);
+    test::Xdo({"windowfocus", "--sync", out.substr(0, out.find('\n'))}, 200);
+    struct Case {
+        int32_t Y;
+        int32_t Expected;
+    };
+    // Height 31: 31 div 2 = 15, so row 14 is the upper half and row 15 the lower one.
+    for (const Case& c : {Case{0, 1}, Case{14, 1}, Case{15, -1}, Case{30, -1}}) {
+        const TPoint p = button.ClientToScreen(TPoint{60, c.Y});
+        test::Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y)}, 50);
+        ASSERT_TRUE(WaitFor([&] { return MouseCursorPos() == p; }));
+        EXPECT_EQ(CursorStepDirection(&button), c.Expected) << "row " << c.Y;
+    }
+    test::Xdo({"keydown", "shift"}, 50);
+    EXPECT_TRUE(WaitFor([] { return KeyIsDown(vkShift); }));
+    EXPECT_EQ(CursorStepDirection(&button), 0) << "Shift asks for a value";
+    test::Xdo({"keyup", "shift"}, 50);
+    EXPECT_TRUE(WaitFor([] { return !KeyIsDown(vkShift); }));
+    EXPECT_EQ(CursorStepDirection(&button), -1);
 }
 
 } // namespace rs::action_dispatch_x_test
