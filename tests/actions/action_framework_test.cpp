@@ -157,6 +157,11 @@ TEST_F(ActionFramework, GetTargetViewRefusesOtherClassesOutsideDllMode) {
     // DLL mode: a bound action run with another target (a tool bar's button) works on its view.
     GetGlobalSettings()->SetEnableDLLMode(true);
     EXPECT_EQ(a.GetTargetView(&other), nullptr);
+    // No linked view: not enabled, and running it touches nothing.
+    a.UpdateTarget(&other);
+    EXPECT_FALSE(a.Enabled());
+    a.ExecuteTarget(&other);
+    EXPECT_EQ(gRuns, 0);
     a.SetRastrumView(v.get());
     EXPECT_EQ(a.GetTargetView(&other), v.get());
     a.ExecuteTarget(&other);
