@@ -153,7 +153,12 @@ void BM_ActionUpdatePass(benchmark::State& state) {
     auto& d = ActionDispatcher::Instance();
     for (auto _ : state)
         d.UpdateAll();
+    int enabled = 0;
+    for (const auto& a : s.Actions)
+        enabled += a->Enabled() ? 1 : 0;
     state.counters["actions"] = static_cast<double>(d.Actions().size());
+    // The actions the pass left enabled (the selection ones are not: the view has none).
+    state.counters["enabled"] = enabled;
     state.counters["rows"] = Commands().Count();
     state.counters["layers"] = s.View->LayersCount();
 }
