@@ -299,6 +299,8 @@ void ActionDispatcher::Add(TAction* A) {
             fImpl->Watch.reset();
         });
     }
+    // A new action gets its first update on the next idle, without waiting for input.
+    ScheduleIdleUpdate();
 }
 
 void ActionDispatcher::Remove(TAction* A) {
