@@ -14,6 +14,7 @@
 #include "actions_p.h"
 #include "controls.h"
 #include "controls_p.h"
+#include "dialogs.h"
 #include "forms.h"
 #include "qtapp.h"
 
@@ -396,10 +397,16 @@ void ActionDispatcher::RunFromUser(TAction& Action) {
     try {
         Action.Execute();
     } catch (const std::exception& e) {
-        if (OnException)
-            OnException(Action, e);
-        else
-            std::fprintf(stderr, "%s\n", e.what());
+        try {
+            // As the class library's application does: the person who chose the command is
+            // told what went wrong.
+            if (OnException)
+                OnException(Action, e);
+            else
+                MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        } catch (const std::exception& e2) {
+            std::fprintf(stderr, "%s\n%s\n", e.what(), e2.what());
+        }
     } catch (...) {
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "dialogs.h"
 #include "forms.h"
 #include "menus.h"
 #include "offscreen_view.h"
@@ -544,6 +545,32 @@ TEST_F(ActionFramework, AutoCheckAndGroups) {
     z->OnUpdate = [](TObject* S) { static_cast<TAction*>(S)->SetEnabled(false); };
     EXPECT_FALSE(z->Execute());
     EXPECT_EQ(ran, 5);
+}
+
+// An exception of an action run by code reaches the caller; run from a menu, a bar or a key it
+// is shown to the user (or handed to OnException) and goes no further.
+TEST_F(ActionFramework, ExceptionsOfTheWork) {
+    TAction a;
+    a.OnExecute = [](TObject*) { throw ERSException("The file cannot be written"); };
+    EXPECT_THROW(a.Execute(), ERSException);
+    auto& d = ActionDispatcher::Instance();
+    {
+        TScopedDialogs dlg;
+        d.RunFromUser(a);
+        ASSERT_EQ(dlg->Requests().size(), 1U);
+        EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkMessage);
+        EXPECT_EQ(dlg->Requests()[0].Message, "The file cannot be written");
+    }
+    std::string handed;
+    d.OnException = [&](TAction& A, const std::exception& E) {
+        EXPECT_EQ(&A, &a);
+        handed = E.what();
+    };
+    TScopedDialogs dlg;
+    d.RunFromUser(a);
+    d.OnException = {};
+    EXPECT_EQ(handed, "The file cannot be written");
+    EXPECT_TRUE(dlg->Requests().empty());
 }
 
 TEST_F(ActionFramework, ActionComponentIsClearedWhenFreed) {
