@@ -275,8 +275,9 @@ struct ActionDispatcher::TImpl {
 };
 
 ActionDispatcher& ActionDispatcher::Instance() {
-    static ActionDispatcher d;
-    return d;
+    // Never destroyed: actions held by other static objects leave it at exit.
+    static ActionDispatcher* d = new ActionDispatcher;
+    return *d;
 }
 
 ActionDispatcher::ActionDispatcher() : fImpl(std::make_unique<TImpl>()) {}
