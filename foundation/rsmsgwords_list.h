@@ -934,5 +934,24 @@
     W(RSMsg_ImportPagesEllipsis, 925, "Import Pages...") \
     W(RSMsg_ExportPagesEllipsis, 926, "Export Pages...") \
     W(RSMsg_MoveToFolderEllipsis, 927, "Move to Folder...") \
-    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...")
+    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...") \
+    /* the layer management commands */ \
+    W(RSMsg_AlignOnLeft, 929, "Align on Left") \
+    W(RSMsg_AlignOnRight, 930, "Align on Right") \
+    W(RSMsg_AlignTops, 931, "Align Tops") \
+    W(RSMsg_AlignBottoms, 932, "Align Bottoms") \
+    W(RSMsg_MatchWidths, 933, "Match Widths") \
+    W(RSMsg_MatchHeights, 934, "Match Heights") \
+    W(RSMsg_HintAlignLeftMostEdge, 935, " Align selected layers to the edge of the left-most layer") \
+    W(RSMsg_HintAlignRightMostEdge, 936, " Align selected layers to the edge of the right-most layer") \
+    W(RSMsg_HintAlignTopMostEdge, 937, " Align selected layers to the edge of the top-most layer") \
+    W(RSMsg_HintAlignBottomMostEdge, 938, " Align selected layers to the edge of the bottom-most layer") \
+    W(RSMsg_HintAlignHorizontalCenter, 939, " Align selected layers to have the same horizontal center") \
+    W(RSMsg_HintAlignVerticalCenter, 940, " Align selected layers to have the same vertical center") \
+    W(RSMsg_HintMatchWidestLayer, 941, " Resize all selected layers to the width of the widest layer") \
+    W(RSMsg_HintMatchTallestLayer, 942, " Resize all selected layers to the height of the tallest layer") \
+    W(RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, 943, "Merge all layers of the image into a single layer") \
+    W(RSMsg_DoubleClickToEditText, 944, "Double-click to edit text") \
+    W(RSMsg_CannotOpenFile, 945, "The file could not be opened") \
+    W(RSMsg_CannotSaveFile, 946, "The file could not be saved")
 // clang-format on
