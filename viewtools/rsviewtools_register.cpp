@@ -1,5 +1,6 @@
 #include "rsviewtools_register.h"
 
+#include "rslayercommands.h"
 #include "rsviewtools_keys.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
@@ -19,6 +20,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterLayerCommands(); // the view's layer commands, for programs that show views
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();

@@ -16,14 +16,17 @@
 #include "actions.h"
 #include "dialogs.h"
 #include "file_util.h"
+#include "formhost.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "pdf_viewer_kind.h"
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "rsbrushprops.h"
 #include "rsformats.h"
 #include "rslayercommands.h"
+#include "rssettings.h"
 #include "rsviewhooks.h"
 #include "rsviewtools_register.h"
 #include "rsxactionslayers.h"
@@ -412,6 +415,83 @@ TEST_F(LayerActions, NothingFollowsAFailedOpenOrACancelledPrompt) {
     EXPECT_EQ(events, 0);
     EXPECT_FALSE(v->LayerOptions().Contains(LO::loAutoUndoChangesByCode));
     SetIOFileDialog(previous);
+}
+
+// "Layer Properties..." through the real dialog: OK records one "Layer Properties" step and
+// fires nothing; the bracket leaves the options as they were.
+TEST_F(LayerActions, LayerPropertiesThroughTheDialog) {
+    RegisterAdjustDialogsUnit();
+    auto v = FourLayers({TRSLayerKind::rslkImage, TRSLayerKind::rslkShape, TRSLayerKind::rslkText}, 2);
+    TRastrumProc& proc = ProcOf(*v);
+    const TRSLayerOptions options = v->LayerOptions();
+    int events = 0;
+    v->OnActionExecute = [&](TObject*, TObject*, int32_t) { ++events; };
+    TFormHost::SetAutomation([](TFormHost& H) {
+        H.UserSelectTab(1);
+        H.UserSetPosition("trkOpacity", 30);
+        H.UserClick("btnOK");
+    });
+    TRastrumViewLayersShowPropertiesDialog a;
+    a.UpdateTarget(v.get());
+    ASSERT_TRUE(a.Enabled());
+    a.ExecuteTarget(v.get());
+    TFormHost::SetAutomation(nullptr);
+    EXPECT_DOUBLE_EQ(v->GetLayer(2)->Opacity(), 0.3);
+    ASSERT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Layer Properties");
+    EXPECT_TRUE(v->LayerOptions() == options);
+    EXPECT_EQ(events, 0);
+}
+
+// The add family with the new-layer dialog: the dialog sees the action's shape and text as the
+// settings' defaults, which are put back afterwards; Cancel adds nothing, OK adds the layer;
+// nothing is fired either way.
+TEST_F(LayerActions, NewLayerDialogTakesTheActionsDefaults) {
+    RegisterAdjustDialogsUnit();
+    auto v = FourLayers({TRSLayerKind::rslkImage, TRSLayerKind::rslkShape, TRSLayerKind::rslkText}, 1);
+    TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
+    const TRSShape shapeBefore = settings.DefaultLayerShape();
+    const std::string textBefore = settings.DefaultLayerText();
+    int events = 0;
+    v->OnActionExecute = [&](TObject*, TObject*, int32_t) { ++events; };
+    v->OnLayerNotify = [&](TObject*, int32_t, TRSLayerEvent) { ++events; };
+    struct TCase {
+        bool Confirm;
+        int32_t Count;
+    };
+    for (const TCase c : {TCase{false, 4}, TCase{true, 5}}) {
+        TRSShape seenShape = TRSShape::rssEllipse;
+        std::string caption;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            seenShape = GetGlobalSettings()->DefaultLayerShape();
+            caption = H.Caption;
+            H.UserClick(c.Confirm ? "btnOK" : "btnCancel");
+        });
+        TRastrumViewShapeLayersAdd add;
+        add.SetShape(TRSShape::rssStar5);
+        add.SetUseNewLayerDialog(true);
+        add.ExecuteTarget(v.get());
+        TFormHost::SetAutomation(nullptr);
+        EXPECT_EQ(seenShape, TRSShape::rssStar5);
+        EXPECT_EQ(caption, "New Shape Layer");
+        EXPECT_EQ(v->LayersCount(), c.Count) << c.Confirm;
+        EXPECT_EQ(settings.DefaultLayerShape(), shapeBefore);
+        EXPECT_EQ(settings.DefaultLayerText(), textBefore);
+    }
+    EXPECT_EQ(events, 0);
+
+    std::string seenText;
+    TFormHost::SetAutomation([&](TFormHost& H) {
+        seenText = GetGlobalSettings()->DefaultLayerText();
+        H.UserClick("btnCancel");
+    });
+    TRastrumViewTextLayersAdd text;
+    text.SetDefaultText("greeting");
+    text.SetUseNewLayerDialog(true);
+    text.ExecuteTarget(v.get());
+    TFormHost::SetAutomation(nullptr);
+    EXPECT_EQ(seenText, "greeting");
+    EXPECT_EQ(settings.DefaultLayerText(), textBefore);
 }
 
 } // namespace actions_layers_test
