@@ -942,16 +942,8 @@
     W(RSMsg_AlignBottoms, 932, "Align Bottoms") \
     W(RSMsg_MatchWidths, 933, "Match Widths") \
     W(RSMsg_MatchHeights, 934, "Match Heights") \
-    W(RSMsg_HintAlignLeftMostEdge, 935, " Align selected layers to the edge of the left-most layer") \
-    W(RSMsg_HintAlignRightMostEdge, 936, " Align selected layers to the edge of the right-most layer") \
-    W(RSMsg_HintAlignTopMostEdge, 937, " Align selected layers to the edge of the top-most layer") \
-    W(RSMsg_HintAlignBottomMostEdge, 938, " Align selected layers to the edge of the bottom-most layer") \
-    W(RSMsg_HintAlignHorizontalCenter, 939, " Align selected layers to have the same horizontal center") \
-    W(RSMsg_HintAlignVerticalCenter, 940, " Align selected layers to have the same vertical center") \
-    W(RSMsg_HintMatchWidestLayer, 941, " Resize all selected layers to the width of the widest layer") \
-    W(RSMsg_HintMatchTallestLayer, 942, " Resize all selected layers to the height of the tallest layer") \
-    W(RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, 943, "Merge all layers of the image into a single layer") \
-    W(RSMsg_DoubleClickToEditText, 944, "Double-click to edit text") \
-    W(RSMsg_CannotOpenFile, 945, "The file could not be opened") \
-    W(RSMsg_CannotSaveFile, 946, "The file could not be saved")
+    W(RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, 935, "Merge all layers of the image into a single layer") \
+    W(RSMsg_DoubleClickToEditText, 936, "Double-click to edit text") \
+    W(RSMsg_CannotOpenFile, 937, "The file could not be opened") \
+    W(RSMsg_CannotSaveFile, 938, "The file could not be saved")
 // clang-format on
