@@ -112,6 +112,8 @@ TEST_F(LayerActions, TableValuesReachEveryClass) {
         EXPECT_TRUE(a->ActionProperties() == d.Def.Props) << d.Def.ClassName;
         EXPECT_FALSE(a->DisableIfNoHandler()) << d.Def.ClassName;
         ASSERT_NE(a->CommandRow(), nullptr) << d.Def.ClassName;
+        // Run by code with no view to act on: nothing happens.
+        EXPECT_NO_THROW(a->ExecuteTarget(nullptr)) << d.Def.ClassName;
         if (d.Def.ShortCut != 0) {
             ASSERT_EQ(a->CommandRow()->Keys.Sequences.size(), 1u) << d.Def.ClassName;
             EXPECT_EQ(ShortCutToKeySequence(d.Def.ShortCut), a->CommandRow()->Keys.Sequences[0])
@@ -182,6 +184,27 @@ std::unique_ptr<TRastrumView> MakeState(const std::string& Name) {
         return LayerActions::FourLayers(points, 2);
     if (Name == "layers_angle")
         return LayerActions::FourLayers(points, 3);
+    if (Name == "protected_image" || Name == "protected_text") {
+        auto v = LayerActions::FourLayers(mixed, Name == "protected_image" ? 1 : 3);
+        LayerActions::SetOption(*v, TRSLayerOption::loProtectBackground, true);
+        return v;
+    }
+    if (Name == "prevent_delete") {
+        auto v = LayerActions::FourLayers(mixed, 2);
+        LayerActions::SetOption(*v, TRSLayerOption::loPreventLayerDelete, true);
+        return v;
+    }
+    if (Name == "grouped") {
+        auto v = LayerActions::FourLayers(mixed, 3, {2});
+        v->LayersGroup(true);
+        return v;
+    }
+    if (Name == "file_changed" || Name == "file_unchanged") {
+        auto v = LayerActions::FourLayers(mixed, 3);
+        v->IO().Params().SetFileName("/nowhere/picture.rsn");
+        v->SetModified(Name == "file_changed");
+        return v;
+    }
     if (Name == "mode_edit" || Name == "mode_shape") {
         auto v = LayerActions::FourLayers(mixed, 3);
         TRSMouseInteractLayers l{ML::mlMoveLayers, ML::mlResizeLayers, ML::mlRotateLayers};
