@@ -413,7 +413,12 @@ void RegisterLayerCommands() {
     rows.push_back(fileRow(
         "layer.Save", W::RSMSG_SAVE, "Ctrl+S",
         [](TRastrumView& V, TRSCommandContext& C) {
+            // A file of a format this program only reads (a camera's raw picture, a page of
+            // a document) is never written over in another format: Save asks, as Save As does.
             std::string file = V.IO().Params().FileName();
+            if (!file.empty() &&
+                !TRastrumIO::CanWriteFileType(TRastrumIO::FileNameToFileType(file, false, true), true))
+                file.clear();
             if (file.empty())
                 file = AskSaveName(V, "", -1);
             return !file.empty() && WriteLayerFile(V, C, file);

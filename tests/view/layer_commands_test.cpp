@@ -343,5 +343,24 @@ TEST_F(LayerCommands, AFailedSaveKeepsModified) {
     }
 }
 
+// Save of a file in a format this program only reads asks for a name, as Save As does, and
+// never writes over the original in another format.
+TEST_F(LayerCommands, SaveOfAReadOnlyFormatAsksForAName) {
+    const std::string original = tmp.File("shot.cr2"), chosen = tmp.File("shot.rsn");
+    ASSERT_FALSE(TRastrumIO::CanWriteFileType(TRastrumIO::FileNameToFileType(original, false, true), true));
+    test::WriteAll(original, "camera bytes");
+    v->IO().Params().SetFileName(original);
+    v->SetModified(true);
+    auto params = Commands().Find("layer.Save")->MakeParams();
+    fAnswers = {chosen};
+    ASSERT_TRUE(Run("layer.Save", params.get()));
+    ASSERT_EQ(fRequests.size(), 1u);
+    EXPECT_TRUE(fRequests[0].Save);
+    EXPECT_EQ(test::ReadAll(original), "camera bytes");
+    EXPECT_TRUE(FileExists(chosen));
+    EXPECT_EQ(params->FieldText("FileName"), chosen);
+    EXPECT_FALSE(v->Modified());
+}
+
 } // namespace layer_commands_test
 } // namespace rs
