@@ -440,6 +440,43 @@ TEST_F(LayerActions, NothingFollowsAFailedOpenOrACancelledPrompt) {
     SetIOFileDialog(previous);
 }
 
+// Save As a layer file and Open it again through the actions: the stack comes back, each action
+// keeps the file as its Filename, Save As fires OnActionExecute with its picture number and Open
+// the layer notification rslAction for the current layer.
+TEST_F(LayerActions, LayerFileThroughSaveAsAndOpen) {
+    auto v = FourLayers({TRSLayerKind::rslkImage, TRSLayerKind::rslkShape, TRSLayerKind::rslkText}, 2);
+    v->LayersDeselectAll();
+    const auto saved = test::StackRecords(*v);
+    const std::string file = tmp.File("stack.rsn");
+    std::vector<std::string> answers{file, file};
+    const TIOFileDialog previous =
+        SetIOFileDialog([&](TRastrumIO&, const TIOFileDialogRequest&, int32_t& Frame) {
+            Frame = 0;
+            std::string a = answers.empty() ? std::string() : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return a;
+        });
+    std::vector<int32_t> ids;
+    v->OnActionExecute = [&](TObject*, TObject*, int32_t ID) { ids.push_back(ID); };
+    TRastrumViewLayersPromptToSave saveAs;
+    saveAs.SetLockToRSN(true);
+    saveAs.ExecuteTarget(v.get());
+    EXPECT_EQ(saveAs.Filename(), file);
+    EXPECT_EQ(ids, std::vector<int32_t>{9});
+
+    auto w = ImageView(10, 10, 0x00FFFFFF);
+    std::vector<TRSLayerEvent> events;
+    w->OnLayerNotify = [&](TObject*, int32_t, TRSLayerEvent E) { events.push_back(E); };
+    TRastrumViewLayersPromptToOpen open;
+    open.ExecuteTarget(w.get());
+    SetIOFileDialog(previous);
+    EXPECT_EQ(open.Filename(), file);
+    EXPECT_EQ(events, std::vector<TRSLayerEvent>{TRSLayerEvent::rslAction});
+    w->LayersDeselectAll();
+    EXPECT_TRUE(test::SameStack(test::StackRecords(*w), saved));
+}
+
 // "Layer Properties..." through the real dialog: OK records one "Layer Properties" step and
 // fires nothing; the bracket leaves the options as they were.
 TEST_F(LayerActions, LayerPropertiesThroughTheDialog) {
