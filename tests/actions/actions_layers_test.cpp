@@ -4,6 +4,7 @@
 // layer modes and a failed open that fires nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -342,23 +343,37 @@ TEST_F(LayerActions, AnExceptionInsideTheBracketRestoresTheOptions) {
 // background, both to 1 with it; the action's event carries its picture number.
 TEST_F(LayerActions, SendToBackIndexes) {
     using enum TRSLayerKind;
+    // Layers: 0 background, 1 image, 2 shape, 3 image; Layer current, Also selected besides;
+    // Order: the indexes (before the move) of the layers bottom first after it.
     struct TCase {
         bool Protect;
         int32_t Layer;
-        int32_t NewIndex;
+        std::vector<int32_t> Also;
+        std::vector<int32_t> Order;
     };
-    for (const TCase& c : {TCase{false, 1, 0}, TCase{false, 2, 1}, TCase{true, 3, 1}, TCase{false, 3, 0}}) {
-        auto v = FourLayers({rslkImage, rslkShape, rslkImage}, c.Layer);
+    const std::vector<TCase> cases{
+        {false, 1, {}, {1, 0, 2, 3}}, {true, 1, {}, {0, 1, 2, 3}}, // not enabled: nothing moves
+        {false, 2, {}, {0, 2, 1, 3}}, {true, 2, {}, {0, 2, 1, 3}},   {false, 3, {}, {3, 0, 1, 2}},
+        {true, 3, {}, {0, 3, 1, 2}},  {false, 3, {2}, {0, 2, 3, 1}}, // a selection holding a shape stops at 1
+    };
+    for (const TCase& c : cases) {
+        auto v = FourLayers({rslkImage, rslkShape, rslkImage}, c.Layer, c.Also);
         SetOption(*v, LO::loProtectBackground, c.Protect);
-        TRSLayer* moved = v->GetLayer(c.Layer);
+        std::vector<TRSLayer*> before;
+        for (int32_t i = 0; i < 4; ++i)
+            before.push_back(v->GetLayer(i));
         int32_t id = -1;
         v->OnActionExecute = [&](TObject*, TObject*, int32_t ID) { id = ID; };
         TRastrumViewLayersMoveSendToBack a;
         a.UpdateTarget(v.get());
-        ASSERT_TRUE(a.Enabled());
-        a.ExecuteTarget(v.get());
-        EXPECT_EQ(v->GetLayer(c.NewIndex), moved) << "layer " << c.Layer << (c.Protect ? " protected" : "");
-        EXPECT_EQ(id, 91);
+        if (a.Enabled())
+            a.ExecuteTarget(v.get());
+        std::vector<int32_t> order;
+        for (int32_t i = 0; i < v->LayersCount(); ++i)
+            order.push_back(static_cast<int32_t>(std::find(before.begin(), before.end(), v->GetLayer(i)) -
+                                                 before.begin()));
+        EXPECT_EQ(order, c.Order) << "layer " << c.Layer << (c.Protect ? " protected" : "");
+        EXPECT_EQ(id, a.Enabled() ? 91 : -1);
     }
 }
 
