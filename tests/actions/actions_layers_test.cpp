@@ -91,6 +91,19 @@ class LayerActions : public test::TLayerStackTest {
         TRSLayerOptions o = V.LayerOptions();
         V.SetLayerOptions(On ? o.Include(Option) : o.Exclude(Option));
     }
+    // Every layer's record with the selection left out (which layers are selected is no
+    // content an undo step has to give back).
+    static std::vector<std::string> RecordsUnselected(TRastrumView& V) {
+        std::vector<bool> selected;
+        for (int32_t i = 0; i < V.LayersCount(); ++i) {
+            selected.push_back(V.GetLayer(i)->Selected());
+            V.GetLayer(i)->SetSelected(false);
+        }
+        auto out = test::StackRecords(V);
+        for (int32_t i = 0; i < V.LayersCount(); ++i)
+            V.GetLayer(i)->SetSelected(selected[static_cast<size_t>(i)]);
+        return out;
+    }
     static std::string MergedPng(TRastrumView& V) {
         TMemoryStream s;
         EXPECT_TRUE(V.LayersSaveMergedTo(s, ft::PNG));
@@ -298,6 +311,7 @@ TEST_F(LayerActions, EachCommandRecordsOneUndoStep) {
         {"TRastrumViewLayersMatchHeight", 2, {1, 3}, "Resize Layers"},
         {"TRastrumViewShapeLayersAdd", 1, {}, "New Shape Layer"},
         {"TRastrumViewTextLayersAdd", 1, {}, "New Text Layer"},
+        {"TRastrumViewLayersGroup", 2, {3}, "Group Layers"},
     };
     for (const TCase& c : cases) {
         auto v = FourLayers({rslkImage, rslkShape, rslkText}, c.Current, c.Also);
@@ -306,6 +320,7 @@ TEST_F(LayerActions, EachCommandRecordsOneUndoStep) {
         ASSERT_FALSE(v->LayerOptions().Contains(LO::loAutoUndoChangesByCode));
         const TRSLayerOptions options = v->LayerOptions();
         const std::string before = MergedPng(*v);
+        const auto records = RecordsUnselected(*v);
         auto a = CreateLayerAction(c.Class, nullptr);
         a->UpdateTarget(v.get());
         ASSERT_TRUE(a->Enabled()) << c.Class;
@@ -315,6 +330,7 @@ TEST_F(LayerActions, EachCommandRecordsOneUndoStep) {
         EXPECT_TRUE(v->LayerOptions() == options) << c.Class << ": the bracket left the options changed";
         proc.Undo(false);
         EXPECT_TRUE(MergedPng(*v) == before) << c.Class << ": the merged picture differs after Undo";
+        EXPECT_TRUE(test::SameStack(RecordsUnselected(*v), records)) << c.Class;
     }
 }
 
