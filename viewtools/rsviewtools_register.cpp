@@ -2,6 +2,7 @@
 
 #include "rslayercommands.h"
 #include "rsviewtools_keys.h"
+#include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
 #include "rsxclonetool.h"
@@ -20,6 +21,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterViewModeCommands();
     RegisterLayerCommands(); // the view's layer commands, for programs that show views
     RegisterCropTool();
     RegisterBrushTool();
