@@ -198,6 +198,8 @@ std::unique_ptr<TRastrumView> MakeState(const std::string& Name) {
         return LayerActions::FourLayers(points, 2);
     if (Name == "layers_angle")
         return LayerActions::FourLayers(points, 3);
+    if (Name == "shape_at_1")
+        return LayerActions::FourLayers({rslkShape, rslkImage, rslkText}, 1);
     if (Name == "protected_image" || Name == "protected_text") {
         auto v = LayerActions::FourLayers(mixed, Name == "protected_image" ? 1 : 3);
         LayerActions::SetOption(*v, TRSLayerOption::loProtectBackground, true);
@@ -254,8 +256,8 @@ std::string LiveStates(const std::vector<std::string>& States) {
 }
 
 // Enabled, Checked and Visible of every action in every state, against the table derived from
-// the commands' rules (tests/actions/data/laymgmt_states.tsv; RS_WRITE_LAYER_STATES=<file>
-// writes the live table for review).
+// the commands' rules (tests/actions/data/laymgmt_states.tsv, written by laymgmt_states.py
+// beside it; RS_WRITE_LAYER_STATES=<file> writes the live table for review).
 TEST_F(LayerActions, StateTable) {
     const std::string path = std::string(RS_TEST_DATA) + "/../actions/data/laymgmt_states.tsv";
     std::ifstream in(path);
