@@ -19,7 +19,7 @@ using enum TRSLayerActionEnd;
 using enum TRSLayerEvent;
 
 constexpr TRSActionProperties kNoProps{};
-constexpr TRSActionProperties kSelectedLayer{TRSActionProperty::iapRequiresSelectedLayer};
+constexpr TRSActionProperties kNeedsSelectedLayer{TRSActionProperty::iapRequiresSelectedLayer};
 
 constexpr TRSLayerActionDef Plain(TRSActionDef Def, bool Bracket, TRSLayerActionEnd End,
                                   TRSLayerEvent Event = rslAction, int32_t Layer = -1) {
@@ -53,7 +53,7 @@ const TRSLayerActionDef kLayerActions[] = {
           true, rsleNotify, rslCreated),
     // the layer list
     Plain({"TRastrumViewLayersMerge", "layer.Merge", W::RSMsg_MergeLayers,
-           W::RSMsg_MergeSelectedLayersIntoASingleLayer, false, 123, rsaButton, kSelectedLayer, 0},
+           W::RSMsg_MergeSelectedLayersIntoASingleLayer, false, 123, rsaButton, kNeedsSelectedLayer, 0},
           true, rsleNotify),
     Plain({"TRastrumViewLayersMergeToBackground", "layer.MergeToBackground", W::RSMsg_MergeToBackground,
            W::RSMsg_MergeTheSelectedLayerWithTheBackgroundImage, false, 204, rsaButton, kNoProps, 0},
@@ -83,7 +83,7 @@ const TRSLayerActionDef kLayerActions[] = {
            W::RSMsg_AddSelectedLayersToASelectionGroup, false, 126, rsaButton, kNoProps, 0},
           true, rsleNotify),
     Plain({"TRastrumViewLayersUngroup", "layer.Ungroup", W::RSMsg_UngroupLayers,
-           W::RSMsg_RemoveSelectedLayersFromSelectionGroup, false, 127, rsaButton, kSelectedLayer, 0},
+           W::RSMsg_RemoveSelectedLayersFromSelectionGroup, false, 127, rsaButton, kNeedsSelectedLayer, 0},
           true, rsleNotify),
     Plain({"TRastrumViewLayersCropBackground", "layer.CropBackground", W::RSMsg_CropBackgroundToSelection,
            W::RSMsg_CropTheBackgroundImageToMatchSelectedLayers, false, 154, rsaButton, kNoProps, 0},

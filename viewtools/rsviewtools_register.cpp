@@ -1,6 +1,7 @@
 #include "rsviewtools_register.h"
 
 #include "rslayercommands.h"
+#include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
@@ -34,6 +35,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }
 
