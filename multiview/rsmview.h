@@ -625,6 +625,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t MultiSelectedImages(int32_t i);
     int32_t MultiSelectedImagesCount() const;
     std::vector<int32_t> MultiSelectedImagesList();
+    // The images an edit command works on: the listed ones, or the current one alone.
+    std::vector<int32_t> EditTargetImages();
     void MultiSelectSortList();
     // The first image whose file name equals sFilename, ASCII case ignored; -1 for none.
     int32_t FilenameToIndex(const std::string& sFilename);
