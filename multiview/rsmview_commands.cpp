@@ -141,14 +141,29 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
                         v.SetZoom(v.Zoom() / 1.25);
                         return true;
                     }});
-    // A plain view sorts once, names in natural order.
+    // A plain view sorts by the key in the direction and case of its last sort, names in
+    // natural order; the key of the last sort is checked.
     for (const TSortRow& s : kSortKeys)
-        rows.push_back({s.Command, s.Caption, "Sorting", rscmdButton,
+        rows.push_back({s.Command, s.Caption, "Sorting", rscmdChoice,
                         [by = s.By](V& v) {
-                            v.Sort(by, TRSMSortOptions{TRSMSortOption::rssNaturalSorting});
+                            TRSRastrumMViewSortBy last{};
+                            bool ascending = true, caseSensitive = false;
+                            v.ProbeLastSort(last, ascending, caseSensitive);
+                            TRSMSortOptions options{TRSMSortOption::rssNaturalSorting};
+                            if (!ascending)
+                                options.Include(TRSMSortOption::rssDescending);
+                            if (caseSensitive)
+                                options.Include(TRSMSortOption::rssCaseSensitive);
+                            v.Sort(by, options);
                             return true;
                         },
-                        [](V& v) { return v.ImageCount() > 0; }});
+                        [](V& v) { return v.ImageCount() > 0; },
+                        [by = s.By](V& v) {
+                            TRSRastrumMViewSortBy last{};
+                            bool ascending = true, caseSensitive = false;
+                            v.ProbeLastSort(last, ascending, caseSensitive);
+                            return last == by;
+                        }});
     rows.push_back({"PrintPreview", W::RSMsg_PrintPreviewEllipsis, "ImagePrint", rscmdButton,
                     [](V& v) { return v.MIO().DoPrintPreviewDialog(); },
                     [](V& v) { return v.ImageCount() > 0; }});
@@ -167,12 +182,21 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
         rows.push_back({e.Command, e.Caption, e.Group, rscmdButton,
                         [edit = e.Edit](V& v) { return EditSelectedImages(v, edit); }, any});
     rows.push_back({"EditImage", W::RSMsg_EditImageEllipsis, "ImageEditDialogPreview", rscmdButton,
-                    [](V& v) { return v.Proc().DoPreviews(TPreviewEffects{}); }, current});
+                    [](V& v) {
+                        using enum TPreviewEffect;
+                        return v.Proc().DoPreviews(TPreviewEffects{peRotate, peSharpen, peResize,
+                                                                   peSoftShadow, peCrop, peSmoothing,
+                                                                   pePixelize},
+                                                   true);
+                    },
+                    current});
     rows.push_back({"AdjustColors", W::RSMsg_AdjustColorsEllipsis, "ImageImageColorPreview", rscmdButton,
                     [](V& v) {
-                        return v.Proc().DoPreviews(
-                            TPreviewEffects{TPreviewEffect::peContrast, TPreviewEffect::peHSV,
-                                            TPreviewEffect::peRGB, TPreviewEffect::peGamma});
+                        using enum TPreviewEffect;
+                        return v.Proc().DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB,
+                                                                   peEqualize, peFFT, peGamma, peAutoEnhance,
+                                                                   peColorCurve, peLevels},
+                                                   true);
                     },
                     current});
     rows.push_back({"Delete", W::RSMsg_Delete, "FileEdit", rscmdButton,
@@ -191,6 +215,7 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
 
 void RegisterThumbnailViewCommands() {
     RegisterViewRows(kMViewCommandOwner, ThumbnailRows());
+    RegisterThumbnailActionRows();
 }
 
 std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group) {

@@ -47,6 +47,9 @@ inline constexpr std::array<TSortRow, 6> kSortKeys{{
     {"SortByDimensions", W::RSMSG_Dimensions, TRSRastrumMViewSortBy::rssbImageSize},
 }};
 
+// Registers the thumbnail view's rows of the ready-made commands (rsmview_actionrows.cpp).
+void RegisterThumbnailActionRows();
+
 // The sort direction's part of the sort group (a folder view's).
 inline constexpr const char* kSortDirection = "SortDirection";
 
