@@ -934,5 +934,8 @@
     W(RSMsg_ImportPagesEllipsis, 925, "Import Pages...") \
     W(RSMsg_ExportPagesEllipsis, 926, "Export Pages...") \
     W(RSMsg_MoveToFolderEllipsis, 927, "Move to Folder...") \
-    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...")
+    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...") \
+    /* the thumbnail view's ready-made commands: hints of the layout presets */ \
+    W(RSMsg_DisplayFileColumnsView, 929, "Display file columns view") \
+    W(RSMsg_DisplayFileListView, 930, "Display file list view")
 // clang-format on

@@ -22,30 +22,6 @@ namespace {
 using namespace mview_rows;
 using V = TRSCustomMView;
 
-// A row of the thumbnail view with a parameter record Rec.
-template <class Rec>
-void RegisterParamsRow(std::string Name, W Caption, TRSCommandStyle Style,
-                       std::function<bool(V&, const Rec&)> Run, std::function<bool(V&)> Checked = {}) {
-    TRSCommand r;
-    r.Name = std::string(kMViewCommandOwner) + "." + Name;
-    r.CaptionWord = Caption;
-    r.Category = kMViewActionCategory;
-    r.Style = Style;
-    r.Enabled = [](const TRSCommandContext& C) { return dynamic_cast<V*>(C.Target) != nullptr; };
-    r.Execute = [Run](TRSCommandContext& C) {
-        V* v = dynamic_cast<V*>(C.Target);
-        auto* p = dynamic_cast<TRSCommandParamsOf<Rec>*>(C.Params);
-        return v != nullptr && p != nullptr && Run(*v, p->Record);
-    };
-    if (Checked)
-        r.Checked = [Checked](const TRSCommandContext& C) {
-            V* v = dynamic_cast<V*>(C.Target);
-            return v != nullptr && Checked(*v);
-        };
-    r.MakeParams = &MakeCommandParams<Rec>;
-    Commands().Register(std::move(r));
-}
-
 // The layout presets: a style with its thumbnail zoom (-1: the zoom stays).
 struct TLayoutRow {
     const char* Command;
@@ -87,14 +63,14 @@ class TLockedUpdate {
 
 void mview_rows::RegisterThumbnailActionRows() {
     std::vector<TViewRow<V>> rows;
-    rows.push_back({"ShowText", W::RSMsg_DisplayThumbnailText, "Commands", rscmdCheck,
+    rows.push_back({"ShowText", W::RSMsg_DisplayThumbnailText, kCommandsGroup, rscmdCheck,
                     [](V& v) {
                         v.SetShowText(!v.ShowText());
                         return true;
                     },
                     [](V& v) { return v.Style() == TRSMStyle::rsmsFlat; },
                     [](V& v) { return v.ShowText(); }});
-    rows.push_back({"ImageEffects", W::RSMsg_ImageEffects, "Commands", rscmdButton,
+    rows.push_back({"ImageEffects", W::RSMsg_ImageEffects, kCommandsGroup, rscmdButton,
                     [](V& v) {
                         using enum TPreviewEffect;
                         return v.Proc().DoPreviews(
@@ -103,8 +79,8 @@ void mview_rows::RegisterThumbnailActionRows() {
                     [](V& v) { return v.SelectedImage() >= 0; }});
     RegisterViewRows(kMViewCommandOwner, std::move(rows));
     for (const TLayoutRow& l : kLayouts)
-        RegisterParamsRow<TRSMViewLayoutParams>(
-            l.Command, l.Caption, rscmdChoice,
+        RegisterParamsRow<V, TRSMViewLayoutParams>(
+            kMViewCommandOwner, l.Command, kCommandsGroup, l.Caption, rscmdChoice,
             [l](V& v, const TRSMViewLayoutParams& P) {
                 TLockedUpdate scope(v);
                 if (P.AutoAdjustStyle)
@@ -117,9 +93,10 @@ void mview_rows::RegisterThumbnailActionRows() {
                 v.SetStyle(l.Style);
                 return true;
             },
-            [l](V& v) { return ShowsLayout(v, l); });
-    RegisterParamsRow<TRSMViewPrintParams>(
-        "PrintPreviewTitled", W::RSMsg_PrintPreview, rscmdButton, [](V& v, const TRSMViewPrintParams& P) {
+            {}, [l](V& v) { return ShowsLayout(v, l); });
+    RegisterParamsRow<V, TRSMViewPrintParams>(
+        kMViewCommandOwner, "PrintPreviewTitled", kCommandsGroup, W::RSMsg_PrintPreview, rscmdButton,
+        [](V& v, const TRSMViewPrintParams& P) {
             return v.MIO().DoPrintPreviewDialog(P.PrintTitle, false, "", P.PrintThumbnails);
         });
 }
