@@ -206,6 +206,24 @@ TEST_F(FolderActions, ClipboardCommandsPutTheFilesThereAndPasteCopiesThem) {
     EXPECT_TRUE(fs::exists(fRoot + "/dst/a.png"));
     EXPECT_TRUE(fs::exists(fRoot + "/src/a.png"));
     EXPECT_EQ(fIds, std::vector<int32_t>{105});
+
+    // A folder pasted into itself is refused with a message before anything is written.
+    fs::create_directories(fRoot + "/src/sub");
+    std::ofstream(fRoot + "/src/sub/inner.png") << "inner";
+    fView->RefreshFileList();
+    fView->SetSelectedImage(fView->IndexOfFile(fRoot + "/src/sub"));
+    ASSERT_GE(fView->SelectedImage(), 0);
+    ASSERT_TRUE(Run(copy));
+    auto inside = TRastrumFolderMView::Create();
+    inside->SetFolder(fRoot + "/src/sub");
+    TScopedDialogs dialogs;
+    paste.UpdateTarget(inside.get());
+    ASSERT_TRUE(paste.Enabled());
+    paste.ExecuteTarget(inside.get());
+    EXPECT_EQ(Tree(fRoot + "/src/sub"), std::vector<std::string>{"inner.png"});
+    ASSERT_EQ(dialogs->Requests().size(), 1u);
+    EXPECT_NE(dialogs->Requests()[0].Message.find("into itself"), std::string::npos)
+        << dialogs->Requests()[0].Message;
 }
 
 } // namespace rs::test::actions_folder_test

@@ -2,17 +2,21 @@
 // virtual X display (1280 x 1024 x 24, Fusion), an entry selected by a click through xdotool,
 // then Ctrl+Delete sends it to the Trash (trash-list shows it) and F2 (the rename action with
 // the key the program gave it) renames it through the input box, each with the same result
-// as the action run by code on another entry.
+// as the action run by code on another entry; Ctrl+C puts the file on the desktop's clipboard
+// as text/uri-list and x-special/gnome-copied-files (read by xclip), and Paste copies it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "clipboard.h"
 #include "codecs_started.h"
 #include "dialogs.h"
 #include "qtapp.h"
@@ -38,6 +42,28 @@ template <class F> bool WaitFor(F Done, int Seconds) {
     return Done();
 }
 
+// Runs a program that asks this process (the clipboard's owner) for something, answering it
+// meanwhile.
+int RunToolAnswering(std::vector<std::string> Args, std::string& Out) {
+    Args.insert(Args.begin(), {"timeout", "10"});
+    int rc = -1;
+    std::atomic<bool> done{false};
+    std::thread tool([&] {
+        rc = RunToolCapture(Args, Out);
+        done = true;
+    });
+    WaitFor([&] { return done.load(); }, 20);
+    tool.join();
+    return rc;
+}
+
+// The desktop's clipboard in place of the in-memory one, as the program installs it.
+struct TDesktopClipboard {
+    TDesktopClipboard() : Previous(SetClipboard(CreateQtClipboard())) {}
+    ~TDesktopClipboard() { SetClipboard(std::move(Previous)); }
+    std::unique_ptr<TClipboard> Previous;
+};
+
 // A 1 x 1 PNG (the folder lists pictures).
 const std::string
     kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
@@ -48,14 +74,15 @@ const std::string
 class FolderActionsX : public CodecsStarted {};
 
 TEST(FolderActionsXRun, DeleteAndRenameByTheirKeys) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "trash-list");
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "trash-list", "xclip");
     RerunUnderXvfb("FolderActionsXXChild.*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
                    {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 RS_XVFB_CHILD_TEST_F(FolderActionsX, KeysDoWhatTheCodeDoes, kChildVar) {
-    RS_REQUIRE_TOOLS("xdotool", "trash-list");
+    RS_REQUIRE_TOOLS("xdotool", "trash-list", "xclip");
     EnsureGuiApplication();
+    TDesktopClipboard clipboard;
     RegisterMViewCommands();
     TempDir dir;
     const std::string root = dir.Path(), folder = root + "/files";
@@ -78,8 +105,10 @@ RS_XVFB_CHILD_TEST_F(FolderActionsX, KeysDoWhatTheCodeDoes, kChildVar) {
     TRSFolderMViewRenameSelectedFile rename;
     rename.SetInplaceEditing(false);
     rename.SetShortCut(vkF2);
+    TRSFolderMViewCopySelectedFilesToClipboard copy;
     del.AddTo(*v);
     rename.AddTo(*v);
+    copy.AddTo(*v);
     TScopedDialogs dialogs;
     std::vector<int32_t> ran; // the actions that ran, by picture index
     v->OnActionExecute = [&](TObject*, TObject*, int32_t ID) { ran.push_back(ID); };
@@ -125,6 +154,38 @@ RS_XVFB_CHILD_TEST_F(FolderActionsX, KeysDoWhatTheCodeDoes, kChildVar) {
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"c-key.png", "d-code.png"}));
+
+    // Copy by the key: both lists on the desktop's clipboard; Paste copies the file.
+    v->RefreshFileList();
+    ProcessGuiEvents(100);
+    click("c-key.png");
+    Xdo({"key", "ctrl+c"}, 300);
+    const std::string uri = "file://" + folder + "/c-key.png";
+    std::string uris, gnome;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return RunToolAnswering({"xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"},
+                                    uris) == 0 &&
+                   uris.find(uri) != std::string::npos;
+        },
+        10))
+        << uris;
+    EXPECT_EQ(RunToolAnswering(
+                  {"xclip", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-o"}, gnome),
+              0);
+    EXPECT_EQ(gnome.rfind("copy\n", 0), 0u) << gnome;
+    EXPECT_NE(gnome.find(uri), std::string::npos) << gnome;
+    EXPECT_EQ(ran.back(), 105);
+    fs::create_directories(root + "/other");
+    auto other = TRastrumFolderMView::Create();
+    other->SetFolder(root + "/other");
+    TRSFolderMViewPasteFilesFromClipboard paste;
+    ASSERT_TRUE(paste.HandlesTarget(other.get()));
+    paste.UpdateTarget(other.get());
+    ASSERT_TRUE(paste.Enabled());
+    paste.ExecuteTarget(other.get());
+    EXPECT_TRUE(fs::exists(root + "/other/c-key.png"));
+    EXPECT_TRUE(fs::exists(folder + "/c-key.png"));
     UnregisterMViewCommands();
 }
 
