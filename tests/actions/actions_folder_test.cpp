@@ -113,6 +113,35 @@ TEST_F(FolderActions, CopyAndMoveGoWhereTheDialogSaysAndStartThereNextTime) {
               (std::vector<std::string>{"dst", "dst/a.png", "moved", "moved/b.png", "src", "src/a.png"}));
 }
 
+// A folder moved onto one of the same name merges: every file of both is there; answered No,
+// nothing changes.
+TEST_F(FolderActions, MoveOntoASameNamedFolderMergesOrChangesNothing) {
+    fs::create_directories(fRoot + "/src/album");
+    fs::create_directories(fRoot + "/dst/album");
+    std::ofstream(fRoot + "/src/album/moved.png") << "moved";
+    std::ofstream(fRoot + "/dst/album/kept.png") << "kept";
+    fView->RefreshFileList();
+    TRSFolderMViewMoveSelectedFilesToFolder move;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        fView->SetSelectedImage(fView->IndexOfFile(fRoot + "/src/album"));
+        ASSERT_GE(fView->SelectedImage(), 0);
+        const std::vector<std::string> before = Tree(fRoot);
+        TScopedDialogs dialogs;
+        dialogs->AcceptFolder(fRoot + "/dst");
+        for (int i = 0; i < 4; ++i)
+            dialogs->AnswerMessage(yes ? TModalResult::mrYes : TModalResult::mrNo);
+        ASSERT_TRUE(Run(move));
+        if (!yes) {
+            EXPECT_EQ(Tree(fRoot), before);
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(fRoot + "/dst/album/moved.png"));
+        EXPECT_TRUE(fs::exists(fRoot + "/dst/album/kept.png"));
+        EXPECT_FALSE(fs::exists(fRoot + "/src/album"));
+    }
+}
+
 TEST_F(FolderActions, DeleteFilesGoesToTheTrash) {
     std::string trashList;
     ASSERT_TRUE(FoundTool("trash-list", trashList));
