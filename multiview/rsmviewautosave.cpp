@@ -8,7 +8,6 @@
 #include "rsformats.h"
 #include "rsjpegtransform.h"
 #include "rsmimageedit.h"
-#include "rsmio.h"
 #include "rsmview.h"
 #include "rsmviewautosave.h"
 #include "rsxbitmaps.h"
@@ -125,11 +124,15 @@ std::string AutoSaveImage(TRSCustomMView& View, int32_t Index, const TRSMImageEd
                     error = WriteFailed(name);
             }
         } else {
-            TIOParams* params = View.MIO().GetParams(Index);
-            if (params != nullptr && JpegQuality > 0)
-                params->SetJPEG_Quality(JpegQuality);
+            // The file's own parameters (its JPEG quality among them) for the rewrite.
+            TRastrumIO reader(nullptr);
+            reader.ParamsFromFile(name, true);
+            TIOParams params;
+            params.Assign(reader.Params());
+            if (JpegQuality > 0)
+                params.SetJPEG_Quality(JpegQuality);
             TBorrowedImage image(View, Index);
-            if (image.Bitmap() == nullptr || !image.Bitmap()->Write(name, params))
+            if (image.Bitmap() == nullptr || !image.Bitmap()->Write(name, &params))
                 error = WriteFailed(name);
         }
     } catch (const Exception& E) {

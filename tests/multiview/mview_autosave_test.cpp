@@ -142,6 +142,19 @@ TEST_F(MViewAutoSave, PngRewrittenAtFullResolutionFromAThumbnailView) {
     EXPECT_EQ(out, "(480, 640) True\n");
 }
 
+// An edit that cannot be done again (an effects dialog's) writes the view's copy, a JPEG at
+// the quality asked.
+TEST_F(MViewAutoSave, ViewCopyWrittenAtTheAskedJpegQuality) {
+    const std::string name = fDir.File("photo.jpg");
+    ASSERT_EQ(
+        RunTool({"convert", "-size", "640x480", "plasma:fractal", "-seed", "3", "-quality", "60", name}), 0);
+    auto v = ViewOf({name});
+    EXPECT_EQ(AutoSaveImage(*v, 0, nullptr, 90), "");
+    std::string q;
+    ASSERT_EQ(RunToolCapture({"identify", "-format", "%Q", name}, q), 0);
+    EXPECT_EQ(q, "90");
+}
+
 // What the file cannot take is refused with a message naming the reason; the file stays.
 TEST_F(MViewAutoSave, RefusedFilesStayByteForByte) {
     const std::string photo = fDir.File("readonly.jpg"), png = fDir.File("readonly.png"),
