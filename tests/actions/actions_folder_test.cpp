@@ -21,6 +21,7 @@
 #include "rsmviewcommands.h"
 #include "rsxactionsfolder.h"
 #include "scoped_env.h"
+#include "sysutils.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -214,6 +215,32 @@ TEST_F(FolderActions, VerbCaptionsFollowTheVerbUnlessTheProgramSetOne) {
     file.SetVerb(sevOpen);
     EXPECT_EQ(file.Caption(), "Mine");
     EXPECT_EQ(file.Verb(), sevOpen);
+}
+
+// A clipboard that refuses every write with an exception.
+class TBrokenClipboard : public TMemoryClipboard {
+  public:
+    bool SetData(uint32_t, std::vector<uint8_t>) override { throw Exception("the clipboard is gone"); }
+};
+
+// A failed copy or cut shows its fixed message and the action still reports that it ran (the
+// application hears of every command it started).
+TEST_F(FolderActions, ClipboardFailureShowsItsMessageAndStillReports) {
+    struct TBoard {
+        std::unique_ptr<TClipboard> Previous = SetClipboard(std::make_unique<TBrokenClipboard>());
+        ~TBoard() { SetClipboard(std::move(Previous)); }
+    } board;
+    TRSFolderMViewCopySelectedFilesToClipboard copy;
+    TRSFolderMViewCutSelectedFilesToClipboard cut;
+    TScopedDialogs dialogs;
+    ASSERT_TRUE(Run(copy));
+    ASSERT_TRUE(Run(cut));
+    ASSERT_EQ(dialogs->Requests().size(), 2u);
+    EXPECT_EQ(dialogs->Requests()[0].Message, "Unable to copy your selection to the clipboard.");
+    EXPECT_EQ(dialogs->Requests()[1].Message, "Unable to cut your selection to the clipboard.");
+    EXPECT_EQ(dialogs->Requests()[1].MsgType, TMsgDlgType::mtError);
+    EXPECT_EQ(fIds, (std::vector<int32_t>{105, 105}));
+    EXPECT_TRUE(fs::exists(fRoot + "/src/a.png"));
 }
 
 TEST_F(FolderActions, ClipboardCommandsPutTheFilesThereAndPasteCopiesThem) {
