@@ -256,6 +256,34 @@ TEST_F(MViewActions, ShowColumnAddsAtTheEndOrTakesAway) {
     EXPECT_FALSE(size.Enabled());
 }
 
+// In single display the commands act on the frame shown, which first becomes the selected
+// image; a freed linked view leaves the action unlinked.
+TEST_F(MViewActions, SingleDisplayActsOnTheShownFrameAndFreedViewsUnlink) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string a = Picture("a.png"), b = Picture("b.png");
+    auto v = ViewOf({a, b});
+    v->SetDisplayMode(TRSMDisplayMode::mdSingle);
+    v->SetVisibleFrame(1);
+    v->SetSelectedImage(0);
+    TRastrumMViewRotateRight rotate;
+    rotate.SetAutoSaveChanges(true);
+    const std::string firstBefore = Bytes(a);
+    ASSERT_TRUE(Run(rotate, *v));
+    EXPECT_EQ(v->SelectedImage(), 1);
+    EXPECT_EQ(Bytes(a), firstBefore);
+    std::string size;
+    ASSERT_EQ(RunToolCapture({"identify", "-format", "%wx%h", b}, size), 0);
+    EXPECT_EQ(size, "480x640");
+
+    auto linked = TRastrumMView::Create();
+    rotate.SetRastrumMView(linked.get());
+    EXPECT_FALSE(rotate.HandlesTarget(v.get())) << "a linked action ignores other views";
+    EXPECT_TRUE(rotate.HandlesTarget(linked.get()));
+    linked.reset();
+    EXPECT_EQ(rotate.RastrumMView(), nullptr);
+    EXPECT_TRUE(rotate.HandlesTarget(v.get()));
+}
+
 TEST_F(MViewActions, SelectAllHiddenWithoutMultiSelectionOrInSingleDisplay) {
     auto v = ViewOf({fDir.File("x.png"), fDir.File("y.png")});
     TRastrumMViewSelectAll all;
