@@ -1,6 +1,7 @@
 #include "rsviewtools_register.h"
 
 #include "rsviewtools_keys.h"
+#include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
 #include "rsxclonetool.h"
@@ -19,6 +20,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterViewModeCommands();
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();
