@@ -1,5 +1,6 @@
 #include "rsviewtools_register.h"
 
+#include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
@@ -32,6 +33,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }
 
