@@ -945,5 +945,8 @@
     W(RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, 935, "Merge all layers of the image into a single layer") \
     W(RSMsg_DoubleClickToEditText, 936, "Double-click to edit text") \
     W(RSMsg_CannotOpenFile, 937, "The file could not be opened") \
-    W(RSMsg_CannotSaveFile, 938, "The file could not be saved")
+    W(RSMsg_CannotSaveFile, 938, "The file could not be saved") \
+    /* the thumbnail view's ready-made commands: hints of the layout presets */ \
+    W(RSMsg_DisplayFileColumnsView, 939, "Display file columns view") \
+    W(RSMsg_DisplayFileListView, 940, "Display file list view")
 // clang-format on

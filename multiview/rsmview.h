@@ -309,6 +309,10 @@ using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Strea
 
 class TRastrumFolderMView;
 class TRSCustomMView;
+
+// A ready-made command ran on a view (the same event type as the image view's, rastrumview.h):
+// Sender is the target the action was run with, Action the action, ID its picture index.
+using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
 enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
 enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 
@@ -625,6 +629,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t MultiSelectedImages(int32_t i);
     int32_t MultiSelectedImagesCount() const;
     std::vector<int32_t> MultiSelectedImagesList();
+    // The images an edit command works on: the listed ones, or the current one alone.
+    std::vector<int32_t> EditTargetImages();
     void MultiSelectSortList();
     // The first image whose file name equals sFilename, ASCII case ignored; -1 for none.
     int32_t FilenameToIndex(const std::string& sFilename);
@@ -1537,6 +1543,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSMViewImageNotifyEvent OnImageLoaded;
     TNotifyEvent OnChanged;
     TNotifyEvent OnSelectionChanged;
+    // Fired by the ready-made commands after they ran on this view.
+    TRSActionExecuteEvent OnActionExecute;
     TRSMViewFilterEvent OnFilter;
     TRSMViewImageAtPosEvent OnImageAtPos;
     TRSMViewChangeEvent OnViewChange;

@@ -9,6 +9,7 @@
 #include "rscommandmenus.h"
 #include "rscommands.h"
 #include "rsipdialogparams.h"
+#include "rsmimageedit.h"
 #include "rsmview.h"
 #include "rsmview_rows_p.h"
 #include "rsxbitmaps.h"
@@ -42,17 +43,14 @@ constexpr std::array<const char*, 18> kGroupNames{
 };
 static_assert(kGroupNames.size() == static_cast<size_t>(TRastrumMViewButton::imbFileProperties) + 1);
 
-// Turns or mirrors every selected image (the current one without a selection) in place;
-// each cell then shows the change.
-bool TransformSelectedImages(TRSCustomMView& View, const std::function<void(TRSBitmap&)>& Transform) {
-    std::vector<int32_t> chosen = View.MultiSelectedImagesList();
-    if (chosen.empty() && View.SelectedImage() >= 0)
-        chosen.push_back(View.SelectedImage());
-    for (int32_t idx : chosen) {
+// Turns or mirrors every image the edit commands work on in place; each cell then shows the
+// change.
+bool EditSelectedImages(TRSCustomMView& View, TRSMImageEdit Edit) {
+    for (int32_t idx : View.EditTargetImages()) {
         TRSBitmap* b = View.GetTRSBitmap(idx, true);
         if (!b)
             continue;
-        Transform(*b);
+        ApplyMImageEdit(*b, Edit);
         View.ReleaseBitmap(idx, true);
     }
     return true;
@@ -143,46 +141,62 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
                         v.SetZoom(v.Zoom() / 1.25);
                         return true;
                     }});
-    // A plain view sorts once, names in natural order.
+    // A plain view sorts by the key in the direction and case of its last sort, names in
+    // natural order; the key of the last sort is checked.
     for (const TSortRow& s : kSortKeys)
-        rows.push_back({s.Command, s.Caption, "Sorting", rscmdButton,
+        rows.push_back({s.Command, s.Caption, "Sorting", rscmdChoice,
                         [by = s.By](V& v) {
-                            v.Sort(by, TRSMSortOptions{TRSMSortOption::rssNaturalSorting});
+                            TRSRastrumMViewSortBy last{};
+                            bool ascending = true, caseSensitive = false;
+                            v.ProbeLastSort(last, ascending, caseSensitive);
+                            TRSMSortOptions options{TRSMSortOption::rssNaturalSorting};
+                            if (!ascending)
+                                options.Include(TRSMSortOption::rssDescending);
+                            if (caseSensitive)
+                                options.Include(TRSMSortOption::rssCaseSensitive);
+                            v.Sort(by, options);
                             return true;
                         },
-                        [](V& v) { return v.ImageCount() > 0; }});
+                        [](V& v) { return v.ImageCount() > 0; },
+                        [by = s.By](V& v) {
+                            TRSRastrumMViewSortBy last{};
+                            bool ascending = true, caseSensitive = false;
+                            v.ProbeLastSort(last, ascending, caseSensitive);
+                            return last == by;
+                        }});
     rows.push_back({"PrintPreview", W::RSMsg_PrintPreviewEllipsis, "ImagePrint", rscmdButton,
                     [](V& v) { return v.MIO().DoPrintPreviewDialog(); },
                     [](V& v) { return v.ImageCount() > 0; }});
-    rows.push_back({"RotateLeft", W::RSMsg_RotateLeft, "ImageRotate", rscmdButton,
-                    [](V& v) {
-                        return TransformSelectedImages(
-                            v, [](TRSBitmap& B) { B.Rotate(90, TRSAntialiasMode::rsrNone, clBlack); });
-                    },
-                    any});
-    rows.push_back({"RotateRight", W::RSMsg_RotateRight, "ImageRotate", rscmdButton,
-                    [](V& v) {
-                        return TransformSelectedImages(
-                            v, [](TRSBitmap& B) { B.Rotate(-90, TRSAntialiasMode::rsrNone, clBlack); });
-                    },
-                    any});
-    rows.push_back({"FlipHorizontal", W::RSMsg_FlipHorizontal, "ImageFlip", rscmdButton,
-                    [](V& v) {
-                        return TransformSelectedImages(v,
-                                                       [](TRSBitmap& B) { B.Flip(TFlipDir::fdHorizontal); });
-                    },
-                    any});
-    rows.push_back(
-        {"FlipVertical", W::RSMsg_FlipVertical, "ImageFlip", rscmdButton,
-         [](V& v) { return TransformSelectedImages(v, [](TRSBitmap& B) { B.Flip(TFlipDir::fdVertical); }); },
-         any});
+    struct TEditCommand {
+        const char* Command;
+        W Caption;
+        const char* Group;
+        TRSMImageEdit Edit;
+    };
+    for (const TEditCommand& e :
+         {TEditCommand{"RotateLeft", W::RSMsg_RotateLeft, "ImageRotate", TRSMImageEdit::rsieRotateLeft},
+          TEditCommand{"RotateRight", W::RSMsg_RotateRight, "ImageRotate", TRSMImageEdit::rsieRotateRight},
+          TEditCommand{"FlipHorizontal", W::RSMsg_FlipHorizontal, "ImageFlip",
+                       TRSMImageEdit::rsieFlipHorizontal},
+          TEditCommand{"FlipVertical", W::RSMsg_FlipVertical, "ImageFlip", TRSMImageEdit::rsieFlipVertical}})
+        rows.push_back({e.Command, e.Caption, e.Group, rscmdButton,
+                        [edit = e.Edit](V& v) { return EditSelectedImages(v, edit); }, any});
     rows.push_back({"EditImage", W::RSMsg_EditImageEllipsis, "ImageEditDialogPreview", rscmdButton,
-                    [](V& v) { return v.Proc().DoPreviews(TPreviewEffects{}); }, current});
+                    [](V& v) {
+                        using enum TPreviewEffect;
+                        return v.Proc().DoPreviews(TPreviewEffects{peRotate, peSharpen, peResize,
+                                                                   peSoftShadow, peCrop, peSmoothing,
+                                                                   pePixelize},
+                                                   true);
+                    },
+                    current});
     rows.push_back({"AdjustColors", W::RSMsg_AdjustColorsEllipsis, "ImageImageColorPreview", rscmdButton,
                     [](V& v) {
-                        return v.Proc().DoPreviews(
-                            TPreviewEffects{TPreviewEffect::peContrast, TPreviewEffect::peHSV,
-                                            TPreviewEffect::peRGB, TPreviewEffect::peGamma});
+                        using enum TPreviewEffect;
+                        return v.Proc().DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB,
+                                                                   peEqualize, peFFT, peGamma, peAutoEnhance,
+                                                                   peColorCurve, peLevels},
+                                                   true);
                     },
                     current});
     rows.push_back({"Delete", W::RSMsg_Delete, "FileEdit", rscmdButton,
@@ -201,6 +215,7 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
 
 void RegisterThumbnailViewCommands() {
     RegisterViewRows(kMViewCommandOwner, ThumbnailRows());
+    RegisterThumbnailActionRows();
 }
 
 std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group) {

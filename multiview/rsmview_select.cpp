@@ -270,6 +270,13 @@ int32_t TRSCustomMView::MultiSelectedImagesCount() const {
     return fSelectedImage >= 0 ? 1 : 0;
 }
 
+std::vector<int32_t> TRSCustomMView::EditTargetImages() {
+    std::vector<int32_t> chosen = MultiSelectedImagesList();
+    if (chosen.empty() && SelectedImage() >= 0)
+        chosen.push_back(SelectedImage());
+    return chosen;
+}
+
 std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
     std::vector<int32_t> out(MultiSelectedImagesCount());
     for (int32_t i = 0; i < static_cast<int32_t>(out.size()); ++i)

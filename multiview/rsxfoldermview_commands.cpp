@@ -5,6 +5,7 @@
 
 #include "keyseq.h"
 #include "rsmview_rows_p.h"
+#include "rsmviewrows.h"
 #include "rsxfoldermview.h"
 #include "rsxwindowsfunctions.h"
 
@@ -15,8 +16,8 @@ namespace {
 using namespace mview_rows;
 
 // Moves or copies the selected files to a folder the user chooses, asked with Prompt from
-// the folder chosen last time (the view's folder the first time); Last keeps the choice for
-// the next run of the row. False when the dialog was cancelled.
+// Last (the view's folder when empty); Last receives the choice. False when the dialog was
+// cancelled.
 bool SelectedToChosenFolder(TRastrumFolderMView& F, std::string& Last, W Prompt, bool Move) {
     using enum TBrowseFolderOption;
     if (Last.empty())
@@ -25,6 +26,22 @@ bool SelectedToChosenFolder(TRastrumFolderMView& F, std::string& Last, W Prompt,
                          TBrowseFolderOptions{bfoNewFolder, bfoShowShares, bfoValidate, bfoShowEdit}))
         return false;
     return Move ? F.MoveSelectedFilesToFolder(Last) : F.CopySelectedFilesToFolder(Last);
+}
+
+// The move or copy row: the folder chosen last by the menus when the caller brings none; the
+// choice goes back to the caller and is kept for the menus.
+void RegisterToFolderRow(const char* Command, W Caption, W Prompt, bool Move) {
+    using F = TRastrumFolderMView;
+    RegisterParamsRow<F, TRSFolderDestParams>(
+        kFolderMViewCommandOwner, Command, "FileEdit", Caption, rscmdButton,
+        [last = std::make_shared<std::string>(), Prompt, Move](F& f, TRSFolderDestParams& P) {
+            std::string start = P.Folder.empty() ? *last : P.Folder;
+            const bool done = SelectedToChosenFolder(f, start, Prompt, Move);
+            P.Folder = start;
+            *last = start;
+            return done;
+        },
+        [](F& f) { return AnySelected(f); });
 }
 
 std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
@@ -104,18 +121,9 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
                     any,
                     {},
                     {TStandardKey::skDelete, {}}});
-    rows.push_back({"MoveToFolder", W::RSMsg_MoveToFolderEllipsis, "FileEdit", rscmdButton,
-                    [last = std::make_shared<std::string>()](F& f) {
-                        return SelectedToChosenFolder(f, *last, W::RSMsg_WhereDoYouWantToMoveTheseFiles,
-                                                      true);
-                    },
-                    any});
-    rows.push_back({"CopyToFolder", W::RSMsg_CopyToFolderEllipsis, "FileEdit", rscmdButton,
-                    [last = std::make_shared<std::string>()](F& f) {
-                        return SelectedToChosenFolder(f, *last, W::RSMsg_WhereDoYouWantToCopyTheseFiles,
-                                                      false);
-                    },
-                    any});
+    // Their rows with the folder record replace these in place (RegisterToFolderRow).
+    rows.push_back({"MoveToFolder", W::RSMsg_MoveToFolderEllipsis, "FileEdit", rscmdButton, {}});
+    rows.push_back({"CopyToFolder", W::RSMsg_CopyToFolderEllipsis, "FileEdit", rscmdButton, {}});
     rows.push_back({"Rename",
                     W::RSMsg_Rename,
                     "FileEdit",
@@ -132,7 +140,24 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
 } // namespace
 
 void RegisterFolderViewCommands() {
+    using F = TRastrumFolderMView;
     RegisterViewRows(kFolderMViewCommandOwner, FolderRows());
+    RegisterToFolderRow("MoveToFolder", W::RSMsg_MoveToFolderEllipsis,
+                        W::RSMsg_WhereDoYouWantToMoveTheseFiles, true);
+    RegisterToFolderRow("CopyToFolder", W::RSMsg_CopyToFolderEllipsis,
+                        W::RSMsg_WhereDoYouWantToCopyTheseFiles, false);
+    RegisterParamsRow<F, TRSFolderVerbParams>(
+        kFolderMViewCommandOwner, "ExecuteFolderVerb", kCommandsGroup, W::RSMsg_Properties, rscmdButton,
+        [](F& f, TRSFolderVerbParams& P) { return f.ExecuteFolder(static_cast<TShellExecuteVerb>(P.Verb)); });
+    RegisterParamsRow<F, TRSFolderVerbParams>(
+        kFolderMViewCommandOwner, "ExecuteFileVerb", kCommandsGroup, W::RSMsg_OpenFile, rscmdButton,
+        [](F& f, TRSFolderVerbParams& P) {
+            return f.ExecuteFile(-999, static_cast<TShellExecuteVerb>(P.Verb));
+        },
+        [](F& f) { return f.SelectedImage() >= 0; });
+    RegisterViewRows<F>(kFolderMViewCommandOwner, {{"RenameAsk", W::RSMsg_RenameFile, kCommandsGroup,
+                                                    rscmdButton, [](F& f) { return f.RenameFile(false); },
+                                                    [](F& f) { return f.SelectedImage() >= 0; }}});
 }
 
 } // namespace rs

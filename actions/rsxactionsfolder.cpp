@@ -1,0 +1,364 @@
+// The ready-made commands of the folder view (see rsxactionsfolder.h).
+#include "rsxactionsfolder.h"
+
+#include "dialogs.h"
+#include "rscommands.h"
+#include "rsmviewrows.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+using W = TMsgLanguageWords;
+using enum TRSActionType;
+
+constexpr TRSFolderActionDef FolderDef(const char* ClassName, const char* Command, W Caption, W Hint,
+                                       bool Dots, int32_t ImageIndex, TShortCut ShortCut, bool Images,
+                                       bool Selection, bool Folder) {
+    return {{ClassName, Command, Caption, Hint, Dots, ImageIndex, rsaButton, {}, ShortCut},
+            Images,
+            Selection,
+            Folder};
+}
+
+} // namespace
+
+const TRSFolderActionDef kFolderActionDefs[12] = {
+    FolderDef("TRSFolderMViewCreateNewFolder", "foldermview.NewFolder", W::RSMsg_CreateFolder,
+              W::RSMsg_CreateANewFolderAtTheCurrentLocation, true, 109, scNone, false, false, true),
+    FolderDef("TRSFolderMViewRefreshFileList", "foldermview.Refresh", W::RSMsg_Refresh,
+              W::RSMsg_RefreshTheFileListing, false, 99, vkF5, false, false, false),
+    // Caption and hint by the verb.
+    FolderDef("TRSFolderMViewExecuteFolder", "foldermview.ExecuteFolderVerb", W::RSMsg_Properties,
+              rsNoMsgWord, false, 211, scNone, true, true, true),
+    FolderDef("TRSFolderMViewExecuteSelectedFile", "foldermview.ExecuteFileVerb", W::RSMsg_OpenFile,
+              rsNoMsgWord, false, 100, scNone, true, true, false),
+    FolderDef("TRSFolderMViewOpenParentFolder", "foldermview.UpOneLevel", W::RSMsg_GoUp,
+              W::RSMsg_OpenTheParentOfTheCurrentFolder, false, 101, scNone, false, false, false),
+    FolderDef("TRSFolderMViewMoveSelectedFilesToFolder", "foldermview.MoveToFolder",
+              W::RSMsg_MoveToFolderEllipsis, W::RSMsg_MoveTheSelectedFilesToANewFolder, false, 102, scNone,
+              true, true, false),
+    FolderDef("TRSFolderMViewCopySelectedFilesToFolder", "foldermview.CopyToFolder",
+              W::RSMsg_CopyToFolderEllipsis, W::RSMsg_CopyTheSelectedFilesToANewFolder, false, 103, scNone,
+              true, true, false),
+    FolderDef("TRSFolderMViewDeleteSelectedFilesFromFolder", "foldermview.Delete", W::RSMsg_DeleteFiles,
+              W::RSMsg_DeleteTheSelectedFilesFromTheFolder, false, 104, scCtrl | vkDelete, true, true, false),
+    FolderDef("TRSFolderMViewCopySelectedFilesToClipboard", "foldermview.Copy", W::RSMsg_CopyFilesToClipboard,
+              W::RSMsg_CopyTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'C', true, true, false),
+    FolderDef("TRSFolderMViewCutSelectedFilesToClipboard", "foldermview.Cut", W::RSMsg_CutFilesToClipboard,
+              W::RSMsg_CutTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'X', true, true, false),
+    FolderDef("TRSFolderMViewPasteFilesFromClipboard", "foldermview.Paste", W::RSMsg_PasteFilesFromClipboard,
+              W::RSMsg_PasteFilesFromTheClipboardToThisFolder, false, 106, scCtrl | 'V', false, false, true),
+    FolderDef("TRSFolderMViewRenameSelectedFile", "foldermview.Rename", W::RSMsg_RenameFile,
+              W::RSMsg_SpecifyANewNameForTheSelectedFile, true, 107, scNone, true, true, false),
+};
+
+std::span<const TRSFolderActionDef> FolderActionDefs() {
+    return kFolderActionDefs;
+}
+
+const TRSFolderActionDef& FindFolderActionDef(std::string_view ClassName) {
+    for (const TRSFolderActionDef& d : kFolderActionDefs)
+        if (ClassName == d.Action.ClassName)
+            return d;
+    throw ERSException("No action named " + std::string(ClassName));
+}
+
+// ---------------------------------------------------------------------------------------
+// TBaseRSFolderMViewAction
+
+TBaseRSFolderMViewAction::TBaseRSFolderMViewAction(TComponent* AOwner) : TAction(AOwner) {
+    SetCaption("Rastrum Action");
+    SetDisableIfNoHandler(false);
+}
+
+TBaseRSFolderMViewAction::~TBaseRSFolderMViewAction() {
+    if (fRSFolderMView != nullptr)
+        fRSFolderMView->RemoveFreeNotification(this);
+}
+
+void TBaseRSFolderMViewAction::ApplyDef(const TRSFolderActionDef& Def) {
+    fDef = &Def;
+    SetImageIndex(Def.Action.ImageIndex);
+    SetShortCut(Def.Action.ShortCut);
+    fRequireImages = Def.RequireImages;
+    fRequireSelection = Def.RequireSelection;
+    fRequireFolder = Def.RequireFolder;
+    UpdateLanguage();
+}
+
+void TBaseRSFolderMViewAction::UpdateLanguage() {
+    if (fDef == nullptr)
+        return;
+    SetCaption(ActionDefCaption(fDef->Action));
+    SetHint(ActionDefHint(fDef->Action));
+}
+
+void TBaseRSFolderMViewAction::SetRastrumFolderMView(TRastrumFolderMView* V) {
+    if (V == fRSFolderMView)
+        return;
+    if (fRSFolderMView != nullptr)
+        fRSFolderMView->RemoveFreeNotification(this);
+    fRSFolderMView = V;
+    if (V != nullptr)
+        V->FreeNotification(this);
+}
+
+void TBaseRSFolderMViewAction::Notification(TComponent* AComponent, TOperation Operation) {
+    TAction::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && fRSFolderMView != nullptr &&
+        AComponent == static_cast<TComponent*>(fRSFolderMView))
+        fRSFolderMView = nullptr;
+}
+
+bool TBaseRSFolderMViewAction::HandlesTarget(TObject* Target) {
+    TRastrumFolderMView* view = nullptr;
+    if (fRSFolderMView != nullptr) {
+        if (Target != nullptr && Target == static_cast<TObject*>(fRSFolderMView))
+            view = fRSFolderMView;
+    } else {
+        view = dynamic_cast<TRastrumFolderMView*>(Target);
+    }
+    if (view == nullptr)
+        return false;
+    return !fRequiresFocus || view->Focused();
+}
+
+TRastrumFolderMView* TBaseRSFolderMViewAction::GetTargetFolderView(TObject* Target) {
+    auto* view = dynamic_cast<TRastrumFolderMView*>(Target);
+    if (view == nullptr && Target != nullptr)
+        throw EInvalidCast();
+    return view;
+}
+
+bool TBaseRSFolderMViewAction::IsFolderViewEnabled(TObject* Target) {
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    return view != nullptr && view->Enabled();
+}
+
+bool TBaseRSFolderMViewAction::FolderViewHasSelectedFile(TObject* Target) {
+    return IsFolderViewEnabled(Target) && !GetTargetFolderView(Target)->SelectedFilename().empty();
+}
+
+bool TBaseRSFolderMViewAction::BaseEnabled(TObject* Target) {
+    bool r = IsFolderViewEnabled(Target) && !GetTargetFolderView(Target)->Folder().empty();
+    TRastrumFolderMView* view = r ? GetTargetFolderView(Target) : nullptr;
+    if (r && fRequireFolder)
+        r = !view->NormalizeFolder(view->Folder()).empty();
+    if (r && fRequireImages)
+        r = view->ImageCount() > 0 && (!fRequireSelection || FolderViewHasSelectedFile(Target));
+    return r;
+}
+
+void TBaseRSFolderMViewAction::UpdateTarget(TObject* Target) {
+    bool enabled = BaseEnabled(Target);
+    const TRSCommand* row = fDef != nullptr ? Commands().Find(fDef->Action.Command) : nullptr;
+    if (enabled && row != nullptr)
+        enabled = CommandEnabled(*row, TRSCommandContext{GetTargetFolderView(Target), nullptr});
+    SetEnabled(enabled);
+}
+
+bool TBaseRSFolderMViewAction::RunFolderCommand(TObject* Target, TRSCommandParams* Params) {
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    if (view == nullptr || fDef == nullptr)
+        return false;
+    return RunCommand(fDef->Action.Command, TRSCommandContext{view, Params});
+}
+
+void TBaseRSFolderMViewAction::ExecuteTarget(TObject* Target) {
+    RunFolderCommand(Target);
+    DoActionExecute(Target);
+}
+
+void TBaseRSFolderMViewAction::DoActionExecute(TObject* Target) {
+    if (!IsFolderViewEnabled(Target))
+        return;
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    if (view->OnActionExecute)
+        view->OnActionExecute(Target, this, ImageIndex());
+}
+
+// ---------------------------------------------------------------------------------------
+// The table's plain commands
+
+TRSFolderMViewCreateNewFolder::TRSFolderMViewCreateNewFolder(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewCreateNewFolder") {}
+
+void TRSFolderMViewCreateNewFolder::ExecuteTarget(TObject* Target) {
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    if (view != nullptr && !view->Folder().empty())
+        RunFolderCommand(Target);
+    DoActionExecute(Target);
+}
+
+TRSFolderMViewRefreshFileList::TRSFolderMViewRefreshFileList(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewRefreshFileList") {}
+TRSFolderMViewOpenParentFolder::TRSFolderMViewOpenParentFolder(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewOpenParentFolder") {}
+TRSFolderMViewDeleteSelectedFilesFromFolder::TRSFolderMViewDeleteSelectedFilesFromFolder(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewDeleteSelectedFilesFromFolder") {}
+TRSFolderMViewPasteFilesFromClipboard::TRSFolderMViewPasteFilesFromClipboard(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewPasteFilesFromClipboard") {}
+
+// ---------------------------------------------------------------------------------------
+// Verbs
+
+TRSFolderMViewVerbAction::TRSFolderMViewVerbAction(TComponent* AOwner, std::string_view ClassName,
+                                                   TShellExecuteVerb Verb)
+    : TRSTableFolderAction(AOwner, ClassName), fVerb(Verb) {}
+
+std::string TRSFolderMViewVerbAction::VerbCaption() const {
+    using enum TShellExecuteVerb;
+    if (!MsgLanguage_IsEnglish()) {
+        switch (fVerb) {
+        case sevEdit:
+            return GetMsgWord(W::RSMsg_Edit) + "...";
+        case sevPrint:
+            return GetMsgWord(W::RSMSG_PRINT);
+        case sevProperties:
+            return GetMsgWord(W::RSMsg_Properties) + "...";
+        default:
+            return GetMsgWord(W::RSMsg_OpenFile) + "...";
+        }
+    }
+    if (ForFolder()) {
+        switch (fVerb) {
+        case sevExplore:
+            return "Open in new window...";
+        case sevProperties:
+            return "Folder Properties...";
+        default:
+            return "Open Folder...";
+        }
+    }
+    switch (fVerb) {
+    case sevEdit:
+        return "Open in Editor...";
+    case sevExplore:
+        return "Open Folder...";
+    case sevPrint:
+        return "Print File";
+    case sevProperties:
+        return "File Properties...";
+    default:
+        return GetMsgWord(W::RSMsg_OpenFile) + "...";
+    }
+}
+
+std::string TRSFolderMViewVerbAction::VerbHint() const {
+    using enum TShellExecuteVerb;
+    if (!ForFolder() && (fVerb == sevDefault || fVerb == sevOpen))
+        return GetMsgWord(W::RSMsg_OpenTheSelectedFileInTheDefaultViewer);
+    if (!MsgLanguage_IsEnglish())
+        return "";
+    if (ForFolder())
+        return fVerb == sevProperties ? "Display properties for the folder"
+                                      : "Open the folder in a new window";
+    switch (fVerb) {
+    case sevEdit:
+        return "Open the selected file in the default editor";
+    case sevExplore:
+        return "Open the selected folder in a new window";
+    case sevPrint:
+        return "Print the selected file";
+    default:
+        return "Display properties for the selected file";
+    }
+}
+
+void TRSFolderMViewVerbAction::UpdateLanguage() {
+    SetCaption(VerbCaption());
+    SetHint(VerbHint());
+}
+
+void TRSFolderMViewVerbAction::SetVerb(TShellExecuteVerb V) {
+    const bool defaultCaption = Caption() == VerbCaption();
+    fVerb = V;
+    if (defaultCaption)
+        UpdateLanguage();
+}
+
+void TRSFolderMViewVerbAction::ExecuteTarget(TObject* Target) {
+    TRSCommandParamsOf<TRSFolderVerbParams> params;
+    params.Record.Verb = static_cast<int32_t>(fVerb);
+    RunFolderCommand(Target, &params);
+    DoActionExecute(Target);
+}
+
+TRSFolderMViewExecuteFolder::TRSFolderMViewExecuteFolder(TComponent* AOwner)
+    : TRSFolderMViewExecuteFolder(AOwner, TShellExecuteVerb::sevProperties) {}
+TRSFolderMViewExecuteFolder::TRSFolderMViewExecuteFolder(TComponent* AOwner, TShellExecuteVerb Verb)
+    : TRSFolderMViewVerbAction(AOwner, "TRSFolderMViewExecuteFolder", Verb) {
+    UpdateLanguage();
+}
+
+TRSFolderMViewExecuteSelectedFile::TRSFolderMViewExecuteSelectedFile(TComponent* AOwner)
+    : TRSFolderMViewExecuteSelectedFile(AOwner, TShellExecuteVerb::sevDefault) {}
+TRSFolderMViewExecuteSelectedFile::TRSFolderMViewExecuteSelectedFile(TComponent* AOwner,
+                                                                     TShellExecuteVerb Verb)
+    : TRSFolderMViewVerbAction(AOwner, "TRSFolderMViewExecuteSelectedFile", Verb) {
+    UpdateLanguage();
+}
+
+void TRSFolderMViewExecuteSelectedFile::UpdateTarget(TObject* Target) {
+    using enum TShellExecuteVerb;
+    TRSFolderMViewVerbAction::UpdateTarget(Target);
+    if (!Enabled() || (fVerb != sevEdit && fVerb != sevPrint && fVerb != sevExplore))
+        return;
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    const bool folder = view->GetImageType(view->SelectedImage()) == TRSFolderImageType::rsftFolder;
+    SetEnabled(fVerb == sevExplore ? folder : !folder);
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving, copying, clipboard, renaming
+
+void TRSFolderMViewToFolderAction::ExecuteTarget(TObject* Target) {
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    if (view != nullptr) {
+        TRSCommandParamsOf<TRSFolderDestParams> params;
+        params.Record.Folder = fLastDirectory.empty() ? view->Folder() : fLastDirectory;
+        RunFolderCommand(Target, &params);
+        // The folder chosen (kept also when the move or copy failed); a cancelled dialog leaves
+        // the start folder.
+        fLastDirectory = params.Record.Folder;
+    }
+    DoActionExecute(Target);
+}
+
+TRSFolderMViewMoveSelectedFilesToFolder::TRSFolderMViewMoveSelectedFilesToFolder(TComponent* AOwner)
+    : TRSFolderMViewToFolderAction(AOwner, "TRSFolderMViewMoveSelectedFilesToFolder") {}
+TRSFolderMViewCopySelectedFilesToFolder::TRSFolderMViewCopySelectedFilesToFolder(TComponent* AOwner)
+    : TRSFolderMViewToFolderAction(AOwner, "TRSFolderMViewCopySelectedFilesToFolder") {}
+
+void TRSFolderMViewClipboardAction::ExecuteTarget(TObject* Target) {
+    try {
+        RunFolderCommand(Target);
+    } catch (const std::exception&) {
+        MessageDlg(fMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    }
+    // Reported as run also after a failure it showed.
+    DoActionExecute(Target);
+}
+
+TRSFolderMViewCopySelectedFilesToClipboard::TRSFolderMViewCopySelectedFilesToClipboard(TComponent* AOwner)
+    : TRSFolderMViewClipboardAction(AOwner, "TRSFolderMViewCopySelectedFilesToClipboard",
+                                    "Unable to copy your selection to the clipboard.") {}
+TRSFolderMViewCutSelectedFilesToClipboard::TRSFolderMViewCutSelectedFilesToClipboard(TComponent* AOwner)
+    : TRSFolderMViewClipboardAction(AOwner, "TRSFolderMViewCutSelectedFilesToClipboard",
+                                    "Unable to cut your selection to the clipboard.") {}
+
+TRSFolderMViewRenameSelectedFile::TRSFolderMViewRenameSelectedFile(TComponent* AOwner)
+    : TRSTableFolderAction(AOwner, "TRSFolderMViewRenameSelectedFile") {}
+
+void TRSFolderMViewRenameSelectedFile::ExecuteTarget(TObject* Target) {
+    TRastrumFolderMView* view = GetTargetFolderView(Target);
+    if (view == nullptr)
+        return;
+    const char* row = fInplaceEditing ? "foldermview.Rename" : "foldermview.RenameAsk";
+    if (RunCommand(row, TRSCommandContext{view, nullptr}))
+        DoActionExecute(Target);
+}
+
+} // namespace rs

@@ -1,0 +1,104 @@
+// The thumbnail view's rows that the ready-made commands bind to and the context menus do not
+// list (category "mview.Commands"): the texts toggle, the effects dialog of the image effects,
+// the layout presets and the print preview with its title (see rsmviewrows.h).
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rastrumproc.h"
+#include "rscommands.h"
+#include "rsfieldtable.h"
+#include "rsipdialogparams.h"
+#include "rsmio.h"
+#include "rsmview.h"
+#include "rsmview_rows_p.h"
+#include "rsmviewrows.h"
+
+namespace rs {
+
+namespace {
+
+using namespace mview_rows;
+using V = TRSCustomMView;
+
+// The layout presets: a style with its thumbnail zoom (-1: the zoom stays).
+struct TLayoutRow {
+    const char* Command;
+    W Caption;
+    TRSMStyle Style;
+    double Zoom;
+};
+constexpr std::array<TLayoutRow, 5> kLayouts{{
+    {"LayoutThumbnails", W::RSMsg_ThumbnailView, TRSMStyle::rsmsFlat, 100},
+    {"LayoutLargeThumbnails", W::RSMsg_LargeThumbnailView, TRSMStyle::rsmsFlat, 200},
+    {"LayoutDetails", W::RSMsg_DetailView, TRSMStyle::rsmsFlatAndWide, 50},
+    {"LayoutColumns", W::RSMsg_ColumnView, TRSMStyle::rsmsColumns, -1},
+    {"LayoutFileList", W::RSMsg_FileListView, TRSMStyle::rsmsFilenames, -1},
+}};
+
+// Whether the view shows the preset: its style; for the flat style the zoom too (100 exactly,
+// or any zoom above 100 for a larger preset).
+bool ShowsLayout(V& View, const TLayoutRow& L) {
+    if (View.Style() != L.Style)
+        return false;
+    if (L.Style != TRSMStyle::rsmsFlat)
+        return true;
+    return L.Zoom == 100 ? View.Zoom() == 100 : View.Zoom() > 100;
+}
+
+// LockUpdate for the life of the object, UnlockUpdate at its end (also when a step raises).
+class TLockedUpdate {
+  public:
+    explicit TLockedUpdate(V& View) : fView(View) { fView.LockUpdate(); }
+    ~TLockedUpdate() { fView.UnlockUpdate(); }
+    TLockedUpdate(const TLockedUpdate&) = delete;
+    TLockedUpdate& operator=(const TLockedUpdate&) = delete;
+
+  private:
+    V& fView;
+};
+
+} // namespace
+
+void mview_rows::RegisterThumbnailActionRows() {
+    std::vector<TViewRow<V>> rows;
+    rows.push_back({"ShowText", W::RSMsg_DisplayThumbnailText, kCommandsGroup, rscmdCheck,
+                    [](V& v) {
+                        v.SetShowText(!v.ShowText());
+                        return true;
+                    },
+                    [](V& v) { return v.Style() == TRSMStyle::rsmsFlat; },
+                    [](V& v) { return v.ShowText(); }});
+    rows.push_back({"ImageEffects", W::RSMsg_ImageEffects, kCommandsGroup, rscmdButton,
+                    [](V& v) {
+                        using enum TPreviewEffect;
+                        return v.Proc().DoPreviews(
+                            TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph}, true);
+                    },
+                    [](V& v) { return v.SelectedImage() >= 0; }});
+    RegisterViewRows(kMViewCommandOwner, std::move(rows));
+    for (const TLayoutRow& l : kLayouts)
+        RegisterParamsRow<V, TRSMViewLayoutParams>(
+            kMViewCommandOwner, l.Command, kCommandsGroup, l.Caption, rscmdChoice,
+            [l](V& v, const TRSMViewLayoutParams& P) {
+                TLockedUpdate scope(v);
+                if (P.AutoAdjustStyle)
+                    v.SetAutoAdjustStyle(true);
+                if (l.Style != TRSMStyle::rsmsFlat)
+                    v.SetShowText(true);
+                v.SetDisplayMode(TRSMDisplayMode::mdGrid);
+                if (l.Zoom > 0)
+                    v.SetZoom(l.Zoom);
+                v.SetStyle(l.Style);
+                return true;
+            },
+            {}, [l](V& v) { return ShowsLayout(v, l); });
+    RegisterParamsRow<V, TRSMViewPrintParams>(
+        kMViewCommandOwner, "PrintPreviewTitled", kCommandsGroup, W::RSMsg_PrintPreview, rscmdButton,
+        [](V& v, const TRSMViewPrintParams& P) {
+            return v.MIO().DoPrintPreviewDialog(P.PrintTitle, false, "", P.PrintThumbnails);
+        });
+}
+
+} // namespace rs
