@@ -11,6 +11,7 @@
 #include "rsxlayerpoints.h"
 #include "rsxretouchtool.h"
 #include "rsxrichedit.h"
+#include "rsxrichedit_commands.h"
 #include "rsxrotatetool.h"
 #include "rsxviewrulers.h"
 
@@ -30,6 +31,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterRichEditCommands();
     RegisterViewFindDialog();
 }
 
