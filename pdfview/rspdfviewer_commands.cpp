@@ -1,5 +1,6 @@
 // The PDF viewer's commands as rows of the command registry (see rspdfviewer.h).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs.h"
@@ -7,6 +8,7 @@
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rspdfviewer.h"
+#include "rspdfviewer_commands.h"
 
 namespace rs {
 
@@ -49,10 +51,58 @@ std::string AskPdfFile(TDialogKind Kind, TMsgLanguageWords Title) {
     return a.Accepted && !a.Files.empty() ? a.Files.front() : std::string();
 }
 
-// Every page of a chosen PDF file inserted at the current page; nothing when cancelled.
-bool ImportPagesAsked(TRSPdfViewerInteraction& V) {
-    const std::string file = AskPdfFile(TDialogKind::dkOpen, TMsgLanguageWords::RSMsg_ImportPages);
-    return !file.empty() && V.ImportPages(file, "", V.PageIndex());
+// The pages of a PDF file (the record's, else one asked of the user) inserted at the current
+// page or after the last; nothing when the dialog is cancelled.
+bool ImportPagesAsked(TRSPdfViewerInteraction& V, const TRSPdfImportPagesParams& P) {
+    const std::string file = P.FileName.empty()
+                                 ? AskPdfFile(TDialogKind::dkOpen, TMsgLanguageWords::RSMsg_ImportPages)
+                                 : P.FileName;
+    return !file.empty() && V.ImportPages(file, P.PageRange, P.AppendToEnd ? -1 : V.PageIndex());
+}
+
+// The current page moved by Delta places and kept current.
+bool MoveCurrentPage(TRSPdfViewerInteraction& V, int32_t Delta) {
+    const int32_t i = V.PageIndex();
+    return V.MovePages(i, i + Delta) && ShowPage(V, i + Delta);
+}
+
+// The continuous layout switched; switched on while the view has no mouse mode at all, the
+// view gets text and region selection, so the user can still select.
+bool ToggleShowAllPages(TRSPdfViewerInteraction& V) {
+    V.SetShowAllPages(!V.ShowAllPages());
+    TRastrumView* view = V.Parent();
+    if (V.ShowAllPages() && view != nullptr && view->MouseInteractGeneral().Empty())
+        view->SetMouseInteractGeneral(
+            TRSMouseInteract{TRSMouseInteractItems::miPdfSelectText, TRSMouseInteractItems::miPdfSelectRgn});
+    return true;
+}
+
+template <class Rec> const Rec& ParamsOf(const TRSCommandContext& C) {
+    static const Rec kDefaults{};
+    auto* p = dynamic_cast<TRSCommandParamsOf<Rec>*>(C.Params);
+    return p != nullptr ? p->Record : kDefaults;
+}
+
+// A row on the shown viewer that reads its parameter record.
+template <class Rec>
+TRSCommand ViewerRowWith(std::string Name, TMsgLanguageWords Caption, std::string Category,
+                         bool (*Run)(TRSPdfViewerInteraction&, const Rec&)) {
+    TRSCommand r;
+    r.Name = std::move(Name);
+    r.CaptionWord = Caption;
+    r.Category = std::move(Category);
+    r.MakeParams = &MakeCommandParams<Rec>;
+    r.Enabled = [](const TRSCommandContext& C) { return ShownViewer(C.Target) != nullptr; };
+    r.Execute = [Run](TRSCommandContext& C) {
+        TRSPdfViewerInteraction* v = ShownViewer(C.Target);
+        return v != nullptr && Run(*v, ParamsOf<Rec>(C));
+    };
+    return r;
+}
+
+// The find dialog bound to the viewer, over all pages or the current one.
+bool ShowFindDialog(TRSPdfViewerInteraction& V, const TRSPdfFindParams& P) {
+    return V.FindDialog("", P.AllPages) != nullptr;
 }
 
 // The current page written as a PDF file of its own; nothing when cancelled.
@@ -85,10 +135,7 @@ void RegisterPdfViewerCommands() {
          W::RSMsg_ShowAllPages,
          "pdf.View",
          rscmdCheck,
-         [](V& v) {
-             v.SetShowAllPages(!v.ShowAllPages());
-             return true;
-         },
+         &ToggleShowAllPages,
          {},
          [](V& v) { return v.ShowAllPages(); }},
         {"pdf.SelectAll",
@@ -111,16 +158,41 @@ void RegisterPdfViewerCommands() {
          {},
          key(TStandardKey::skCopy)},
         {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit", rscmdButton,
-         [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() - 1); }, notFirst},
+         [](V& v) { return MoveCurrentPage(v, -1); }, notFirst},
         {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit", rscmdButton,
-         [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() + 1); }, notLast},
+         [](V& v) { return MoveCurrentPage(v, 1); }, notLast},
         {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", rscmdButton,
          [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }},
-        {"pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", rscmdButton, &ImportPagesAsked},
         {"pdf.ExportPages", W::RSMsg_ExportPagesEllipsis, "pdf.File", rscmdButton, &ExportPageAsked},
         {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
-    RegisterCommandsOn(rows, &ShownViewer);
+    // The view's display rotation set to one of the four (choices: the one shown is checked).
+    using R = TRSPdfPageRotation;
+    const struct {
+        const char* Name;
+        W Caption;
+        R Rotation;
+    } rotations[] = {{"pdf.RotateViewNormal", W::RSMSG_NORMAL, R::rsprNormal},
+                     {"pdf.RotateView90", W::RSMsg_RotateRight, R::rspr90Clockwise},
+                     {"pdf.RotateView180", W::RSMsg_Rotate180, R::rspr180},
+                     {"pdf.RotateView270", W::RSMsg_RotateLeft, R::rspr270Clockwise}};
+    std::vector<TRSCommandOn<V>> all = rows;
+    for (const auto& r : rotations)
+        all.push_back({r.Name,
+                       r.Caption,
+                       "pdf.View",
+                       rscmdChoice,
+                       [to = r.Rotation](V& v) {
+                           v.SetViewRotation(to);
+                           return true;
+                       },
+                       {},
+                       [to = r.Rotation](V& v) { return v.ViewRotation() == to; }});
+    RegisterCommandsOn(all, &ShownViewer);
+    Commands().Register(ViewerRowWith<TRSPdfImportPagesParams>(
+        "pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", &ImportPagesAsked));
+    Commands().Register(
+        ViewerRowWith<TRSPdfFindParams>("pdf.FindDialog", W::RSMsg_Find, "pdf.Edit", &ShowFindDialog));
 }
 
 } // namespace rs
