@@ -469,7 +469,8 @@ void RegisterPdfViewer(TRSInteractionTool Tool);
 // copied and searched, the current page moved, staying current, or deleted) and "pdf.File"
 // (pages imported and exported, printing), captioned with message words. A row runs on a
 // viewer or on an image view with an enabled viewer (EnabledPdfViewer), while it shows a
-// document. Import and find take a parameter record (rspdfviewer_commands.h).
+// document; the layout and the four rotations need only the enabled viewer. Import and find
+// take a parameter record (rspdfviewer_commands.h).
 void RegisterPdfViewerCommands();
 
 // Page Index of the viewer's document with its render flags, page colour and rotation (see

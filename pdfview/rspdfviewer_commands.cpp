@@ -26,6 +26,16 @@ TRSPdfViewerInteraction* ShownViewer(TObject* Target) {
     return viewer != nullptr && viewer->DocValid() && viewer->PageCount() > 0 ? viewer : nullptr;
 }
 
+// The viewer a display row acts on: the target itself or the image view's, while it is
+// switched on, with or without a document (rotation and layout are the viewer's settings).
+TRSPdfViewerInteraction* EnabledViewer(TObject* Target) {
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(Target);
+    if (viewer == nullptr)
+        if (auto* view = dynamic_cast<TRastrumView*>(Target))
+            viewer = dynamic_cast<TRSPdfViewerInteraction*>(view->EnabledPdfViewer());
+    return viewer != nullptr && viewer->Enabled() ? viewer : nullptr;
+}
+
 bool ShowPage(TRSPdfViewerInteraction& V, int32_t Index) {
     V.SetPageIndex(Index);
     return V.PageIndex() == Index;
@@ -131,13 +141,6 @@ void RegisterPdfViewerCommands() {
         {"pdf.RotateLeft", W::RSMsg_RotateLeft, "pdf.View", rscmdButton, [](V& v) { return TurnView(v, 3); }},
         {"pdf.RotateRight", W::RSMsg_RotateRight, "pdf.View", rscmdButton,
          [](V& v) { return TurnView(v, 1); }},
-        {"pdf.ShowAllPages",
-         W::RSMsg_ShowAllPages,
-         "pdf.View",
-         rscmdCheck,
-         &ToggleShowAllPages,
-         {},
-         [](V& v) { return v.ShowAllPages(); }},
         {"pdf.SelectAll",
          W::RSMsg_SelectAll,
          "pdf.Edit",
@@ -166,7 +169,8 @@ void RegisterPdfViewerCommands() {
         {"pdf.ExportPages", W::RSMsg_ExportPagesEllipsis, "pdf.File", rscmdButton, &ExportPageAsked},
         {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
-    // The view's display rotation set to one of the four (choices: the one shown is checked).
+    // The display settings, with or without a document: the continuous layout, and the view's
+    // rotation set to one of the four (choices: the one shown is checked).
     using R = TRSPdfPageRotation;
     const struct {
         const char* Name;
@@ -176,19 +180,26 @@ void RegisterPdfViewerCommands() {
                      {"pdf.RotateView90", W::RSMsg_RotateRight, R::rspr90Clockwise},
                      {"pdf.RotateView180", W::RSMsg_Rotate180, R::rspr180},
                      {"pdf.RotateView270", W::RSMsg_RotateLeft, R::rspr270Clockwise}};
-    std::vector<TRSCommandOn<V>> all = rows;
+    std::vector<TRSCommandOn<V>> display{{"pdf.ShowAllPages",
+                                          W::RSMsg_ShowAllPages,
+                                          "pdf.View",
+                                          rscmdCheck,
+                                          &ToggleShowAllPages,
+                                          {},
+                                          [](V& v) { return v.ShowAllPages(); }}};
     for (const auto& r : rotations)
-        all.push_back({r.Name,
-                       r.Caption,
-                       "pdf.View",
-                       rscmdChoice,
-                       [to = r.Rotation](V& v) {
-                           v.SetViewRotation(to);
-                           return true;
-                       },
-                       {},
-                       [to = r.Rotation](V& v) { return v.ViewRotation() == to; }});
-    RegisterCommandsOn(all, &ShownViewer);
+        display.push_back({r.Name,
+                           r.Caption,
+                           "pdf.View",
+                           rscmdChoice,
+                           [to = r.Rotation](V& v) {
+                               v.SetViewRotation(to);
+                               return true;
+                           },
+                           {},
+                           [to = r.Rotation](V& v) { return v.ViewRotation() == to; }});
+    RegisterCommandsOn(rows, &ShownViewer);
+    RegisterCommandsOn(display, &EnabledViewer);
     Commands().Register(ViewerRowWith<TRSPdfImportPagesParams>(
         "pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", &ImportPagesAsked));
     Commands().Register(

@@ -1145,8 +1145,14 @@ TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
     for (const TRSCommand* r : Commands().WithPrefix("pdf.")) {
         SCOPED_TRACE(r->Name);
         EXPECT_TRUE(r->CaptionWord.has_value());
-        EXPECT_FALSE(CommandEnabled(*r, {v.get()})) << "no document yet";
+        // The display settings (layout, a rotation) belong to the switched-on viewer.
+        const bool setting = r->Name == "pdf.ShowAllPages" || r->Name.starts_with("pdf.RotateView");
+        EXPECT_EQ(CommandEnabled(*r, {v.get()}), setting) << "no document yet";
     }
+    pdf->SetEnabled(false);
+    for (const TRSCommand* r : Commands().WithPrefix("pdf."))
+        EXPECT_FALSE(CommandEnabled(*r, {v.get()})) << r->Name << " with the viewer off";
+    pdf->SetEnabled(true);
     LoadFixture("gs_6pages.pdf");
     ASSERT_EQ(pdf->PageCount(), 6);
     struct Step {
@@ -1249,7 +1255,7 @@ TEST_F(PdfViewer, PagesAreExportedAndImportedThroughTheFileDialog) {
 namespace pdf_viewer_test {
 
 // The rows the ready-made PDF commands run: moving a page keeps it current; exactly one of
-// the four rotations is checked; the continuous layout gives a view without mouse modes text
+// the four rotations is checked while the viewer is on; the continuous layout gives a view without mouse modes text
 // and region selection; import takes a page range and appends after the last page when
 // asked; find needs a document.
 TEST_F(PdfViewer, PageAndRotationRowsKeepTheirState) {
@@ -1257,8 +1263,14 @@ TEST_F(PdfViewer, PageAndRotationRowsKeepTheirState) {
     const char* rotations[] = {"pdf.RotateViewNormal", "pdf.RotateView90", "pdf.RotateView180",
                                "pdf.RotateView270"};
     EXPECT_FALSE(CommandEnabled(row("pdf.FindDialog"), {v.get()})) << "no document";
+    // The switched-on viewer shows one rotation checked, with or without a document; the
+    // viewer off none.
     for (const char* r : rotations)
-        EXPECT_FALSE(CommandChecked(row(r), {v.get()})) << r << " without a document";
+        EXPECT_EQ(CommandChecked(row(r), {v.get()}), r == rotations[0]) << r << " without a document";
+    pdf->SetEnabled(false);
+    for (const char* r : rotations)
+        EXPECT_FALSE(CommandChecked(row(r), {v.get()})) << r << " with the viewer off";
+    pdf->SetEnabled(true);
     LoadFixture("gs_6pages.pdf");
     ASSERT_EQ(pdf->PageCount(), 6);
     std::vector<std::string> text;
