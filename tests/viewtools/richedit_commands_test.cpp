@@ -5,19 +5,21 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "clipboard.h"
 #include "controls.h"
+#include "desktop_clipboard.h"
 #include "dialogs.h"
+#include "required_tool.h"
 #include "rscommands.h"
 #include "rsviewtools_register.h"
 #include "rsxrichedit.h"
 #include "rsxrichedit_commands.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "unrtf_runs.h"
 
 namespace rs {
 namespace richedit_commands_test {
@@ -48,26 +50,6 @@ template <class Rec> bool RunWith(const char* Name, TObject* T, const Rec& Value
     return RunCommand(Row(Name), {T, &p});
 }
 
-// The desktop's clipboard (the one the edit boxes cut to and paste from) as the process's
-// clipboard while it lives, emptied first.
-class TDesktopClipboard {
-  public:
-    TDesktopClipboard() : fPrevious(SetClipboard(CreateQtClipboard())) { Empty(); }
-    ~TDesktopClipboard() {
-        Empty();
-        SetClipboard(std::move(fPrevious));
-    }
-    static void Empty() {
-        if (Clipboard().Open()) {
-            Clipboard().Clear();
-            Clipboard().Close();
-        }
-    }
-
-  private:
-    std::unique_ptr<TClipboard> fPrevious;
-};
-
 // Every row against the targets it must refuse or take: another object, a plain edit box,
 // a plain rich box, the editor, the editor read-only. 1 enabled, 0 not.
 TEST(RichEditCommandRows, EachRowTakesItsKindOfTarget) {
@@ -86,7 +68,7 @@ TEST(RichEditCommandRows, EachRowTakesItsKindOfTarget) {
     locked.SetText("abc");
     locked.SelectAll();
     locked.SetReadOnly(true);
-    TDesktopClipboard board;
+    test::TDesktopClipboard board;
     struct TCase {
         const char* Row;
         const char* Want; // other, plain, box, editor, read-only editor
@@ -120,7 +102,7 @@ TEST(RichEditCommandRows, PasteFollowsTheClipboardAndReadOnly) {
     TRSRichEdit editor;
     TRSRichEdit locked;
     locked.SetReadOnly(true);
-    TDesktopClipboard board;
+    test::TDesktopClipboard board;
     EXPECT_FALSE(Enabled("richedit.Paste", &plain));
     EXPECT_EQ(Enabled("richedit.Paste", &editor), editor.CanPaste());
     TEdit source;
@@ -335,62 +317,6 @@ TEST(RichEditCommandRows, InsertImageByNameOrDialog) {
     EXPECT_EQ(e.TextLength(), 1);
 }
 
-// unrtf's HTML of a file: the text runs with the bold, italic, size and colour each is shown in.
-struct THtmlRun {
-    std::string Text;
-    bool Bold = false, Italic = false;
-    int32_t Size = 0;
-    std::string Color;
-};
-
-std::vector<THtmlRun> HtmlRuns(const std::string& Html) {
-    std::vector<THtmlRun> runs;
-    THtmlRun cur;
-    std::vector<std::string> spans; // the open <span> styles
-    const std::regex token(R"(<(/?)([a-z]+)([^>]*)>|([^<]+))");
-    const auto body = Html.find("<body");
-    for (auto it =
-             std::sregex_iterator(Html.begin() + (body == std::string::npos ? 0 : body), Html.end(), token);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (m[4].matched) {
-            std::string text = m[4];
-            if (text.find_first_not_of(" \r\n\t") == std::string::npos)
-                continue;
-            THtmlRun r = cur;
-            r.Text = text;
-            // unrtf writes a size as a style in points or as an HTML font size (1..7).
-            static const int32_t kHtmlSizes[] = {8, 10, 12, 14, 18, 24, 36};
-            for (const std::string& s : spans) {
-                std::smatch v;
-                if (std::regex_search(s, v, std::regex(R"(font-size:(\d+)pt)")))
-                    r.Size = std::stoi(v[1]);
-                else if (std::regex_search(s, v, std::regex(R"x(size="([1-7])")x")))
-                    r.Size = kHtmlSizes[std::stoi(v[1]) - 1];
-                if (std::regex_search(s, v, std::regex(R"x(color[:=]"?(#[0-9a-f]{6}))x")))
-                    r.Color = v[1];
-            }
-            runs.push_back(r);
-            continue;
-        }
-        const bool close = m[1] == "/";
-        const std::string tag = m[2];
-        if (tag == "b")
-            cur.Bold = !close;
-        else if (tag == "i")
-            cur.Italic = !close;
-        else if (tag == "span" || tag == "font") {
-            if (close) {
-                if (!spans.empty())
-                    spans.pop_back();
-            } else {
-                spans.push_back(m[3]);
-            }
-        }
-    }
-    return runs;
-}
-
 // A document formatted only through the rows and saved as RTF: unrtf shows each word with the
 // bold, italic, size and colour that was put on it, word by word.
 TEST(RichEditCommandRows, FormattedDocumentReadsBackRunByRunInUnrtf) {
@@ -430,13 +356,10 @@ TEST(RichEditCommandRows, FormattedDocumentReadsBackRunByRunInUnrtf) {
                 {"beta", false, true, 13, ""},
                 {"gamma", false, false, 12, "#ff0000"},
                 {"delta", true, true, 11, ""}};
-    const std::vector<THtmlRun> runs = HtmlRuns(html);
+    const std::vector<test::THtmlRun> runs = test::UnrtfHtmlRuns(html);
     for (const auto& w : want) {
         SCOPED_TRACE(w.Word);
-        const THtmlRun* found = nullptr;
-        for (const THtmlRun& r : runs)
-            if (r.Text.find(w.Word) != std::string::npos)
-                found = &r;
+        const test::THtmlRun* found = test::FindRun(runs, w.Word);
         ASSERT_NE(found, nullptr) << html;
         EXPECT_EQ(found->Bold, w.Bold) << html;
         EXPECT_EQ(found->Italic, w.Italic) << html;
