@@ -322,7 +322,7 @@ void TRSRichEditPromptToSave::ExecuteTarget(TObject* Target) {
 }
 
 TRSRichEditPromptToPrint::TRSRichEditPromptToPrint(TComponent* AOwner)
-    : TRSRichEditNoRuleAction(AOwner, "TRSRichEditPromptToPrint") {}
+    : TRSRichEditTableAction(AOwner, "TRSRichEditPromptToPrint") {}
 
 void TRSRichEditPromptToPrint::ExecuteTarget(TObject* Target) {
     RunWith<TRSRichEditPrintParams>(*this, Target,
@@ -358,6 +358,7 @@ TRSRichEditSpellChecking::TRSRichEditSpellChecking(TComponent* AOwner)
     : TRSRichEditTableAction(AOwner, "TRSRichEditSpellChecking") {}
 
 void TRSRichEditSpellChecking::UpdateTarget(TObject* Target) {
+    TRSRichEditTableAction::UpdateTarget(Target);
     if (auto* r = dynamic_cast<TRSRichEdit*>(EditControlOf(Target)))
         SetChecked(r->SpellChecking());
 }

@@ -6,8 +6,10 @@
 // zoom, spelling and insertion commands the editor. None fires a view's OnActionExecute.
 //
 // The constructor values of every class are one table, RichEditActionDefs(), which the classes
-// and the tests read. Where the command has no enable or check rule the action keeps its state
-// (Clear, Print, the zooms; Highlight Spelling Errors keeps its Enabled).
+// and the tests read. An action is enabled where its row can run on the edit control offered.
+// Clear, Print, the zooms and Highlight Spelling Errors have no enable rule beyond the kind of
+// control their row works on: they are enabled for it again after an update that found no
+// control had disabled them (keeping that state instead would leave them disabled for good).
 #include <memory>
 #include <span>
 #include <string>
@@ -31,20 +33,13 @@ class TRSRichEditTableAction : public TBaseRSRichEditAction {
     TRSRichEditTableAction(TComponent* AOwner, const char* ClassName);
 };
 
-// A rich-edit action with no enable or check rule of its own: the update keeps its state.
-class TRSRichEditNoRuleAction : public TRSRichEditTableAction {
-  public:
-    using TRSRichEditTableAction::TRSRichEditTableAction;
-    void UpdateTarget(TObject*) override {}
-};
-
 #define RS_RICHEDIT_ACTION(Name, Base)                                                                       \
     class Name : public Base {                                                                               \
       public:                                                                                                \
         explicit Name(TComponent* AOwner = nullptr) : Base(AOwner, #Name) {}                                 \
     };
 
-RS_RICHEDIT_ACTION(TRSRichEditNewDocument, TRSRichEditNoRuleAction)
+RS_RICHEDIT_ACTION(TRSRichEditNewDocument, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditBold, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditItalic, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditUnderline, TRSRichEditTableAction)
@@ -62,9 +57,9 @@ RS_RICHEDIT_ACTION(TRSRichEditDelete, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditUndo, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditRedo, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditSelectAll, TRSRichEditTableAction)
-RS_RICHEDIT_ACTION(TRSRichEditZoomIn, TRSRichEditNoRuleAction)
-RS_RICHEDIT_ACTION(TRSRichEditZoomOut, TRSRichEditNoRuleAction)
-RS_RICHEDIT_ACTION(TRSRichEditZoomFullSize, TRSRichEditNoRuleAction)
+RS_RICHEDIT_ACTION(TRSRichEditZoomIn, TRSRichEditTableAction)
+RS_RICHEDIT_ACTION(TRSRichEditZoomOut, TRSRichEditTableAction)
+RS_RICHEDIT_ACTION(TRSRichEditZoomFullSize, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditFindDialog, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditFindNext, TRSRichEditTableAction)
 RS_RICHEDIT_ACTION(TRSRichEditReplaceDialog, TRSRichEditTableAction)
@@ -98,7 +93,7 @@ class TRSRichEditPromptToSave : public TRSRichEditTableAction {
     void ExecuteTarget(TObject* Target) override;
 };
 
-class TRSRichEditPromptToPrint : public TRSRichEditNoRuleAction {
+class TRSRichEditPromptToPrint : public TRSRichEditTableAction {
   public:
     explicit TRSRichEditPromptToPrint(TComponent* AOwner = nullptr);
     // The print job's title.
@@ -131,7 +126,7 @@ class TRSRichEditFontSize : public TRSRichEditTableAction {
 class TRSRichEditSpellChecking : public TRSRichEditTableAction {
   public:
     explicit TRSRichEditSpellChecking(TComponent* AOwner = nullptr);
-    // Checked on the editor only; Enabled is kept.
+    // Checked while the editor marks misspelt words.
     void UpdateTarget(TObject* Target) override;
 };
 

@@ -364,33 +364,12 @@ void RegisterRichEditCommands() {
          writableRich,
          {},
          &MakeCommandParams<TRSRichEditFontSizeParams>},
-        {"richedit.Bold",
-         W::RSMsg_Bold,
-         "richedit.Font",
-         rscmdCheck,
-         toggle(kBold),
-         writableRich,
-         effect(kBold),
-         {},
-         key("Ctrl+B")},
-        {"richedit.Italic",
-         W::RSMsg_Italic,
-         "richedit.Font",
-         rscmdCheck,
-         toggle(kItalic),
-         writableRich,
-         effect(kItalic),
-         {},
-         key("Ctrl+I")},
-        {"richedit.Underline",
-         W::RSMsg_Underline,
-         "richedit.Font",
-         rscmdCheck,
-         toggle(kUnderline),
-         writableRich,
-         effect(kUnderline),
-         {},
-         key("Ctrl+U")},
+        {"richedit.Bold", W::RSMsg_Bold, "richedit.Font", rscmdCheck, toggle(kBold), writableRich,
+         effect(kBold)},
+        {"richedit.Italic", W::RSMsg_Italic, "richedit.Font", rscmdCheck, toggle(kItalic), writableRich,
+         effect(kItalic)},
+        {"richedit.Underline", W::RSMsg_Underline, "richedit.Font", rscmdCheck, toggle(kUnderline),
+         writableRich, effect(kUnderline)},
         {"richedit.Bullets", W::RSMsg_Bullets, "richedit.Paragraph", rscmdCheck,
          [](TObject* T, C) {
              if (TRSRichEdit* r = AsEditor(T)) {
@@ -557,24 +536,15 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->SpellChecking();
          }},
-        {"richedit.FindDialog",
-         W::RSMsg_Find,
-         "richedit.Search",
-         rscmdButton,
+        {"richedit.FindDialog", W::RSMsg_Find, "richedit.Search", rscmdButton,
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
                  r->FindDialog("");
              return r != nullptr;
          },
-         editor,
-         {},
-         {},
-         key("Ctrl+F")},
-        {"richedit.FindNext",
-         W::RSMsg_FindNext,
-         "richedit.Search",
-         rscmdButton,
+         editor},
+        {"richedit.FindNext", W::RSMsg_FindNext, "richedit.Search", rscmdButton,
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->FindNext();
@@ -582,24 +552,15 @@ void RegisterRichEditCommands() {
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->CanFindNext();
-         },
-         {},
-         {},
-         key("F3")},
-        {"richedit.ReplaceDialog",
-         W::RSMsg_Replace,
-         "richedit.Search",
-         rscmdButton,
+         }},
+        {"richedit.ReplaceDialog", W::RSMsg_Replace, "richedit.Search", rscmdButton,
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
                  r->ReplaceDialog("", "");
              return r != nullptr;
          },
-         editor,
-         {},
-         {},
-         key("Ctrl+H")},
+         editor},
         {"richedit.InsertImage",
          W::RSMsg_InsertImage,
          "richedit.Insert",

@@ -6,6 +6,10 @@
 // only on the editor (TRSRichEdit). A row given another target is neither enabled nor
 // checked and does nothing.
 //
+// The file rows carry the keys of their commands (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Alt+S); the
+// formatting and search keys belong to the editor, which answers the settings' keyboard
+// shortcuts itself.
+//
 // Rows whose work depends on where or how they were asked for take a parameter record:
 // the file rows their dialog title and options, the font and colour dialogs the screen
 // point they open at, the font size the step (0 asks for a size), the picture a file name

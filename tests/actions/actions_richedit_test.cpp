@@ -244,6 +244,25 @@ TEST(RichEditActions, ZoomStepsAndClearForgetsTheFile) {
     EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkSave);
 }
 
+// An action the dispatcher found no control for is disabled; once an editor takes it again it
+// is enabled, also where the command has no rule of its own (Clear, Print, the zooms, the
+// spelling switch), which would otherwise stay disabled for good (a window whose editor gets
+// the focus only after the first idle update).
+TEST(RichEditActions, ActionsRecoverFromHavingNoTarget) {
+    TRSRichEdit e;
+    for (const char* c : {"TRSRichEditNewDocument", "TRSRichEditPromptToPrint", "TRSRichEditZoomIn",
+                          "TRSRichEditZoomOut", "TRSRichEditZoomFullSize", "TRSRichEditSpellChecking",
+                          "TRSRichEditSelectAll"}) {
+        SCOPED_TRACE(c);
+        auto a = Make(c);
+        ASSERT_EQ(ActionDispatcher::Instance().FindTarget(*a), nullptr);
+        a->Update();
+        ASSERT_FALSE(a->Enabled());
+        a->UpdateTarget(&e);
+        EXPECT_TRUE(a->Enabled());
+    }
+}
+
 // A linked action takes only its editor; an action run with a target that is no edit control
 // does nothing; freeing the linked editor unlinks the action, which then follows any editor.
 TEST(RichEditActions, TargetsAreEditControlsOnly) {
