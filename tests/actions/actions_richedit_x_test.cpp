@@ -2,7 +2,8 @@
 // where xdotool types into a shown, focused editor. Ctrl+B in the editor gives the same text as
 // the Bold action run by code on a twin editor; Ctrl+S, the Save action's shortcut, saves the
 // opened document where it came from with no dialog, the same bytes the action run by code
-// writes; Ctrl+N, Clear's shortcut, empties the editor and forgets its file.
+// writes; Ctrl+N, Clear's shortcut, empties the editor and forgets its file; Font Size run
+// from a button steps by the half of it the pointer is over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,6 +125,49 @@ RS_XVFB_CHILD_TEST_F(RichEditKeys, CtrlBCtrlSAndCtrlNAsTheActionsByCode, "RS_RIC
     EXPECT_EQ(e.RTFText(), twin.RTFText());
     save.RemoveFrom(e);
     clear.RemoveFrom(e);
+}
+
+} // namespace actions_richedit_x_test
+} // namespace rs
+
+namespace rs {
+namespace actions_richedit_x_test {
+
+// Font Size run from a button: the pointer over its upper half steps the size up a point, over
+// its lower half down, and a size of 1 stepped down stays 1; from no control it asks for a font.
+RS_XVFB_CHILD_TEST_F(RichEditKeys, FontSizeStepsByTheHalfOfTheButton, "RS_RICHEDIT_ACTIONS_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    TRSRichEdit e;
+    e.SetText("sized");
+    e.SelectAll();
+    e.SelAttributes().SetSize(12);
+    TWinControl button;
+    button.SetBounds(40, 300, 80, 40);
+    button.Show();
+    ProcessGuiEvents(200);
+    const TPoint origin = button.ClientOrigin();
+    const auto pointAt = [&](int32_t Y) {
+        Xdo({"mousemove", std::to_string(origin.X + 40), std::to_string(origin.Y + Y)}, 150);
+    };
+    TRSRichEditFontSize size;
+    size.SetActionComponent(&button);
+    const struct {
+        int32_t From, PointerY, To;
+    } steps[] = {{12, 5, 13}, {12, 35, 11}, {2, 35, 1}, {1, 35, 1}, {1, 5, 2}};
+    for (const auto& s : steps) {
+        e.SelAttributes().SetSize(s.From);
+        pointAt(s.PointerY);
+        size.UpdateTarget(&e);
+        ASSERT_TRUE(size.Enabled());
+        size.ExecuteTarget(&e);
+        EXPECT_EQ(e.SelAttributes().Size(), s.To) << s.From << " with the pointer at " << s.PointerY;
+    }
+    size.SetActionComponent(nullptr);
+    TScopedDialogs dlg;
+    dlg->Cancel();
+    size.ExecuteTarget(&e);
+    ASSERT_EQ(dlg->Requests().size(), 1u);
+    EXPECT_EQ(dlg->Requests().back().Kind, TDialogKind::dkFont);
 }
 
 } // namespace actions_richedit_x_test
