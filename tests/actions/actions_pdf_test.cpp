@@ -190,10 +190,12 @@ TEST_F(PdfActions, StatesMatchTheCheckedInTable) {
         ADD_FAILURE() << "live table:\n" << live;
 }
 
-// On the three-page document: Move Page Forward on page 2 and a save give the order 2, 1, 3;
+// On the three-page document: the layout switch gives a view without mouse modes text and
+// region selection; Move Page Forward on page 2 and a save give the order 2, 1, 3;
 // Move Page Back moves it on again; exactly one rotation is checked; Delete Page leaves two
 // pages; Import Pages with a range goes in at the current page, with AppendToEnd after the
-// last; qpdf accepts every file written. Pages are told apart by their pictures.
+// last; qpdf accepts every file written; none fires OnActionExecute. Pages are told apart by
+// their pictures.
 TEST_F(PdfActions, PageCommandsGiveTheFilesOrder) {
     RS_REQUIRE_TOOLS("pdftoppm", "pdfinfo", "qpdf");
     const std::string original = OpenThreePages();
@@ -220,6 +222,22 @@ TEST_F(PdfActions, PageCommandsGiveTheFilesOrder) {
         ExpectQpdfAccepts(f);
         return f;
     };
+
+    // None of the PDF commands tells the application through the view's OnActionExecute.
+    int fired = 0;
+    v->OnActionExecute = [&](TObject*, TObject*, int32_t) { ++fired; };
+    // Continuous layout switched on over a view without mouse modes gives it text and region
+    // selection; off again, the modes stay.
+    auto layout = Make("TRSPdfViewerShowAllPages");
+    v->SetMouseInteractGeneral(TRSMouseInteract{});
+    layout->ExecuteTarget(v.get());
+    layout->UpdateTarget(v.get());
+    EXPECT_TRUE(layout->Checked());
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectText));
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectRgn));
+    layout->ExecuteTarget(v.get());
+    layout->UpdateTarget(v.get());
+    EXPECT_FALSE(layout->Checked());
 
     auto forward = Make("TRSPdfViewerPromotePage");
     auto back = Make("TRSPdfViewerDemotePage");
@@ -299,6 +317,7 @@ TEST_F(PdfActions, PageCommandsGiveTheFilesOrder) {
     const std::string two = saved("two.pdf");
     EXPECT_EQ(PdfInfoPages(two), 2);
     EXPECT_EQ(order(two, "two"), "AC");
+    EXPECT_EQ(fired, 0);
 }
 
 } // namespace actions_pdf_test
