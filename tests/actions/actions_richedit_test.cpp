@@ -13,6 +13,7 @@
 #include "actions.h"
 #include "desktop_clipboard.h"
 #include "dialogs.h"
+#include "formhost.h"
 #include "required_tool.h"
 #include "richpdf_states.h"
 #include "rscommands.h"
@@ -250,9 +251,9 @@ TEST(RichEditActions, ZoomStepsAndClearForgetsTheFile) {
 // the focus only after the first idle update).
 TEST(RichEditActions, ActionsRecoverFromHavingNoTarget) {
     TRSRichEdit e;
-    for (const char* c : {"TRSRichEditNewDocument", "TRSRichEditPromptToPrint", "TRSRichEditZoomIn",
-                          "TRSRichEditZoomOut", "TRSRichEditZoomFullSize", "TRSRichEditSpellChecking",
-                          "TRSRichEditSelectAll"}) {
+    for (const char* c :
+         {"TRSRichEditNewDocument", "TRSRichEditPromptToPrint", "TRSRichEditZoomIn", "TRSRichEditZoomOut",
+          "TRSRichEditZoomFullSize", "TRSRichEditSpellChecking", "TRSRichEditSelectAll"}) {
         SCOPED_TRACE(c);
         auto a = Make(c);
         ASSERT_EQ(ActionDispatcher::Instance().FindTarget(*a), nullptr);
@@ -281,6 +282,40 @@ TEST(RichEditActions, TargetsAreEditControlsOnly) {
     e1.reset();
     EXPECT_EQ(bold->RichEdit(), nullptr);
     EXPECT_TRUE(bold->HandlesTarget(&e2));
+}
+
+// Insert Image asks through the image open dialog: a file chosen there goes in as a picture;
+// a cancelled dialog inserts nothing.
+TEST(RichEditActions, InsertImageThroughTheImageOpenDialog) {
+    TempDir dir;
+    const std::string png = dir.File("dot.png");
+    ASSERT_EQ(test::RunTool({"convert", "-size", "3x2", "xc:red", png}), 0) << "ImageMagick is needed";
+    TRSRichEdit e;
+    e.SetAllowObjects(true);
+    auto insert = Make("TRSRichEditInsertImage");
+    insert->UpdateTarget(&e);
+    ASSERT_TRUE(insert->Enabled());
+    ASSERT_TRUE(insert->Visible());
+    const struct {
+        bool Accept;
+        int32_t Length; // the editor's length after
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        int shown = 0;
+        TFormHost::SetAutomation([&](TFormHost& H) {
+            ++shown;
+            if (!c.Accept) {
+                H.Close(TModalResult::mrCancel);
+                return;
+            }
+            H.UserTypeFileName(png);
+            H.UserAccept();
+        });
+        insert->ExecuteTarget(&e);
+        TFormHost::SetAutomation(nullptr);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(e.TextLength(), c.Length) << (c.Accept ? "accepted" : "cancelled");
+    }
 }
 
 // A document formatted only through the actions and saved through Save: unrtf shows each word
