@@ -1,6 +1,8 @@
 #include "rsviewtools_register.h"
 
+#include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
+#include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
 #include "rsxclonetool.h"
@@ -20,6 +22,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterViewModeCommands();
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();
@@ -32,6 +35,7 @@ void RegisterViewTools() {
     RegisterViewRulers();
     RegisterRichTextEngine();
     RegisterRichEditCommands();
+    RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }
 
