@@ -13,11 +13,11 @@ namespace {
 
 using W = TMsgLanguageWords;
 using enum TRSActionType;
-constexpr TRSActionProperties kPdf{TRSActionProperty::iapRequiresPdfViewer};
+constexpr TRSActionProperties kRequiresPdfViewer{TRSActionProperty::iapRequiresPdfViewer};
 
 constexpr TRSActionDef PdfViewerDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
                                     int32_t Image, TRSActionType Type) {
-    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kPdf, scNone};
+    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kRequiresPdfViewer, scNone};
 }
 
 const TRSActionDef kPdfViewerActions[] = {

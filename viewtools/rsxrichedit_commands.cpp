@@ -56,7 +56,7 @@ bool ClipboardHasText() {
 }
 
 // The context's record of kind Rec, or the defaults when the caller gave none.
-template <class Rec> const Rec& ParamsOf(const TRSCommandContext& C) {
+template <class Rec> const Rec& RichEditParamsOf(const TRSCommandContext& C) {
     static const Rec kDefaults{};
     auto* p = dynamic_cast<TRSCommandParamsOf<Rec>*>(C.Params);
     return p != nullptr ? p->Record : kDefaults;
@@ -273,7 +273,7 @@ void RegisterRichEditCommands() {
          rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
-             const auto& p = ParamsOf<TRSRichEditOpenParams>(Ctx);
+             const auto& p = RichEditParamsOf<TRSRichEditOpenParams>(Ctx);
              return r != nullptr && r->PromptToOpen(p.DialogTitle, p.AllowImport);
          },
          editor,
@@ -288,13 +288,13 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              if (r == nullptr)
                  return false;
-             const auto& p = ParamsOf<TRSRichEditSaveParams>(Ctx);
+             const auto& p = RichEditParamsOf<TRSRichEditSaveParams>(Ctx);
              return r->Filename().empty() ? r->PromptToSave(p.DialogTitle, p.AllowExport) : r->SaveToFile("");
          },
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr &&
-                    (!ParamsOf<TRSRichEditSaveParams>(Ctx).EnableOnlyWhenChanged || r->Modified());
+                    (!RichEditParamsOf<TRSRichEditSaveParams>(Ctx).EnableOnlyWhenChanged || r->Modified());
          },
          {},
          &MakeCommandParams<TRSRichEditSaveParams>,
@@ -305,7 +305,7 @@ void RegisterRichEditCommands() {
          rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
-             const auto& p = ParamsOf<TRSRichEditSaveAsParams>(Ctx);
+             const auto& p = RichEditParamsOf<TRSRichEditSaveAsParams>(Ctx);
              return r != nullptr && r->PromptToSave(p.DialogTitle, p.AllowExport);
          },
          editor,
@@ -318,7 +318,7 @@ void RegisterRichEditCommands() {
          rscmdButton,
          [](TObject* T, C Ctx) {
              TRichEditBox* r = AsRich(T);
-             return r != nullptr && PrintText(*r, ParamsOf<TRSRichEditPrintParams>(Ctx).PrintTitle);
+             return r != nullptr && PrintText(*r, RichEditParamsOf<TRSRichEditPrintParams>(Ctx).PrintTitle);
          },
          editor,
          {},
@@ -329,7 +329,7 @@ void RegisterRichEditCommands() {
          rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
-             const auto& p = ParamsOf<TRSRichEditPromptParams>(Ctx);
+             const auto& p = RichEditParamsOf<TRSRichEditPromptParams>(Ctx);
              return r != nullptr && r->PromptForFont(p.X, p.Y);
          },
          writableEditor,
@@ -341,7 +341,7 @@ void RegisterRichEditCommands() {
          rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
-             const auto& p = ParamsOf<TRSRichEditPromptParams>(Ctx);
+             const auto& p = RichEditParamsOf<TRSRichEditPromptParams>(Ctx);
              return r != nullptr && r->PromptForColor(p.X, p.Y);
          },
          writableEditor,
@@ -352,7 +352,7 @@ void RegisterRichEditCommands() {
          "richedit.Font",
          rscmdButton,
          [](TObject* T, C Ctx) {
-             const int32_t d = ParamsOf<TRSRichEditFontSizeParams>(Ctx).Delta;
+             const int32_t d = RichEditParamsOf<TRSRichEditFontSizeParams>(Ctx).Delta;
              TRichEditBox* b = AsRich(T);
              if (b != nullptr && d != 0) {
                  StepFontSize(*b, d);
@@ -569,7 +569,7 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              if (r == nullptr)
                  return false;
-             std::string file = ParamsOf<TRSRichEditPictureParams>(Ctx).FileName;
+             std::string file = RichEditParamsOf<TRSRichEditPictureParams>(Ctx).FileName;
              if (file.empty())
                  file = AskPictureFile();
              return !file.empty() && r->InsertImage(file, true);
