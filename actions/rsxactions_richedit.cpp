@@ -15,13 +15,13 @@ namespace {
 
 using W = TMsgLanguageWords;
 using enum TRSActionType;
-constexpr TRSActionProperties kNoProps{};
+constexpr TRSActionProperties kNoRichEditProps{};
 
 // One rich-edit action's entry: the class, its row, caption and hint words, "...", picture,
 // type and shortcut (rich-edit actions have no enable properties).
 constexpr TRSActionDef RichEditDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
                                    int32_t Image, TRSActionType Type, TShortCut Key = scNone) {
-    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kNoProps, Key};
+    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kNoRichEditProps, Key};
 }
 
 const TRSActionDef kRichEditActions[] = {
