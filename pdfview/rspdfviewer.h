@@ -465,10 +465,12 @@ TRSPdfViewerInteraction* PdfViewerOf(TRastrumView& View, TRSInteractionTool Tool
 void RegisterPdfViewer(TRSInteractionTool Tool);
 // The viewer's commands as rows of the command registry (rscommands.h), "pdf.<command>" in
 // the categories "pdf.Pages" (first, previous, next, last page), "pdf.View" (the view turned
-// a quarter, all pages shown), "pdf.Edit" (text selected and copied, the current page moved
-// or deleted) and "pdf.File" (printing), captioned with message words. A row runs on a
+// a quarter or set to one of the four rotations, all pages shown), "pdf.Edit" (text selected,
+// copied and searched, the current page moved, staying current, or deleted) and "pdf.File"
+// (pages imported and exported, printing), captioned with message words. A row runs on a
 // viewer or on an image view with an enabled viewer (EnabledPdfViewer), while it shows a
-// document.
+// document; the layout and the four rotations need only the enabled viewer. Import and find
+// take a parameter record (rspdfviewer_commands.h).
 void RegisterPdfViewerCommands();
 
 // Page Index of the viewer's document with its render flags, page colour and rotation (see

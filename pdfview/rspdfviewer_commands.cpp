@@ -1,5 +1,6 @@
 // The PDF viewer's commands as rows of the command registry (see rspdfviewer.h).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs.h"
@@ -7,6 +8,7 @@
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rspdfviewer.h"
+#include "rspdfviewer_commands.h"
 
 namespace rs {
 
@@ -22,6 +24,16 @@ TRSPdfViewerInteraction* ShownViewer(TObject* Target) {
         if (auto* view = dynamic_cast<TRastrumView*>(Target))
             viewer = dynamic_cast<TRSPdfViewerInteraction*>(view->EnabledPdfViewer());
     return viewer != nullptr && viewer->DocValid() && viewer->PageCount() > 0 ? viewer : nullptr;
+}
+
+// The viewer a display row acts on: the target itself or the image view's, while it is
+// switched on, with or without a document (rotation and layout are the viewer's settings).
+TRSPdfViewerInteraction* EnabledViewer(TObject* Target) {
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(Target);
+    if (viewer == nullptr)
+        if (auto* view = dynamic_cast<TRastrumView*>(Target))
+            viewer = dynamic_cast<TRSPdfViewerInteraction*>(view->EnabledPdfViewer());
+    return viewer != nullptr && viewer->Enabled() ? viewer : nullptr;
 }
 
 bool ShowPage(TRSPdfViewerInteraction& V, int32_t Index) {
@@ -49,10 +61,58 @@ std::string AskPdfFile(TDialogKind Kind, TMsgLanguageWords Title) {
     return a.Accepted && !a.Files.empty() ? a.Files.front() : std::string();
 }
 
-// Every page of a chosen PDF file inserted at the current page; nothing when cancelled.
-bool ImportPagesAsked(TRSPdfViewerInteraction& V) {
-    const std::string file = AskPdfFile(TDialogKind::dkOpen, TMsgLanguageWords::RSMsg_ImportPages);
-    return !file.empty() && V.ImportPages(file, "", V.PageIndex());
+// The pages of a PDF file (the record's, else one asked of the user) inserted at the current
+// page or after the last; nothing when the dialog is cancelled.
+bool ImportPagesAsked(TRSPdfViewerInteraction& V, const TRSPdfImportPagesParams& P) {
+    const std::string file = P.FileName.empty()
+                                 ? AskPdfFile(TDialogKind::dkOpen, TMsgLanguageWords::RSMsg_ImportPages)
+                                 : P.FileName;
+    return !file.empty() && V.ImportPages(file, P.PageRange, P.AppendToEnd ? -1 : V.PageIndex());
+}
+
+// The current page moved by Delta places and kept current.
+bool MoveCurrentPage(TRSPdfViewerInteraction& V, int32_t Delta) {
+    const int32_t i = V.PageIndex();
+    return V.MovePages(i, i + Delta) && ShowPage(V, i + Delta);
+}
+
+// The continuous layout switched; switched on while the view has no mouse mode at all, the
+// view gets text and region selection, so the user can still select.
+bool ToggleShowAllPages(TRSPdfViewerInteraction& V) {
+    V.SetShowAllPages(!V.ShowAllPages());
+    TRastrumView* view = V.Parent();
+    if (V.ShowAllPages() && view != nullptr && view->MouseInteractGeneral().Empty())
+        view->SetMouseInteractGeneral(
+            TRSMouseInteract{TRSMouseInteractItems::miPdfSelectText, TRSMouseInteractItems::miPdfSelectRgn});
+    return true;
+}
+
+template <class Rec> const Rec& ParamsOf(const TRSCommandContext& C) {
+    static const Rec kDefaults{};
+    auto* p = dynamic_cast<TRSCommandParamsOf<Rec>*>(C.Params);
+    return p != nullptr ? p->Record : kDefaults;
+}
+
+// A row on the shown viewer that reads its parameter record.
+template <class Rec>
+TRSCommand ViewerRowWith(std::string Name, TMsgLanguageWords Caption, std::string Category,
+                         bool (*Run)(TRSPdfViewerInteraction&, const Rec&)) {
+    TRSCommand r;
+    r.Name = std::move(Name);
+    r.CaptionWord = Caption;
+    r.Category = std::move(Category);
+    r.MakeParams = &MakeCommandParams<Rec>;
+    r.Enabled = [](const TRSCommandContext& C) { return ShownViewer(C.Target) != nullptr; };
+    r.Execute = [Run](TRSCommandContext& C) {
+        TRSPdfViewerInteraction* v = ShownViewer(C.Target);
+        return v != nullptr && Run(*v, ParamsOf<Rec>(C));
+    };
+    return r;
+}
+
+// The find dialog bound to the viewer, over all pages or the current one.
+bool ShowFindDialog(TRSPdfViewerInteraction& V, const TRSPdfFindParams& P) {
+    return V.FindDialog("", P.AllPages) != nullptr;
 }
 
 // The current page written as a PDF file of its own; nothing when cancelled.
@@ -81,16 +141,6 @@ void RegisterPdfViewerCommands() {
         {"pdf.RotateLeft", W::RSMsg_RotateLeft, "pdf.View", rscmdButton, [](V& v) { return TurnView(v, 3); }},
         {"pdf.RotateRight", W::RSMsg_RotateRight, "pdf.View", rscmdButton,
          [](V& v) { return TurnView(v, 1); }},
-        {"pdf.ShowAllPages",
-         W::RSMsg_ShowAllPages,
-         "pdf.View",
-         rscmdCheck,
-         [](V& v) {
-             v.SetShowAllPages(!v.ShowAllPages());
-             return true;
-         },
-         {},
-         [](V& v) { return v.ShowAllPages(); }},
         {"pdf.SelectAll",
          W::RSMsg_SelectAll,
          "pdf.Edit",
@@ -111,16 +161,49 @@ void RegisterPdfViewerCommands() {
          {},
          key(TStandardKey::skCopy)},
         {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit", rscmdButton,
-         [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() - 1); }, notFirst},
+         [](V& v) { return MoveCurrentPage(v, -1); }, notFirst},
         {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit", rscmdButton,
-         [](V& v) { return v.MovePages(v.PageIndex(), v.PageIndex() + 1); }, notLast},
+         [](V& v) { return MoveCurrentPage(v, 1); }, notLast},
         {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", rscmdButton,
          [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }},
-        {"pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", rscmdButton, &ImportPagesAsked},
         {"pdf.ExportPages", W::RSMsg_ExportPagesEllipsis, "pdf.File", rscmdButton, &ExportPageAsked},
         {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
+    // The display settings, with or without a document: the continuous layout, and the view's
+    // rotation set to one of the four (choices: the one shown is checked).
+    using R = TRSPdfPageRotation;
+    const struct {
+        const char* Name;
+        W Caption;
+        R Rotation;
+    } rotations[] = {{"pdf.RotateViewNormal", W::RSMSG_NORMAL, R::rsprNormal},
+                     {"pdf.RotateView90", W::RSMsg_RotateRight, R::rspr90Clockwise},
+                     {"pdf.RotateView180", W::RSMsg_Rotate180, R::rspr180},
+                     {"pdf.RotateView270", W::RSMsg_RotateLeft, R::rspr270Clockwise}};
+    std::vector<TRSCommandOn<V>> display{{"pdf.ShowAllPages",
+                                          W::RSMsg_ShowAllPages,
+                                          "pdf.View",
+                                          rscmdCheck,
+                                          &ToggleShowAllPages,
+                                          {},
+                                          [](V& v) { return v.ShowAllPages(); }}};
+    for (const auto& r : rotations)
+        display.push_back({r.Name,
+                           r.Caption,
+                           "pdf.View",
+                           rscmdChoice,
+                           [to = r.Rotation](V& v) {
+                               v.SetViewRotation(to);
+                               return true;
+                           },
+                           {},
+                           [to = r.Rotation](V& v) { return v.ViewRotation() == to; }});
     RegisterCommandsOn(rows, &ShownViewer);
+    RegisterCommandsOn(display, &EnabledViewer);
+    Commands().Register(ViewerRowWith<TRSPdfImportPagesParams>(
+        "pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", &ImportPagesAsked));
+    Commands().Register(
+        ViewerRowWith<TRSPdfFindParams>("pdf.FindDialog", W::RSMsg_Find, "pdf.Edit", &ShowFindDialog));
 }
 
 } // namespace rs

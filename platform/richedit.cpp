@@ -1127,6 +1127,9 @@ TRichEditBox::TRichEditBox(TComponent* AOwner)
     filter->setParent(fD->Edit);
     fD->Edit->viewport()->installEventFilter(filter);
     fD->Edit->viewport()->setMouseTracking(true);
+    // Setting the box up is no change of the user's: nothing to undo, not modified.
+    ClearUndo();
+    SetModified(false);
 }
 
 TRichEditBox::~TRichEditBox() {

@@ -14,6 +14,7 @@
 #include "rsxlayerpoints.h"
 #include "rsxretouchtool.h"
 #include "rsxrichedit.h"
+#include "rsxrichedit_commands.h"
 #include "rsxrotatetool.h"
 #include "rsxviewrulers.h"
 
@@ -35,6 +36,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterRichEditCommands();
     RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }

@@ -106,6 +106,14 @@ enum class TRSLineSpacing : uint8_t { lsSingle, lsOneAndHalf, lsDouble, lsAtLeas
 enum class TRSParaTableStyle : uint8_t { ptNone, ptTableRow, ptTableCellEnd, ptTableCell };
 using TRSHeadingStyle = int32_t; // 0 .. 9
 
+// The reading order of a control (the class library's BiDiMode).
+enum class TBiDiMode : uint8_t {
+    bdLeftToRight,
+    bdRightToLeft,
+    bdRightToLeftNoAlign,
+    bdRightToLeftReadingOnly
+};
+
 enum class TRSSearchType : uint8_t { stWholeWord, stMatchCase, stBackward, stSetSelection };
 using TRSSearchTypes = TSet<TRSSearchType, 4>;
 // What a drag of text may do, or a drop would do (named apart from the folder view's drop
@@ -387,6 +395,9 @@ class TRSRichEdit : public TRichEditBox {
     void SetAllowObjects(bool V) { fAllowObjects = V; }
     bool AllowInPlace() const { return fAllowInPlace; }
     void SetAllowInPlace(bool V) { fAllowInPlace = V; }
+    // Kept for the commands that mirror left and right for a right-to-left editor.
+    TBiDiMode BiDiMode() const { return fBiDiMode; }
+    void SetBiDiMode(TBiDiMode V) { fBiDiMode = V; }
     bool HideScrollBars() const { return fHideScrollBars; }
     void SetHideScrollBars(bool V) { fHideScrollBars = V; }
     // The hover toolbar and the automatic context menu belong to the actions library,
@@ -570,6 +581,7 @@ class TRSRichEdit : public TRichEditBox {
     TRSLanguageOptions fLanguageOptions{TRSLanguageOption::rlAutoFont};
     bool fOLEDragDrop = true, fSpellChecking = false, fAllowObjects = false, fAllowInPlace = true;
     bool fAutoToolbar = false, fPopupMenuAuto = true;
+    TBiDiMode fBiDiMode = TBiDiMode::bdLeftToRight;
     bool fKeyboardShortcuts = true, fWordSelection = true, fUndoOnReplace = true, fWantReturns = true;
     int32_t fUndoLimit = 100;
     int32_t fZoom = 100;

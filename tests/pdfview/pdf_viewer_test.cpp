@@ -33,6 +33,7 @@
 #include "rspdfium.h"
 #include "rspdfrender.h"
 #include "rspdfviewer.h"
+#include "rspdfviewer_commands.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
@@ -1144,8 +1145,14 @@ TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
     for (const TRSCommand* r : Commands().WithPrefix("pdf.")) {
         SCOPED_TRACE(r->Name);
         EXPECT_TRUE(r->CaptionWord.has_value());
-        EXPECT_FALSE(CommandEnabled(*r, {v.get()})) << "no document yet";
+        // The display settings (layout, a rotation) belong to the switched-on viewer.
+        const bool setting = r->Name == "pdf.ShowAllPages" || r->Name.starts_with("pdf.RotateView");
+        EXPECT_EQ(CommandEnabled(*r, {v.get()}), setting) << "no document yet";
     }
+    pdf->SetEnabled(false);
+    for (const TRSCommand* r : Commands().WithPrefix("pdf."))
+        EXPECT_FALSE(CommandEnabled(*r, {v.get()})) << r->Name << " with the viewer off";
+    pdf->SetEnabled(true);
     LoadFixture("gs_6pages.pdf");
     ASSERT_EQ(pdf->PageCount(), 6);
     struct Step {
@@ -1169,6 +1176,9 @@ TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
     // A page moved back and deleted: the document has its pages in the new order.
     const std::string firstText = pdf->GetText(0, 20);
     ASSERT_TRUE(RunCommand("pdf.MovePageBack", {v.get()}));
+    EXPECT_EQ(pdf->PageIndex(), 1) << "the moved page stays current";
+    EXPECT_EQ(pdf->GetText(0, 20), firstText);
+    pdf->SetPageIndex(0);
     EXPECT_NE(pdf->GetText(0, 20), firstText);
     ASSERT_TRUE(RunCommand("pdf.DeletePage", {v.get()}));
     EXPECT_EQ(pdf->PageCount(), 5);
@@ -1238,6 +1248,90 @@ TEST_F(PdfViewer, PagesAreExportedAndImportedThroughTheFileDialog) {
     EXPECT_EQ(pageText(2), second);
     EXPECT_EQ(pageText(3), third);
     EXPECT_EQ(dlg->Pending(), 0u);
+}
+
+} // namespace pdf_viewer_test
+
+namespace pdf_viewer_test {
+
+// The rows the ready-made PDF commands run: moving a page keeps it current; exactly one of
+// the four rotations is checked while the viewer is on; the continuous layout gives a view without mouse modes text
+// and region selection; import takes a page range and appends after the last page when
+// asked; find needs a document.
+TEST_F(PdfViewer, PageAndRotationRowsKeepTheirState) {
+    const auto row = [](const char* Name) -> const TRSCommand& { return *Commands().Find(Name); };
+    const char* rotations[] = {"pdf.RotateViewNormal", "pdf.RotateView90", "pdf.RotateView180",
+                               "pdf.RotateView270"};
+    EXPECT_FALSE(CommandEnabled(row("pdf.FindDialog"), {v.get()})) << "no document";
+    // The switched-on viewer shows one rotation checked, with or without a document; the
+    // viewer off none.
+    for (const char* r : rotations)
+        EXPECT_EQ(CommandChecked(row(r), {v.get()}), r == rotations[0]) << r << " without a document";
+    pdf->SetEnabled(false);
+    for (const char* r : rotations)
+        EXPECT_FALSE(CommandChecked(row(r), {v.get()})) << r << " with the viewer off";
+    pdf->SetEnabled(true);
+    LoadFixture("gs_6pages.pdf");
+    ASSERT_EQ(pdf->PageCount(), 6);
+    std::vector<std::string> text;
+    for (int32_t i = 0; i < 6; ++i) {
+        pdf->SetPageIndex(i);
+        text.push_back(pdf->GetText(0, 40));
+    }
+    const auto pageText = [&](int32_t Page) {
+        const int32_t keep = pdf->PageIndex();
+        pdf->SetPageIndex(Page);
+        std::string s = pdf->GetText(0, 40);
+        pdf->SetPageIndex(keep);
+        return s;
+    };
+
+    pdf->SetPageIndex(1);
+    ASSERT_TRUE(RunCommand("pdf.MovePageForward", {v.get()}));
+    EXPECT_EQ(pdf->PageIndex(), 0);
+    EXPECT_EQ(pageText(0), text[1]);
+    EXPECT_EQ(pageText(1), text[0]);
+    ASSERT_TRUE(RunCommand("pdf.MovePageBack", {v.get()}));
+    EXPECT_EQ(pdf->PageIndex(), 1);
+    EXPECT_EQ(pageText(1), text[1]);
+
+    for (const char* r : rotations) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(RunCommand(r, {v.get()}));
+        for (const char* o : rotations)
+            EXPECT_EQ(CommandChecked(row(o), {v.get()}), o == r) << o;
+    }
+    EXPECT_EQ(pdf->ViewRotation(), TRSPdfPageRotation::rspr270Clockwise);
+
+    v->SetMouseInteractGeneral(TRSMouseInteract{});
+    ASSERT_TRUE(RunCommand("pdf.ShowAllPages", {v.get()}));
+    EXPECT_TRUE(pdf->ShowAllPages());
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectText));
+    EXPECT_TRUE(v->MouseInteractGeneral().Contains(TRSMouseInteractItems::miPdfSelectRgn));
+    ASSERT_TRUE(RunCommand("pdf.ShowAllPages", {v.get()}));
+    EXPECT_FALSE(pdf->ShowAllPages());
+
+    // Pages 2 and 3 of a copy of the document: at the current page, then after the last.
+    TempDir dir;
+    const std::string copy = dir.File("copy.pdf");
+    std::filesystem::copy_file(PdfFixture("gs_6pages.pdf"), copy);
+    TRSCommandParamsOf<TRSPdfImportPagesParams> import;
+    import.Record.FileName = copy;
+    import.Record.PageRange = "2-3";
+    pdf->SetPageIndex(4);
+    ASSERT_TRUE(RunCommand("pdf.ImportPages", {v.get(), &import}));
+    ASSERT_EQ(pdf->PageCount(), 8);
+    EXPECT_EQ(pageText(4), text[1]);
+    EXPECT_EQ(pageText(5), text[2]);
+    EXPECT_EQ(pageText(6), text[4]);
+    import.Record.AppendToEnd = true;
+    ASSERT_TRUE(RunCommand("pdf.ImportPages", {v.get(), &import}));
+    ASSERT_EQ(pdf->PageCount(), 10);
+    EXPECT_EQ(pageText(8), text[1]);
+    EXPECT_EQ(pageText(9), text[2]);
+    EXPECT_EQ(pageText(7), text[5]);
+
+    EXPECT_TRUE(CommandEnabled(row("pdf.FindDialog"), {v.get()}));
 }
 
 } // namespace pdf_viewer_test

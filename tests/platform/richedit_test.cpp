@@ -36,6 +36,15 @@ TEST(RichEditBox, KeepsTheModelThroughTheDocument) {
     EXPECT_FALSE(box.Modified());
 }
 
+// A box just made holds no change of the user's: not modified, nothing to undo or redo (a
+// Save that waits for a change stays disabled, Undo has nothing to take back).
+TEST(RichEditBox, ANewBoxIsUnmodifiedWithNothingToUndo) {
+    TRichEditBox box;
+    EXPECT_FALSE(box.Modified());
+    EXPECT_FALSE(box.CanUndo());
+    EXPECT_FALSE(box.CanRedo());
+}
+
 TEST(RichEditBox, CharacterFormatsOverRanges) {
     TRichEditBox box;
     box.SetDocument(SampleDocument());

@@ -1,0 +1,148 @@
+// The PDF viewer's ready-made commands (see rsxactions_pdf.h).
+#include "rsxactions_pdf.h"
+
+#include "rastrumio.h"
+#include "rastrumview.h"
+#include "rscommands.h"
+#include "rspdfviewer.h"
+#include "rspdfviewer_commands.h"
+
+namespace rs {
+
+namespace {
+
+using W = TMsgLanguageWords;
+using enum TRSActionType;
+constexpr TRSActionProperties kRequiresPdfViewer{TRSActionProperty::iapRequiresPdfViewer};
+
+constexpr TRSActionDef PdfViewerDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
+                                    int32_t Image, TRSActionType Type) {
+    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kRequiresPdfViewer, scNone};
+}
+
+const TRSActionDef kPdfViewerActions[] = {
+    PdfViewerDef("TRSPdfViewerShowAllPages", "pdf.ShowAllPages", W::RSMsg_ShowAllPages,
+                 W::RSMsg_DisplayAllPagesOfDocument, false, 244, rsaCheckbox),
+    PdfViewerDef("TRSPdfViewerRotateViewNormal", "pdf.RotateViewNormal", W::RSMSG_NORMAL,
+                 W::RSMsg_ShowImageWithDefaultRotation, false, 240, rsaCheckbox),
+    PdfViewerDef("TRSPdfViewerRotateView90", "pdf.RotateView90", W::RSMsg_RotateRight,
+                 W::RSMsg_RotateTheImage90Clockwise, false, 241, rsaCheckbox),
+    PdfViewerDef("TRSPdfViewerRotateView180", "pdf.RotateView180", W::RSMsg_Rotate180,
+                 W::RSMsg_RotateTheImage180Clockwise, false, 242, rsaCheckbox),
+    PdfViewerDef("TRSPdfViewerRotateView270", "pdf.RotateView270", W::RSMsg_RotateLeft,
+                 W::RSMsg_RotateTheImage90CounterClockwise, false, 243, rsaCheckbox),
+    PdfViewerDef("TRSPdfViewerFindDialog", "pdf.FindDialog", W::RSMsg_Find,
+                 W::RSMsg_SearchForTextInYourDocument, true, 231, rsaButton),
+    PdfViewerDef("TRSPdfViewerImportPages", "pdf.ImportPages", W::RSMsg_ImportPages,
+                 W::RSMsg_ImportPagesIntoCurrentDocument, true, 232, rsaButton),
+    PdfViewerDef("TRSPdfViewerPromotePage", "pdf.MovePageForward", W::RSMsg_MovePageForward,
+                 W::RSMsg_MovePageTowardStartOfDocument, false, 233, rsaButton),
+    PdfViewerDef("TRSPdfViewerDemotePage", "pdf.MovePageBack", W::RSMsg_MovePageBack,
+                 W::RSMsg_MovePageTowardEndOfDocument, false, 234, rsaButton),
+    PdfViewerDef("TRSPdfViewerDeletePage", "pdf.DeletePage", W::RSMsg_DeletePage,
+                 W::RSMsg_DeletePageFromDocument, false, 236, rsaButton),
+};
+
+} // namespace
+
+std::span<const TRSActionDef> PdfViewerActionDefs() {
+    return kPdfViewerActions;
+}
+
+std::unique_ptr<TBaseRastrumViewAction> CreatePdfViewerAction(std::string_view ClassName,
+                                                              TComponent* AOwner) {
+    using TMake = std::unique_ptr<TBaseRastrumViewAction> (*)(TComponent*);
+    static const struct {
+        const char* Name;
+        TMake Make;
+    } kClasses[] = {
+        {"TRSPdfViewerShowAllPages",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerShowAllPages>(O);
+         }},
+        {"TRSPdfViewerPromotePage",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerPromotePage>(O);
+         }},
+        {"TRSPdfViewerDemotePage",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerDemotePage>(O);
+         }},
+        {"TRSPdfViewerDeletePage",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerDeletePage>(O);
+         }},
+        {"TRSPdfViewerRotateViewNormal",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerRotateViewNormal>(O);
+         }},
+        {"TRSPdfViewerRotateView90",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerRotateView90>(O);
+         }},
+        {"TRSPdfViewerRotateView180",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerRotateView180>(O);
+         }},
+        {"TRSPdfViewerRotateView270",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerRotateView270>(O);
+         }},
+        {"TRSPdfViewerFindDialog",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerFindDialog>(O);
+         }},
+        {"TRSPdfViewerImportPages",
+         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
+             return std::make_unique<TRSPdfViewerImportPages>(O);
+         }},
+    };
+    for (const auto& c : kClasses)
+        if (ClassName == c.Name)
+            return c.Make(AOwner);
+    return nullptr;
+}
+
+TRSPdfViewerTableAction::TRSPdfViewerTableAction(TComponent* AOwner, const char* ClassName)
+    : TBaseRastrumViewAction(AOwner) {
+    ApplyDef(FindActionDef(kPdfViewerActions, ClassName));
+}
+
+void TRSPdfViewerTableAction::ExecuteTarget(TObject* Target) {
+    RunViewCommand(Target);
+}
+
+TRSPdfViewerFindDialog::TRSPdfViewerFindDialog(TComponent* AOwner)
+    : TRSPdfViewerTableAction(AOwner, "TRSPdfViewerFindDialog") {}
+
+void TRSPdfViewerFindDialog::ExecuteTarget(TObject* Target) {
+    TRSCommandParamsOf<TRSPdfFindParams> p;
+    p.Record.AllPages = AllPages;
+    RunViewCommand(Target, {}, &p);
+}
+
+TRSPdfViewerImportPages::TRSPdfViewerImportPages(TComponent* AOwner)
+    : TRSPdfViewerTableAction(AOwner, "TRSPdfViewerImportPages") {}
+
+void TRSPdfViewerImportPages::ExecuteTarget(TObject* Target) {
+    TRastrumView* view = GetTargetView(Target);
+    if (view == nullptr)
+        return;
+    // PDF files only (file type 18); a cancelled dialog changes nothing. The dialog's choice of
+    // a frame (the I/O parameters' ImageIndex) also moves the shown document to that page: the
+    // pages go in at the page that was current when the command was given.
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(view->EnabledPdfViewer());
+    const int32_t current = viewer != nullptr ? viewer->PageIndex() : 0;
+    const std::string file = view->IO().ExecuteOpenDialog("", -1, 18, false, TRSShowFormats::rssfImagesOnly);
+    if (file.empty())
+        return;
+    if (viewer != nullptr && viewer->PageIndex() != current)
+        viewer->SetPageIndex(current);
+    TRSCommandParamsOf<TRSPdfImportPagesParams> p;
+    p.Record.FileName = file;
+    p.Record.PageRange = PageRange;
+    p.Record.AppendToEnd = AppendToEnd;
+    RunViewCommand(Target, {}, &p);
+}
+
+} // namespace rs

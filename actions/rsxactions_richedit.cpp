@@ -1,0 +1,390 @@
+// The rich-text editor's ready-made commands (see rsxactions_richedit.h).
+#include "rsxactions_richedit.h"
+
+#include <memory>
+
+#include "controls.h"
+#include "rscommands.h"
+#include "rsopensavedlg.h"
+#include "rsxrichedit.h"
+#include "rsxrichedit_commands.h"
+
+namespace rs {
+
+namespace {
+
+using W = TMsgLanguageWords;
+using enum TRSActionType;
+constexpr TRSActionProperties kNoRichEditProps{};
+
+// One rich-edit action's entry: the class, its row, caption and hint words, "...", picture,
+// type and shortcut (rich-edit actions have no enable properties).
+constexpr TRSActionDef RichEditDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
+                                   int32_t Image, TRSActionType Type, TShortCut Key = scNone) {
+    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kNoRichEditProps, Key};
+}
+
+const TRSActionDef kRichEditActions[] = {
+    RichEditDef("TRSRichEditNewDocument", "richedit.NewDocument", W::RSMSG_CLEAR, W::RSMSG_CLEAR, false, 25,
+                rsaButton, scCtrl | 'N'),
+    RichEditDef("TRSRichEditPromptToOpen", "richedit.PromptToOpen", W::RSMsg_OpenFile, W::RSMsg_OpenFile,
+                true, 7, rsaButton, scCtrl | 'O'),
+    RichEditDef("TRSRichEditSave", "richedit.Save", W::RSMSG_SAVE, W::RSMSG_SAVE, false, 8, rsaButton,
+                scCtrl | 'S'),
+    RichEditDef("TRSRichEditPromptToSave", "richedit.PromptToSave", W::RSMsg_SaveAs, W::RSMsg_SaveAs, true, 9,
+                rsaButton, scCtrl | scAlt | 'S'),
+    RichEditDef("TRSRichEditPromptToPrint", "richedit.PromptToPrint", W::RSMSG_PRINT, W::RSMSG_PRINT, true,
+                26, rsaButton),
+    RichEditDef("TRSRichEditSelectFont", "richedit.SelectFont", W::RSMsg_SelectFont, W::RSMsg_SelectFont,
+                true, -1, rsaButton),
+    RichEditDef("TRSRichEditSelectFontColor", "richedit.SelectFontColor", W::RSMsg_FontColor,
+                W::RSMsg_FontColor, false, -1, rsaButton),
+    RichEditDef("TRSRichEditFontSize", "richedit.FontSize", W::RSMsg_FontSize, W::RSMsg_SpecifyTheFontSize,
+                false, -1, rsaButton),
+    RichEditDef("TRSRichEditBold", "richedit.Bold", W::RSMsg_Bold, W::RSMsg_Bold, false, -1, rsaCheckbox),
+    RichEditDef("TRSRichEditItalic", "richedit.Italic", W::RSMsg_Italic, W::RSMsg_Italic, false, -1,
+                rsaCheckbox),
+    RichEditDef("TRSRichEditUnderline", "richedit.Underline", W::RSMsg_Underline, W::RSMsg_Underline, false,
+                -1, rsaCheckbox),
+    RichEditDef("TRSRichEditBullets", "richedit.Bullets", W::RSMsg_Bullets, W::RSMsg_Bullets, false, -1,
+                rsaCheckbox),
+    RichEditDef("TRSRichEditNumbering", "richedit.Numbering", W::RSMsg_Numbering, W::RSMsg_Numbering, false,
+                -1, rsaCheckbox),
+    RichEditDef("TRSRichEditAlignLeft", "richedit.AlignLeft", W::RSMsg_AlignTextLeft, W::RSMsg_AlignTextLeft,
+                false, -1, rsaRadioButton),
+    RichEditDef("TRSRichEditAlignRight", "richedit.AlignRight", W::RSMsg_AlignTextRight,
+                W::RSMsg_AlignTextRight, false, -1, rsaRadioButton),
+    RichEditDef("TRSRichEditAlignCenter", "richedit.AlignCenter", W::RSMsg_CenterText, W::RSMsg_CenterText,
+                false, -1, rsaRadioButton),
+    RichEditDef("TRSRichEditAlignJustify", "richedit.AlignJustify", W::RSMsg_JustifyText,
+                W::RSMsg_JustifyText, false, -1, rsaRadioButton),
+    RichEditDef("TRSRichEditCut", "richedit.Cut", W::RSMsg_Cut, W::RSMsg_Cut, false, -1, rsaButton),
+    RichEditDef("TRSRichEditCopy", "richedit.Copy", W::RSMsg_Copy, W::RSMsg_Copy, false, -1, rsaButton),
+    RichEditDef("TRSRichEditPaste", "richedit.Paste", W::RSMsg_Paste, W::RSMsg_Paste, false, -1, rsaButton),
+    RichEditDef("TRSRichEditPasteSpecial", "richedit.PasteSpecial", W::RSMsg_PastePlain, W::RSMsg_PastePlain,
+                false, -1, rsaButton),
+    RichEditDef("TRSRichEditDelete", "richedit.Delete", W::RSMsg_Delete, W::RSMsg_DeleteSelection, false, -1,
+                rsaButton),
+    RichEditDef("TRSRichEditUndo", "richedit.Undo", W::RSMsg_Undo, W::RSMsg_Undo, false, -1, rsaButton),
+    RichEditDef("TRSRichEditRedo", "richedit.Redo", W::RSMsg_Redo, W::RSMsg_Redo, false, -1, rsaButton),
+    RichEditDef("TRSRichEditSelectAll", "richedit.SelectAll", W::RSMsg_SelectAll, W::RSMsg_SelectAll, false,
+                -1, rsaButton),
+    RichEditDef("TRSRichEditZoomIn", "richedit.ZoomIn", W::RSMsg_ZoomIn, W::RSMsg_DisplayTheImageLarger,
+                false, 22, rsaButton),
+    RichEditDef("TRSRichEditZoomOut", "richedit.ZoomOut", W::RSMsg_ZoomOut, W::RSMsg_DisplayTheImageSmaller,
+                false, 23, rsaButton),
+    RichEditDef("TRSRichEditZoomFullSize", "richedit.ZoomFullSize", W::RSMsg_ZoomToFullSize,
+                W::RSMsg_DisplayTheImageAtFullSize, false, 24, rsaButton),
+    RichEditDef("TRSRichEditSpellChecking", "richedit.SpellChecking", W::RSMsg_HighlightSpellingErrors,
+                W::RSMsg_HighlightSpellingErrorsHint, false, -1, rsaButton),
+    RichEditDef("TRSRichEditFindDialog", "richedit.FindDialog", W::RSMsg_Find,
+                W::RSMsg_SearchForTextInYourDocument, true, -1, rsaButton),
+    RichEditDef("TRSRichEditFindNext", "richedit.FindNext", W::RSMsg_FindNext,
+                W::RSMsg_FindNextInstanceOfTheText, false, -1, rsaButton),
+    RichEditDef("TRSRichEditReplaceDialog", "richedit.ReplaceDialog", W::RSMsg_Replace,
+                W::RSMsg_BatchFindAndReplaceTextInYourDocument, true, -1, rsaButton),
+    RichEditDef("TRSRichEditInsertImage", "richedit.InsertImage", W::RSMsg_InsertImage,
+                W::RSMsg_BrowseForAnImageToInsertIntoYourDocument, true, -1, rsaButton),
+    RichEditDef("TRSRichEditInsertObjectDialog", "richedit.InsertObjectDialog", W::RSMsg_InsertObject,
+                W::RSMsg_InsertAnObjectIntoYourDocument, true, -1, rsaButton),
+};
+
+// Runs the action's row on Target (an edit control) with a parameter record of kind Rec
+// filled by Fill.
+template <class Rec, class F> void RunWith(TBaseRSRichEditAction& A, TObject* Target, F&& Fill) {
+    const TRSCommand* row = A.CommandRow();
+    TWinControl* edit = TBaseRSRichEditAction::EditControlOf(Target);
+    if (row == nullptr || edit == nullptr)
+        return;
+    TRSCommandParamsOf<Rec> p;
+    Fill(p.Record);
+    RunCommand(*row, TRSCommandContext{edit, &p});
+}
+
+// The file record Rec filled from the file action A's properties of the same names.
+template <class Rec, class A> void RunFileRow(A& Action, TObject* Target) {
+    RunWith<Rec>(Action, Target, [&](Rec& P) {
+        P.DialogTitle = Action.DialogTitle;
+        if constexpr (requires { P.AllowImport; })
+            P.AllowImport = Action.AllowImport;
+        if constexpr (requires { P.AllowExport; })
+            P.AllowExport = Action.AllowExport;
+        if constexpr (requires { P.EnableOnlyWhenChanged; })
+            P.EnableOnlyWhenChanged = Action.EnableOnlyWhenChanged;
+    });
+}
+
+// The screen point just below the control that triggered A (0, 0 from a menu or a key).
+void DialogPosition(const TAction& A, int32_t& X, int32_t& Y) {
+    X = Y = 0;
+    if (auto* c = dynamic_cast<TControl*>(A.ActionComponent())) {
+        const TPoint o = c->ClientOrigin();
+        X = o.X;
+        Y = o.Y + c->Height();
+    }
+}
+
+// Visible only on an editor that allows objects.
+void ShowWhereObjectsAllowed(TBaseRSRichEditAction& A, TObject* Target) {
+    auto* r = dynamic_cast<TRSRichEdit*>(TBaseRSRichEditAction::EditControlOf(Target));
+    A.SetEnabled(r != nullptr);
+    A.SetVisible(r != nullptr && r->AllowObjects());
+}
+
+} // namespace
+
+std::span<const TRSActionDef> RichEditActionDefs() {
+    return kRichEditActions;
+}
+
+std::unique_ptr<TBaseRSRichEditAction> CreateRichEditAction(std::string_view ClassName, TComponent* AOwner) {
+    using TMake = std::unique_ptr<TBaseRSRichEditAction> (*)(TComponent*);
+    static const struct {
+        const char* Name;
+        TMake Make;
+    } kClasses[] = {
+        {"TRSRichEditNewDocument",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditNewDocument>(O);
+         }},
+        {"TRSRichEditBold",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditBold>(O);
+         }},
+        {"TRSRichEditItalic",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditItalic>(O);
+         }},
+        {"TRSRichEditUnderline",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditUnderline>(O);
+         }},
+        {"TRSRichEditBullets",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditBullets>(O);
+         }},
+        {"TRSRichEditNumbering",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditNumbering>(O);
+         }},
+        {"TRSRichEditAlignLeft",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditAlignLeft>(O);
+         }},
+        {"TRSRichEditAlignRight",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditAlignRight>(O);
+         }},
+        {"TRSRichEditAlignCenter",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditAlignCenter>(O);
+         }},
+        {"TRSRichEditAlignJustify",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditAlignJustify>(O);
+         }},
+        {"TRSRichEditCut",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditCut>(O);
+         }},
+        {"TRSRichEditCopy",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditCopy>(O);
+         }},
+        {"TRSRichEditPaste",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditPaste>(O);
+         }},
+        {"TRSRichEditPasteSpecial",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditPasteSpecial>(O);
+         }},
+        {"TRSRichEditDelete",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditDelete>(O);
+         }},
+        {"TRSRichEditUndo",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditUndo>(O);
+         }},
+        {"TRSRichEditRedo",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditRedo>(O);
+         }},
+        {"TRSRichEditSelectAll",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditSelectAll>(O);
+         }},
+        {"TRSRichEditZoomIn",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditZoomIn>(O);
+         }},
+        {"TRSRichEditZoomOut",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditZoomOut>(O);
+         }},
+        {"TRSRichEditZoomFullSize",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditZoomFullSize>(O);
+         }},
+        {"TRSRichEditFindDialog",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditFindDialog>(O);
+         }},
+        {"TRSRichEditFindNext",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditFindNext>(O);
+         }},
+        {"TRSRichEditReplaceDialog",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditReplaceDialog>(O);
+         }},
+        {"TRSRichEditPromptToOpen",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditPromptToOpen>(O);
+         }},
+        {"TRSRichEditSave",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditSave>(O);
+         }},
+        {"TRSRichEditPromptToSave",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditPromptToSave>(O);
+         }},
+        {"TRSRichEditPromptToPrint",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditPromptToPrint>(O);
+         }},
+        {"TRSRichEditSelectFont",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditSelectFont>(O);
+         }},
+        {"TRSRichEditSelectFontColor",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditSelectFontColor>(O);
+         }},
+        {"TRSRichEditFontSize",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditFontSize>(O);
+         }},
+        {"TRSRichEditSpellChecking",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditSpellChecking>(O);
+         }},
+        {"TRSRichEditInsertImage",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditInsertImage>(O);
+         }},
+        {"TRSRichEditInsertObjectDialog",
+         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
+             return std::make_unique<TRSRichEditInsertObjectDialog>(O);
+         }},
+    };
+    for (const auto& c : kClasses)
+        if (ClassName == c.Name)
+            return c.Make(AOwner);
+    return nullptr;
+}
+
+TRSRichEditTableAction::TRSRichEditTableAction(TComponent* AOwner, const char* ClassName)
+    : TBaseRSRichEditAction(AOwner) {
+    ApplyDef(FindActionDef(kRichEditActions, ClassName));
+}
+
+TRSRichEditPromptToOpen::TRSRichEditPromptToOpen(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditPromptToOpen") {}
+
+void TRSRichEditPromptToOpen::ExecuteTarget(TObject* Target) {
+    RunFileRow<TRSRichEditOpenParams>(*this, Target);
+}
+
+TRSRichEditSave::TRSRichEditSave(TComponent* AOwner) : TRSRichEditTableAction(AOwner, "TRSRichEditSave") {}
+
+void TRSRichEditSave::UpdateTarget(TObject* Target) {
+    const TRSCommand* row = CommandRow();
+    TWinControl* edit = EditControlOf(Target);
+    if (row == nullptr)
+        return;
+    TRSCommandParamsOf<TRSRichEditSaveParams> p;
+    p.Record.EnableOnlyWhenChanged = EnableOnlyWhenChanged;
+    SetEnabled(edit != nullptr && CommandEnabled(*row, TRSCommandContext{edit, &p}));
+}
+
+void TRSRichEditSave::ExecuteTarget(TObject* Target) {
+    RunFileRow<TRSRichEditSaveParams>(*this, Target);
+}
+
+TRSRichEditPromptToSave::TRSRichEditPromptToSave(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditPromptToSave") {}
+
+void TRSRichEditPromptToSave::ExecuteTarget(TObject* Target) {
+    RunFileRow<TRSRichEditSaveAsParams>(*this, Target);
+}
+
+TRSRichEditPromptToPrint::TRSRichEditPromptToPrint(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditPromptToPrint") {}
+
+void TRSRichEditPromptToPrint::ExecuteTarget(TObject* Target) {
+    RunWith<TRSRichEditPrintParams>(*this, Target,
+                                    [&](TRSRichEditPrintParams& P) { P.PrintTitle = PrintTitle; });
+}
+
+TRSRichEditSelectFont::TRSRichEditSelectFont(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditSelectFont") {}
+
+void TRSRichEditSelectFont::ExecuteTarget(TObject* Target) {
+    RunWith<TRSRichEditPromptParams>(*this, Target,
+                                     [&](TRSRichEditPromptParams& P) { DialogPosition(*this, P.X, P.Y); });
+}
+
+TRSRichEditSelectFontColor::TRSRichEditSelectFontColor(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditSelectFontColor") {}
+
+void TRSRichEditSelectFontColor::ExecuteTarget(TObject* Target) {
+    RunWith<TRSRichEditPromptParams>(*this, Target,
+                                     [&](TRSRichEditPromptParams& P) { DialogPosition(*this, P.X, P.Y); });
+}
+
+TRSRichEditFontSize::TRSRichEditFontSize(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditFontSize") {}
+
+void TRSRichEditFontSize::ExecuteTarget(TObject* Target) {
+    RunWith<TRSRichEditFontSizeParams>(*this, Target, [&](TRSRichEditFontSizeParams& P) {
+        P.Delta = CursorStepDirection(ActionComponent());
+    });
+}
+
+TRSRichEditSpellChecking::TRSRichEditSpellChecking(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditSpellChecking") {}
+
+void TRSRichEditSpellChecking::UpdateTarget(TObject* Target) {
+    TRSRichEditTableAction::UpdateTarget(Target);
+    if (auto* r = dynamic_cast<TRSRichEdit*>(EditControlOf(Target)))
+        SetChecked(r->SpellChecking());
+}
+
+TRSRichEditInsertImage::TRSRichEditInsertImage(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditInsertImage") {}
+
+void TRSRichEditInsertImage::UpdateTarget(TObject* Target) {
+    ShowWhereObjectsAllowed(*this, Target);
+}
+
+void TRSRichEditInsertImage::ExecuteTarget(TObject* Target) {
+    if (dynamic_cast<TRSRichEdit*>(EditControlOf(Target)) == nullptr)
+        return;
+    auto dialog = std::make_unique<TOpenRastrumDialog>();
+    if (!dialog->Execute())
+        return;
+    const std::string file = dialog->FileName();
+    RunWith<TRSRichEditPictureParams>(*this, Target, [&](TRSRichEditPictureParams& P) { P.FileName = file; });
+}
+
+TRSRichEditInsertObjectDialog::TRSRichEditInsertObjectDialog(TComponent* AOwner)
+    : TRSRichEditTableAction(AOwner, "TRSRichEditInsertObjectDialog") {}
+
+void TRSRichEditInsertObjectDialog::UpdateTarget(TObject* Target) {
+    ShowWhereObjectsAllowed(*this, Target);
+}
+
+} // namespace rs
