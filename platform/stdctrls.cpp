@@ -297,6 +297,15 @@ TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
     layout->addStretch(1);
 }
 
+TToolBar::~TToolBar() {
+    for (TToolButton* b : fButtons)
+        b->fToolBar = nullptr;
+}
+
+void TToolBar::SetUpdatesEnabled(bool V) {
+    Impl().Widget->setUpdatesEnabled(V);
+}
+
 TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle Style)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(MakeStdWidget<QToolButton>())), fToolBar(ToolBar),
       fStyle(Style) {
@@ -322,6 +331,10 @@ TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle
             As<QToolButton>(*this)->setChecked(fDown);
         Guarded([this] { Click(); });
     });
+}
+TToolButton::~TToolButton() {
+    if (fToolBar)
+        std::erase(fToolBar->fButtons, this);
 }
 void TToolButton::SetShortCutText(const std::string& V) {
     fShortCutText = V;

@@ -145,12 +145,16 @@ class TToolButton;
 class TToolBar : public TWinControl {
   public:
     explicit TToolBar(TComponent* AOwner = nullptr);
+    // Buttons that outlive the bar are left without one.
+    ~TToolBar() override;
     void SetShowCaptions(bool V) { fShowCaptions = V; }
     bool ShowCaptions() const { return fShowCaptions; }
     void SetIconSize(int32_t V) { fIconSize = V; }
     int32_t IconSize() const { return fIconSize; }
     int32_t ButtonCount() const { return static_cast<int32_t>(fButtons.size()); }
     TToolButton* Buttons(int32_t Index) const { return fButtons.at(static_cast<size_t>(Index)); }
+    // False keeps the bar and its buttons from being drawn while many change at once.
+    void SetUpdatesEnabled(bool V);
 
   private:
     friend class TToolButton;
@@ -162,6 +166,8 @@ class TToolBar : public TWinControl {
 class TToolButton : public TWinControl {
   public:
     TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle Style = TToolButtonStyle::tbsButton);
+    // Leaves its bar's list of buttons.
+    ~TToolButton() override;
     std::string Caption() const { return fCaption; }
     void SetCaption(const std::string& V);
     TToolButtonStyle Style() const { return fStyle; }
@@ -191,6 +197,7 @@ class TToolButton : public TWinControl {
     TNotifyEvent OnClick;
 
   private:
+    friend class TToolBar;
     void ApplyDown();
     TToolBar* fToolBar;
     TToolButtonStyle fStyle;
