@@ -398,6 +398,7 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
             m->OnPopup = [this, m](TObject*) {
                 if (m->Items().Count() == 0)
                     FillDropDown(*m);
+                SyncDropDown(*m);
             };
         }
         menu->SetTag(id);
@@ -440,6 +441,18 @@ void TCustomRastrumToolbar::FillDropDown(TPopupMenu& Menu) {
         TMenuItem* item = Menu.Items().Add("");
         BindMenuAction(*item, *action, /*TopLevel=*/true);
         owned.push_back(std::move(action));
+    }
+}
+
+void TCustomRastrumToolbar::SyncDropDown(TPopupMenu& Menu) {
+    const auto it = fMenuActions.find(&Menu);
+    if (it == fMenuActions.end())
+        return;
+    size_t next = 0;
+    for (int32_t i = 0; i < Menu.Items().Count() && next < it->second.size(); ++i) {
+        TMenuItem* item = Menu.Items().Items(i);
+        if (!item->IsLine())
+            SyncMenuAction(*item, *it->second[next++]);
     }
 }
 

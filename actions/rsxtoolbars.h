@@ -50,6 +50,8 @@ std::vector<std::string> RSToolbarActionsWithoutCreator();
 // shortcut. TopLevel: an item of a menu's top level shows no picture.
 void BindToolbarAction(TToolButton& Button, TComponent& Action, bool KeyboardShortcuts);
 void BindMenuAction(TMenuItem& Item, TComponent& Action, bool TopLevel);
+// Brings a menu item up to date with its action (on every opening of the menu).
+void SyncMenuAction(TMenuItem& Item, TComponent& Action);
 
 // Layer state of a layer (104 for a formatted text layer, else the ordinal of its kind).
 int32_t GetLayerStateID(const TRSLayer* Layer);
@@ -160,6 +162,7 @@ class TCustomRastrumToolbar : public TToolBar, public IRSRegisteredToolbar, publ
     void FreeControls();
     void Materialize(const TRSToolbarSlot& Slot, std::unique_ptr<TComponent> Action);
     void FillDropDown(TPopupMenu& Menu);
+    void SyncDropDown(TPopupMenu& Menu);
     TCustomForm* ParentForm() const;
 
     bool fLockUpdate = false;

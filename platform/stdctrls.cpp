@@ -24,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "actions_p.h"
 #include "classes.h"
 #include "controls_p.h"
 #include "forms.h"
@@ -413,9 +414,55 @@ void TToolButton::SetDropdownMenu(TPopupMenu* V) {
 void TToolButton::SetGlyph(const TGlyph& G) {
     As<QToolButton>(*this)->setIcon(QIcon(GlyphPixmap(G)));
 }
+void TToolButton::SetAction(TAction* A) {
+    if (A == fAction)
+        return;
+    if (fAction) {
+        QObject::disconnect(ActionHandle(*fAction), nullptr, As<QToolButton>(*this), nullptr);
+        fAction->RemoveFreeNotification(this);
+    }
+    fAction = A;
+    if (!A)
+        return;
+    A->FreeNotification(this);
+    QObject::connect(ActionHandle(*A), &QAction::changed, As<QToolButton>(*this), [this] { SyncAction(); });
+    SyncAction();
+}
+void TToolButton::SyncAction() {
+    if (!fAction)
+        return;
+    QToolButton* b = As<QToolButton>(*this);
+    b->setEnabled(fAction->Enabled());
+    b->setVisible(fAction->Visible());
+    if (fCaption.empty())
+        b->setText(QStr(fAction->Caption()));
+    const std::string hint = fAction->Hint().substr(0, fAction->Hint().find('|'));
+    if (hint != Hint())
+        SetHint(hint);
+    const bool checkable = ActionHandle(*fAction)->isCheckable();
+    b->setCheckable(checkable || fStyle == TToolButtonStyle::tbsCheck);
+    if (checkable) {
+        fDown = fAction->Checked();
+        b->setChecked(fDown);
+    }
+}
+void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == fAction)
+        fAction = nullptr;
+}
 void TToolButton::Click() {
     if (!Enabled())
         return;
+    if (fAction) {
+        TAction* a = fAction;
+        a->SetActionComponent(this);
+        ActionDispatcher::Instance().RunFromUser(*a);
+        if (fAction == a)
+            a->SetActionComponent(nullptr);
+        SyncAction();
+        return;
+    }
     if (fStyle == TToolButtonStyle::tbsCheck) {
         if (!fDown)
             SetDown(true);

@@ -19,6 +19,7 @@
 
 namespace rs {
 
+class TAction;
 class TPopupMenu;
 struct TRTFDocument;
 
@@ -192,12 +193,23 @@ class TToolButton : public TWinControl {
     // What the tool tip shows: the hint, then the keys in brackets.
     std::string ToolTip() const;
     void SetHint(const std::string& V) override;
-    // The user's click: check buttons change state as the group allows, then OnClick.
+    // The action the button shows: its enabled, visible and checked state, caption and tool
+    // tip follow the action; a click runs it (with the button as its ActionComponent) instead
+    // of OnClick. The picture stays the button's glyph. nullptr: none; a freed action leaves.
+    TAction* Action() const { return fAction; }
+    void SetAction(TAction* A);
+    // The user's click: check buttons change state as the group allows, then OnClick (or the
+    // action).
     void Click();
     TNotifyEvent OnClick;
 
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
   private:
     friend class TToolBar;
+    void SyncAction();
+    TAction* fAction = nullptr;
     void ApplyDown();
     TToolBar* fToolBar;
     TToolButtonStyle fStyle;

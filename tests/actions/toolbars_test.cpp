@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "actions.h"
 #include "forms.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "rscommands.h"
 #include "rssettings.h"
+#include "rsxactions.h"
 #include "rsxtoolbars.h"
 
 namespace toolbars_test {
@@ -201,6 +204,133 @@ TEST(Toolbar, FreedViewIsForgotten) {
     w.Bar->UpdateToolbar(true);
     ProcessGuiEvents(300); // nothing attached: the refresh waits, nothing breaks
     EXPECT_TRUE(w.Bar->UpdateTimer().Enabled());
+}
+
+// Rows the test's Undo, Redo and a mode run: counted, the mode's check read from a flag.
+int gUndoRuns = 0;
+bool gModeOn = false;
+TComponent* gRunBy = nullptr;
+constexpr TRSActionDef kDefs[] = {
+    {"TRastrumViewUndo",
+     "toolbartest.Undo",
+     TMsgLanguageWords::RSMSG_PREVIEW,
+     rsNoMsgWord,
+     false,
+     15,
+     TRSActionType::rsaButton,
+     {},
+     0x405A},
+    {"TRastrumViewRedo",
+     "toolbartest.Undo",
+     TMsgLanguageWords::RSMSG_PREVIEW,
+     rsNoMsgWord,
+     false,
+     16,
+     TRSActionType::rsaButton,
+     {},
+     0x4059},
+    {"TRastrumViewMouseZoomAndScroll",
+     "toolbartest.Mode",
+     TMsgLanguageWords::RSMSG_PREVIEW,
+     rsNoMsgWord,
+     false,
+     29,
+     TRSActionType::rsaRadioButton,
+     {},
+     0},
+};
+
+class ToolbarActions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gUndoRuns = 0;
+        gModeOn = false;
+        TRSCommand undo;
+        undo.Name = "toolbartest.Undo";
+        undo.CaptionWord = TMsgLanguageWords::RSMSG_PREVIEW;
+        undo.Enabled = [](const TRSCommandContext&) { return true; };
+        undo.Execute = [](TRSCommandContext&) {
+            ++gUndoRuns;
+            return true;
+        };
+        Commands().Register(std::move(undo));
+        TRSCommand mode;
+        mode.Name = "toolbartest.Mode";
+        mode.CaptionWord = TMsgLanguageWords::RSMSG_PREVIEW;
+        mode.Enabled = [](const TRSCommandContext&) { return true; };
+        mode.Checked = [](const TRSCommandContext&) { return gModeOn; };
+        mode.Execute = [](TRSCommandContext&) {
+            gModeOn = true;
+            return true;
+        };
+        Commands().Register(std::move(mode));
+        for (const TRSActionDef& d : kDefs)
+            RSRegisterToolbarAction(d.ClassName, [&d](TComponent* Owner, const TRSCatalogueItem*) {
+                auto a = std::make_unique<TRSTableViewAction>(Owner, d);
+                a->OnUpdate = nullptr;
+                return std::unique_ptr<TComponent>(std::move(a));
+            });
+    }
+    void TearDown() override {
+        for (const TRSActionDef& d : kDefs)
+            RSRegisterToolbarAction(d.ClassName, {});
+        Commands().Unregister("toolbartest.Undo");
+        Commands().Unregister("toolbartest.Mode");
+    }
+    static TToolButton* ButtonOf(TCustomRastrumToolbar& Bar, int32_t ID) {
+        for (size_t i = 0; i < Bar.Layout().size(); ++i)
+            if (Bar.Layout()[i].ButtonID == ID)
+                return dynamic_cast<TToolButton*>(Bar.LayoutControl(i));
+        return nullptr;
+    }
+};
+
+TEST_F(ToolbarActions, ButtonsShowTheirActionsAndShortcutsGoWhenAsked) {
+    Window w;
+    w.Bar->SetButtons({B::ivbImageEditUndo, B::ivbMouseZoomAndScroll});
+    ASSERT_EQ(Joined(w.Bar->ControlIDs()), "1015 | 1044 1045");
+    ASSERT_EQ(w.Bar->Actions().size(), 3u);
+    std::vector<TShortCut> keys;
+    std::vector<intptr_t> tags;
+    for (const auto& c : w.Bar->Actions()) {
+        auto* a = dynamic_cast<TAction*>(c.get());
+        ASSERT_NE(a, nullptr);
+        tags.push_back(a->Tag());
+        keys.push_back(a->ShortCut());
+    }
+    EXPECT_EQ(tags, (std::vector<intptr_t>{1015, 1044, 1045}));
+    EXPECT_EQ(keys, (std::vector<TShortCut>{0, 0x405A, 0x4059}));
+    EXPECT_EQ(ButtonOf(*w.Bar, 1044)->ShortCutText(), "Ctrl+Z");
+
+    w.Bar->SetKeyboardShortcuts(false);
+    ASSERT_EQ(w.Bar->Actions().size(), 3u);
+    for (const auto& c : w.Bar->Actions())
+        EXPECT_EQ(dynamic_cast<TAction*>(c.get())->ShortCut(), 0) << c->Tag();
+    EXPECT_EQ(ButtonOf(*w.Bar, 1044)->ShortCutText(), "");
+}
+
+TEST_F(ToolbarActions, ClickingAButtonRunsItsActionAndTheCheckFollowsTheView) {
+    Window w;
+    // The dispatch finds the view through the main window.
+    Application().SetMainForm(w.Form.get());
+    struct Reset {
+        ~Reset() { Application().SetMainForm(nullptr); }
+    } reset;
+    w.Bar->SetButtons({B::ivbImageEditUndo, B::ivbMouseZoomAndScroll});
+    TToolButton* undo = ButtonOf(*w.Bar, 1044);
+    ASSERT_NE(undo, nullptr);
+    undo->Click();
+    EXPECT_EQ(gUndoRuns, 1);
+    // The mode is set elsewhere (another toolbar, the view): the next update checks it here.
+    TToolButton* mode = ButtonOf(*w.Bar, 1015);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_FALSE(mode->Down());
+    gModeOn = true;
+    ActionDispatcher::Instance().UpdateAll();
+    EXPECT_TRUE(mode->Down());
+    gModeOn = false;
+    ActionDispatcher::Instance().UpdateAll();
+    EXPECT_FALSE(mode->Down());
 }
 
 } // namespace toolbars_test
