@@ -307,6 +307,12 @@ void TToolBar::SetUpdatesEnabled(bool V) {
     Impl().Widget->setUpdatesEnabled(V);
 }
 
+int32_t TToolBar::PreferredWidth() const {
+    QWidget* w = Impl().Widget;
+    w->layout()->activate();
+    return w->layout()->sizeHint().width();
+}
+
 TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle Style)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(MakeStdWidget<QToolButton>())), fToolBar(ToolBar),
       fStyle(Style) {

@@ -156,6 +156,8 @@ class TToolBar : public TWinControl {
     TToolButton* Buttons(int32_t Index) const { return fButtons.at(static_cast<size_t>(Index)); }
     // False keeps the bar and its buttons from being drawn while many change at once.
     void SetUpdatesEnabled(bool V);
+    // The width the bar needs to show all its buttons side by side.
+    int32_t PreferredWidth() const;
 
   private:
     friend class TToolButton;
