@@ -370,6 +370,8 @@ void TCustomRastrumToolbar::UpdateButtons() {
         Materialize(s, std::move(action));
         fLayout.push_back(s);
     }
+    for (size_t i = 0; i < fLayout.size(); ++i)
+        RefreshControlState(*fControls[i], fLayout[i]);
 }
 
 void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_ptr<TComponent> Action) {
@@ -631,6 +633,111 @@ bool TRastrumViewToolbar::LayerChanged() {
     return b.Contains(B::ivbLayersSize) || b.Contains(B::ivbLayersFont) ||
            b.Contains(B::ivbLayersFontStyle) || b.Contains(B::ivbLayersFontAlignment) ||
            b.Contains(B::ivbLayersProps);
+}
+
+void TRastrumViewToolbar::NotifyViewActionExecute(TObject* Sender, int32_t ID) {
+    TRastrumView* view = View();
+    if (view && view->OnActionExecute)
+        view->OnActionExecute(view, Sender, ID);
+}
+
+void TRastrumViewToolbar::DropDownClick(TObject* Sender, int32_t ButtonID) {
+    using MI = TRSMouseInteractItems;
+    using ML = TRSMouseInteractLayerItems;
+    TRastrumView* view = View();
+    switch (ButtonID) {
+    case 2048:
+    case RSButtonID::MoveLayers:
+        // The menu pops up below the button.
+        if (auto* b = dynamic_cast<TToolButton*>(Sender); b && b->DropdownMenu()) {
+            const TPoint at = b->ClientToScreen(TPoint{0, b->Height()});
+            b->DropdownMenu()->Popup(at.X, at.Y);
+        }
+        return;
+    case 1016:
+        if (view)
+            view->SetMouseInteractGeneral(TRSMouseInteract{MI::miSelect});
+        break;
+    case 1017:
+        if (view)
+            view->SetMouseInteractGeneral(TRSMouseInteract{MI::miMeasureLength});
+        break;
+    case 1019:
+        if (view)
+            view->SetMouseInteractLayers(TRSMouseInteractLayers{ML::mlMoveLayers, ML::mlResizeLayers,
+                                                                ML::mlRotateLayers, ML::mlCreateImageLayers});
+        break;
+    case 1041:
+        if (view)
+            view->SetMouseInteractGeneral(TRSMouseInteract{MI::miRetouchTool});
+        break;
+    default:
+        break;
+    }
+    if (view)
+        NotifyViewActionExecute(Sender, ButtonID);
+}
+
+void TRastrumViewToolbar::RefreshControlState(TWinControl& Control, const TRSToolbarSlot& Slot) {
+    using MI = TRSMouseInteractItems;
+    using ML = TRSMouseInteractLayerItems;
+    auto* b = dynamic_cast<TToolButton*>(&Control);
+    TRastrumView* view = View();
+    const bool enabled = view && view->Enabled();
+    const auto hasImage = [&](bool Quick) { return enabled && !view->IsEmpty(Quick); };
+    const auto general = [&](std::initializer_list<MI> Items) {
+        if (!view)
+            return false;
+        for (MI i : Items)
+            if (view->MouseInteractGeneral().Contains(i))
+                return true;
+        return false;
+    };
+    if (!b || Slot.Kind != TRSToolbarSlotKind::tskDropDown) {
+        TCustomRastrumToolbar::RefreshControlState(Control, Slot);
+        return;
+    }
+    switch (Slot.ButtonID) {
+    case 1016:
+        b->SetEnabled(hasImage(true));
+        b->SetDown(general({MI::miSelect, MI::miSelectPolygon, MI::miSelectCircle, MI::miSelectMagicWand,
+                            MI::miSelectLasso, MI::miSelectChromaKey}));
+        break;
+    case 1017:
+        b->SetEnabled(hasImage(false));
+        b->SetDown(general({MI::miMeasureLength, MI::miMeasureRect, MI::miMeasureEllipse, MI::miMeasurePath,
+                            MI::miMeasureAngle}));
+        break;
+    case 1019: {
+        bool down = false;
+        if (view)
+            for (ML i :
+                 {ML::mlCreateImageLayers, ML::mlCreateShapeLayers, ML::mlCreateTextLayers,
+                  ML::mlClickCreateLineLayers, ML::mlClickCreatePolylineLayers, ML::mlClickCreateAngleLayers})
+                down = down || view->MouseInteractLayers().Contains(i);
+        b->SetDown(down);
+        b->SetEnabled(enabled);
+        break;
+    }
+    case 1031:
+        b->SetEnabled(hasImage(false));
+        break;
+    case 1041:
+        b->SetEnabled(hasImage(false));
+        b->SetDown(general({MI::miRetouchTool}));
+        break;
+    case 2003:
+        b->SetEnabled(enabled);
+        break;
+    case 2048:
+        b->SetEnabled(enabled && view->LayersCount() > 1);
+        break;
+    case RSButtonID::MoveLayers:
+        b->SetEnabled(enabled && view->LayersSelCount(false) > 1);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -211,9 +211,15 @@ class TRastrumViewToolbar : public TCustomRastrumToolbar {
     TWinControl* GetAttachedControl() const override;
     void SetAttachedControl(TWinControl* Value) override;
 
+    // Fires the attached view's OnActionExecute with Sender as the action and ID (the
+    // drop-down buttons and painted controls after acting).
+    void NotifyViewActionExecute(TObject* Sender, int32_t ID);
+
   protected:
     std::vector<TRSCatalogueItem> CurrentCatalogue(int32_t& ToolbarID, int32_t& Hue) override;
     bool LayerChanged() override;
+    void DropDownClick(TObject* Sender, int32_t ButtonID) override;
+    void RefreshControlState(TWinControl& Control, const TRSToolbarSlot& Slot) override;
 
   private:
     TRastrumView* View() const;

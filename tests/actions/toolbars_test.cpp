@@ -14,6 +14,7 @@
 #include "qtapp.h"
 #include "rscommands.h"
 #include "rssettings.h"
+#include "rsviewtools_register.h"
 #include "rsxactions.h"
 #include "rsxtoolbars.h"
 
@@ -192,6 +193,47 @@ TEST(Toolbar, LockedToolbarBuildsOnceWhenUnlocked) {
     w.Bar->SetLockUpdate(false);
     EXPECT_EQ(w.Bar->RebuildCount(), built + 1);
     EXPECT_EQ(Joined(w.Bar->ControlIDs()), "1044 1045");
+}
+
+TEST(Toolbar, DropDownButtonsFollowAndSetTheViewsMouseMode) {
+    using MI = TRSMouseInteractItems;
+    RegisterViewTools(); // the measuring tools
+    Window w;
+    w.View->RSBitmap()->Allocate(320, 200, clWhite, 255);
+    w.View->Update();
+    w.Bar->SetButtons({B::ivbMouseSelect, B::ivbMouseMeasure, B::ivbLayersMoveAndAlign});
+    ASSERT_EQ(Joined(w.Bar->ControlIDs()), "1016 1017 | 2048 2053");
+    const auto button = [&](int32_t ID) {
+        for (size_t i = 0; i < w.Bar->Layout().size(); ++i)
+            if (w.Bar->Layout()[i].ButtonID == ID)
+                return dynamic_cast<TToolButton*>(w.Bar->LayoutControl(i));
+        return static_cast<TToolButton*>(nullptr);
+    };
+    std::vector<int32_t> executed;
+    w.View->OnActionExecute = [&](TObject* Sender, TObject*, int32_t ID) {
+        EXPECT_EQ(Sender, w.View.get());
+        executed.push_back(ID);
+    };
+    // A mode set elsewhere shows on the next refresh.
+    w.View->SetMouseInteractGeneral(TRSMouseInteract{MI::miMeasureRect});
+    w.Bar->RefreshButtons(false);
+    EXPECT_FALSE(button(1016)->Down());
+    EXPECT_TRUE(button(1017)->Down());
+    // The button part of the selection drop-down selects and tells the view.
+    button(1016)->Click();
+    EXPECT_TRUE(w.View->MouseInteractGeneral().Contains(MI::miSelect));
+    EXPECT_EQ(executed, (std::vector<int32_t>{1016}));
+    w.Bar->RefreshButtons(false);
+    EXPECT_TRUE(button(1016)->Down());
+    EXPECT_FALSE(button(1017)->Down());
+    // Arranging needs two layers, moving two selected ones.
+    EXPECT_FALSE(button(2048)->Enabled());
+    EXPECT_FALSE(button(2053)->Enabled());
+    w.View->LayersAdd(TRSLayerKind::rslkShape, 10, 10, 50, 50);
+    w.Bar->RefreshButtons(false);
+    EXPECT_TRUE(button(2048)->Enabled());
+    EXPECT_FALSE(button(2053)->Enabled());
+    w.View->OnActionExecute = nullptr;
 }
 
 TEST(Toolbar, FreedViewIsForgotten) {
