@@ -46,9 +46,27 @@ bool InpaintAvailable() {
     return DEVaroruAvailable(false);
 }
 
-std::map<std::string, TRSToolbarActionCreator>& Creators() {
+// The creators of the action families built so far, filled once; registered creators
+// (RSRegisterToolbarAction) come first.
+std::map<std::string, TRSToolbarActionCreator>& Overrides() {
     static std::map<std::string, TRSToolbarActionCreator> creators;
     return creators;
+}
+const std::map<std::string, TRSToolbarActionCreator>& Standard() {
+    static const std::map<std::string, TRSToolbarActionCreator> creators = StandardToolbarActionCreators();
+    return creators;
+}
+const TRSToolbarActionCreator* FindCreator(const std::string& ClassName) {
+    if (const auto it = Overrides().find(ClassName); it != Overrides().end())
+        return &it->second;
+    if (const auto it = Standard().find(ClassName); it != Standard().end())
+        return &it->second;
+    return nullptr;
+}
+std::unique_ptr<TComponent> CreateAction(const std::string& ClassName, TComponent* Owner,
+                                         const TRSCatalogueItem* Item) {
+    const TRSToolbarActionCreator* c = FindCreator(ClassName);
+    return c ? (*c)(Owner, Item) : nullptr;
 }
 
 // Every catalogue with every group and every condition, to list the action classes.
@@ -96,13 +114,13 @@ int32_t RSToolbarImageSize(double Scale) {
 
 void RSRegisterToolbarAction(const std::string& ClassName, TRSToolbarActionCreator Creator) {
     if (Creator)
-        Creators()[ClassName] = std::move(Creator);
+        Overrides()[ClassName] = std::move(Creator);
     else
-        Creators().erase(ClassName);
+        Overrides().erase(ClassName);
 }
 
 bool RSToolbarActionRegistered(const std::string& ClassName) {
-    return Creators().count(ClassName) != 0;
+    return FindCreator(ClassName) != nullptr;
 }
 
 std::vector<std::string> RSToolbarActionsWithoutCreator() {
@@ -366,7 +384,7 @@ void TCustomRastrumToolbar::UpdateButtons() {
     for (const TRSToolbarSlot& s : layout) {
         std::unique_ptr<TComponent> action;
         if (s.Kind == TRSToolbarSlotKind::tskAction)
-            action = Creators().at(s.Item->ClassName)(this, s.Item);
+            action = CreateAction(s.Item->ClassName, this, s.Item);
         Materialize(s, std::move(action));
         fLayout.push_back(s);
     }
@@ -439,7 +457,7 @@ void TCustomRastrumToolbar::FillDropDown(TPopupMenu& Menu) {
         }
         if (!RSToolbarActionRegistered(m.ClassName))
             continue;
-        std::unique_ptr<TComponent> action = Creators().at(m.ClassName)(&Menu, nullptr);
+        std::unique_ptr<TComponent> action = CreateAction(m.ClassName, &Menu, nullptr);
         TMenuItem* item = Menu.Items().Add("");
         BindMenuAction(*item, *action, /*TopLevel=*/true);
         owned.push_back(std::move(action));

@@ -42,6 +42,8 @@ using TRSToolbarActionCreator =
 // Registers (or, with an empty Creator, removes) the creator of an action class.
 void RSRegisterToolbarAction(const std::string& ClassName, TRSToolbarActionCreator Creator);
 bool RSToolbarActionRegistered(const std::string& ClassName);
+// The creators of the action families of this library (rsxtoolbars_creators.cpp).
+std::map<std::string, TRSToolbarActionCreator> StandardToolbarActionCreators();
 // The catalogue's action classes that have no creator yet, in catalogue order.
 std::vector<std::string> RSToolbarActionsWithoutCreator();
 

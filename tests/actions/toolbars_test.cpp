@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,11 @@ TEST(Toolbar, BuildsTheCatalogueOfItsModeAndAsksTheApplication) {
 TEST(Toolbar, ButtonsWithoutAnActionClassAreLeftOutAndListed) {
     // Without creators only the drop-down buttons and painted controls remain.
     const auto missing = RSToolbarActionsWithoutCreator();
+    std::string list;
+    for (const auto& m : missing)
+        list += " " + m;
+    ::testing::Test::RecordProperty("without_creator", list);
+    std::cout << "action classes without a creator (" << missing.size() << "):" << list << "\n";
     Window w;
     for (const auto& s : w.Bar->Layout())
         EXPECT_TRUE(s.Kind != TRSToolbarSlotKind::tskAction || RSToolbarActionRegistered(s.Item->ClassName))
