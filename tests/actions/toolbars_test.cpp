@@ -17,6 +17,7 @@
 #include "rssettings.h"
 #include "rsviewtools_register.h"
 #include "rsxactions.h"
+#include "rsxrichedit.h"
 #include "rsxtoolbars.h"
 
 namespace toolbars_test {
@@ -240,6 +241,44 @@ TEST(Toolbar, DropDownButtonsFollowAndSetTheViewsMouseMode) {
     EXPECT_TRUE(button(2048)->Enabled());
     EXPECT_FALSE(button(2053)->Enabled());
     w.View->OnActionExecute = nullptr;
+}
+
+TEST(Toolbar, RichEditToolbarBuildsForARichEditAndWaitsForOne) {
+    StandInActions stand;
+    auto form = std::make_unique<TForm>();
+    form->SetBounds(0, 0, 900, 300);
+    form->Show();
+    auto bar = std::make_unique<TRSRichEditToolbar>(form.get());
+    std::vector<int32_t> toolbarIds;
+    bar->OnAddButton = [&](TObject*, int32_t ToolbarID, int32_t, bool&) { toolbarIds.push_back(ToolbarID); };
+    bar->SetParent(form.get());
+    EXPECT_TRUE(bar->ControlIDs().empty()) << "no editor, no rich-edit groups";
+    EXPECT_TRUE(bar->WideToolbar());
+
+    // A plain rich-text box is taken but asks for no rebuild; the components' editor does.
+    auto plain = std::make_unique<TRichEditBox>();
+    plain->SetParent(form.get());
+    bar->SetAttachedRichEdit(plain.get());
+    EXPECT_EQ(bar->AttachedRichEdit(), plain.get());
+    EXPECT_FALSE(bar->UpdateTimer().Enabled());
+    auto edit = std::make_unique<TRSRichEdit>();
+    edit->SetParent(form.get());
+    bar->SetAttachedRichEdit(edit.get());
+    EXPECT_TRUE(bar->UpdateTimer().Enabled());
+    ProcessGuiEvents(400);
+    EXPECT_EQ(Joined(bar->ControlIDs()),
+              "6005 6006 6007 6008 | 6009 6010 6011 | 6013 6015 6014 6016 | 6017 6018 | "
+              "6030 6031 | 6020 6021 6022 6023 | 6025 6026 6027 6028 6029 6035");
+    ASSERT_FALSE(toolbarIds.empty());
+    for (int32_t id : toolbarIds)
+        EXPECT_EQ(id, RSRichEditToolbarID);
+    bar->SetWideToolbar(false);
+    EXPECT_EQ(Joined(bar->ControlIDs()),
+              "6005 6006 6007 6008 | 6009 6010 6011 6012 | 6017 6018 | 6030 6031 | 6020 "
+              "6021 6022 6023 | 6025 6026 6027 6028 6029 6035");
+    bar.reset();
+    edit.reset();
+    plain.reset();
 }
 
 TEST(Toolbar, FreedViewIsForgotten) {
