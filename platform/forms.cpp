@@ -101,6 +101,18 @@ TCustomForm::~TCustomForm() {
         Application().fMainForm = nullptr;
 }
 
+void TCustomForm::SetNonActivatingTopmost() {
+    QWidget* w = Impl().Widget;
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                      Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+uint64_t TCustomForm::WindowId() const {
+    return static_cast<uint64_t>(Impl().Widget->winId());
+}
+
 void TCustomForm::SetCaption(const std::string& V) {
     fCaption = V;
     if (Impl().Widget)

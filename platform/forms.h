@@ -75,6 +75,12 @@ class TCustomForm : public TWinControl {
     // Shows the form modally through the dialog service (dialogs.h), so that tests answer
     // it; returns its modal result (mrCancel when closed without one).
     TModalResult ShowModal();
+    // Makes the form a floating tool window without frame that stays on top of the others
+    // and never takes the activation or the keyboard focus, also when clicked (hover
+    // toolbars). Call before showing the form.
+    void SetNonActivatingTopmost();
+    // The window system's id of the form's window (made when first asked).
+    uint64_t WindowId() const;
     // Runs when the form becomes the active window.
     std::function<void(TObject* Sender)> OnActivate;
     // Asked before the form closes (Close, or the window's close button); setting CanClose

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "actions_p.h"
 #include "classes.h"
 #include "controls_p.h"
 #include "forms.h"
@@ -297,6 +298,21 @@ TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
     layout->addStretch(1);
 }
 
+TToolBar::~TToolBar() {
+    for (TToolButton* b : fButtons)
+        b->fToolBar = nullptr;
+}
+
+void TToolBar::SetUpdatesEnabled(bool V) {
+    Impl().Widget->setUpdatesEnabled(V);
+}
+
+int32_t TToolBar::PreferredWidth() const {
+    QWidget* w = Impl().Widget;
+    w->layout()->activate();
+    return w->layout()->sizeHint().width();
+}
+
 TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle Style)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(MakeStdWidget<QToolButton>())), fToolBar(ToolBar),
       fStyle(Style) {
@@ -322,6 +338,10 @@ TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle
             As<QToolButton>(*this)->setChecked(fDown);
         Guarded([this] { Click(); });
     });
+}
+TToolButton::~TToolButton() {
+    if (fToolBar)
+        std::erase(fToolBar->fButtons, this);
 }
 void TToolButton::SetShortCutText(const std::string& V) {
     fShortCutText = V;
@@ -400,9 +420,55 @@ void TToolButton::SetDropdownMenu(TPopupMenu* V) {
 void TToolButton::SetGlyph(const TGlyph& G) {
     As<QToolButton>(*this)->setIcon(QIcon(GlyphPixmap(G)));
 }
+void TToolButton::SetAction(TAction* A) {
+    if (A == fAction)
+        return;
+    if (fAction) {
+        QObject::disconnect(ActionHandle(*fAction), nullptr, As<QToolButton>(*this), nullptr);
+        fAction->RemoveFreeNotification(this);
+    }
+    fAction = A;
+    if (!A)
+        return;
+    A->FreeNotification(this);
+    QObject::connect(ActionHandle(*A), &QAction::changed, As<QToolButton>(*this), [this] { SyncAction(); });
+    SyncAction();
+}
+void TToolButton::SyncAction() {
+    if (!fAction)
+        return;
+    QToolButton* b = As<QToolButton>(*this);
+    b->setEnabled(fAction->Enabled());
+    b->setVisible(fAction->Visible());
+    if (fCaption.empty())
+        b->setText(QStr(fAction->Caption()));
+    const std::string hint = fAction->Hint().substr(0, fAction->Hint().find('|'));
+    if (hint != Hint())
+        SetHint(hint);
+    const bool checkable = ActionHandle(*fAction)->isCheckable();
+    b->setCheckable(checkable || fStyle == TToolButtonStyle::tbsCheck);
+    if (checkable) {
+        fDown = fAction->Checked();
+        b->setChecked(fDown);
+    }
+}
+void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == fAction)
+        fAction = nullptr;
+}
 void TToolButton::Click() {
     if (!Enabled())
         return;
+    if (fAction) {
+        TAction* a = fAction;
+        a->SetActionComponent(this);
+        ActionDispatcher::Instance().RunFromUser(*a);
+        if (fAction == a)
+            a->SetActionComponent(nullptr);
+        SyncAction();
+        return;
+    }
     if (fStyle == TToolButtonStyle::tbsCheck) {
         if (!fDown)
             SetDown(true);

@@ -19,6 +19,7 @@
 
 namespace rs {
 
+class TAction;
 class TPopupMenu;
 struct TRTFDocument;
 
@@ -145,12 +146,18 @@ class TToolButton;
 class TToolBar : public TWinControl {
   public:
     explicit TToolBar(TComponent* AOwner = nullptr);
+    // Buttons that outlive the bar are left without one.
+    ~TToolBar() override;
     void SetShowCaptions(bool V) { fShowCaptions = V; }
     bool ShowCaptions() const { return fShowCaptions; }
     void SetIconSize(int32_t V) { fIconSize = V; }
     int32_t IconSize() const { return fIconSize; }
     int32_t ButtonCount() const { return static_cast<int32_t>(fButtons.size()); }
     TToolButton* Buttons(int32_t Index) const { return fButtons.at(static_cast<size_t>(Index)); }
+    // False keeps the bar and its buttons from being drawn while many change at once.
+    void SetUpdatesEnabled(bool V);
+    // The width the bar needs to show all its buttons side by side.
+    int32_t PreferredWidth() const;
 
   private:
     friend class TToolButton;
@@ -162,6 +169,8 @@ class TToolBar : public TWinControl {
 class TToolButton : public TWinControl {
   public:
     TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle Style = TToolButtonStyle::tbsButton);
+    // Leaves its bar's list of buttons.
+    ~TToolButton() override;
     std::string Caption() const { return fCaption; }
     void SetCaption(const std::string& V);
     TToolButtonStyle Style() const { return fStyle; }
@@ -186,11 +195,23 @@ class TToolButton : public TWinControl {
     // What the tool tip shows: the hint, then the keys in brackets.
     std::string ToolTip() const;
     void SetHint(const std::string& V) override;
-    // The user's click: check buttons change state as the group allows, then OnClick.
+    // The action the button shows: its enabled, visible and checked state, caption and tool
+    // tip follow the action; a click runs it (with the button as its ActionComponent) instead
+    // of OnClick. The picture stays the button's glyph. nullptr: none; a freed action leaves.
+    TAction* Action() const { return fAction; }
+    void SetAction(TAction* A);
+    // The user's click: check buttons change state as the group allows, then OnClick (or the
+    // action).
     void Click();
     TNotifyEvent OnClick;
 
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
   private:
+    friend class TToolBar;
+    void SyncAction();
+    TAction* fAction = nullptr;
     void ApplyDown();
     TToolBar* fToolBar;
     TToolButtonStyle fStyle;

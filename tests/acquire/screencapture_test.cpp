@@ -19,11 +19,14 @@
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "rsxbitmaps.h"
+#include "running_program.h"
 #include "sane_test_util.h"
 #include "screencapture.h"
 #include "xvfb_rerun.h"
 
 namespace rs::screencapture_test {
+
+using test::TRunningProgram;
 
 using namespace rs::test;
 using enum TRSCSSource;
@@ -149,33 +152,6 @@ TEST(CaptureOnXvfb, TheCaptureTestsOnAVirtualXDisplay) {
     RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
     test::RerunUnderXvfb("ScreenCaptureXChild.*", "RS_CAPTURE_X_CHILD", {"-s", "-screen 0 640x480x24"});
 }
-
-// A program left running for a test's span: stopped (SIGTERM, then reaped) when it ends.
-class TRunningProgram {
-  public:
-    explicit TRunningProgram(const std::vector<std::string>& Args) {
-        std::vector<char*> argv = tool_detail::Argv(Args);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawnp(&fPid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-            fPid = 0;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~TRunningProgram() {
-        if (fPid > 0) {
-            ::kill(fPid, SIGTERM);
-            ::waitpid(fPid, nullptr, 0);
-        }
-    }
-    TRunningProgram(const TRunningProgram&) = delete;
-    TRunningProgram& operator=(const TRunningProgram&) = delete;
-    bool Started() const { return fPid > 0; }
-
-  private:
-    pid_t fPid = 0;
-};
 
 // What a tool prints, with its exit status checked.
 std::string ToolOutput(const std::vector<std::string>& Args) {
