@@ -24,8 +24,10 @@
 namespace rs {
 
 TWidgetImpl::~TWidgetImpl() {
-    if (Widget && Filter)
+    if (Widget && Filter) {
         Widget->removeEventFilter(Filter.get());
+        Widget->setProperty(kControlObjectProperty, QVariant());
+    }
     if (Owned && Widget)
         delete Widget.data();
 }
@@ -221,6 +223,7 @@ void AttachFilter(TWinControl& C) {
         return;
     if (impl.Owned)
         impl.Widget->setProperty(kControlProperty, true);
+    impl.Widget->setProperty(kControlObjectProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&C)));
     impl.Filter = std::make_unique<TControlEventFilter>(&C);
     impl.Widget->installEventFilter(impl.Filter.get());
 }
@@ -498,6 +501,15 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
             fParent = nullptr;
         }
     }
+}
+
+TWinControl* ControlOfWidget(const QWidget* W) {
+    for (; W != nullptr; W = W->parentWidget()) {
+        const QVariant v = W->property(kControlObjectProperty);
+        if (v.isValid())
+            return reinterpret_cast<TWinControl*>(v.value<quintptr>());
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

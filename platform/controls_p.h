@@ -20,6 +20,11 @@ struct TWidgetImpl {
     std::unique_ptr<QObject> Filter; // the event glue, installed on Widget
 };
 
+// The control whose window W is, or the nearest such control among W's parents; null when none.
+// (Each control's widget carries this property while the control lives.)
+constexpr const char* kControlObjectProperty = "rsControlObject";
+TWinControl* ControlOfWidget(const QWidget* W);
+
 // A control over a widget it does not own (a dialog's window while it is shown). The
 // control's events and bounds work as for any other control.
 std::unique_ptr<TWinControl> WrapWidget(QWidget* W);

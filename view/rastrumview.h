@@ -59,6 +59,10 @@ struct TRSViewBuffers;
 class IRSViewportHost;
 class TRSViewport;
 
+// A ready-made command (an action) ran on a view: Sender is the target the action was run with,
+// Action the action, ID the action's picture index.
+using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
+
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
@@ -752,6 +756,8 @@ class TRastrumView : public TRSView,
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotify;
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotifyEx;
     std::function<void(TObject* Sender)> OnLayerSelectionChange;
+    // Fired by the ready-made commands after they ran on this view (see TRSActionExecuteEvent).
+    TRSActionExecuteEvent OnActionExecute;
 
   protected:
     void DoViewChange(int32_t Change);

@@ -10,6 +10,7 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsxlayers_draw.h"
+#include "rsxlayers_line.h"
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 
@@ -24,10 +25,6 @@ class RichTextSize : public ::testing::Test {
         fGdiPlus = GetGlobalSettings()->UseGDIPlus();
         GetGlobalSettings()->SetUseGDIPlus(true); // text measured by the antialiased canvas
         RegisterRichTextEngine();
-        // Sizing draws on the layers' shared scratch bitmap; a line layer's layout pass there
-        // (drawn at size 0) leaves its canvas measuring no text afterwards, so the sizes here
-        // start from a fresh one.
-        FreeLayerScratchBitmap();
     }
     void TearDown() override {
         SetRichTextEngineMaker(nullptr);
@@ -55,6 +52,21 @@ class RichTextSize : public ::testing::Test {
         return TSize{l.Width(), l.Height()};
     }
 };
+
+// The layers share one scratch bitmap for layout passes: a line layer's pass there (drawn at
+// size 0) must leave it able to measure the next layer's text.
+TEST_F(RichTextSize, ALineLayersLayoutPassLeavesTheScratchMeasuringText) {
+    const TSize formatted = Sized(true, TRSShape::rssRectangle), plain = Sized(false, TRSShape::rssRectangle);
+    TRSLineLayer line(nullptr);
+    TFont f;
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-20);
+    line.SetLabelFont(f);
+    line.SetLabelText("label");
+    line.Update();
+    EXPECT_EQ(Sized(true, TRSShape::rssRectangle), formatted);
+    EXPECT_EQ(Sized(false, TRSShape::rssRectangle), plain);
+}
 
 TEST_F(RichTextSize, ShapedBoxesTakeAWAndTheMarginsLikePlainText) {
     // The "W" of the layer's font: what an ellipse adds to a plain text layer.

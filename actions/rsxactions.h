@@ -1,0 +1,241 @@
+#pragma once
+// The ready-made commands of the components: the bases every action builds on.
+//
+// TBaseRSViewAction (and TBaseRastrumViewAction, which publishes the linked view) is an action on
+// the image view TRastrumView; TBaseRSRichEditAction one on the rich-text editor, another rich edit
+// box or the components' edit box. An action either follows the control the dispatcher offers it
+// (platform/actions.h: normally the focused view or editor) or is linked to one control through
+// RastrumView / RichEdit and then ignores every other.
+//
+// An action is a view of a command-registry row (foundation/rscommands.h), never a second copy of
+// its handler. Each concrete action reads its constructor values from one table per family (an
+// array of TRSActionDef: the class, the row, the caption and hint words, the picture, the type,
+// the enable properties, the shortcut); the tests read the same tables. By default:
+//   - UpdateTarget: Enabled is BaseEnabled (the properties' rule) and the row's own Enabled on the
+//     resolved view; a toggle or a choice shows the row's Checked;
+//   - ExecuteTarget: resolves the view (GetTargetView), runs the row with the view as the target
+//     and, when it ran, fires the view's OnActionExecute (DoActionExecute).
+// A class whose command has its own rule overrides UpdateTarget / ExecuteTarget.
+//
+// Every action reads its caption and hint again when the message language changes
+// (IRSLanguageUpdatable).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "actions.h"
+#include "rscommands.h"
+#include "rsdefs.h"
+#include "rsmsgwords.h"
+#include "rsstackedittypes.h"
+#include "rsundostore.h"
+#include "tset.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRSLayer;
+class TRichEditBox;
+class TWinControl;
+
+// How tool bars and menus present an action.
+enum class TRSActionType : uint8_t {
+    rsaButton = 0,      // plain command
+    rsaCheckbox = 1,    // toggle; the action maintains Checked
+    rsaRadioButton = 2, // one of several exclusive modes; the action maintains Checked
+};
+
+// Conditions an action's properties add to its enable rule (BaseEnabled).
+enum class TRSActionProperty : uint8_t {
+    iapRequiresImage = 0,         // the view shows an image (not empty)
+    iapRequiresBaseImage = 1,     // an image, or a background layer larger than 1 x 1
+    iapRequiresSelection = 2,     // the view has a selection
+    iapRequiresSelectedLayer = 3, // a layer is selected, the background layer counted
+    iapRequiresPdfViewer = 4,     // the view's PDF viewer is on
+    iapSupportsPdfViewer = 5,     // the action stays usable while the PDF viewer is on
+};
+using TRSActionProperties = TSet<TRSActionProperty, 8>;
+
+// No message word (an action without a hint).
+constexpr TMsgLanguageWords rsNoMsgWord = static_cast<TMsgLanguageWords>(0xFFFF);
+
+// One action's constructor values, as a family's table lists them.
+struct TRSActionDef {
+    const char* ClassName;     // the action's class ("TRastrumViewRotateRight")
+    const char* Command;       // its registry row ("view.RotateRight"; "": the class does its work)
+    TMsgLanguageWords Caption; // caption word
+    TMsgLanguageWords Hint;    // hint word (rsNoMsgWord: none)
+    bool Dots;                 // the action opens a dialog or prompt: "..." after the caption
+    int32_t ImageIndex;        // picture (-1: none)
+    TRSActionType Type;
+    TRSActionProperties Props;
+    TShortCut ShortCut;
+};
+
+// The entry of Table for ClassName; raises ERSException when there is none.
+const TRSActionDef& FindActionDef(std::span<const TRSActionDef> Table, std::string_view ClassName);
+// The caption and hint a def gives in the current language.
+std::string ActionDefCaption(const TRSActionDef& Def);
+std::string ActionDefHint(const TRSActionDef& Def);
+
+// The base of the image-view actions.
+class TBaseRSViewAction : public TAction, public IRSLanguageUpdatable {
+  public:
+    explicit TBaseRSViewAction(TComponent* AOwner = nullptr);
+    ~TBaseRSViewAction() override;
+
+    TRSActionType ActionType() const { return fActionType; }
+    // Only a focused view accepts the action.
+    bool RequiresFocus() const { return fRequiresFocus; }
+    void SetRequiresFocus(bool V) { fRequiresFocus = V; }
+    const TRSActionProperties& ActionProperties() const { return fActionProps; }
+    // The table entry the action was made from (null for an action built by hand).
+    const TRSActionDef* Def() const { return fDef; }
+
+    // True for the linked view, or (none linked) for any image view; with RequiresFocus only
+    // when that view has the focus.
+    bool HandlesTarget(TObject* Target) override;
+    // Enabled: BaseEnabled and the row's own rule; Checked for toggles and choices: the row's.
+    void UpdateTarget(TObject* Target) override;
+    // Runs the row on the resolved view, then DoActionExecute when it ran. Without a view
+    // (code running the action when none can be resolved) nothing happens.
+    void ExecuteTarget(TObject* Target) override;
+
+    // The enable rule of the properties.
+    bool BaseEnabled(TObject* Target);
+    // The view Target stands for: Target itself as an image view (null stays null); in the
+    // settings' DLL mode a target of another class gives the linked view. Outside DLL mode a
+    // target of another class raises EInvalidCast.
+    TRastrumView* GetTargetView(TObject* Target);
+    bool IsViewEnabled(TObject* Target);
+    // Whether the view shows an image; with BaseImage also a background larger than 1 x 1.
+    bool ViewHasImage(TObject* Target, bool BaseImage);
+    bool ViewHasSelection(TObject* Target);
+    TRSLayer* ViewFirstSelectedLayer(TObject* Target);
+    int32_t ViewLayersSelCount(TObject* Target, bool CountBackgroundLayer);
+    // Fires the view's OnActionExecute (Sender: Target as passed, ID: ImageIndex) when the view
+    // is enabled.
+    void DoActionExecute(TObject* Target);
+    // The view's layer notification (a negative LayerIndex: the current layer), then
+    // DoActionExecute; nothing for a disabled view.
+    void NotifyLayerChange(TObject* Target, TRSLayerEvent Event, int32_t LayerIndex);
+    // The layer auto-undo bracket of commands that change layers by code (see
+    // TRSLayerAutoUndoScope, which pairs them even when an exception passes).
+    void BeginLayerAutoUndo(TObject* Target);
+    void EndLayerAutoUndo(TObject* Target);
+    // An undo entry through the view's processing component, when it records undo for the
+    // user's layer edits.
+    void SaveLayerUndo(TObject* Target, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+
+    // Caption and hint from the def (a class with a state-dependent caption overrides it).
+    void UpdateLanguage() override;
+
+    // The def's row, or null when the action has none or it is not registered.
+    const TRSCommand* CommandRow() const;
+    // Runs the row Command (empty: the def's) on Target's view; false when no view could be
+    // resolved, the row is not enabled there or it ran and failed. Raises ERSException for a
+    // name no row has.
+    bool RunViewCommand(TObject* Target, std::string_view Command = {}, TRSCommandParams* Params = nullptr);
+
+  protected:
+    // Takes the def's picture, properties, type and shortcut, then the language's texts.
+    void ApplyDef(const TRSActionDef& Def);
+    void SetActionType(TRSActionType V) { fActionType = V; }
+    void SetActionProperties(const TRSActionProperties& V) { fActionProps = V; }
+    void LinkView(TRastrumView* V);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TRastrumView* fRastrumView = nullptr;
+    TRSActionProperties fActionProps;
+    bool fAutoUndoByCode = false;
+    TRSActionType fActionType = TRSActionType::rsaButton;
+    bool fRequiresFocus = false;
+
+  private:
+    const TRSActionDef* fDef = nullptr;
+};
+
+// An image-view action that publishes its linked view.
+class TBaseRastrumViewAction : public TBaseRSViewAction {
+  public:
+    using TBaseRSViewAction::TBaseRSViewAction;
+    TRastrumView* RastrumView() const { return fRastrumView; }
+    // Links the action to V (null: follow the offered target); asks to be told when V goes.
+    void SetRastrumView(TRastrumView* V) { LinkView(V); }
+};
+
+// A table-made image-view action: the def of ClassName in Table (for the families whose
+// classes add nothing to the base).
+class TRSTableViewAction : public TBaseRastrumViewAction {
+  public:
+    TRSTableViewAction(TComponent* AOwner, const TRSActionDef& Def) : TBaseRastrumViewAction(AOwner) {
+        ApplyDef(Def);
+    }
+};
+
+// BeginLayerAutoUndo for the life of the object, EndLayerAutoUndo at its end (also when an
+// exception passes).
+class TRSLayerAutoUndoScope {
+  public:
+    TRSLayerAutoUndoScope(TBaseRSViewAction& Action, TObject* Target) : fAction(Action), fTarget(Target) {
+        fAction.BeginLayerAutoUndo(fTarget);
+    }
+    ~TRSLayerAutoUndoScope() { fAction.EndLayerAutoUndo(fTarget); }
+    TRSLayerAutoUndoScope(const TRSLayerAutoUndoScope&) = delete;
+    TRSLayerAutoUndoScope& operator=(const TRSLayerAutoUndoScope&) = delete;
+
+  private:
+    TBaseRSViewAction& fAction;
+    TObject* fTarget;
+};
+
+// The base of the rich-edit actions.
+class TBaseRSRichEditAction : public TAction, public IRSLanguageUpdatable {
+  public:
+    explicit TBaseRSRichEditAction(TComponent* AOwner = nullptr);
+    ~TBaseRSRichEditAction() override;
+
+    bool RequiresFocus() const { return fRequiresFocus; }
+    void SetRequiresFocus(bool V) { fRequiresFocus = V; }
+    // The linked editor (null: follow the offered target); asks to be told when it goes.
+    TRichEditBox* RichEdit() const { return fRichEdit; }
+    void SetRichEdit(TRichEditBox* V);
+    TRSActionType ActionType() const { return fActionType; }
+    const TRSActionDef* Def() const { return fDef; }
+
+    // True for the linked editor, or (none linked) for any rich edit box or edit box; with
+    // RequiresFocus only when it has the focus.
+    bool HandlesTarget(TObject* Target) override;
+    // With a row: Enabled and (toggles, choices) Checked are the row's on the edit control.
+    void UpdateTarget(TObject* Target) override;
+    // Runs the row on the edit control Target is; nothing for any other target.
+    void ExecuteTarget(TObject* Target) override;
+    void UpdateLanguage() override;
+
+    // The edit control Target is (a rich edit box, a TRSRichEdit among them, or the components'
+    // edit box), or null.
+    static TWinControl* EditControlOf(TObject* Target);
+    const TRSCommand* CommandRow() const;
+    // Runs the row Command (empty: the def's) on Target when it is an edit control.
+    bool RunEditCommand(TObject* Target, std::string_view Command = {});
+
+  protected:
+    // The def's picture and shortcut; toggles and choices turn AutoCheck on; then the texts.
+    void ApplyDef(const TRSActionDef& Def);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TRichEditBox* fRichEdit = nullptr;
+    bool fRequiresFocus = false;
+    TRSActionType fActionType = TRSActionType::rsaButton;
+
+  private:
+    const TRSActionDef* fDef = nullptr;
+};
+
+// Which way a click on Control steps a value: +1 for its upper half, -1 for its lower half, 0
+// (ask for a value) for no control, a component that is no control (a menu item, a key) or a
+// click with Shift held.
+int32_t CursorStepDirection(TComponent* Control);
+
+} // namespace rs
