@@ -24,6 +24,7 @@
 #include "rsproccommands.h"
 #include "rsviewcommands.h"
 #include "rsxbitmaps.h"
+#include "scripted_file_dialog.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -158,28 +159,7 @@ TEST_F(ViewCommands, FrameRowsFollowCanSeek) {
     }
 }
 
-// The I/O component's file dialog, scripted: each call takes the next answer ("" cancels)
-// and records what it was asked.
-class ScriptedFileDialog {
-  public:
-    ScriptedFileDialog() {
-        fPrevious = SetIOFileDialog([this](TRastrumIO&, const TIOFileDialogRequest& R, int32_t& Frame) {
-            Frame = 0;
-            Requests.push_back(R);
-            if (Answers.empty())
-                return std::string();
-            std::string a = Answers.front();
-            Answers.pop_front();
-            return a;
-        });
-    }
-    ~ScriptedFileDialog() { SetIOFileDialog(fPrevious); }
-    std::deque<std::string> Answers;
-    std::vector<TIOFileDialogRequest> Requests;
-
-  private:
-    TIOFileDialog fPrevious;
-};
+using test::ScriptedFileDialog;
 
 std::unique_ptr<TRSCommandParamsOf<TRSViewFileCommandParams>> FileParams() {
     return std::make_unique<TRSCommandParamsOf<TRSViewFileCommandParams>>();
