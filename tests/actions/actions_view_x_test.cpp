@@ -14,11 +14,13 @@
 #include "bitmap_test_util.h"
 #include "clipboard.h"
 #include "codecs_started.h"
+#include "formhost.h"
 #include "forms.h"
 #include "qtapp.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "required_tool.h"
+#include "rsiopreviews.h"
 #include "rsproc_register.h"
 #include "rsviewcommands.h"
 #include "rsxactions_view.h"
@@ -63,7 +65,7 @@ class ViewActionsX : public test::CodecsStarted {
 };
 
 TEST(ViewActionsXRun, ShortcutsUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip");
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "convert", "identify", "timeout");
     RS_REQUIRE_PYTHON("PIL.Image");
     test::RerunUnderXvfb("ViewActionsXXChild.*", "RS_VIEW_ACTIONS_X_CHILD", {"-s", "-screen 0 1024x768x24"},
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
@@ -162,6 +164,82 @@ RS_XVFB_CHILD_TEST_F(ViewActionsX, ClipboardAndUndoKeys, "RS_VIEW_ACTIONS_X_CHIL
         [&] { return v->LayersCount() != layers || test::Snapshot(*v->RSBitmap()) != beforePaste; }));
     const TRGB pasted = v->RSBitmap()->GetPixels(0, 0);
     EXPECT_EQ(pasted, (TRGB{30, 220, 10})) << "the pasted picture's colour";
+}
+
+// Another program's keys for a window this one shows modally: waits (30 s at most) for a
+// visible window named Title, focuses it and sends each xdotool command of Steps.
+std::future<int> TypeIntoWindow(const std::string& Title, std::vector<std::vector<std::string>> Steps) {
+    return std::async(std::launch::async, [Title, Steps] {
+        std::string out;
+        if (test::RunToolCapture({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                  "^" + Title + "$"},
+                                 out) != 0)
+            return 1;
+        const std::string win = out.substr(0, out.find('\n'));
+        test::RunTool({"xdotool", "windowfocus", "--sync", win});
+        test::RunTool({"sleep", "0.5"});
+        for (std::vector<std::string> s : Steps) {
+            s.insert(s.begin(), "xdotool");
+            if (test::RunTool(s) != 0)
+                return 2;
+            test::RunTool({"sleep", "0.3"});
+        }
+        return 0;
+    });
+}
+
+// Ctrl+O and Ctrl+Alt+S with the real file dialogs (names typed with xdotool):
+// ImageMagick's 300 x 200 picture opened, turned right, saved as JPEG reads 200 x 300.
+RS_XVFB_CHILD_TEST_F(ViewActionsX, FileKeysWithTheRealDialogs, "RS_VIEW_ACTIONS_X_CHILD") {
+    RegisterDialogsUnit();
+    test::TempDir dir;
+    const std::string in = dir.File("in.png"), out = dir.File("out.jpg");
+    ASSERT_EQ(test::RunTool({"convert", "-size", "300x200", "gradient:red-blue", in}), 0);
+    TForm form;
+    form.SetCaption("View files under test");
+    form.SetBounds(0, 0, 400, 300);
+    TRastrumView* v = TRastrumView::Create().release();
+    form.InsertComponent(v);
+    v->SetParent(&form);
+    v->SetBounds(0, 0, 400, 300);
+    auto* open = new TRastrumViewPromptToOpen(&form);
+    open->SetDialogTitle("Open under test");
+    auto* saveAs = new TRastrumViewPromptToSave(&form);
+    saveAs->SetDialogTitle("Save under test");
+    auto* rotate = new TRastrumViewRotateRight(&form);
+    ActionDispatcher::Instance().SetIdleUpdates(true);
+    form.Show();
+    ProcessGuiEvents(300);
+    std::string found;
+    ASSERT_EQ(
+        test::RunToolCapture({"xdotool", "search", "--sync", "--name", "^View files under test$"}, found), 0);
+    test::Xdo({"windowfocus", "--sync", found.substr(0, found.find('\n'))}, 200);
+    const auto focusView = [&] {
+        const TPoint p = v->ClientToScreen(TPoint{100, 100});
+        test::Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y)}, 50);
+        test::Xdo({"click", "1"}, 100);
+        return WaitUntil([&] { return v->Focused(); });
+    };
+    ASSERT_TRUE(focusView());
+
+    auto typed = TypeIntoWindow("Open under test",
+                                {{"key", "ctrl+a"}, {"type", "--delay", "30", in}, {"key", "Return"}});
+    test::Xdo({"key", "ctrl+o"}, 200);
+    ASSERT_TRUE(WaitUntil([&] { return open->Filename() == in; })) << "typing: " << typed.get();
+    EXPECT_EQ(typed.get(), 0);
+    EXPECT_EQ(v->RSBitmap()->Width(), 300);
+    ASSERT_TRUE(focusView());
+    ASSERT_TRUE(rotate->Execute());
+    EXPECT_EQ(v->RSBitmap()->Width(), 200);
+
+    typed = TypeIntoWindow("Save under test",
+                           {{"key", "ctrl+a"}, {"type", "--delay", "30", out}, {"key", "Return"}});
+    test::Xdo({"key", "ctrl+alt+s"}, 200);
+    ASSERT_TRUE(WaitUntil([&] { return saveAs->Filename() == out; })) << "typing: " << typed.get();
+    EXPECT_EQ(typed.get(), 0);
+    std::string size;
+    ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%w x %h", out}, size), 0);
+    EXPECT_EQ(size, "200 x 300");
 }
 
 } // namespace rs::actions_view_x_test
