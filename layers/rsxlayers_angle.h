@@ -96,6 +96,11 @@ class TRSAngleLayer : public TRSLayer {
         return true;
     }
     bool EditsByPoints() const override { return true; }
+    TRSLayerCommandFacts CommandFacts() const override {
+        TRSLayerCommandFacts f;
+        f.MeasuresAngle = true;
+        return f;
+    }
     bool CreatesWithKeptRatio() const override { return false; }
 
     // ---- label ----

@@ -116,6 +116,31 @@ TGUID NewLayerGuid();
 // A layer's identity in its view: the GUID folded to 64 bits, never 0.
 uint64_t LayerGuidIdentity(const TGUID& Guid);
 
+// What the ready-made layer property commands read of a layer beyond the base's own
+// properties (TRSLayer::CommandFacts): a kind marks the parts it has and fills them; the
+// others keep these values.
+struct TRSLayerCommandFacts {
+    // A line: its end shapes, its label and its bend.
+    bool HasLineEnds = false;
+    TRSLineEndShape StartShape = TRSLineEndShape::rsesNone;
+    TRSLineEndShape EndShape = TRSLineEndShape::rsesNone;
+    TRSLineLabelPos LabelPosition = TRSLineLabelPos::rslpHide;
+    std::string LabelText;
+    double Curve = 0;
+    // A text the commands edit as the layer's text ("Edit Layer Text"): a line's label or a
+    // text box's text.
+    bool HasEditableText = false;
+    // A text box: sized to its text, its formatting, its alignment.
+    bool IsTextBox = false;
+    bool FormattingEnabled = false;
+    bool IsFormatted = false;
+    // The alignment of the layer's text (a line's label or a text box), when it has one.
+    bool HasTextAlignment = false;
+    TRSAlignment TextAlignment = TRSAlignment::rsjLeft;
+    // An angle measurement (invert, increase and decrease the angle).
+    bool MeasuresAngle = false;
+};
+
 class IRSInPlaceText;
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
@@ -247,6 +272,8 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual void SetSegmentBend(double Curve) { (void)Curve; }
     // The path of points the layer is; nullptr for a kind that is none.
     virtual IRSPointPath* PointPath() { return nullptr; }
+    // What the layer property commands read of the kind (see TRSLayerCommandFacts).
+    virtual TRSLayerCommandFacts CommandFacts() const { return {}; }
     // One step of placing a new layer's points (client pixels): Start is the first press,
     // Pointer the pointer now, Count the points placed so far (0: the layer starts afresh),
     // which the step brings up to date. True when the layer got a point more. A path places

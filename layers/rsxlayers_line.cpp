@@ -780,4 +780,18 @@ int32_t TRSLineLayer::InPlaceFontHeight(double Zoom) const {
     return Scaled() ? RoundToInt32(fFont->Height() * Zoom) : fFont->Height();
 }
 
+TRSLayerCommandFacts TRSLineLayer::CommandFacts() const {
+    TRSLayerCommandFacts f;
+    f.HasLineEnds = true;
+    f.StartShape = fStartShape;
+    f.EndShape = fEndShape;
+    f.LabelPosition = fLabelPosition;
+    f.LabelText = fLabelText;
+    f.Curve = fCurve;
+    f.HasEditableText = true;
+    f.HasTextAlignment = true;
+    f.TextAlignment = fLabelAlignment;
+    return f;
+}
+
 } // namespace rs

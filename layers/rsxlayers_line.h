@@ -163,6 +163,7 @@ class TRSLineLayer : public TRSLayer, private IRSInPlaceText {
     // them (the caller keeps its object).
     TFont& LabelFont() { return *fFont; }
     IRSInPlaceText* InPlaceText() override { return this; }
+    TRSLayerCommandFacts CommandFacts() const override;
     void SetLabelFont(const TFont& Value);
     TRSCanvasTextStyling& LabelTextStyling() { return *fTextStyling; }
     void SetLabelTextStyling(const TRSCanvasTextStyling& Value);

@@ -944,4 +944,15 @@ void TRSTextLayer::SetInPlaceFormatted(const std::string& Text, const std::strin
     SetRichText(RTF);
 }
 
+TRSLayerCommandFacts TRSTextLayer::CommandFacts() const {
+    TRSLayerCommandFacts f;
+    f.HasEditableText = true;
+    f.IsTextBox = true;
+    f.FormattingEnabled = fEnableFormatting;
+    f.IsFormatted = IsFormatted();
+    f.HasTextAlignment = true;
+    f.TextAlignment = fAlignment;
+    return f;
+}
+
 } // namespace rs

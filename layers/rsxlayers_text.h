@@ -72,6 +72,7 @@ class TRSTextLayer : public TRSLayer, private IRSInPlaceText {
     // Centred in the border shape on one line, shrunk to fit.
     void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) override;
     IRSInPlaceText* InPlaceText() override { return this; }
+    TRSLayerCommandFacts CommandFacts() const override;
     bool ConvertsToPolyline() const override { return true; }
     // Alignment, layout and formatting besides the font changes of every layer.
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;

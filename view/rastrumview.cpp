@@ -29,6 +29,9 @@ namespace rs {
 
 namespace {
 
+// The undo operation of a conversion of layers to another kind (that of layer property changes).
+constexpr int32_t kOpConvertLayers = 125;
+
 TRSViewProcFactory& ProcFactory() {
     static TRSViewProcFactory f;
     return f;
@@ -1481,11 +1484,28 @@ int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t 
 void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
                                          bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
                                          bool SmoothEdges) {
-    (void)DoSaveUndo; // the view records no undo entries yet
     const bool Valid =
         LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < LayersCount());
     if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
         return;
+    // One entry (every layer with its pixels) before the first change, and only when a layer
+    // will change.
+    const auto Changes = [&](TRSLayer& L) {
+        if (NewKind == TRSLayerKind::rslkPolyline)
+            return L.ConvertsToPolyline();
+        return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
+    };
+    bool Any = false;
+    for (int32_t i = 0; i < LayersCount() && !Any; ++i) {
+        TRSLayer& L = *fLayers[static_cast<size_t>(i)];
+        Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
+    }
+    if (Any)
+        LayersSaveUndo(DoSaveUndo,
+                       GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
+                                      ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
+                                      : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
+                       TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
     const int32_t Current = fLayers.CurrentIndex();
     fLayers.SetCurrentIndex(-1);
     for (int32_t i = 0; i < LayersCount(); ++i) {

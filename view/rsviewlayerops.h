@@ -157,8 +157,8 @@ class TRSViewLayerOps : public TRSViewPart<TRSViewLayerOps>, protected TRSViewLa
     void LayersMove(int32_t CurIndex, int32_t NewIndex);
     // Property keys (TRSLayer::SetProperties) for a layer, -2 the selected ones or -3 all;
     // undo source rsuLayer with UndoMsg or "Layer Properties".
-    void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
-                               const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
+    virtual void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                                       const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
     void LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value);
     // Name=value properties given to every layer inserted with defaults (made on first use).
     TStringList& LayerDefaults();

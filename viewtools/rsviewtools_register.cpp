@@ -1,6 +1,8 @@
 #include "rsviewtools_register.h"
 
+#include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
+#include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
 #include "rsxbuttons.h"
 #include "rsxclonetool.h"
@@ -19,6 +21,7 @@ namespace rs {
 void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
+    RegisterViewModeCommands();
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();
@@ -30,6 +33,7 @@ void RegisterViewTools() {
     RegisterButtonTool();
     RegisterViewRulers();
     RegisterRichTextEngine();
+    RegisterLayerRichTextCommands();
     RegisterViewFindDialog();
 }
 
