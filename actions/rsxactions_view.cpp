@@ -18,12 +18,12 @@ using W = TMsgLanguageWords;
 using enum TRSActionProperty;
 using enum TRSActionType;
 
-constexpr TShortCut kCtrl = 0x4000, kAlt = 0x8000;
+constexpr TShortCut kViewCtrl = 0x4000, kViewAlt = 0x8000;
 
-constexpr TRSActionProperties kImage{iapRequiresImage};
-constexpr TRSActionProperties kImagePdf{iapRequiresImage, iapSupportsPdfViewer};
-constexpr TRSActionProperties kBasePdf{iapRequiresBaseImage, iapSupportsPdfViewer};
-constexpr TRSActionProperties kPdf{iapSupportsPdfViewer};
+constexpr TRSActionProperties kViewImage{iapRequiresImage};
+constexpr TRSActionProperties kViewImagePdf{iapRequiresImage, iapSupportsPdfViewer};
+constexpr TRSActionProperties kViewBasePdf{iapRequiresBaseImage, iapSupportsPdfViewer};
+constexpr TRSActionProperties kViewPdf{iapSupportsPdfViewer};
 
 const TRSActionDef kViewActionDefs[] = {
     {"TRastrumViewDeselect", "view.Deselect", W::RSMsg_Deselect, W::RSMsg_ClearYourSelection, false, 12,
@@ -31,47 +31,47 @@ const TRSActionDef kViewActionDefs[] = {
     {"TRastrumViewInvertSelection", "view.InvertSelection", W::RSMsg_InvertSelection,
      W::RSMsg_InvertSelection, false, 206, rsaButton, TRSActionProperties{iapRequiresSelection}, 0},
     {"TRastrumViewFit", "view.Fit", W::RSMsg_FitImage, W::RSMsg_DisplayTheImageAtTheSizeOfTheWindow, false,
-     41, rsaCheckbox, kBasePdf, 0},
+     41, rsaCheckbox, kViewBasePdf, 0},
     {"TRastrumViewFitToWidth", "view.FitToWidth", W::RSMsg_FitImageToWidth,
-     W::RSMsg_DisplayTheImageAtTheWidthOfTheWindow, false, 43, rsaCheckbox, kBasePdf, 0},
+     W::RSMsg_DisplayTheImageAtTheWidthOfTheWindow, false, 43, rsaCheckbox, kViewBasePdf, 0},
     {"TRastrumViewZoomIn", "view.ZoomIn", W::RSMsg_ZoomIn, W::RSMsg_DisplayTheImageLarger, false, 22,
-     rsaButton, kBasePdf, 0},
+     rsaButton, kViewBasePdf, 0},
     {"TRastrumViewZoomOut", "view.ZoomOut", W::RSMsg_ZoomOut, W::RSMsg_DisplayTheImageSmaller, false, 23,
-     rsaButton, kBasePdf, 0},
+     rsaButton, kViewBasePdf, 0},
     {"TRastrumViewZoomFullSize", "view.ZoomFullSize", W::RSMsg_ZoomToFullSize,
-     W::RSMsg_DisplayTheImageAtFullSize, false, 24, rsaCheckbox, kBasePdf, 0},
+     W::RSMsg_DisplayTheImageAtFullSize, false, 24, rsaCheckbox, kViewBasePdf, 0},
     {"TRastrumViewDoAdjustPreviews", "proc.DoAdjustPreviews", W::RSMsg_AdjustColors,
-     W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kImage, 0},
+     W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kViewImage, 0},
     {"TRastrumViewDoEffectPreviews", "proc.DoEffectPreviews", W::RSMsg_ImageEffects,
-     W::RSMsg_PerformEffectsOnTheImage, true, 29, rsaButton, kImage, 0},
+     W::RSMsg_PerformEffectsOnTheImage, true, 29, rsaButton, kViewImage, 0},
     {"TRastrumViewDoEditPreviews", "proc.DoEditPreviews", W::RSMsg_EditImage,
-     W::RSMsg_PerformEditingFunctionsOnTheImage, true, 111, rsaButton, kImage, 0},
+     W::RSMsg_PerformEditingFunctionsOnTheImage, true, 111, rsaButton, kViewImage, 0},
     {"TRastrumViewConvertToGray", "proc.ConvertToGray", W::RSMsg_ConvertToGray,
-     W::RSMsg_ReduceTheColorsOfTheImageToGrayscale, false, 30, rsaButton, kImage, 0},
+     W::RSMsg_ReduceTheColorsOfTheImageToGrayscale, false, 30, rsaButton, kViewImage, 0},
     {"TRastrumViewHistAutoEqualize", "proc.HistAutoEqualize", W::RSMsg_AutoEqualizeColors,
-     W::RSMsg_EqualizesTheColorHistogramForTheSelectedRegion, false, 32, rsaButton, kImage, 0},
+     W::RSMsg_EqualizesTheColorHistogramForTheSelectedRegion, false, 32, rsaButton, kViewImage, 0},
     {"TRastrumViewAutoSharp", "proc.AutoSharp", W::RSMsg_AUTOSHARPEN,
-     W::RSMsg_ApplyASharpeningFilterToTheImage, false, 213, rsaButton, kImage, 0},
+     W::RSMsg_ApplyASharpeningFilterToTheImage, false, 213, rsaButton, kViewImage, 0},
     {"TRastrumViewAutoVevirUdhance", "proc.AutoVevirUdhance1", W::RSMsg_AutoEnhance,
-     W::RSMsg_AutomaticallyEnhanceTheImageColors, false, 214, rsaButton, kImage, 0},
+     W::RSMsg_AutomaticallyEnhanceTheImageColors, false, 214, rsaButton, kViewImage, 0},
     {"TRastrumViewNegative", "proc.Negative", W::RSMsg_Negative, W::RSMsg_InvertTheColorsOfTheImage, false,
-     31, rsaButton, kImage, 0},
+     31, rsaButton, kViewImage, 0},
     {"TRastrumViewFlipHorizontal", "proc.FlipHorizontal", W::RSMsg_FlipHorizontal,
-     W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaButton, kImage, 0},
+     W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaButton, kViewImage, 0},
     {"TRastrumViewFlipVertical", "proc.FlipVertical", W::RSMsg_FlipVertical,
-     W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaButton, kImage, 0},
+     W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaButton, kViewImage, 0},
     {"TRastrumViewRotateRight", "proc.RotateRight", W::RSMsg_RotateRight, W::RSMsg_RotateTheImage90Clockwise,
-     false, 15, rsaButton, kImagePdf, 0},
+     false, 15, rsaButton, kViewImagePdf, 0},
     {"TRastrumViewRotateLeft", "proc.RotateLeft", W::RSMsg_RotateLeft,
-     W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton, kImagePdf, 0},
+     W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton, kViewImagePdf, 0},
     {"TRastrumViewCrop", "proc.CropSel", W::RSMsg_CropToSelection, W::RSMsg_CropTheImageToTheCurrentSelection,
      false, 47, rsaButton, TRSActionProperties{iapRequiresImage, iapRequiresSelection}, 0},
     {"TRastrumViewCutToClipboard", "proc.CutToClipboard", W::RSMsg_Cut,
-     W::RSMsg_CutTheSelectionToTheClipboard, false, 0, rsaButton, kPdf, kCtrl | 'X'},
+     W::RSMsg_CutTheSelectionToTheClipboard, false, 0, rsaButton, kViewPdf, kViewCtrl | 'X'},
     {"TRastrumViewCopyToClipboard", "proc.CopyToClipboard", W::RSMsg_Copy,
-     W::RSMsg_CopyCurrentImageOrSelectionToTheClipboard, false, 1, rsaButton, kPdf, kCtrl | 'C'},
+     W::RSMsg_CopyCurrentImageOrSelectionToTheClipboard, false, 1, rsaButton, kViewPdf, kViewCtrl | 'C'},
     {"TRastrumViewPasteFromClipboard", "proc.PasteFromClipboard", W::RSMsg_Paste,
-     W::RSMsg_PasteFromTheClipboard, false, 2, rsaButton, kPdf, kCtrl | 'V'},
+     W::RSMsg_PasteFromTheClipboard, false, 2, rsaButton, kViewPdf, kViewCtrl | 'V'},
     {"TRastrumViewUndo",
      "proc.Undo",
      W::RSMsg_Undo,
@@ -80,7 +80,7 @@ const TRSActionDef kViewActionDefs[] = {
      3,
      rsaButton,
      {},
-     kCtrl | 'Z'},
+     kViewCtrl | 'Z'},
     {"TRastrumViewRedo",
      "proc.Redo",
      W::RSMsg_Redo,
@@ -89,23 +89,23 @@ const TRSActionDef kViewActionDefs[] = {
      4,
      rsaButton,
      {},
-     kCtrl | 'Y'},
+     kViewCtrl | 'Y'},
     {"TRastrumViewPromptToOpen", "view.PromptToOpen", W::RSMsg_OpenFile, W::RSMsg_LoadAnImageFromFile, true,
-     7, rsaButton, kPdf, kCtrl | 'O'},
+     7, rsaButton, kViewPdf, kViewCtrl | 'O'},
     {"TRastrumViewSave", "view.Save", W::RSMSG_SAVE, W::RSMsg_SaveChangesToThisImageToFile, false, 8,
-     rsaButton, kImagePdf, kCtrl | 'S'},
+     rsaButton, kViewImagePdf, kViewCtrl | 'S'},
     {"TRastrumViewPromptToSave", "view.PromptToSave", W::RSMsg_SaveAs, W::RSMsg_SaveThisImageToANewFilename,
-     true, 9, rsaButton, kImagePdf, kCtrl | kAlt | 'S'},
+     true, 9, rsaButton, kViewImagePdf, kViewCtrl | kViewAlt | 'S'},
     {"TRastrumViewDoPrintPreviewDialog", "iodialogs.PrintPreview", W::RSMsg_PrintPreview,
-     W::RSMsg_DisplayAPreviewOfThisImageForPrinting, true, 27, rsaButton, kImagePdf, kCtrl | 'P'},
+     W::RSMsg_DisplayAPreviewOfThisImageForPrinting, true, 27, rsaButton, kViewImagePdf, kViewCtrl | 'P'},
     {"TRastrumViewSeekFirst", "view.SeekFirst", W::RSMsg_FirstFrame, W::RSMsg_DisplayTheFirstFrameOfThisImage,
-     false, 18, rsaButton, kPdf, 0},
+     false, 18, rsaButton, kViewPdf, 0},
     {"TRastrumViewSeekPrior", "view.SeekPrior", W::RSMsg_PreviousFrame,
-     W::RSMsg_DisplayThePriorFrameOfThisImage, false, 19, rsaButton, kPdf, 0},
+     W::RSMsg_DisplayThePriorFrameOfThisImage, false, 19, rsaButton, kViewPdf, 0},
     {"TRastrumViewSeekNext", "view.SeekNext", W::RSMsg_NextFrame, W::RSMsg_DisplayTheNextFrameOfThisImage,
-     false, 20, rsaButton, kPdf, 0},
+     false, 20, rsaButton, kViewPdf, 0},
     {"TRastrumViewSeekLast", "view.SeekLast", W::RSMsg_LastFrame, W::RSMsg_DisplayTheLastFrameOfThisImage,
-     false, 21, rsaButton, kPdf, 0},
+     false, 21, rsaButton, kViewPdf, 0},
 };
 
 const TRSActionDef& ViewDef(const char* ClassName) {
@@ -113,13 +113,13 @@ const TRSActionDef& ViewDef(const char* ClassName) {
 }
 
 // The viewer showing a document in the view Target stands for, or null.
-TRSPdfViewerInteraction* ShownPdfViewer(TRastrumView* View) {
+TRSPdfViewerInteraction* ViewShownPdfViewer(TRastrumView* View) {
     if (View == nullptr || !View->IsPdfViewerEnabled())
         return nullptr;
     return dynamic_cast<TRSPdfViewerInteraction*>(View->EnabledPdfViewer());
 }
 
-bool RowEnabledOn(const char* Name, TRastrumView* View, TRSCommandParams* Params = nullptr) {
+bool ViewRowEnabledOn(const char* Name, TRastrumView* View, TRSCommandParams* Params = nullptr) {
     const TRSCommand* row = Commands().Find(Name);
     return row != nullptr && CommandEnabled(*row, TRSCommandContext{View, Params});
 }
@@ -141,7 +141,7 @@ void TRastrumViewDeselect::UpdateTarget(TObject* Target) {
         TRastrumView* v = GetTargetView(Target);
         if (v->IsPdfViewerEnabled()) {
             // The viewer's text selection is what there is to clear.
-            SetEnabled(RowEnabledOn("pdf.Copy", v));
+            SetEnabled(ViewRowEnabledOn("pdf.Copy", v));
             return;
         }
     }
@@ -214,7 +214,7 @@ TRSViewTurnAction::TRSViewTurnAction(TComponent* AOwner, const char* ClassName, 
 }
 
 void TRSViewTurnAction::ExecuteTarget(TObject* Target) {
-    const bool pdf = ShownPdfViewer(GetTargetView(Target)) != nullptr;
+    const bool pdf = ViewShownPdfViewer(GetTargetView(Target)) != nullptr;
     if (pdf ? RunViewCommand(Target, fPdfCommand) : RunViewCommand(Target))
         DoActionExecute(Target);
 }
@@ -251,7 +251,7 @@ void TRSViewClipboardAction::UpdateTarget(TObject* Target) {
     if (enabled && IsViewEnabled(Target)) {
         TRSCommandParamsOf<TRSClipboardCommandParams> p;
         p.Record.Source = fSource;
-        enabled = RowEnabledOn(Def()->Command, GetTargetView(Target), &p);
+        enabled = ViewRowEnabledOn(Def()->Command, GetTargetView(Target), &p);
     }
     SetEnabled(enabled);
 }
@@ -333,7 +333,7 @@ void TRastrumViewSave::UpdateTarget(TObject* Target) {
     if (!Enabled() || !fEnableOnlyWhenChanged || !IsViewEnabled(Target))
         return;
     TRastrumView* v = GetTargetView(Target);
-    if (TRSPdfViewerInteraction* pdf = ShownPdfViewer(v))
+    if (TRSPdfViewerInteraction* pdf = ViewShownPdfViewer(v))
         SetEnabled(pdf->DocModified() || (pdf->Document() != nullptr && pdf->Document()->FormModified()));
     else
         SetEnabled(v->Modified());
