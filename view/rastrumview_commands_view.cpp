@@ -117,14 +117,15 @@ void SaveTo(TRastrumView& V, const std::string& F, TRSViewFileCommandParams& P) 
     P.FileName = F;
 }
 
-std::string AskSaveName(TRastrumView& V, const std::string& Title, int32_t DefaultFilter, int32_t Limit) {
+std::string AskImageSaveName(TRastrumView& V, const std::string& Title, int32_t DefaultFilter,
+                             int32_t Limit) {
     return V.IO().ExecuteSaveDialog("", "", false, 0, "", Title, "", DefaultFilter, Limit,
                                     TRSShowFormats::rssfImagesOnly, true);
 }
 
 // Save As: the dialog, then the save; false when cancelled.
 bool PromptToSave(TRastrumView& V, TRSViewFileCommandParams& P) {
-    const std::string f = AskSaveName(V, P.DialogTitle, P.DefaultFilter, P.LimitToFileType);
+    const std::string f = AskImageSaveName(V, P.DialogTitle, P.DefaultFilter, P.LimitToFileType);
     if (f.empty())
         return false;
     SaveTo(V, f, P);
@@ -136,7 +137,7 @@ bool PromptToSave(TRastrumView& V, TRSViewFileCommandParams& P) {
 bool Save(TRastrumView& V, TRSViewFileCommandParams& P) {
     const std::string f = V.IO().Params().FileName();
     if (f.empty() || !CanSaveInPlace(V, f)) {
-        const std::string asked = AskSaveName(V, "", -1, -1);
+        const std::string asked = AskImageSaveName(V, "", -1, -1);
         if (asked.empty())
             return false;
         SaveTo(V, asked, P);
