@@ -48,10 +48,24 @@ void RegisterDialogCommands() {
     const std::vector<TRSCommandOn<TRastrumIO>> rows{
         {"iodialogs.ImageSaveProperties", W::RSMsg_ImageSaveProperties, "iodialogs", rscmdButton,
          [](TRastrumIO& IO) { return IO.DoPreviews(TPreviewParams{}); }},
-        {"iodialogs.PrintPreview", W::RSMsg_PrintPreviewEllipsis, "iodialogs", rscmdButton,
-         [](TRastrumIO& IO) { return IO.DoPrintPreviewDialog(); }},
     };
     RegisterCommandsOn(rows, &IOWithImage);
+    TRSCommand preview;
+    preview.Name = "iodialogs.PrintPreview";
+    preview.CaptionWord = W::RSMsg_PrintPreviewEllipsis;
+    preview.Category = "iodialogs";
+    preview.MakeParams = &MakeCommandParams<TRSPrintPreviewCommandParams>;
+    preview.Enabled = [](const TRSCommandContext& C) { return IOWithImage(C.Target) != nullptr; };
+    preview.Execute = [](TRSCommandContext& C) {
+        TRastrumIO* io = IOWithImage(C.Target);
+        if (io == nullptr)
+            return false;
+        static const TRSPrintPreviewCommandParams kDefaults{};
+        auto* p = dynamic_cast<TRSCommandParamsOf<TRSPrintPreviewCommandParams>*>(C.Params);
+        const TRSPrintPreviewCommandParams& r = p ? p->Record : kDefaults;
+        return io->DoPrintPreviewDialog(r.DialogType, r.TaskName, false, "", r.PrintLayers);
+    };
+    Commands().Register(std::move(preview));
 }
 
 } // namespace rs

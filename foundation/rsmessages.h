@@ -267,6 +267,10 @@ inline constexpr TMsgText<> SInvalidScaleValue{"Invalid scale value"};
 inline constexpr TMsgText<> SInvalidDest{"Invalid Dest"};
 inline constexpr TMsgText<> SBitmapHasNoAlpha{"Bitmap does not have an alpha channel"};
 inline constexpr TMsgText<> SInvalidFrameInterval{"Invalid frame interval"};
+// The view's open and save commands: a file the reader refused, a write the writer refused
+// (the reason follows after a colon when the component gives one).
+inline constexpr TMsgText<std::string_view> SCannotOpenImageFile{"Cannot open the image file %s"};
+inline constexpr TMsgText<std::string_view> SCannotSaveImageFile{"Cannot save the image file %s"};
 
 // ---------------------------------------------------------------------------
 // viewtools/

@@ -160,6 +160,11 @@ void RegisterPdfViewerCommands() {
          [](V& v) { return v.CanCopyToClipboard(); },
          {},
          key(TStandardKey::skCopy)},
+        {"pdf.ClearSelection", W::RSMsg_Deselect, "pdf.Edit", rscmdButton,
+         [](V& v) {
+             v.ClearSelection();
+             return true;
+         }},
         {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit", rscmdButton,
          [](V& v) { return MoveCurrentPage(v, -1); }, notFirst},
         {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit", rscmdButton,

@@ -5,6 +5,7 @@
 
 #include "rsedges.h"
 #include "rseffects.h"
+#include "rsenhance.h"
 #include "rsfieldrecord.h"
 
 namespace rs {

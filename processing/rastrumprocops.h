@@ -305,7 +305,9 @@ using TRSProcOpFlags = TSet<TRSProcOpFlag, 8>;
 #define RS_PROC_OP_PARAMS(P)                                                                                 \
     P(EdgeDetect_ShenCastan, TRSShenCastanParams)                                                            \
     P(WallisFilter, TRSWallisParams)                                                                         \
-    P(PencilSketch, TRSPencilSketchParams)
+    P(PencilSketch, TRSPencilSketchParams)                                                                   \
+    P(AutoSharp, TRSAutoSharpParams)                                                                         \
+    P(AutoVevirUdhance1, TRSAutoEnhance1Params)
 
 // The row names: TRSProcOperation::Blur is the row of Blur.
 enum class TRSProcOperation : uint16_t {

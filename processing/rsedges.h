@@ -62,6 +62,15 @@ struct TRSWallisParams {
 bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSWallisParams& P,
                   const TRSKernelProgress& Progress = {});
 
+// The arguments of the automatic sharpening as a command's parameter record.
+#define RS_AUTOSHARP_FIELDS(F)                                                                               \
+    F(int32_t, Intensity, kAnyValue, 68)                                                                     \
+    F(double, Rate, kAnyValue, 0.035)
+
+struct TRSAutoSharpParams {
+    RS_FIELD_DATA_TABLE(TRSAutoSharpParams, RS_AUTOSHARP_FIELDS)
+};
+
 // Sharpening guided by edges of the rectangle of an rs24RGB bitmap: each pixel is sharpened
 // by the local-mean rule (5 x 5 window without the own row and column) with an intensity of
 // Intensity x (255 - e) / 255, e the edge map blurred with sigma 4.

@@ -15,8 +15,22 @@
 
 #include "rsconvolve.h"
 #include "rsdefs.h"
+#include "rsfieldtable.h"
 
 namespace rs {
+
+// The arguments of the colour equalisation (AutoVevirUdhance1 of the processing component)
+// as a command's parameter record: the small copy's width, the slope in degrees, the cut in
+// per cent and the neighbourhood.
+#define RS_AUTOENHANCE1_FIELDS(F)                                                                            \
+    F(int32_t, SubsampledSize, kAnyValue, 60)                                                                \
+    F(int32_t, Slope, kAnyValue, 20)                                                                         \
+    F(int32_t, Cut, kAnyValue, 25)                                                                           \
+    F(int32_t, Neighbour, kAnyValue, 2)
+
+struct TRSAutoEnhance1Params {
+    RS_FIELD_DATA_TABLE(TRSAutoEnhance1Params, RS_AUTOENHANCE1_FIELDS)
+};
 
 class TRSBitmap;
 

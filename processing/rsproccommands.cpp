@@ -8,6 +8,7 @@
 #include "rscommands.h"
 #include "rsedges.h"
 #include "rseffects.h"
+#include "rsenhance.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -16,17 +17,8 @@ namespace {
 
 constexpr const char* kPrefix = "proc.";
 
-// The component a row works on: the target itself, or an image view's component.
-TRastrumProc* ProcOf(TObject* Target) {
-    if (auto* p = dynamic_cast<TRastrumProc*>(Target))
-        return p;
-    if (auto* v = dynamic_cast<TRastrumView*>(Target))
-        return dynamic_cast<TRastrumProc*>(&v->Proc());
-    return nullptr;
-}
-
 bool HasImage(TObject* Target) {
-    TRastrumProc* p = ProcOf(Target);
+    TRastrumProc* p = ProcCommandTarget(Target);
     const TRSBitmap* b = p ? p->AttachedRSBitmap() : nullptr;
     return b != nullptr && !b->IsEmpty();
 }
@@ -71,6 +63,23 @@ const std::vector<TInvoker>& Invokers() {
                             r.AntialiasedLines);
          },
          &MakeCommandParams<TRSPencilSketchParams>},
+        {FlipHorizontal,
+         [](TRastrumProc& P, const TRSCommandContext&) { P.Flip(TFlipDir::fdHorizontal); },
+         {}},
+        {FlipVertical, [](TRastrumProc& P, const TRSCommandContext&) { P.Flip(TFlipDir::fdVertical); }, {}},
+        {CropSel, [](TRastrumProc& P, const TRSCommandContext&) { P.CropSel(false); }, {}},
+        {AutoSharp,
+         [](TRastrumProc& P, const TRSCommandContext& C) {
+             const auto& r = RecordOf<TRSAutoSharpParams>(C);
+             P.AutoSharp(r.Intensity, r.Rate);
+         },
+         &MakeCommandParams<TRSAutoSharpParams>},
+        {AutoVevirUdhance1,
+         [](TRastrumProc& P, const TRSCommandContext& C) {
+             const auto& r = RecordOf<TRSAutoEnhance1Params>(C);
+             P.AutoVevirUdhance1(r.SubsampledSize, r.Slope, r.Cut, r.Neighbour);
+         },
+         &MakeCommandParams<TRSAutoEnhance1Params>},
     };
     return v;
 }
@@ -83,6 +92,14 @@ const TInvoker* InvokerOf(TRSProcOperation Op) {
 }
 
 } // namespace
+
+TRastrumProc* ProcCommandTarget(TObject* Target) {
+    if (auto* p = dynamic_cast<TRastrumProc*>(Target))
+        return p;
+    if (auto* v = dynamic_cast<TRastrumView*>(Target))
+        return dynamic_cast<TRastrumProc*>(&v->Proc());
+    return nullptr;
+}
 
 std::string ProcCommandName(TRSProcOperation Operation) {
     return kPrefix + std::string(ProcOp(Operation).Name);
@@ -99,7 +116,7 @@ void RegisterProcessingCommands() {
             const auto run = inv->Run;
             row.Enabled = [](const TRSCommandContext& C) { return HasImage(C.Target); };
             row.Execute = [run](TRSCommandContext& C) {
-                TRastrumProc* p = ProcOf(C.Target);
+                TRastrumProc* p = ProcCommandTarget(C.Target);
                 if (p)
                     run(*p, C);
                 return p != nullptr;
@@ -114,6 +131,7 @@ void RegisterProcessingCommands() {
         }
         Commands().Register(std::move(row));
     }
+    RegisterProcessingEditCommands();
 }
 
 void UnregisterProcessingCommands() {

@@ -9,7 +9,9 @@
 // others are listed and not enabled until their arguments have a record.
 #include <string>
 
+#include "rastrumproc.h"
 #include "rastrumprocops.h"
+#include "rsfieldtable.h"
 
 namespace rs {
 
@@ -17,7 +19,26 @@ namespace rs {
 void RegisterProcessingCommands();
 // Removes the rows; its stop calls it.
 void UnregisterProcessingCommands();
+// The component a row works on: Target itself, or an image view's component; null for any
+// other target.
+TRastrumProc* ProcCommandTarget(TObject* Target);
 // The row name of an operation ("proc.Blur").
 std::string ProcCommandName(TRSProcOperation Operation);
+
+// The component's commands that are no single operation row, registered with the operation
+// rows: "proc.Undo" and "proc.Redo" (the latest entry, the other list filled), the clipboard
+// ("proc.CutToClipboard", "proc.CopyToClipboard", "proc.PasteFromClipboard", with a
+// TRSClipboardCommandParams naming what is copied or where it is pasted), the quarter turns
+// ("proc.RotateRight", "proc.RotateLeft": fast antialiasing over the view's background) and
+// the effects dialog on three sets of pages ("proc.DoAdjustPreviews", "proc.DoEffectPreviews",
+// "proc.DoEditPreviews").
+void RegisterProcessingEditCommands();
+
+#define RS_CLIPBOARDCOMMAND_FIELDS(F)                                                                        \
+    F(TRSCopyPasteType, Source, kAnyValue.Ordinals(4), TRSCopyPasteType::rscpAuto)
+
+struct TRSClipboardCommandParams {
+    RS_FIELD_DATA_TABLE(TRSClipboardCommandParams, RS_CLIPBOARDCOMMAND_FIELDS)
+};
 
 } // namespace rs

@@ -9,10 +9,12 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview_p.h"
+#include "rscommands.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rstexteditsession.h"
 #include "rsutils_fit.h"
+#include "rsviewcommands.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
 #include "rsviewlutinfo.h"
@@ -88,6 +90,9 @@ void TRastrumView::Init() {
     fInitialized = true;
     // The annotations of the image's parameters reach the layers through the view.
     RegisterAnnotationViewOps();
+    // The view's commands are rows of the registry from the first view on.
+    if (Commands().Find("view.Deselect") == nullptr)
+        RegisterViewCommands();
     UpdateRulers(false);
     UnlockUpdate();
     fRSBitmap->SetModified(false);

@@ -1199,6 +1199,9 @@ TEST_F(PdfViewer, CommandRowsActOnTheShownDocument) {
     EXPECT_FALSE(enabled("pdf.Copy"));
     ASSERT_TRUE(RunCommand("pdf.SelectAll", {v.get()}));
     EXPECT_TRUE(enabled("pdf.Copy"));
+    // Clearing the selection leaves nothing to copy.
+    ASSERT_TRUE(RunCommand("pdf.ClearSelection", {v.get()}));
+    EXPECT_FALSE(enabled("pdf.Copy"));
     // Another target: nothing.
     TObject other;
     EXPECT_FALSE(CommandEnabled(*Commands().Find("pdf.NextPage"), {&other}));

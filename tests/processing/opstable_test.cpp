@@ -449,6 +449,8 @@ TEST(OperationsTable, EveryRowNamesItsParameterRecord) {
             EXPECT_EQ(op.Params->Name, "TRSNoParams");
     }
     const std::map<std::string_view, std::string_view> expected = {
+        {"AutoSharp", "TRSAutoSharpParams"},
+        {"AutoVevirUdhance1", "TRSAutoEnhance1Params"},
         {"EdgeDetect_ShenCastan", "TRSShenCastanParams"},
         {"PencilSketch", "TRSPencilSketchParams"},
         {"WallisFilter", "TRSWallisParams"}};
