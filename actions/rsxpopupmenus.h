@@ -1,0 +1,53 @@
+#pragma once
+// The default context menus of the image view: when the application gives a view no pop-up
+// menu of its own, the view builds one on every right click from ready-made actions, chosen by
+// the global settings' button set of the view's mode (ImageViewingPopupMenu ...
+// PdfEditingPopupMenu).
+//
+// Every item is a view of an action (and so of a command-registry row): clicking it runs the
+// action through the dispatcher; nothing in a menu calls a handler directly. The menu owns its
+// actions: each action is owned by its menu item, so they go with the menu. The view makes a
+// fresh menu per right click and frees the previous one, so right clicks leave no actions
+// behind.
+//
+// The actions are made by class name through TRSPopupMenuSources::CreateAction and the
+// drop-down groups' members listed by TRSPopupMenuSources::GroupMembers; a class nobody can
+// make leaves its item out (as if OnAddPopupMenuItem had refused it).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions.h"
+#include "menus.h"
+#include "rsinteracttypes.h"
+#include "rssettings_types.h"
+
+namespace rs {
+
+class TRastrumView;
+
+// Where the menus get their actions from.
+struct TRSPopupMenuSources {
+    // A new action of class ClassName owned by Owner; null when the class cannot be made.
+    std::function<std::unique_ptr<TAction>(const std::string& ClassName, TComponent* Owner)> CreateAction;
+    // The members of drop-down group GroupID in menu order ("-": a separator); none when unknown.
+    std::function<std::vector<std::string>(int32_t GroupID)> GroupMembers;
+};
+// The sources in use (by default: the action families of this library; no group members).
+const TRSPopupMenuSources& PopupMenuSources();
+// Replaces a source; an empty function goes back to the default one.
+void SetPopupMenuSources(TRSPopupMenuSources Sources);
+
+// The settings' button set for the view menu of Mode.
+TRastrumViewButtons ViewPopupMenuButtons(TRSViewMode Mode);
+
+// Empties Menu (freeing every item with its sub-items and actions) and fills it with the items
+// of Buttons for View. MenuID is passed to the settings' OnAddPopupMenuItem (11000 + the mode).
+void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons Buttons, int32_t MenuID);
+
+// Makes FillViewPopupMenu the filler of every image view's automatic menu.
+void InstallViewPopupMenuFiller();
+
+} // namespace rs

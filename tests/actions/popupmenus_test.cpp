@@ -1,0 +1,325 @@
+// The image view's default context menu: which items the settings' sets give in each mode, the
+// separators, the PDF replacements, the include and custom-item events, clicks running the
+// actions, and the menu owning (and freeing) its actions across right clicks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offscreen_view.h"
+#include "rastrumview.h"
+#include "rspdfium.h"
+#include "rspdfviewer.h"
+#include "rssettings.h"
+#include "rsviewtools_register.h"
+#include "rsxactions_modes.h"
+#include "rsxlayers.h"
+#include "rsxpopupmenus.h"
+#include "rsxuserinteractions.h"
+
+namespace rs::test::popupmenus_test {
+
+// Stands in for an action class of a family this library does not offer yet: a plain action
+// captioned with the class name.
+std::unique_ptr<TAction> StandIn(const std::string& ClassName, TComponent* Owner) {
+    auto a = std::make_unique<TAction>(Owner);
+    a->SetCaption(ClassName);
+    a->SetShortCut(0x4043); // Ctrl+C: the menu must clear it
+    return a;
+}
+
+class ViewPopupMenu : public TCodecsStartedTest {
+  protected:
+    void SetUp() override {
+        TCodecsStartedTest::SetUp();
+        RegisterViewTools();
+        RegisterPdfEngine();
+        RegisterPdfViewer(rsitPdfViewer);
+        // The library's own families first; any other class by a stand-in.
+        auto fallback = PopupMenuSources().CreateAction;
+        TRSPopupMenuSources s;
+        s.CreateAction = [fallback](const std::string& Name, TComponent* Owner) {
+            auto a = fallback(Name, Owner);
+            return a ? std::move(a) : StandIn(Name, Owner);
+        };
+        s.GroupMembers = [](int32_t GroupID) {
+            if (GroupID == 1016)
+                return std::vector<std::string>{"TRastrumViewMouseSelect", "TRastrumViewMouseSelectCircle",
+                                                "-", "TRastrumViewDeselect"};
+            return std::vector<std::string>{};
+        };
+        SetPopupMenuSources(s);
+    }
+    void TearDown() override {
+        SetPopupMenuSources({});
+        SetViewPopupMenuFiller(nullptr);
+        auto* g = GetGlobalSettings();
+        g->OnAddPopupMenuItem = nullptr;
+        g->OnAddCustomPopupMenuItem = nullptr;
+        g->OnToolbarButtonExecute = nullptr;
+        g->OnToolbarButtonUpdate = nullptr;
+        g->SetEnableDLLMode(false);
+        for (const TRSInteractionToolKind* k : InteractionToolKinds())
+            RegisterUserInteraction(k->Tool, nullptr);
+        TCodecsStartedTest::TearDown();
+    }
+
+    std::unique_ptr<TRastrumView> View(bool Pdf = false) {
+        auto v = TopLeftView(320, 240);
+        if (Pdf) {
+            TRSPdfViewerInteraction* pdf = PdfViewerOf(*v, rsitPdfViewer);
+            EXPECT_NE(pdf, nullptr);
+            if (pdf)
+                pdf->SetEnabled(true);
+        } else {
+            v->RSBitmap()->Allocate(160, 120, TRSPixelFormat::rs24RGB);
+        }
+        v->Update();
+        return v;
+    }
+
+    // The menu as "ID" per item ("-" a separator, "ID>" a sub-menu).
+    static std::vector<std::string> Ids(const TPopupMenu& Menu) {
+        std::vector<std::string> r;
+        const TMenuItem& items = Menu.Items();
+        for (int32_t i = 0; i < items.Count(); ++i) {
+            const TMenuItem* it = items.Items(i);
+            r.push_back(it->IsLine() ? "-" : std::to_string(it->Tag()) + (it->Count() > 0 ? ">" : ""));
+        }
+        return r;
+    }
+    static const TMenuItem* ById(const TPopupMenu& Menu, int32_t ID) {
+        for (int32_t i = 0; i < Menu.Items().Count(); ++i)
+            if (!Menu.Items().Items(i)->IsLine() && Menu.Items().Items(i)->Tag() == ID)
+                return Menu.Items().Items(i);
+        return nullptr;
+    }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(ViewPopupMenu, DefaultSetsPerMode) {
+    using enum TRSViewMode;
+    struct TCase {
+        TRSViewMode Mode;
+        bool Pdf;
+        V Expected;
+    } cases[] = {
+        {rsvViewing, false, {"1007", "-", "1009", "1010", "1011", "-"}},
+        {rsvEditing,
+         false,
+         {"1009", "1010", "1011", "-", "1012", "1013", "1014", "-", "1020", "1021", "1025", "-", "1044",
+          "1045"}},
+        {rsvSelection, false, {"1012", "1013", "1014", "-", "1025", "-"}},
+        {rsvLayerEditing,
+         false,
+         {"1009", "1010", "1011", "-", "1012", "1013", "1014", "-", "2003", "2004", "2005", "-", "1044",
+          "1045"}},
+        // The PDF sets always gain rotate and the page commands.
+        {rsvPdfViewing,
+         true,
+         {"1007", "-", "1009", "1010", "1011", "1509", "-", "1020", "1021", "1505", "-"}},
+        {rsvPdfEditing,
+         true,
+         {"1007", "-", "1009", "1010", "1011", "1509", "-", "1020", "1021", "1505", "-"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Mode));
+        auto v = View(c.Pdf);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, ViewPopupMenuButtons(c.Mode), 11000 + static_cast<int32_t>(c.Mode));
+        EXPECT_EQ(Ids(menu), c.Expected);
+    }
+}
+
+TEST_F(ViewPopupMenu, PdfSwapsCropForDeletePageAndShowsTheFitPicture) {
+    const TRastrumViewButtons buttons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageEditOther,
+                                      TRastrumViewButton::ivbImageEditFlip,
+                                      TRastrumViewButton::ivbLayersEdit};
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf);
+        auto v = View(pdf);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, buttons, 11001);
+        EXPECT_EQ(ById(menu, 1505) != nullptr, pdf);
+        EXPECT_EQ(ById(menu, 1025) != nullptr, !pdf);
+        EXPECT_EQ(ById(menu, 1509) != nullptr, pdf);
+        // Flip and the layer commands are no PDF commands.
+        EXPECT_EQ(ById(menu, 1023) != nullptr, !pdf);
+        EXPECT_EQ(ById(menu, 2004) != nullptr, !pdf);
+        ASSERT_NE(ById(menu, 1011), nullptr);
+        EXPECT_EQ(ById(menu, 1011)->ImageIndex(), pdf ? 96 : 26);
+        EXPECT_EQ(ById(menu, 1009)->ImageIndex(), 27);
+    }
+}
+
+// The PDF viewer's own selection in PDF, the selection shapes of an image otherwise.
+TEST_F(ViewPopupMenu, MouseSelectFollowsTheViewer) {
+    const TRastrumViewButtons buttons{TRastrumViewButton::ivbMouseSelect};
+    {
+        auto v = View(false);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, buttons, 11001);
+        EXPECT_EQ(Ids(menu), (V{"1016>", "-"}));
+        const TMenuItem* sub = ById(menu, 1016);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->Caption(), GetMsgWord(TMsgLanguageWords::RSMsg_SelectImage));
+        EXPECT_EQ(sub->ImageIndex(), 30);
+        ASSERT_EQ(sub->Count(), 4);
+        EXPECT_TRUE(sub->Items(2)->IsLine());
+        for (int32_t i = 0; i < sub->Count(); ++i)
+            EXPECT_EQ(sub->Items(i)->ImageIndex(), -1);
+    }
+    {
+        auto v = View(true);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, buttons, 11006);
+        EXPECT_EQ(Ids(menu), (V{"1501", "-", "1020", "1021", "1505", "-"}));
+        // The real PDF selection action; a choice shows its check mark, no picture.
+        ASSERT_NE(ById(menu, 1501), nullptr);
+        ASSERT_EQ(ById(menu, 1501)->ComponentCount(), 1);
+        EXPECT_NE(dynamic_cast<TRastrumViewMousePdfSelect*>(ById(menu, 1501)->Components(0)), nullptr);
+        EXPECT_EQ(ById(menu, 1501)->ImageIndex(), -1);
+    }
+}
+
+TEST_F(ViewPopupMenu, IncludeEventRemovesOnlyTheRefusedItem) {
+    std::vector<int32_t> asked;
+    TObject* sender = nullptr;
+    GetGlobalSettings()->OnAddPopupMenuItem = [&](TObject* Sender, int32_t MenuID, int32_t ButtonID,
+                                                  bool& Include) {
+        sender = Sender;
+        EXPECT_EQ(MenuID, 11001);
+        asked.push_back(ButtonID);
+        if (ButtonID == 1012)
+            Include = false;
+    };
+    auto v = View();
+    TPopupMenu menu;
+    FillViewPopupMenu(menu, *v, ViewPopupMenuButtons(TRSViewMode::rsvEditing), 11001);
+    EXPECT_EQ(Ids(menu), (V{"1009", "1010", "1011", "-", "1013", "1014", "-", "1020", "1021", "1025", "-",
+                            "1044", "1045"}));
+    EXPECT_EQ(sender, v.get());
+    EXPECT_EQ(asked.size(), 11u);
+
+    // Every item of a group refused: no doubled separator, none first.
+    GetGlobalSettings()->OnAddPopupMenuItem = [](TObject*, int32_t, int32_t ButtonID, bool& Include) {
+        Include = ButtonID < 1009 || ButtonID > 1014;
+    };
+    FillViewPopupMenu(menu, *v, ViewPopupMenuButtons(TRSViewMode::rsvEditing), 11001);
+    EXPECT_EQ(Ids(menu), (V{"1020", "1021", "1025", "-", "1044", "1045"}));
+}
+
+TEST_F(ViewPopupMenu, CustomItemsChainSeparateAndRunTheSettingsEvents) {
+    std::vector<int32_t> executed, updated;
+    GetGlobalSettings()->OnAddCustomPopupMenuItem = [](TObject*, int32_t Before, bool& Add, int32_t& ID,
+                                                       std::string& Caption, std::string& Hint,
+                                                       int32_t& Img) {
+        // Before the first item: 9001 then, chained, a separator; before Zoom Out: 9002; at the end 9003.
+        if (Before == 0) {
+            Add = true, ID = 9001, Caption = "First", Hint = "h", Img = 2005;
+        } else if (Before == 9001) {
+            Add = true, ID = -2, Caption = "-"; // ends the chain
+        } else if (Before == 1010) {
+            Add = true, ID = 9002, Caption = "Mine", Img = 7;
+        } else if (Before == -1) {
+            Add = true, ID = 9003, Caption = "Last", Img = -1;
+        }
+    };
+    GetGlobalSettings()->OnToolbarButtonUpdate = [&](TObject*, int32_t ID, bool&) { updated.push_back(ID); };
+    GetGlobalSettings()->OnToolbarButtonExecute = [&](TObject*, int32_t ID, bool&) {
+        executed.push_back(ID);
+    };
+    auto v = View();
+    TPopupMenu menu;
+    FillViewPopupMenu(menu, *v, ViewPopupMenuButtons(TRSViewMode::rsvViewing), 11000);
+    EXPECT_EQ(Ids(menu), (V{"9001", "-", "1007", "-", "1009", "9002", "1010", "1011", "-", "9003"}));
+    EXPECT_EQ(ById(menu, 9001)->ImageIndex(), 5);
+    EXPECT_EQ(ById(menu, 9002)->ImageIndex(), 7);
+    EXPECT_EQ(updated, (std::vector<int32_t>{9001, 9002, 9003}));
+    const_cast<TMenuItem*>(ById(menu, 9002))->Click();
+    EXPECT_EQ(executed, (std::vector<int32_t>{9002}));
+}
+
+TEST_F(ViewPopupMenu, ItemsShowTheirActionsWithoutShortcuts) {
+    auto v = View(true);
+    TPopupMenu menu;
+    FillViewPopupMenu(menu, *v, TRastrumViewButtons{TRastrumViewButton::ivbImageZoom}, 11005);
+    for (int32_t i = 0; i < menu.Items().Count(); ++i) {
+        const TMenuItem* it = menu.Items().Items(i);
+        if (it->IsLine())
+            continue;
+        ASSERT_EQ(it->ComponentCount(), 1);
+        const auto* a = dynamic_cast<const TAction*>(it->Components(0));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->ShortCut(), 0);
+        EXPECT_EQ(it->Caption(), a->Caption());
+    }
+}
+
+// Clicking the item runs the action, which switches the mode of the view (the dispatcher finds
+// the view; in DLL mode the action is linked to it).
+TEST_F(ViewPopupMenu, ClickRunsTheAction) {
+    for (const bool dll : {false, true}) {
+        SCOPED_TRACE(dll);
+        GetGlobalSettings()->SetEnableDLLMode(dll);
+        auto v = View(true);
+        v->Show();
+        v->SetFocus();
+        ProcessGuiEvents(30);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, TRastrumViewButtons{TRastrumViewButton::ivbMouseSelect}, 11005);
+        TMenuItem* item = const_cast<TMenuItem*>(ById(menu, 1501));
+        ASSERT_NE(item, nullptr);
+        auto* a = dynamic_cast<TRastrumViewMousePdfSelect*>(item->Components(0));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->RastrumView(), dll ? v.get() : nullptr);
+        const bool before = a->IsInteractActive(v.get());
+        item->Click();
+        EXPECT_NE(a->IsInteractActive(v.get()), before);
+        item->Click();
+        EXPECT_EQ(a->IsInteractActive(v.get()), before);
+    }
+}
+
+// The automatic menu of the view: made anew on each right click, it frees the actions of the
+// previous one.
+TEST_F(ViewPopupMenu, RightClicksLeaveTheLiveActionsFlat) {
+    InstallViewPopupMenuFiller();
+    auto v = View();
+    v->Show();
+    v->SetFocus();
+    ProcessGuiEvents(30);
+    v->SetPopupMenus(TRSViewModes{TRSViewMode::rsvEditing});
+    const auto live = [] { return ActionDispatcher::Instance().Actions().size(); };
+    const size_t before = live();
+    v->SendContextPopup(TPoint{50, 50});
+    ASSERT_NE(v->AutoPopupMenu(), nullptr);
+    EXPECT_EQ(Ids(*v->AutoPopupMenu()), (V{"1009", "1010", "1011", "-", "1012", "1013", "1014", "-", "1020",
+                                           "1021", "1025", "-", "1044", "1045"}));
+    const size_t one = live();
+    EXPECT_EQ(one - before, 11u);
+    for (int i = 0; i < 1000; ++i) {
+        v->AutoPopupMenu()->CloseMenu();
+        v->SendContextPopup(TPoint{50, 50});
+    }
+    v->AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(live(), one);
+    v.reset();
+    EXPECT_EQ(live(), before);
+}
+
+// Without stand-ins, a class no family of this library makes yet leaves its item out.
+TEST_F(ViewPopupMenu, ClassesNobodyMakesAreLeftOut) {
+    SetPopupMenuSources({});
+    auto v = View(true);
+    TPopupMenu menu;
+    FillViewPopupMenu(
+        menu, *v, TRastrumViewButtons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbMouseSelect},
+        11005);
+    // Zoom In, Zoom Out, Zoom Full Size and Fit to Width wait for the view commands.
+    EXPECT_EQ(Ids(menu), (V{"1501", "-"}));
+}
+
+} // namespace rs::test::popupmenus_test
