@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "rastrumview.h"
+#include "rsedit.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsxactions.h"
@@ -12,6 +13,7 @@
 #include "rsxactionslayers_props.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_text.h"
+#include "rsxrichedit.h"
 
 namespace rs {
 
@@ -39,13 +41,16 @@ TRSActionType ActionTypeOf(const TAction& A) {
 }
 
 constexpr int32_t kFirstPicture = 2000;
+constexpr int32_t kEditMenuID = 14000;
 constexpr int32_t kLastPicture = 2132;
 
 // Builds one menu: the include test, separator points, custom items and action items.
 class TMenuBuilder {
   public:
-    TMenuBuilder(TPopupMenu& Menu, TObject* Sender, TRastrumView& View, int32_t MenuID)
-        : fMenu(Menu), fSender(Sender), fView(View), fMenuID(MenuID),
+    // Sender: the owning control, the target the actions are shown for. Link binds an action to
+    // it in DLL mode (false: the action's family cannot be linked to this control).
+    TMenuBuilder(TPopupMenu& Menu, TObject* Sender, int32_t MenuID, std::function<bool(TAction&)> Link)
+        : fMenu(Menu), fSender(Sender), fMenuID(MenuID), fLink(std::move(Link)),
           fDll(GetGlobalSettings()->EnableDLLMode()) {}
 
     bool Include(int32_t ButtonID) const {
@@ -107,7 +112,9 @@ class TMenuBuilder {
         if (Setup)
             Setup(*a);
         item->SetTag(ButtonID);
-        item->SetImageIndex(ActionTypeOf(*a) == TRSActionType::rsaButton ? Picture - kFirstPicture : -1);
+        item->SetImageIndex(ActionTypeOf(*a) == TRSActionType::rsaButton && Picture >= kFirstPicture
+                                ? Picture - kFirstPicture
+                                : -1);
         TMenuItem* raw = item.get();
         fMenu.Items().Add(std::move(item));
         fLastWasSeparator = false;
@@ -148,14 +155,11 @@ class TMenuBuilder {
             return nullptr;
         TAction* a = owned.release();
         Item.InsertComponent(a);
-        TRastrumView* view = &fView;
-        auto* viewAction = dynamic_cast<TBaseRastrumViewAction*>(a);
-        if (fDll && LinkInDll && viewAction)
-            viewAction->SetRastrumView(view);
         a->SetShortCut(0);
+        TObject* target = fSender;
         TMenuItem* item = &Item;
-        if (fDll && LinkInDll) {
-            item->OnClick = [a, view](TObject*) { a->ExecuteTarget(view); };
+        if (fDll && LinkInDll && fLink && fLink(*a)) {
+            item->OnClick = [a, target](TObject*) { a->ExecuteTarget(target); };
         } else {
             item->OnClick = [a, item](TObject*) {
                 a->SetActionComponent(item);
@@ -163,9 +167,9 @@ class TMenuBuilder {
                 a->SetActionComponent(nullptr);
             };
         }
-        // The state the action shows for the view the menu is made for.
-        if (a->HandlesTarget(view))
-            a->UpdateTarget(view);
+        // The state the action shows for the control the menu is made for.
+        if (a->HandlesTarget(target))
+            a->UpdateTarget(target);
         else
             a->Update();
         Item.SetCaption(a->Caption());
@@ -177,8 +181,8 @@ class TMenuBuilder {
 
     TPopupMenu& fMenu;
     TObject* fSender;
-    TRastrumView& fView;
     int32_t fMenuID;
+    std::function<bool(TAction&)> fLink;
     bool fDll;
     bool fLastWasSeparator = true; // the builder starts as if after a separator
 };
@@ -249,7 +253,12 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     const bool plainText = text && !text->IsFormatted();
     const bool lineLayer = kindIs({K::rslkLine});
 
-    TMenuBuilder m(Menu, &View, View, MenuID);
+    TMenuBuilder m(Menu, &View, MenuID, [&View](TAction& A) {
+        auto* a = dynamic_cast<TBaseRastrumViewAction*>(&A);
+        if (a)
+            a->SetRastrumView(&View);
+        return a != nullptr;
+    });
     m.Custom(0);
     if (has(B::ivbImageOpen))
         m.Action(1000, "TRastrumViewPromptToOpen", 2017);
@@ -437,10 +446,99 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     m.Custom(-1);
 }
 
-void InstallViewPopupMenuFiller() {
+void FillEditPopupMenu(TPopupMenu& Menu, TControl* Edit, TRSRichEditButtons Buttons) {
+    using B = TRSRichEditButton;
+    Menu.Items().Clear();
+    auto* richEdit = dynamic_cast<TRSRichEdit*>(Edit);
+    const bool rich = richEdit != nullptr;
+    if (!rich && !dynamic_cast<TRSEdit*>(Edit))
+        return;
+    const auto has = [&](B b) { return Buttons.Contains(b); };
+    const auto hasRich = [&](B b) { return rich && Buttons.Contains(b); };
+    TMenuBuilder m(Menu, Edit, kEditMenuID, [richEdit](TAction& A) {
+        auto* a = dynamic_cast<TBaseRSRichEditAction*>(&A);
+        if (a && richEdit)
+            a->SetRichEdit(richEdit);
+        return a != nullptr && richEdit != nullptr;
+    });
+    m.Custom(0);
+    if (has(B::irbRichEditUndo)) {
+        m.Action(6025, "TRSRichEditUndo", 2015);
+        if (rich)
+            m.Action(6026, "TRSRichEditRedo", 2016);
+    }
+    m.Separator();
+    if (has(B::irbRichEditClipboard)) {
+        m.Action(6020, "TRSRichEditCut", 2011);
+        m.Action(6021, "TRSRichEditCopy", 2012);
+        m.Action(6022, "TRSRichEditPaste", 2013);
+        if (rich)
+            m.Action(6023, "TRSRichEditPasteSpecial", 2014);
+    }
+    if (has(B::irbRichEditOther))
+        m.Action(6024, "TRSRichEditDelete", 2092);
+    m.Separator();
+    if (hasRich(B::irbRichEditNew))
+        m.Action(6000, "TRSRichEditNewDocument", 2096);
+    m.Separator();
+    if (hasRich(B::irbRichEditOpen))
+        m.Action(6001, "TRSRichEditPromptToOpen", 2017);
+    if (hasRich(B::irbRichEditSave)) {
+        m.Action(6002, "TRSRichEditSave", 2018);
+        m.Action(6003, "TRSRichEditPromptToSave", 2019);
+    }
+    m.Separator();
+    if (hasRich(B::irbRichEditPrint))
+        m.Action(6004, "TRSRichEditPromptToPrint", 2024);
+    m.Separator();
+    // Check items show their check mark instead of a picture.
+    if (hasRich(B::irbRichEditFontStyle)) {
+        m.Action(6009, "TRSRichEditBold", -1);
+        m.Action(6010, "TRSRichEditItalic", -1);
+        m.Action(6011, "TRSRichEditUnderline", -1);
+    }
+    if (hasRich(B::irbRichEditFont))
+        m.Action(6005, "TRSRichEditSelectFont", 2000);
+    m.Separator();
+    if (hasRich(B::irbRichEditAlignment)) {
+        m.Action(6013, "TRSRichEditAlignLeft", -1);
+        m.Action(6014, "TRSRichEditAlignRight", -1);
+        m.Action(6015, "TRSRichEditAlignCenter", -1);
+        m.Action(6016, "TRSRichEditAlignJustify", -1);
+    }
+    m.Separator();
+    if (hasRich(B::irbRichEditBullets)) {
+        m.Action(6017, "TRSRichEditBullets", -1);
+        m.Action(6018, "TRSRichEditNumbering", -1);
+    }
+    if (has(B::irbObjects)) {
+        m.Action(6030, "TRSRichEditInsertImage", 2104);
+        m.Action(6031, "TRSRichEditInsertObjectDialog", 2103);
+    }
+    m.Separator();
+    if (has(B::irbRichEditSelect))
+        m.Action(6019, "TRSRichEditSelectAll", 2083);
+    if (has(B::irbFindAndReplace)) {
+        m.Separator();
+        m.Action(6027, "TRSRichEditFindDialog", 2100);
+        m.Action(6028, "TRSRichEditFindNext", 2101);
+        m.Action(6029, "TRSRichEditReplaceDialog", 2102);
+    }
+    m.Custom(-1);
+}
+
+void InstallDefaultPopupMenus() {
     SetViewPopupMenuFiller([](TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase) {
         FillViewPopupMenu(Popup, View, ViewPopupMenuButtons(Mode), MenuIdBase);
     });
+    SetRichEditPopupMenuFiller([](TPopupMenu& Menu, TControl* Control, const TRSRichEditButtons& Buttons) {
+        FillEditPopupMenu(Menu, Control, Buttons);
+    });
+}
+
+void UninstallDefaultPopupMenus() {
+    SetViewPopupMenuFiller(nullptr);
+    SetRichEditPopupMenuFiller(nullptr);
 }
 
 } // namespace rs

@@ -1,8 +1,9 @@
 #pragma once
-// The default context menus of the image view: when the application gives a view no pop-up
-// menu of its own, the view builds one on every right click from ready-made actions, chosen by
-// the global settings' button set of the view's mode (ImageViewingPopupMenu ...
-// PdfEditingPopupMenu).
+// The default context menus of the image view and of the edit controls: when the application
+// gives a view no pop-up menu of its own, the view builds one on every right click from
+// ready-made actions, chosen by the global settings' button set of the view's mode
+// (ImageViewingPopupMenu ... PdfEditingPopupMenu); the rich-text editor and the edit box the
+// same from RichEditorPopupMenu and TextEditorPopupMenu.
 //
 // Every item is a view of an action (and so of a command-registry row): clicking it runs the
 // action through the dispatcher; nothing in a menu calls a handler directly. The menu owns its
@@ -26,6 +27,7 @@
 
 namespace rs {
 
+class TControl;
 class TRastrumView;
 
 // Where the menus get their actions from.
@@ -47,7 +49,16 @@ TRastrumViewButtons ViewPopupMenuButtons(TRSViewMode Mode);
 // of Buttons for View. MenuID is passed to the settings' OnAddPopupMenuItem (11000 + the mode).
 void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons Buttons, int32_t MenuID);
 
-// Makes FillViewPopupMenu the filler of every image view's automatic menu.
-void InstallViewPopupMenuFiller();
+// Empties Menu and fills it with the items of Buttons for an edit control: the rich-text editor
+// (TRSRichEdit) gets every group, the components' edit box (TRSEdit) only undo, clipboard,
+// delete, select all, objects and find; any other control none. The items are offered to
+// OnAddPopupMenuItem under menu ID 14000. FillRichEditPopupMenu (rsedit.h) runs it once
+// installed.
+void FillEditPopupMenu(TPopupMenu& Menu, TControl* Edit, TRSRichEditButtons Buttons);
+
+// Makes FillViewPopupMenu the filler of every image view's automatic menu and
+// FillEditPopupMenu the one of FillRichEditPopupMenu; Uninstall gives both hooks back.
+void InstallDefaultPopupMenus();
+void UninstallDefaultPopupMenus();
 
 } // namespace rs

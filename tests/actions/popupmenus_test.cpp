@@ -9,6 +9,7 @@
 
 #include "offscreen_view.h"
 #include "rastrumview.h"
+#include "rsedit.h"
 #include "rspdfium.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
@@ -16,6 +17,7 @@
 #include "rsxactions_modes.h"
 #include "rsxlayers.h"
 #include "rsxpopupmenus.h"
+#include "rsxrichedit.h"
 #include "rsxuserinteractions.h"
 
 namespace rs::test::popupmenus_test {
@@ -53,7 +55,7 @@ class ViewPopupMenu : public TCodecsStartedTest {
     }
     void TearDown() override {
         SetPopupMenuSources({});
-        SetViewPopupMenuFiller(nullptr);
+        UninstallDefaultPopupMenus();
         auto* g = GetGlobalSettings();
         g->OnAddPopupMenuItem = nullptr;
         g->OnAddCustomPopupMenuItem = nullptr;
@@ -286,7 +288,7 @@ TEST_F(ViewPopupMenu, ClickRunsTheAction) {
 // The automatic menu of the view: made anew on each right click, it frees the actions of the
 // previous one.
 TEST_F(ViewPopupMenu, RightClicksLeaveTheLiveActionsFlat) {
-    InstallViewPopupMenuFiller();
+    InstallDefaultPopupMenus();
     auto v = View();
     v->Show();
     v->SetFocus();
@@ -320,6 +322,98 @@ TEST_F(ViewPopupMenu, ClassesNobodyMakesAreLeftOut) {
         11005);
     // Zoom In, Zoom Out, Zoom Full Size and Fit to Width wait for the view commands.
     EXPECT_EQ(Ids(menu), (V{"1501", "-"}));
+}
+
+// The rich-text editor gets every group, the edit box no formatting or file items, any other
+// edit control nothing.
+TEST_F(ViewPopupMenu, EditMenusPerControl) {
+    TRSRichEditButtons all;
+    for (int32_t b = 0; b <= static_cast<int32_t>(TRSRichEditButton::irbObjects); ++b)
+        all.Include(static_cast<TRSRichEditButton>(b));
+    TRSRichEdit rich;
+    TRSEdit box;
+    TEdit plain;
+    struct TCase {
+        const char* Name;
+        TControl* Edit;
+        TRSRichEditButtons Buttons;
+        V Expected;
+    } cases[] = {
+        {"rich, all", &rich, all,
+         V{"6025", "6026", "-",    "6020", "6021", "6022", "6023", "6024", "-",    "6000",
+           "-",    "6001", "6002", "6003", "-",    "6004", "-",    "6009", "6010", "6011",
+           "6005", "-",    "6013", "6014", "6015", "6016", "-",    "6017", "6018", "6030",
+           "6031", "-",    "6019", "-",    "6027", "6028", "6029"}},
+        {"box, all", &box, all,
+         V{"6025", "-", "6020", "6021", "6022", "6024", "-", "6030", "6031", "-", "6019", "-", "6027", "6028",
+           "6029"}},
+        {"box, defaults", &box, GetGlobalSettings()->TextEditorPopupMenu(),
+         V{"6025", "-", "6020", "6021", "6022", "6024", "-", "6019"}},
+        {"rich, defaults", &rich, GetGlobalSettings()->RichEditorPopupMenu(),
+         V{"6025", "6026", "-", "6020", "6021", "6022", "6023", "-", "6019"}},
+        {"plain edit", &plain, all, V{}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPopupMenu menu;
+        menu.Items().Add("old");
+        FillEditPopupMenu(menu, c.Edit, c.Buttons);
+        EXPECT_EQ(Ids(menu), c.Expected);
+    }
+    // Check items show their mark, not a picture; commands their picture.
+    TPopupMenu menu;
+    FillEditPopupMenu(menu, &rich, all);
+    EXPECT_EQ(ById(menu, 6009)->ImageIndex(), -1);
+    EXPECT_EQ(ById(menu, 6005)->ImageIndex(), 0);
+    EXPECT_EQ(ById(menu, 6020)->ImageIndex(), 11);
+}
+
+TEST_F(ViewPopupMenu, EditMenuAsksUnderItsOwnIdAndRefusesOneItem) {
+    TObject* sender = nullptr;
+    GetGlobalSettings()->OnAddPopupMenuItem = [&](TObject* Sender, int32_t MenuID, int32_t ButtonID,
+                                                  bool& Include) {
+        sender = Sender;
+        EXPECT_EQ(MenuID, 14000);
+        Include = ButtonID != 6020;
+    };
+    TRSEdit box;
+    TPopupMenu menu;
+    FillEditPopupMenu(menu, &box, GetGlobalSettings()->TextEditorPopupMenu());
+    EXPECT_EQ(Ids(menu), (V{"6025", "-", "6021", "6022", "6024", "-", "6019"}));
+    EXPECT_EQ(sender, &box);
+}
+
+// Right clicks on the editor and the edit box: the installed filler makes the menu, and each
+// new menu frees the actions of the last.
+TEST_F(ViewPopupMenu, EditControlsRightClickedAgainAndAgain) {
+    InstallDefaultPopupMenus();
+    TRSRichEdit rich;
+    TRSEdit box;
+    rich.SetBounds(0, 0, 200, 100);
+    box.SetBounds(0, 0, 200, 24);
+    rich.Show();
+    box.Show();
+    ProcessGuiEvents(30);
+    const auto live = [] { return ActionDispatcher::Instance().Actions().size(); };
+    const size_t before = live();
+    rich.SendContextPopup(TPoint{10, 10});
+    box.SendContextPopup(TPoint{10, 10});
+    ASSERT_NE(rich.AutoPopupMenu(), nullptr);
+    ASSERT_NE(box.AutoPopupMenu(), nullptr);
+    EXPECT_EQ(Ids(*rich.AutoPopupMenu()),
+              (V{"6025", "6026", "-", "6020", "6021", "6022", "6023", "-", "6019"}));
+    EXPECT_EQ(Ids(*box.AutoPopupMenu()), (V{"6025", "-", "6020", "6021", "6022", "6024", "-", "6019"}));
+    const size_t one = live();
+    EXPECT_EQ(one - before, 13u);
+    for (int i = 0; i < 100; ++i) {
+        rich.AutoPopupMenu()->CloseMenu();
+        box.AutoPopupMenu()->CloseMenu();
+        rich.SendContextPopup(TPoint{10, 10});
+        box.SendContextPopup(TPoint{10, 10});
+    }
+    rich.AutoPopupMenu()->CloseMenu();
+    box.AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(live(), one);
 }
 
 } // namespace rs::test::popupmenus_test
