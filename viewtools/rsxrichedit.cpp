@@ -960,11 +960,11 @@ bool TRSRichEdit::DragDropEffect(bool Drag, const TShiftState& Shift, uint32_t& 
     const auto& event = Drag ? OnDragAllowed : OnGetDragDropEffect;
     if (!fAllowObjects || !event)
         return false;
-    static constexpr std::pair<TRSDropEffect, uint32_t> kBits[] = {
-        {TRSDropEffect::deCopy, kRichDropCopy},
-        {TRSDropEffect::deMove, kRichDropMove},
-        {TRSDropEffect::deLink, kRichDropLink},
-        {TRSDropEffect::deScroll, kRichDropScroll}};
+    static constexpr std::pair<TRSRichDropEffect, uint32_t> kBits[] = {
+        {TRSRichDropEffect::deCopy, kRichDropCopy},
+        {TRSRichDropEffect::deMove, kRichDropMove},
+        {TRSRichDropEffect::deLink, kRichDropLink},
+        {TRSRichDropEffect::deScroll, kRichDropScroll}};
     TRSDropEffects effects;
     for (const auto& [e, bit] : kBits)
         if (Effects & bit)

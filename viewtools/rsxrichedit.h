@@ -109,9 +109,10 @@ using TRSHeadingStyle = int32_t; // 0 .. 9
 
 enum class TRSSearchType : uint8_t { stWholeWord, stMatchCase, stBackward, stSetSelection };
 using TRSSearchTypes = TSet<TRSSearchType, 4>;
-// What a drag of text may do, or a drop would do.
-enum class TRSDropEffect : uint8_t { deCopy, deMove, deLink, deScroll };
-using TRSDropEffects = TSet<TRSDropEffect, 4>;
+// What a drag of text may do, or a drop would do (named apart from the folder view's drop
+// effect, rsxwindowsfunctions.h, with which it can share a translation unit).
+enum class TRSRichDropEffect : uint8_t { deCopy, deMove, deLink, deScroll };
+using TRSDropEffects = TSet<TRSRichDropEffect, 4>;
 
 class TRSFindDialog;
 

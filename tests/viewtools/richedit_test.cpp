@@ -1578,7 +1578,7 @@ TEST(RichEditObjects, PasteAsksAndTakesTheFormatTheHandlerNames) {
 // OnGetDragDropEffect leaves (none refuses); a drag of the selection asks OnDragAllowed with
 // copy and move (copy only when read-only), and an empty set stops it.
 TEST(RichEditObjects, DragEffectsAreTheHandlersToDecide) {
-    using D = TRSDropEffect;
+    using D = TRSRichDropEffect;
     struct Case {
         const char* Name;
         bool Handled;
