@@ -7,6 +7,7 @@
 #include "rastrumview.h"
 #include "rsedit.h"
 #include "rsmsgwords.h"
+#include "rsmview.h"
 #include "rssettings.h"
 #include "rsxactions.h"
 #include "rsxactions_modes.h"
@@ -28,7 +29,7 @@ std::unique_ptr<TAction> DefaultCreateAction(const std::string& ClassName, TComp
 }
 
 TRSPopupMenuSources& Sources() {
-    static TRSPopupMenuSources s{DefaultCreateAction, [](int32_t) { return std::vector<std::string>{}; }};
+    static TRSPopupMenuSources s{DefaultCreateAction, [](int32_t) { return std::vector<std::string>{}; }, {}};
     return s;
 }
 
@@ -123,6 +124,11 @@ class TMenuBuilder {
 
     // A sub-menu with the members of drop-down group GroupID (members without pictures).
     TMenuItem* SubMenu(int32_t ButtonID, TMsgLanguageWords Caption, int32_t Picture) {
+        return SubMenu(ButtonID, Caption, Picture, PopupMenuSources().GroupMembers(ButtonID));
+    }
+    // A sub-menu with the actions Members ("-": a separator).
+    TMenuItem* SubMenu(int32_t ButtonID, TMsgLanguageWords Caption, int32_t Picture,
+                       const std::vector<std::string>& Members) {
         if (!Include(ButtonID))
             return nullptr;
         Custom(ButtonID);
@@ -130,7 +136,7 @@ class TMenuBuilder {
         sub->SetTag(ButtonID);
         sub->SetImageIndex(Picture - kFirstPicture);
         fLastWasSeparator = false;
-        for (const std::string& name : PopupMenuSources().GroupMembers(ButtonID)) {
+        for (const std::string& name : Members) {
             if (name == "-") {
                 if (sub->Count() > 0 && !sub->Items(sub->Count() - 1)->IsLine())
                     sub->Add("-");
@@ -198,6 +204,7 @@ void SetPopupMenuSources(TRSPopupMenuSources S) {
         Sources().CreateAction = std::move(S.CreateAction);
     else
         Sources().CreateAction = DefaultCreateAction;
+    Sources().LinkMViewAction = std::move(S.LinkMViewAction);
     if (S.GroupMembers)
         Sources().GroupMembers = std::move(S.GroupMembers);
     else
@@ -527,6 +534,101 @@ void FillEditPopupMenu(TPopupMenu& Menu, TControl* Edit, TRSRichEditButtons Butt
     m.Custom(-1);
 }
 
+void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumMViewButtons Buttons,
+                              int32_t MenuID) {
+    using B = TRastrumMViewButton;
+    using enum TMsgLanguageWords;
+    using S = std::vector<std::string>;
+    Menu.Items().Clear();
+    const bool folder = MView.ClassName() == "TRastrumFolderMView";
+    const auto has = [&](B b) { return Buttons.Contains(b); };
+    const auto hasFolder = [&](B b) { return folder && Buttons.Contains(b); };
+    TMenuBuilder m(Menu, &MView, MenuID, [&MView](TAction& A) {
+        const auto& link = PopupMenuSources().LinkMViewAction;
+        return link && link(A, MView);
+    });
+    m.Custom(0);
+    if (has(B::imbSelect) && MView.EnableMultiSelect())
+        m.Action(3000, "TRastrumMViewSelectAll", 2083);
+    m.Separator();
+    if (has(B::imbViewStyle)) {
+        S members{"TRastrumMViewStyleShowFileList", "TRastrumMViewStyleShowThumbs",
+                  "TRastrumMViewStyleShowLargeThumbs", "TRastrumMViewStyleShowDetails",
+                  "TRastrumMViewStyleShowColumns"};
+        if (has(B::imbViewOther))
+            members.insert(members.end(), {"-", "TRastrumMViewShowText"});
+        m.SubMenu(3001, RSMsg_View, 2084, members);
+    }
+    if (has(B::imbViewColumns) && MView.Style() == TRSMStyle::rsmsColumns)
+        m.SubMenu(3002, RSMSG_COLUMNS, 2085,
+                  S{"TRastrumMViewShowColumn:rsdtFilename", "TRastrumMViewShowColumn:rsdtFilePath",
+                    "TRastrumMViewShowColumn:rsdtImageDimensions",
+                    "TRastrumMViewShowColumn:rsdtImageDimAndSize", "TRastrumMViewShowColumn:rsdtFileSize",
+                    "TRastrumMViewShowColumn:rsdtFileCreateDate", "TRastrumMViewShowColumn:rsdtFileEditDate",
+                    "TRastrumMViewShowColumn:rsdtFileType"});
+    if (has(B::imbSorting))
+        m.SubMenu(3004, RSMsg_Sorting, 2086,
+                  S{"TRastrumMViewSortByFilename", "TRastrumMViewSortByFileType",
+                    "TRastrumMViewSortByFileSize", "TRastrumMViewSortByCreateDate",
+                    "TRastrumMViewSortByEditDate", "TRastrumMViewSortByImageSize"});
+    m.Separator();
+    if (hasFolder(B::imbFolderRefresh))
+        m.Action(4000, "TRSFolderMViewRefreshFileList", 2094);
+    m.Separator();
+    if (hasFolder(B::imbFolderOpen)) {
+        m.Action(4001, "TRSFolderMViewOpenParentFolder", 2095);
+        m.Action(4002, "TRSFolderMViewExecuteFolder:sevExplore", 2087);
+    }
+    m.Separator();
+    if (hasFolder(B::imbFolderEdit))
+        m.Action(4003, "TRSFolderMViewCreateNewFolder", 2088);
+    m.Separator();
+    if (hasFolder(B::imbFolderProperties))
+        m.Action(4004, "TRSFolderMViewExecuteFolder:sevProperties", 2089);
+    m.Separator();
+    if (hasFolder(B::imbFileExecute)) {
+        m.Action(4005, "TRSFolderMViewExecuteSelectedFile:sevDefault", 2017);
+        m.Action(4006, "TRSFolderMViewExecuteSelectedFile:sevEdit", 2082);
+    }
+    // The editing commands save their change to the file (AutoSaveChanges), which their
+    // creator sets.
+    if (has(B::imbImagePrint))
+        m.Action(3005, "TRastrumMViewDoPrintPreviewDialog", 2024);
+    m.Separator();
+    if (has(B::imbImageRotate)) {
+        m.Action(3006, "TRastrumMViewRotateLeft", 2034);
+        m.Action(3007, "TRastrumMViewRotateRight", 2035);
+    }
+    if (has(B::imbImageFlip)) {
+        m.Action(3008, "TRastrumMViewFlipHorizontal", 2036);
+        m.Action(3009, "TRastrumMViewFlipVertical", 2037);
+    }
+    if (has(B::imbImageEditDialogPreview))
+        m.Action(3010, "TRastrumMViewDoEditPreviews", 2039);
+    if (has(B::imbImageImageColorPreview)) {
+        m.Action(3011, "TRastrumMViewDoAdjustPreviews", 2042);
+        m.Action(3012, "TRastrumMViewDoEffectPreviews", 2043);
+    }
+    m.Separator();
+    if (hasFolder(B::imbFileClipboard)) {
+        m.Action(4007, "TRSFolderMViewCutSelectedFilesToClipboard", 2011);
+        m.Action(4008, "TRSFolderMViewCopySelectedFilesToClipboard", 2012);
+        m.Action(4009, "TRSFolderMViewPasteFilesFromClipboard", 2013);
+    }
+    m.Separator();
+    if (hasFolder(B::imbFileEdit)) {
+        m.Action(4010, "TRSFolderMViewMoveSelectedFilesToFolder", 2090);
+        m.Action(4011, "TRSFolderMViewCopySelectedFilesToFolder", 2091);
+        m.Action(4012, "TRSFolderMViewDeleteSelectedFilesFromFolder", 2092);
+        m.Action(4013, "TRSFolderMViewRenameSelectedFile", 2093);
+    }
+    m.Separator();
+    if (hasFolder(B::imbFileProperties))
+        m.Action(4014, "TRSFolderMViewExecuteSelectedFile:sevProperties", 2089);
+    m.Separator();
+    m.Custom(-1);
+}
+
 void InstallDefaultPopupMenus() {
     SetViewPopupMenuFiller([](TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase) {
         FillViewPopupMenu(Popup, View, ViewPopupMenuButtons(Mode), MenuIdBase);
@@ -534,11 +636,16 @@ void InstallDefaultPopupMenus() {
     SetRichEditPopupMenuFiller([](TPopupMenu& Menu, TControl* Control, const TRSRichEditButtons& Buttons) {
         FillEditPopupMenu(Menu, Control, Buttons);
     });
+    SetMViewPopupMenuFiller(
+        [](TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items, int32_t Identifier) {
+            FillMViewActionPopupMenu(Menu, View, Items, Identifier);
+        });
 }
 
 void UninstallDefaultPopupMenus() {
     SetViewPopupMenuFiller(nullptr);
     SetRichEditPopupMenuFiller(nullptr);
+    SetMViewPopupMenuFiller(nullptr);
 }
 
 } // namespace rs

@@ -3,7 +3,8 @@
 // gives a view no pop-up menu of its own, the view builds one on every right click from
 // ready-made actions, chosen by the global settings' button set of the view's mode
 // (ImageViewingPopupMenu ... PdfEditingPopupMenu); the rich-text editor and the edit box the
-// same from RichEditorPopupMenu and TextEditorPopupMenu.
+// same from RichEditorPopupMenu and TextEditorPopupMenu, the thumbnail and folder views from
+// their default and selection sets.
 //
 // Every item is a view of an action (and so of a command-registry row): clicking it runs the
 // action through the dispatcher; nothing in a menu calls a handler directly. The menu owns its
@@ -28,14 +29,20 @@
 namespace rs {
 
 class TControl;
+class TRSCustomMView;
 class TRastrumView;
 
 // Where the menus get their actions from.
 struct TRSPopupMenuSources {
-    // A new action of class ClassName owned by Owner; null when the class cannot be made.
+    // A new action of class ClassName owned by Owner; null when the class cannot be made. A
+    // class made with an argument is named "Class:Argument" ("TRastrumMViewShowColumn:rsdtFileSize",
+    // "TRSFolderMViewExecuteFolder:sevExplore").
     std::function<std::unique_ptr<TAction>(const std::string& ClassName, TComponent* Owner)> CreateAction;
     // The members of drop-down group GroupID in menu order ("-": a separator); none when unknown.
     std::function<std::vector<std::string>(int32_t GroupID)> GroupMembers;
+    // In DLL mode: links an action of the view-style family to MView and answers true; false
+    // for any other action (none linked by default).
+    std::function<bool(TAction& Action, TRSCustomMView& MView)> LinkMViewAction;
 };
 // The sources in use (by default: the action families of this library; no group members).
 const TRSPopupMenuSources& PopupMenuSources();
@@ -56,8 +63,16 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
 // installed.
 void FillEditPopupMenu(TPopupMenu& Menu, TControl* Edit, TRSRichEditButtons Buttons);
 
+// Empties Menu and fills it with the items of Buttons for a thumbnail view; the folder items only
+// for a folder view, the columns only in the column style, select all only with multiple
+// selection. MenuID: 12000 to 12003 (see FillMViewPopupMenu in rsmview.h, which runs it once
+// installed).
+void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumMViewButtons Buttons,
+                              int32_t MenuID);
+
 // Makes FillViewPopupMenu the filler of every image view's automatic menu and
-// FillEditPopupMenu the one of FillRichEditPopupMenu; Uninstall gives both hooks back.
+// FillEditPopupMenu and FillMViewActionPopupMenu those of FillRichEditPopupMenu and
+// FillMViewPopupMenu; Uninstall gives the hooks back.
 void InstallDefaultPopupMenus();
 void UninstallDefaultPopupMenus();
 

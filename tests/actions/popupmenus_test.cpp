@@ -10,11 +10,13 @@
 #include "offscreen_view.h"
 #include "rastrumview.h"
 #include "rsedit.h"
+#include "rsmview.h"
 #include "rspdfium.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
 #include "rsviewtools_register.h"
 #include "rsxactions_modes.h"
+#include "rsxfoldermview.h"
 #include "rsxlayers.h"
 #include "rsxpopupmenus.h"
 #include "rsxrichedit.h"
@@ -413,6 +415,85 @@ TEST_F(ViewPopupMenu, EditControlsRightClickedAgainAndAgain) {
     }
     rich.AutoPopupMenu()->CloseMenu();
     box.AutoPopupMenu()->CloseMenu();
+    EXPECT_EQ(live(), one);
+}
+
+// The thumbnail view gets its image and view items only; a folder view the folder items too;
+// columns only in the column style; select all only with multiple selection.
+TEST_F(ViewPopupMenu, MultiImageMenusPerViewAndSet) {
+    using B = TRastrumMViewButton;
+    auto* g = GetGlobalSettings();
+    auto plain = TRastrumMView::Create();
+    auto folder = TRastrumFolderMView::Create();
+    struct TCase {
+        const char* Name;
+        TRSCustomMView* View;
+        TRastrumMViewButtons Buttons;
+        bool Columns, MultiSelect;
+        V Expected;
+    } cases[] = {
+        {"view default", plain.get(), g->MViewDefaultPopupMenu(), false, false, V{"3001>", "3004>", "-"}},
+        {"view default, columns", plain.get(), g->MViewDefaultPopupMenu(), true, false,
+         V{"3001>", "3002>", "3004>", "-"}},
+        {"view selection", plain.get(), g->MViewSelectionPopupMenu(), false, false,
+         V{"3005", "-", "3006", "3007", "-"}},
+        {"view selection, multi", plain.get(), g->MViewSelectionPopupMenu(), false, true,
+         V{"3000", "-", "3005", "-", "3006", "3007", "-"}},
+        {"folder default", folder.get(), g->FolderMViewDefaultPopupMenu(), false, false,
+         V{"3001>", "3004>", "-", "4000", "-", "4003", "-", "4004", "-"}},
+        {"folder selection", folder.get(), g->FolderMViewSelectionPopupMenu(), false, false,
+         V{"4005", "4006", "3005", "-", "3006", "3007", "-", "4007", "4008", "4009", "-", "4014", "-"}},
+        {"folder set in a plain view", plain.get(), g->FolderMViewSelectionPopupMenu(), false, false,
+         V{"3005", "-", "3006", "3007", "-"}},
+        {"view style with other", plain.get(), TRastrumMViewButtons{B::imbViewStyle, B::imbViewOther}, false,
+         false, V{"3001>", "-"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.View->SetStyle(c.Columns ? TRSMStyle::rsmsColumns : TRSMStyle::rsmsFlat);
+        c.View->SetEnableMultiSelect(c.MultiSelect);
+        TPopupMenu menu;
+        FillMViewActionPopupMenu(menu, *c.View, c.Buttons, 12000);
+        EXPECT_EQ(Ids(menu), c.Expected);
+    }
+    // The members of the sub-menus, and the verbs and columns passed with the class.
+    TPopupMenu menu;
+    FillMViewActionPopupMenu(menu, *plain, TRastrumMViewButtons{B::imbViewStyle, B::imbViewOther}, 12000);
+    const TMenuItem* style = ById(menu, 3001);
+    ASSERT_EQ(style->Count(), 7);
+    EXPECT_TRUE(style->Items(5)->IsLine());
+    EXPECT_EQ(style->Items(6)->Caption(), "TRastrumMViewShowText");
+    EXPECT_EQ(style->Caption(), GetMsgWord(TMsgLanguageWords::RSMsg_View));
+    plain->SetStyle(TRSMStyle::rsmsColumns);
+    FillMViewActionPopupMenu(menu, *plain, TRastrumMViewButtons{B::imbViewColumns}, 12000);
+    ASSERT_EQ(ById(menu, 3002)->Count(), 8);
+    EXPECT_EQ(ById(menu, 3002)->Items(4)->Caption(), "TRastrumMViewShowColumn:rsdtFileSize");
+    FillMViewActionPopupMenu(menu, *folder, TRastrumMViewButtons{B::imbFileExecute, B::imbFolderOpen}, 12003);
+    EXPECT_EQ(ById(menu, 4002)->Caption(), "TRSFolderMViewExecuteFolder:sevExplore");
+    EXPECT_EQ(ById(menu, 4006)->Caption(), "TRSFolderMViewExecuteSelectedFile:sevEdit");
+}
+
+// A thumbnail view right-clicked again and again through the installed filler keeps one menu's
+// actions alive.
+TEST_F(ViewPopupMenu, MultiImageViewRightClickedAgainAndAgain) {
+    InstallDefaultPopupMenus();
+    auto mview = TRastrumMView::Create();
+    mview->SetBounds(0, 0, 300, 200);
+    mview->SetPopupMenus(TRSMPopupModes{TRSMPopupMode::impDefault});
+    mview->Show();
+    ProcessGuiEvents(30);
+    const auto live = [] { return ActionDispatcher::Instance().Actions().size(); };
+    const size_t before = live();
+    mview->SendContextPopup(TPoint{10, 10});
+    ASSERT_NE(mview->AutoPopupMenu(), nullptr);
+    EXPECT_EQ(Ids(*mview->AutoPopupMenu()), (V{"3001>", "3004>", "-"}));
+    const size_t one = live();
+    EXPECT_EQ(one - before, 11u); // five styles and six sort keys
+    for (int i = 0; i < 200; ++i) {
+        mview->AutoPopupMenu()->CloseMenu();
+        mview->SendContextPopup(TPoint{10, 10});
+    }
+    mview->AutoPopupMenu()->CloseMenu();
     EXPECT_EQ(live(), one);
 }
 
