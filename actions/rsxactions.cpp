@@ -45,10 +45,25 @@ void TakeDefTexts(TAction& A, const TRSActionDef* Def) {
     A.SetHint(ActionDefHint(*Def));
 }
 
+// The def's row name ("" for none).
+std::string_view DefCommand(const TRSActionDef* Def) {
+    return Def == nullptr || Def->Command == nullptr ? std::string_view() : std::string_view(Def->Command);
+}
+
 const TRSCommand* RowOf(const TRSActionDef* Def) {
-    if (Def == nullptr || Def->Command == nullptr || Def->Command[0] == '\0')
-        return nullptr;
-    return Commands().Find(Def->Command);
+    const std::string_view name = DefCommand(Def);
+    return name.empty() ? nullptr : Commands().Find(name);
+}
+
+// Field becomes V; Self asks to be told when V goes (and no longer about the old one).
+template <class T> void Relink(TComponent& Self, T*& Field, T* V) {
+    if (V == Field)
+        return;
+    if (Field != nullptr)
+        Field->RemoveFreeNotification(&Self);
+    Field = V;
+    if (V != nullptr)
+        V->FreeNotification(&Self);
 }
 
 bool IsToggle(TRSActionType T) {
@@ -81,13 +96,7 @@ void TBaseRSViewAction::UpdateLanguage() {
 }
 
 void TBaseRSViewAction::LinkView(TRastrumView* V) {
-    if (V == fRastrumView)
-        return;
-    if (fRastrumView != nullptr)
-        fRastrumView->RemoveFreeNotification(this);
-    fRastrumView = V;
-    if (V != nullptr)
-        V->FreeNotification(this);
+    Relink(*this, fRastrumView, V);
 }
 
 void TBaseRSViewAction::Notification(TComponent* AComponent, TOperation Operation) {
@@ -136,11 +145,10 @@ bool TBaseRSViewAction::RunViewCommand(TObject* Target, std::string_view Command
     TRastrumView* view = GetTargetView(Target);
     if (view == nullptr)
         return false;
-    if (Command.empty()) {
-        if (fDef == nullptr || fDef->Command == nullptr || fDef->Command[0] == '\0')
-            return false;
-        Command = fDef->Command;
-    }
+    if (Command.empty())
+        Command = DefCommand(fDef);
+    if (Command.empty())
+        return false;
     return RunCommand(Command, TRSCommandContext{view, Params});
 }
 
@@ -276,13 +284,7 @@ void TBaseRSRichEditAction::UpdateLanguage() {
 }
 
 void TBaseRSRichEditAction::SetRichEdit(TRichEditBox* V) {
-    if (V == fRichEdit)
-        return;
-    if (fRichEdit != nullptr)
-        fRichEdit->RemoveFreeNotification(this);
-    fRichEdit = V;
-    if (V != nullptr)
-        V->FreeNotification(this);
+    Relink(*this, fRichEdit, V);
 }
 
 void TBaseRSRichEditAction::Notification(TComponent* AComponent, TOperation Operation) {
@@ -335,11 +337,10 @@ bool TBaseRSRichEditAction::RunEditCommand(TObject* Target, std::string_view Com
     TWinControl* edit = EditControlOf(Target);
     if (edit == nullptr)
         return false;
-    if (Command.empty()) {
-        if (fDef == nullptr || fDef->Command == nullptr || fDef->Command[0] == '\0')
-            return false;
-        Command = fDef->Command;
-    }
+    if (Command.empty())
+        Command = DefCommand(fDef);
+    if (Command.empty())
+        return false;
     return RunCommand(Command, TRSCommandContext{edit, nullptr});
 }
 

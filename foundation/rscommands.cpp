@@ -15,19 +15,19 @@ std::string TRSCommand::CaptionText() const {
 const TRSCommand& TRSCommandRegistry::Register(TRSCommand Row) {
     if (Row.Name.empty())
         throw ERSException(SCommandRowIncomplete());
-    for (auto& r : fRows) {
-        if (r->Name == Row.Name) {
-            *r = std::move(Row);
-            return *r;
-        }
+    if (auto it = fByName.find(Row.Name); it != fByName.end()) {
+        *it->second = std::move(Row);
+        return *it->second;
     }
     fRows.push_back(std::make_unique<TRSCommand>(std::move(Row)));
+    fByName.emplace(fRows.back()->Name, fRows.back().get());
     return *fRows.back();
 }
 
 bool TRSCommandRegistry::Unregister(std::string_view Name) {
     for (auto it = fRows.begin(); it != fRows.end(); ++it) {
         if ((*it)->Name == Name) {
+            fByName.erase((*it)->Name);
             fRows.erase(it);
             return true;
         }
@@ -36,10 +36,8 @@ bool TRSCommandRegistry::Unregister(std::string_view Name) {
 }
 
 const TRSCommand* TRSCommandRegistry::Find(std::string_view Name) const {
-    for (const auto& r : fRows)
-        if (r->Name == Name)
-            return r.get();
-    return nullptr;
+    const auto it = fByName.find(Name);
+    return it == fByName.end() ? nullptr : it->second;
 }
 
 std::vector<const TRSCommand*> TRSCommandRegistry::All() const {

@@ -19,6 +19,7 @@
 // name again replaces the row in place (its position in the order stays).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -158,6 +159,8 @@ class TRSCommandRegistry {
 
   private:
     std::vector<std::unique_ptr<TRSCommand>> fRows;
+    // The rows by name (Find runs on every update of every action bound to a row).
+    std::map<std::string, TRSCommand*, std::less<>> fByName;
 };
 
 // The process's registry.

@@ -43,8 +43,8 @@ enum class TMsgLanguageWords : uint16_t {
     RS_MSG_WORDS(RS_MSG_WORD_VALUE)
 #undef RS_MSG_WORD_VALUE
 };
-constexpr int TMsgLanguageWordsCount = 929;
-static_assert(static_cast<int>(TMsgLanguageWords::RSMsg_CopyToFolderEllipsis) + 1 == TMsgLanguageWordsCount);
+constexpr int TMsgLanguageWordsCount = 939;
+static_assert(static_cast<int>(TMsgLanguageWords::RSMsg_CannotSaveFile) + 1 == TMsgLanguageWordsCount);
 
 // ---------------------------------------------------------------------------
 // Built-in texts

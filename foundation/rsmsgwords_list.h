@@ -934,5 +934,16 @@
     W(RSMsg_ImportPagesEllipsis, 925, "Import Pages...") \
     W(RSMsg_ExportPagesEllipsis, 926, "Export Pages...") \
     W(RSMsg_MoveToFolderEllipsis, 927, "Move to Folder...") \
-    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...")
+    W(RSMsg_CopyToFolderEllipsis, 928, "Copy to Folder...") \
+    /* the layer management commands */ \
+    W(RSMsg_AlignOnLeft, 929, "Align on Left") \
+    W(RSMsg_AlignOnRight, 930, "Align on Right") \
+    W(RSMsg_AlignTops, 931, "Align Tops") \
+    W(RSMsg_AlignBottoms, 932, "Align Bottoms") \
+    W(RSMsg_MatchWidths, 933, "Match Widths") \
+    W(RSMsg_MatchHeights, 934, "Match Heights") \
+    W(RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, 935, "Merge all layers of the image into a single layer") \
+    W(RSMsg_DoubleClickToEditText, 936, "Double-click to edit text") \
+    W(RSMsg_CannotOpenFile, 937, "The file could not be opened") \
+    W(RSMsg_CannotSaveFile, 938, "The file could not be saved")
 // clang-format on

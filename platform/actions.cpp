@@ -14,6 +14,7 @@
 #include "actions_p.h"
 #include "controls.h"
 #include "controls_p.h"
+#include "dialogs.h"
 #include "forms.h"
 #include "qtapp.h"
 
@@ -274,8 +275,9 @@ struct ActionDispatcher::TImpl {
 };
 
 ActionDispatcher& ActionDispatcher::Instance() {
-    static ActionDispatcher d;
-    return d;
+    // Never destroyed: actions held by other static objects leave it at exit.
+    static ActionDispatcher* d = new ActionDispatcher;
+    return *d;
 }
 
 ActionDispatcher::ActionDispatcher() : fImpl(std::make_unique<TImpl>()) {}
@@ -299,6 +301,8 @@ void ActionDispatcher::Add(TAction* A) {
             fImpl->Watch.reset();
         });
     }
+    // A new action gets its first update on the next idle, without waiting for input.
+    ScheduleIdleUpdate();
 }
 
 void ActionDispatcher::Remove(TAction* A) {
@@ -394,10 +398,16 @@ void ActionDispatcher::RunFromUser(TAction& Action) {
     try {
         Action.Execute();
     } catch (const std::exception& e) {
-        if (OnException)
-            OnException(Action, e);
-        else
-            std::fprintf(stderr, "%s\n", e.what());
+        try {
+            // As the class library's application does: the person who chose the command is
+            // told what went wrong.
+            if (OnException)
+                OnException(Action, e);
+            else
+                MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        } catch (const std::exception& e2) {
+            std::fprintf(stderr, "%s\n%s\n", e.what(), e2.what());
+        }
     } catch (...) {
     }
 }

@@ -139,7 +139,8 @@ class ActionDispatcher {
     const std::vector<TAction*>& Actions() const { return fActions; }
 
     // An exception raised by an action run from a menu, a bar or a key (no exception crosses
-    // the event loop): handed here; without a handler its message goes to standard error.
+    // the event loop): handed here; without a handler its message is shown in an error
+    // message box (through the dialog service).
     std::function<void(TAction& Action, const std::exception& E)> OnException;
 
     // Asks for an update pass on idle (the event glue calls it after window-system events).

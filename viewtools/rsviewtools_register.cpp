@@ -1,5 +1,6 @@
 #include "rsviewtools_register.h"
 
+#include "rslayercommands.h"
 #include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_modes.h"
@@ -22,6 +23,7 @@ void RegisterViewTools() {
     RegisterViewToolKinds();
     RegisterViewToolCommands();
     RegisterViewModeCommands();
+    RegisterLayerCommands(); // the view's layer commands, for programs that show views
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();

@@ -67,9 +67,15 @@ TEST(CommandRegistry, RowsKeepTheirOrderAndAreReplacedInPlace) {
     EXPECT_EQ(reg.InCategory("one").size(), 1u);
     EXPECT_EQ(reg.WithPrefix("t.").size(), 3u);
     EXPECT_EQ(reg.Find("t.Z"), nullptr);
+    EXPECT_EQ(reg.Find("t.A"), reg.All()[0]);
     EXPECT_TRUE(reg.Unregister("t.B"));
     EXPECT_FALSE(reg.Unregister("t.B"));
     EXPECT_EQ(reg.Count(), 2);
+    // Found by name until removed; registered again, it comes last.
+    EXPECT_EQ(reg.Find("t.B"), nullptr);
+    EXPECT_EQ(reg.Find("t.C")->Name, "t.C");
+    reg.Register(Row("t.B", "two"));
+    EXPECT_EQ(reg.Find("t.B"), reg.All()[2]);
     EXPECT_THROW(reg.Register(TRSCommand{}), ERSException);
 }
 

@@ -1,0 +1,311 @@
+// The layer management actions (see rsxactionslayers.h).
+#include "rsxactionslayers.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "rastrumview.h"
+#include "rsdefs.h"
+#include "rsxlayers.h"
+
+namespace rs {
+
+namespace {
+
+using W = TMsgLanguageWords;
+using enum TRSActionType;
+using enum TRSLayerActionEnd;
+using enum TRSLayerEvent;
+
+constexpr TRSActionProperties kNoProps{};
+constexpr TRSActionProperties kNeedsSelectedLayer{TRSActionProperty::iapRequiresSelectedLayer};
+
+constexpr TRSLayerActionDef Plain(TRSActionDef Def, bool Bracket, TRSLayerActionEnd End,
+                                  TRSLayerEvent Event = rslAction, int32_t Layer = -1) {
+    return {Def, Bracket, End, Event, Layer};
+}
+
+// The layer management actions: class, row, caption, hint, "...", picture, type, properties,
+// shortcut; then the bracket and what follows the run.
+const TRSLayerActionDef kLayerActions[] = {
+    // adding layers
+    Plain({"TRastrumViewLayersAdd", "layer.Add", W::RSMsg_NewLayer, W::RSMsg_AddANewLayerToThisImage, false,
+           44, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewImageLayersAdd", "layer.Add", W::RSMsg_NewImageLayer,
+           W::RSMsg_AddANewLayerToThisImage, false, 166, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewShapeLayersAdd", "layer.Add", W::RSMsg_NewShapeLayer,
+           W::RSMsg_AddANewLayerToThisImage, false, 167, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewLineLayersAdd", "layer.Add", W::RSMsg_NewLineLayer, W::RSMsg_AddANewLayerToThisImage,
+           false, 168, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewPolylineLayersAdd", "layer.Add", W::RSMsg_NewPolylineLayer,
+           W::RSMsg_AddANewLayerToThisImage, false, 169, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewAngleLayersAdd", "layer.Add", W::RSMsg_NewAngleLayer,
+           W::RSMsg_AddANewLayerToThisImage, false, 193, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    Plain({"TRastrumViewTextLayersAdd", "layer.Add", W::RSMsg_NewTextLayer, W::RSMsg_AddANewLayerToThisImage,
+           false, 170, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslCreated),
+    // the layer list
+    Plain({"TRastrumViewLayersMerge", "layer.Merge", W::RSMsg_MergeLayers,
+           W::RSMsg_MergeSelectedLayersIntoASingleLayer, false, 123, rsaButton, kNeedsSelectedLayer, 0},
+          true, rsleNotify),
+    Plain({"TRastrumViewLayersMergeToBackground", "layer.MergeToBackground", W::RSMsg_MergeToBackground,
+           W::RSMsg_MergeTheSelectedLayerWithTheBackgroundImage, false, 204, rsaButton, kNoProps, 0},
+          true, rsleNotify),
+    Plain({"TRastrumViewLayersMergeAll", "layer.MergeAll", W::RSMsg_MergeAllLayers,
+           W::RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, false, 46, rsaButton, kNoProps, 0},
+          true, rsleNotify),
+    Plain({"TRastrumViewLayersRemoveCurrent", "layer.Remove", W::RSMsg_RemoveLayer,
+           W::RSMsg_RemoveTheSelectedLayersFromTheImage, false, 45, rsaButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersMoveSendToBack", "layer.SendToBack", W::RSMsg_SendToBack,
+           W::RSMsg_PositionTheSelectedLayerBehindAllOthers, false, 91, rsaButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersMoveSendBackward", "layer.SendBackward", W::RSMsg_SendBackward,
+           W::RSMsg_MoveTheSelectedLayerBackward, false, 92, rsaButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersMoveBringForward", "layer.BringForward", W::RSMsg_BringForward,
+           W::RSMsg_MoveTheSelectedLayerForward, false, 93, rsaButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersMoveBringToFront", "layer.BringToFront", W::RSMsg_BringToFront,
+           W::RSMsg_BringTheSelectedLayerToTheFrontOfAllOthers, false, 94, rsaButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersSelectAll", "layer.SelectAll", W::RSMsg_SelectAll,
+           W::RSMsg_SelectAllLayersOfTheImage, false, 124, rsaButton, kNoProps, 0},
+          false, rsleNotify, rslSelected),
+    Plain({"TRastrumViewLayersGroup", "layer.Group", W::RSMsg_GroupLayers,
+           W::RSMsg_AddSelectedLayersToASelectionGroup, false, 126, rsaButton, kNoProps, 0},
+          true, rsleNotify),
+    Plain({"TRastrumViewLayersUngroup", "layer.Ungroup", W::RSMsg_UngroupLayers,
+           W::RSMsg_RemoveSelectedLayersFromSelectionGroup, false, 127, rsaButton, kNeedsSelectedLayer, 0},
+          true, rsleNotify),
+    Plain({"TRastrumViewLayersCropBackground", "layer.CropBackground", W::RSMsg_CropBackgroundToSelection,
+           W::RSMsg_CropTheBackgroundImageToMatchSelectedLayers, false, 154, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslResized, 0),
+    Plain({"TRastrumViewLayersShowPropertiesDialog", "layer.Properties", W::RSMsg_SetLayerProperties,
+           W::RSMsg_DisplayTheLayerPropertiesDialog, true, 77, rsaButton, kNoProps, scAlt | vkReturn},
+          true, rsleNothing),
+    // files
+    Plain({"TRastrumViewLayersPromptToOpen", "layer.Open", W::RSMsg_OpenFile, W::RSMsg_LoadAnImageFromFile,
+           true, 7, rsaButton, kNoProps, scCtrl | 'O'},
+          false, rsleNotify),
+    Plain({"TRastrumViewLayersSave", "layer.Save", W::RSMSG_SAVE, W::RSMsg_SaveChangesToThisImageToFile,
+           false, 8, rsaButton, kNoProps, scCtrl | 'S'},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewLayersPromptToSave", "layer.SaveAs", W::RSMsg_SaveAs,
+           W::RSMsg_SaveThisImageToANewFilename, true, 9, rsaButton, kNoProps, scCtrl | scAlt | 'S'},
+          false, rsleActionExecute),
+    // the mouse's layer modes
+    Plain({"TRastrumViewMouseEditLayers", "layer.EditLayers", W::RSMsg_EditLayers,
+           W::RSMsg_UseTheMouseToMoveResizeAndRotateLayers, false, 188, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseCreateImageLayers", "layer.CreateImageLayers", W::RSMsg_AddImageLayers,
+           W::RSMsg_ClickAndDragToCreateAnImageLayer, false, 141, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseCreateShapeLayers", "layer.CreateShapeLayers", W::RSMsg_AddShapeLayers,
+           W::RSMsg_ClickAndDragToCreateAShapeLayer, false, 142, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseCreateTextLayers", "layer.CreateTextLayers", W::RSMsg_AddTextLayers,
+           W::RSMsg_ClickAndDragToCreateATextLayer, false, 145, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseClickCreateLineLayers", "layer.ClickCreateLineLayers", W::RSMsg_AddLineLayers,
+           W::RSMsg_ClickAndDragToCreateALineLayer, false, 143, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseClickCreatePolylineLayers", "layer.ClickCreatePolylineLayers",
+           W::RSMsg_AddPolylineLayers, W::RSMsg_ClickMultiplePointsToCreateAPolylineLayer, false, 144,
+           rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    Plain({"TRastrumViewMouseClickCreateAngleLayers", "layer.ClickCreateAngleLayers", W::RSMsg_AddAngleLayers,
+           W::RSMsg_ClickThreePointsToCreateAnAngleLayer, false, 82, rsaRadioButton, kNoProps, 0},
+          false, rsleActionExecute),
+    // alignment
+    Plain({"TRastrumViewLayersAlignLeftEdges", "layer.AlignLeftEdges", W::RSMsg_AlignOnLeft,
+           W::RSMsg_AlignSelectedLayersToTheEdgeOfTheLeftmostLayer, false, 146, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersAlignRightEdges", "layer.AlignRightEdges", W::RSMsg_AlignOnRight,
+           W::RSMsg_AlignSelectedLayersToTheEdgeOfTheRightmostLayer, false, 147, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersAlignTopEdges", "layer.AlignTopEdges", W::RSMsg_AlignTops,
+           W::RSMsg_AlignSelectedLayersToTheEdgeOfTheTopmostLayer, false, 148, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersAlignBottomEdges", "layer.AlignBottomEdges", W::RSMsg_AlignBottoms,
+           W::RSMsg_AlignSelectedLayersToTheEdgeOfTheBottommostLayer, false, 149, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersAlignHorizontalCenters", "layer.AlignHorizontalCenters",
+           W::RSMsg_AlignHorizontalCenters, W::RSMsg_AlignSelectedLayersToHaveTheSameHorizontalCenter, false,
+           150, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersAlignVerticalCenters", "layer.AlignVerticalCenters",
+           W::RSMsg_AlignVerticalCenters, W::RSMsg_AlignSelectedLayersToHaveTheSameVerticalCenter, false, 151,
+           rsaButton, kNoProps, 0},
+          true, rsleNotify, rslMoved),
+    Plain({"TRastrumViewLayersMatchWidth", "layer.MatchWidth", W::RSMsg_MatchWidths,
+           W::RSMsg_ResizeAllSelectedLayersToTheWidthOfTheWidestLayer, false, 152, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslResized),
+    Plain({"TRastrumViewLayersMatchHeight", "layer.MatchHeight", W::RSMsg_MatchHeights,
+           W::RSMsg_ResizeAllSelectedLayersToTheHeightOfTheTallestLayer, false, 153, rsaButton, kNoProps, 0},
+          true, rsleNotify, rslResized),
+};
+
+template <class T> std::unique_ptr<TBaseRastrumViewAction> MakeLayerAction(TComponent* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+
+using TLayerActionMaker = std::unique_ptr<TBaseRastrumViewAction> (*)(TComponent*);
+
+struct TLayerActionClass {
+    const char* Name;
+    TLayerActionMaker Make;
+};
+
+#define RS_LAYER_ACTION_MAKER(Name)                                                                          \
+    { #Name, &MakeLayerAction < Name> }
+
+const TLayerActionClass kLayerActionClasses[] = {
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewImageLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewShapeLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLineLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewPolylineLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewAngleLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewTextLayersAdd),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMerge),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMergeToBackground),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMergeAll),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersRemoveCurrent),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveSendToBack),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveSendBackward),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveBringForward),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveBringToFront),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersSelectAll),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersGroup),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersUngroup),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersCropBackground),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersShowPropertiesDialog),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersPromptToOpen),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersSave),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersPromptToSave),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseEditLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateImageLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateShapeLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateTextLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreateLineLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreatePolylineLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreateAngleLayers),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignLeftEdges),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignRightEdges),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignTopEdges),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignBottomEdges),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignHorizontalCenters),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignVerticalCenters),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMatchWidth),
+    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMatchHeight),
+};
+static_assert(std::size(kLayerActionClasses) == std::size(kLayerActions));
+
+} // namespace
+
+std::span<const TRSLayerActionDef> LayerActionDefs() {
+    return kLayerActions;
+}
+
+const TRSLayerActionDef& FindLayerActionDef(std::string_view ClassName) {
+    for (const TRSLayerActionDef& d : kLayerActions)
+        if (ClassName == d.Def.ClassName)
+            return d;
+    throw ERSException("No layer action " + std::string(ClassName));
+}
+
+std::unique_ptr<TBaseRastrumViewAction> CreateLayerAction(std::string_view ClassName, TComponent* AOwner) {
+    for (const TLayerActionClass& c : kLayerActionClasses)
+        if (ClassName == c.Name)
+            return c.Make(AOwner);
+    return nullptr;
+}
+
+// --- the common run ---
+
+TRSLayerCommandAction::TRSLayerCommandAction(TComponent* AOwner, std::string_view ClassName)
+    : TBaseRastrumViewAction(AOwner), fLayerDef(FindLayerActionDef(ClassName)) {
+    ApplyDef(fLayerDef.Def);
+}
+
+void TRSLayerCommandAction::UpdateTarget(TObject* Target) {
+    bool enabled = BaseEnabled(Target);
+    const TRSCommand* row = CommandRow();
+    const bool choice = ActionType() != TRSActionType::rsaButton;
+    TRastrumView* view = enabled || choice ? GetTargetView(Target) : nullptr;
+    const TRSCommandContext ctx{view, Params()};
+    if (enabled && row != nullptr)
+        enabled = CommandEnabled(*row, ctx);
+    SetEnabled(enabled);
+    if (choice && row != nullptr)
+        SetChecked(view != nullptr && CommandChecked(*row, ctx));
+}
+
+void TRSLayerCommandAction::ExecuteTarget(TObject* Target) {
+    TRastrumView* view = GetTargetView(Target);
+    if (view == nullptr)
+        return;
+    bool ran;
+    {
+        std::optional<TRSLayerAutoUndoScope> bracket;
+        if (Bracketed())
+            bracket.emplace(*this, Target);
+        ran = RunViewCommand(Target, {}, Params());
+    }
+    if (ran)
+        AfterRun(Target, *view);
+}
+
+void TRSLayerCommandAction::AfterRun(TObject* Target, TRastrumView&) {
+    switch (fLayerDef.End) {
+    case rsleActionExecute:
+        DoActionExecute(Target);
+        break;
+    case rsleNotify:
+        NotifyLayerChange(Target, fLayerDef.Event, fLayerDef.Layer);
+        break;
+    case rsleNothing:
+        break;
+    }
+}
+
+// --- adding layers ---
+
+TRastrumViewLayersAdd::TRastrumViewLayersAdd(TComponent* AOwner)
+    : TRastrumViewLayersAdd(AOwner, "TRastrumViewLayersAdd", TRSLayerKind::rslkImage) {}
+
+TRastrumViewLayersAdd::TRastrumViewLayersAdd(TComponent* AOwner, std::string_view ClassName,
+                                             TRSLayerKind Kind)
+    : TRSLayerCommandAction(AOwner, ClassName) {
+    fParams.Record.LayerKind = Kind;
+}
+
+void TRastrumViewLayersAdd::SetLayerKind(TRSLayerKind Value) {
+    if (&LayerDef() == &FindLayerActionDef("TRastrumViewLayersAdd"))
+        fParams.Record.LayerKind = Value;
+}
+
+void TRastrumViewLayersAdd::AfterRun(TObject* Target, TRastrumView& View) {
+    if (!fParams.Record.UseNewLayerDialog)
+        NotifyLayerChange(Target, rslCreated, View.LayersCurrent());
+}
+
+TRastrumViewShapeLayersAdd::TRastrumViewShapeLayersAdd(TComponent* AOwner)
+    : TRastrumViewLayersAdd(AOwner, "TRastrumViewShapeLayersAdd", TRSLayerKind::rslkShape) {
+    fParams.Record.Shape = TRSShape::rssRectangle;
+}
+
+TRastrumViewTextLayersAdd::TRastrumViewTextLayersAdd(TComponent* AOwner)
+    : TRastrumViewLayersAdd(AOwner, "TRastrumViewTextLayersAdd", TRSLayerKind::rslkText) {
+    fParams.Record.DefaultText = GetMsgWord(TMsgLanguageWords::RSMsg_DoubleClickToEditText);
+}
+
+} // namespace rs
