@@ -11,6 +11,7 @@
 #include "rssettings.h"
 #include "rsxactions.h"
 #include "rsxactions_modes.h"
+#include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_text.h"
@@ -24,6 +25,8 @@ std::unique_ptr<TAction> DefaultCreateAction(const std::string& ClassName, TComp
     if (auto a = NewModeAction(ClassName, Owner))
         return a;
     if (auto a = CreateLayerPropAction(ClassName, Owner))
+        return a;
+    if (auto a = CreateLayerAction(ClassName, Owner))
         return a;
     return nullptr;
 }

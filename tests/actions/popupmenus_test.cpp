@@ -324,6 +324,11 @@ TEST_F(ViewPopupMenu, ClassesNobodyMakesAreLeftOut) {
         11005);
     // Zoom In, Zoom Out, Zoom Full Size and Fit to Width wait for the view commands.
     EXPECT_EQ(Ids(menu), (V{"1501", "-"}));
+    // The layer commands are made: Merge and Merge All (New Layer's group waits for the toolbars).
+    auto image = View(false);
+    FillViewPopupMenu(menu, *image, TRastrumViewButtons{TRastrumViewButton::ivbLayersEdit}, 11002);
+    EXPECT_EQ(Ids(menu), (V{"2003", "2004", "2005", "-"}));
+    EXPECT_NE(dynamic_cast<TBaseRastrumViewAction*>(ById(menu, 2004)->Components(0)), nullptr);
 }
 
 // The rich-text editor gets every group, the edit box no formatting or file items, any other
