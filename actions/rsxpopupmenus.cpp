@@ -632,6 +632,68 @@ void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumM
     m.Custom(-1);
 }
 
+void FillLayerMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumLayerMViewButtons Buttons,
+                             int32_t MenuID) {
+    using B = TRastrumLayerMViewButton;
+    using enum TMsgLanguageWords;
+    using S = std::vector<std::string>;
+    Menu.Items().Clear();
+    TRastrumView* view = MView.AttachedRastrumView();
+    const auto has = [&](B b) { return Buttons.Contains(b); };
+    // The image-view actions work on the attached view, the view-style family on the list.
+    TMenuBuilder m(Menu, &MView, MenuID, [&MView, view](TAction& A) {
+        if (auto* a = dynamic_cast<TBaseRastrumViewAction*>(&A)) {
+            a->SetRastrumView(view);
+            return view != nullptr;
+        }
+        const auto& link = PopupMenuSources().LinkMViewAction;
+        return link && link(A, MView);
+    });
+    m.Custom(0);
+    if (has(B::ilbSelect))
+        m.Action(3000, "TRastrumViewLayersSelectAll", 2083);
+    m.Separator();
+    if (has(B::ilbViewStyle)) {
+        S members{"TRastrumMViewStyleShowThumbs", "TRastrumMViewStyleShowLargeThumbs",
+                  "TRastrumMViewStyleShowDetails", "TRastrumMViewStyleShowColumns"};
+        if (has(B::ilbViewOther))
+            members.insert(members.end(), {"-", "TRastrumMViewShowText"});
+        m.SubMenu(3001, RSMsg_View, 2084, members);
+    }
+    if (has(B::ilbViewColumns) && MView.Style() == TRSMStyle::rsmsColumns)
+        m.SubMenu(3002, RSMSG_COLUMNS, 2085,
+                  S{"TRastrumMViewShowColumn:rsdtLayerNameKind",
+                    "TRastrumMViewShowColumn:rsdtLayerDescription", "TRastrumMViewShowColumn:rsdtLayerKind",
+                    "TRastrumMViewShowColumn:rsdtLayerSizeAndPos"});
+    if (has(B::ilbLayersEdit)) {
+        m.SubMenu(5000, RSMsg_NewLayer, 2033);
+        m.Action(5001, "TRastrumViewLayersMerge", 2051);
+        m.Action(5002, "TRastrumViewLayersMergeAll", 2081);
+    }
+    if (has(B::ilbLayersEditCurrent)) {
+        m.Action(5003, "TRastrumViewLayersMergeToBackground", 2052);
+        m.Action(5004, "TRastrumViewLayersRemoveCurrent", 2053);
+        m.Action(5005, "TRSLayerConvertToImageLayer", 2055);
+    }
+    m.Separator();
+    if (has(B::ilbLayersGroup)) {
+        m.Action(5006, "TRastrumViewLayersGroup", 2056);
+        m.Action(5007, "TRastrumViewLayersUngroup", 2057);
+    }
+    m.Separator();
+    if (has(B::ilbLayersRename))
+        m.Action(5008, "TRSLayerRename", 2093);
+    m.Separator();
+    if (has(B::ilbLayersProps))
+        m.Action(5009, "TRastrumViewLayersShowPropertiesDialog", 2032);
+    m.Separator();
+    if (has(B::ilbLayersUndo)) {
+        m.Action(5010, "TRastrumViewUndo", 2015);
+        m.Action(5011, "TRastrumViewRedo", 2016);
+    }
+    m.Custom(-1);
+}
+
 void InstallDefaultPopupMenus() {
     SetViewPopupMenuFiller([](TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase) {
         FillViewPopupMenu(Popup, View, ViewPopupMenuButtons(Mode), MenuIdBase);

@@ -70,6 +70,12 @@ void FillEditPopupMenu(TPopupMenu& Menu, TControl* Edit, TRSRichEditButtons Butt
 void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumMViewButtons Buttons,
                               int32_t MenuID);
 
+// Empties Menu and fills it with the items of Buttons for a thumbnail view listing the layers of
+// its attached image view (MenuID 12004 or 12005); in DLL mode the image-view actions are linked
+// to that view. Not yet run by the multi-image view's right click.
+void FillLayerMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumLayerMViewButtons Buttons,
+                             int32_t MenuID);
+
 // Makes FillViewPopupMenu the filler of every image view's automatic menu and
 // FillEditPopupMenu and FillMViewActionPopupMenu those of FillRichEditPopupMenu and
 // FillMViewPopupMenu; Uninstall gives the hooks back.

@@ -478,6 +478,27 @@ TEST_F(ViewPopupMenu, MultiImageMenusPerViewAndSet) {
     EXPECT_EQ(ById(menu, 4006)->Caption(), "TRSFolderMViewExecuteSelectedFile:sevEdit");
 }
 
+// The layer list's menus with the default sets; in DLL mode its image-view actions work on the
+// attached view.
+TEST_F(ViewPopupMenu, LayerListMenus) {
+    auto* g = GetGlobalSettings();
+    auto v = View();
+    auto list = TRastrumMView::Create();
+    list->SetAttachedRastrumView(v.get());
+    TPopupMenu menu;
+    FillLayerMViewPopupMenu(menu, *list, g->LayerMViewDefaultPopupMenu(), 12004);
+    EXPECT_EQ(Ids(menu), (V{"3001>", "5000", "5001", "5002", "-", "5010", "5011"}));
+    FillLayerMViewPopupMenu(menu, *list, g->LayerMViewSelectionPopupMenu(), 12005);
+    EXPECT_EQ(Ids(menu), (V{"5003", "5004", "5005", "-", "5006", "5007", "-", "5008", "-", "5009", "-"}));
+
+    g->SetEnableDLLMode(true);
+    FillLayerMViewPopupMenu(menu, *list, g->LayerMViewDefaultPopupMenu(), 12004);
+    auto* merge = dynamic_cast<TBaseRastrumViewAction*>(ById(menu, 5001)->Components(0));
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->RastrumView(), v.get());
+    list->SetAttachedRastrumView(nullptr);
+}
+
 // A thumbnail view right-clicked again and again through the installed filler keeps one menu's
 // actions alive.
 TEST_F(ViewPopupMenu, MultiImageViewRightClickedAgainAndAgain) {
