@@ -478,6 +478,42 @@ TEST_F(ViewPopupMenu, MultiImageMenusPerViewAndSet) {
     EXPECT_EQ(ById(menu, 4006)->Caption(), "TRSFolderMViewExecuteSelectedFile:sevEdit");
 }
 
+// The layer items follow the kind of the first selected layer; Arrange needs a current layer
+// above the background (above the first layer for a layer that is no image), Move two selected.
+TEST_F(ViewPopupMenu, LayerItemsFollowTheSelectedLayer) {
+    using B = TRastrumViewButton;
+    const TRastrumViewButtons buttons{B::ivbLayersFont, B::ivbLayersProps, B::ivbLayersSize,
+                                      B::ivbLayersMoveAndAlign};
+    auto v = View();
+    v->LayersInsert(1, TRSLayerKind::rslkImage, 10, 10, 40, 30);
+    v->LayersInsert(2, TRSLayerKind::rslkShape, 20, 20, 40, 30);
+    v->LayersInsert(3, TRSLayerKind::rslkLine, 30, 30, 40, 30);
+    v->LayersInsert(4, TRSLayerKind::rslkText, 40, 40, 40, 30);
+    struct TCase {
+        int32_t Current;
+        V Expected;
+    } cases[] = {
+        {1, V{"2040", "-", "2024", "2022", "-", "2048", "2053", "-"}},
+        {2, V{"2024", "2022", "-", "2048", "2053", "-"}},
+        {3, V{"2025", "-", "2036", "2037", "2038", "2039", "2045", "2046", "-", "2024", "-", "2048", "2053",
+              "-"}},
+        {4, V{"2025", "-", "2036", "-", "2023", "2024", "-", "2048", "2053", "-"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Current);
+        v->SetLayersCurrentEx(c.Current, false, true, true);
+        TPopupMenu menu;
+        FillViewPopupMenu(menu, *v, buttons, 11004);
+        EXPECT_EQ(Ids(menu), c.Expected);
+        EXPECT_TRUE(ById(menu, 2048)->Enabled());
+        EXPECT_FALSE(ById(menu, 2053)->Enabled());
+    }
+    v->GetLayer(2)->SetSelected(true);
+    TPopupMenu menu;
+    FillViewPopupMenu(menu, *v, buttons, 11004);
+    EXPECT_TRUE(ById(menu, 2053)->Enabled());
+}
+
 // The layer list's menus with the default sets; in DLL mode its image-view actions work on the
 // attached view.
 TEST_F(ViewPopupMenu, LayerListMenus) {
