@@ -14,6 +14,7 @@
 #include "forms.h"
 #include "rastrumio.h"
 #include "rsdrawhelpers.h"
+#include "rsedit.h"
 #include "rsioparams.h"
 #include "rspng.h"
 #include "rssettings.h"
@@ -544,6 +545,21 @@ TRSRichEdit::~TRSRichEdit() {
     OnLinkMouse = nullptr;
     OnChange = nullptr;
     OnSelectionChange = nullptr;
+}
+
+void TRSRichEdit::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    TRichEditBox::DoContextPopup(MousePos, Handled);
+    if (Handled || PopupMenu() || !fPopupMenuAuto)
+        return; // the ordinary menu
+    // A new menu per click; the previous one goes with its items and their actions.
+    fAutoPopup = std::make_unique<TPopupMenu>();
+    fAutoPopup->SetPopupComponent(this);
+    FillRichEditPopupMenu(*fAutoPopup, this, GetGlobalSettings()->RichEditorPopupMenu());
+    if (fAutoPopup->Items().Count() == 0)
+        return;
+    Handled = true;
+    const TPoint p = ClientToScreen(MousePos);
+    fAutoPopup->Popup(p.X, p.Y);
 }
 
 void TRSRichEdit::Changed() {

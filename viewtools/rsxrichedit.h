@@ -21,6 +21,7 @@
 #include <string>
 
 #include "graphics.h"
+#include "menus.h"
 #include "richedit.h"
 #include "rsdefs.h"
 #include "tset.h"
@@ -400,12 +401,16 @@ class TRSRichEdit : public TRichEditBox {
     void SetBiDiMode(TBiDiMode V) { fBiDiMode = V; }
     bool HideScrollBars() const { return fHideScrollBars; }
     void SetHideScrollBars(bool V) { fHideScrollBars = V; }
-    // The hover toolbar and the automatic context menu belong to the actions library,
-    // which this system does not have yet: the values are kept and nothing is shown.
+    // The hover toolbar belongs to the actions library, which shows none yet: the value is kept.
     bool AutoToolbar() const { return fAutoToolbar; }
     void SetAutoToolbar(bool V) { fAutoToolbar = V; }
+    // Without a PopupMenu of its own, a right click shows a menu made anew, filled by
+    // FillRichEditPopupMenu with the settings' RichEditorPopupMenu groups (not shown when empty).
     bool PopupMenuAuto() const { return fPopupMenuAuto; }
     void SetPopupMenuAuto(bool V) { fPopupMenuAuto = V; }
+    // The menu made for the latest context request (null before the first one).
+    TPopupMenu* AutoPopupMenu() const { return fAutoPopup.get(); }
+    void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
     // 8: the editor this system has.
     static int32_t RichEditVersion() { return 8; }
 
@@ -582,6 +587,7 @@ class TRSRichEdit : public TRichEditBox {
     bool fOLEDragDrop = true, fSpellChecking = false, fAllowObjects = false, fAllowInPlace = true;
     bool fAutoToolbar = false, fPopupMenuAuto = true;
     TBiDiMode fBiDiMode = TBiDiMode::bdLeftToRight;
+    std::unique_ptr<TPopupMenu> fAutoPopup;
     bool fKeyboardShortcuts = true, fWordSelection = true, fUndoOnReplace = true, fWantReturns = true;
     int32_t fUndoLimit = 100;
     int32_t fZoom = 100;
