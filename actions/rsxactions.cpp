@@ -346,6 +346,14 @@ bool TBaseRSRichEditAction::RunEditCommand(TObject* Target, std::string_view Com
 
 // ---------------------------------------------------------------------------------------
 
+TRSActionType ActionTypeOf(const TAction& A) {
+    if (const auto* v = dynamic_cast<const TBaseRSViewAction*>(&A))
+        return v->ActionType();
+    if (const auto* r = dynamic_cast<const TBaseRSRichEditAction*>(&A))
+        return r->ActionType();
+    return TRSActionType::rsaButton;
+}
+
 int32_t CursorStepDirection(TComponent* Control) {
     auto* c = dynamic_cast<TControl*>(Control);
     if (c == nullptr || KeyIsDown(vkShift))

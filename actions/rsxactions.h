@@ -238,4 +238,8 @@ class TBaseRSRichEditAction : public TAction, public IRSLanguageUpdatable {
 // click with Shift held.
 int32_t CursorStepDirection(TComponent* Control);
 
+// How bars and menus present A: its ActionType for an image-view or rich-edit action, a plain
+// button for any other.
+TRSActionType ActionTypeOf(const TAction& A);
+
 } // namespace rs

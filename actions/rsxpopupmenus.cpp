@@ -36,14 +36,6 @@ TRSPopupMenuSources& Sources() {
     return s;
 }
 
-TRSActionType ActionTypeOf(const TAction& A) {
-    if (const auto* v = dynamic_cast<const TBaseRSViewAction*>(&A))
-        return v->ActionType();
-    if (const auto* r = dynamic_cast<const TBaseRSRichEditAction*>(&A))
-        return r->ActionType();
-    return TRSActionType::rsaButton;
-}
-
 constexpr int32_t kFirstPicture = 2000;
 constexpr int32_t kEditMenuID = 14000;
 constexpr int32_t kLastPicture = 2132;

@@ -5,20 +5,6 @@
 
 namespace rs {
 
-namespace {
-
-// The picture type of an action made from a table: only plain commands show their picture
-// in a sub-menu.
-TRSActionType ActionTypeOf(const TAction& A) {
-    if (const auto* v = dynamic_cast<const TBaseRSViewAction*>(&A))
-        return v->ActionType();
-    if (const auto* r = dynamic_cast<const TBaseRSRichEditAction*>(&A))
-        return r->ActionType();
-    return TRSActionType::rsaButton;
-}
-
-} // namespace
-
 void BindToolbarAction(TToolButton& Button, TComponent& Action, bool KeyboardShortcuts) {
     auto* a = dynamic_cast<TAction*>(&Action);
     if (!a)

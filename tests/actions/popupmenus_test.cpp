@@ -14,6 +14,7 @@
 #include "rspdfium.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
+#include "rsviewtools_keys.h"
 #include "rsviewtools_register.h"
 #include "rsxactions_modes.h"
 #include "rsxfoldermview.h"
