@@ -126,6 +126,81 @@ bool ViewRowEnabledOn(const char* Name, TRastrumView* View, TRSCommandParams* Pa
 
 } // namespace
 
+std::unique_ptr<TBaseRastrumViewAction> CreateViewAction(std::string_view ClassName, TComponent* AOwner) {
+    using TMade = std::unique_ptr<TBaseRastrumViewAction>;
+    struct TMaker {
+        std::string_view Name;
+        TMade (*Make)(TComponent*);
+    };
+    static const TMaker kMakers[] = {
+        {"TRastrumViewAutoSharp",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewAutoSharp>(O); }},
+        {"TRastrumViewAutoVevirUdhance",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewAutoVevirUdhance>(O); }},
+        {"TRastrumViewConvertToGray",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewConvertToGray>(O); }},
+        {"TRastrumViewCopyToClipboard",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewCopyToClipboard>(O); }},
+        {"TRastrumViewCrop", [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewCrop>(O); }},
+        {"TRastrumViewCutToClipboard",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewCutToClipboard>(O); }},
+        {"TRastrumViewDeselect",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewDeselect>(O); }},
+        {"TRastrumViewDoAdjustPreviews",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewDoAdjustPreviews>(O); }},
+        {"TRastrumViewDoEditPreviews",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewDoEditPreviews>(O); }},
+        {"TRastrumViewDoEffectPreviews",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewDoEffectPreviews>(O); }},
+        {"TRastrumViewDoPrintPreviewDialog",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewDoPrintPreviewDialog>(O); }},
+        {"TRastrumViewFit", [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewFit>(O); }},
+        {"TRastrumViewFitToWidth",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewFitToWidth>(O); }},
+        {"TRastrumViewFlipHorizontal",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewFlipHorizontal>(O); }},
+        {"TRastrumViewFlipVertical",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewFlipVertical>(O); }},
+        {"TRastrumViewHistAutoEqualize",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewHistAutoEqualize>(O); }},
+        {"TRastrumViewInvertSelection",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewInvertSelection>(O); }},
+        {"TRastrumViewNegative",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewNegative>(O); }},
+        {"TRastrumViewPasteFromClipboard",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewPasteFromClipboard>(O); }},
+        {"TRastrumViewPromptToOpen",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewPromptToOpen>(O); }},
+        {"TRastrumViewPromptToSave",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewPromptToSave>(O); }},
+        {"TRastrumViewRedo", [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewRedo>(O); }},
+        {"TRastrumViewRotateLeft",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewRotateLeft>(O); }},
+        {"TRastrumViewRotateRight",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewRotateRight>(O); }},
+        {"TRastrumViewSave", [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewSave>(O); }},
+        {"TRastrumViewSeekFirst",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewSeekFirst>(O); }},
+        {"TRastrumViewSeekLast",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewSeekLast>(O); }},
+        {"TRastrumViewSeekNext",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewSeekNext>(O); }},
+        {"TRastrumViewSeekPrior",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewSeekPrior>(O); }},
+        {"TRastrumViewUndo", [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewUndo>(O); }},
+        {"TRastrumViewZoomFullSize",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewZoomFullSize>(O); }},
+        {"TRastrumViewZoomIn",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewZoomIn>(O); }},
+        {"TRastrumViewZoomOut",
+         [](TComponent* O) -> TMade { return std::make_unique<TRastrumViewZoomOut>(O); }},
+    };
+    for (const TMaker& m : kMakers)
+        if (m.Name == ClassName)
+            return m.Make(AOwner);
+    return nullptr;
+}
+
 std::span<const TRSActionDef> ViewActionDefs() {
     return kViewActionDefs;
 }

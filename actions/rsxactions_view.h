@@ -9,8 +9,10 @@
 // After running, most fire the view's OnActionExecute; the clipboard's Cut and Paste, Undo,
 // Redo and Open raise the view's layer notification (rslAction, the current layer) first.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "rastrumio.h"
 #include "rastrumproc.h"
@@ -21,6 +23,9 @@ namespace rs {
 
 // The constructor values of every class of this family.
 std::span<const TRSActionDef> ViewActionDefs();
+// A new action of the class ClassName of the table (null for a name the table lacks).
+std::unique_ptr<TBaseRastrumViewAction> CreateViewAction(std::string_view ClassName,
+                                                         TComponent* AOwner = nullptr);
 
 // A plain view action: the def's row on the view, then OnActionExecute.
 template <const char* ClassName> class TRSViewTableAction : public TBaseRastrumViewAction {

@@ -11,6 +11,9 @@
 #include "rssettings.h"
 #include "rsxactions.h"
 #include "rsxactions_modes.h"
+#include "rsxactions_pdf.h"
+#include "rsxactions_richedit.h"
+#include "rsxactions_view.h"
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
 #include "rsxlayers_layer.h"
@@ -27,6 +30,12 @@ std::unique_ptr<TAction> DefaultCreateAction(const std::string& ClassName, TComp
     if (auto a = CreateLayerPropAction(ClassName, Owner))
         return a;
     if (auto a = CreateLayerAction(ClassName, Owner))
+        return a;
+    if (auto a = CreateViewAction(ClassName, Owner))
+        return a;
+    if (auto a = CreatePdfViewerAction(ClassName, Owner))
+        return a;
+    if (auto a = CreateRichEditAction(ClassName, Owner))
         return a;
     return nullptr;
 }

@@ -1,6 +1,9 @@
 // Which action class each toolbar button and drop-down item makes: the factories of the
 // action families, by class name.
 #include "rsxactions_modes.h"
+#include "rsxactions_pdf.h"
+#include "rsxactions_richedit.h"
+#include "rsxactions_view.h"
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
 #include "rsxtoolbars.h"
@@ -25,6 +28,24 @@ std::map<std::string, TRSToolbarActionCreator> StandardToolbarActionCreators() {
         const std::string name = d.Def.ClassName;
         c[name] = [name](TComponent* Owner, const TRSCatalogueItem*) -> std::unique_ptr<TComponent> {
             return CreateLayerPropAction(name, Owner);
+        };
+    }
+    for (const TRSActionDef& d : ViewActionDefs()) {
+        const std::string name = d.ClassName;
+        c[name] = [name](TComponent* Owner, const TRSCatalogueItem*) -> std::unique_ptr<TComponent> {
+            return CreateViewAction(name, Owner);
+        };
+    }
+    for (const TRSActionDef& d : PdfViewerActionDefs()) {
+        const std::string name = d.ClassName;
+        c[name] = [name](TComponent* Owner, const TRSCatalogueItem*) -> std::unique_ptr<TComponent> {
+            return CreatePdfViewerAction(name, Owner);
+        };
+    }
+    for (const TRSActionDef& d : RichEditActionDefs()) {
+        const std::string name = d.ClassName;
+        c[name] = [name](TComponent* Owner, const TRSCatalogueItem*) -> std::unique_ptr<TComponent> {
+            return CreateRichEditAction(name, Owner);
         };
     }
     return c;
