@@ -722,6 +722,9 @@ void TWinControl::SendKey(TVirtualKey Key, const TShiftState& Shift) {
         return;
     QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
     QCoreApplication::sendEvent(fImpl->Widget.data(), &release);
+    // The keystroke ends with its modifier keys let go, as a person's does: the key state
+    // must not report them held for whatever comes next.
+    gModifiers &= ~mods;
 }
 
 void TWinControl::SendText(const std::string& Text) {

@@ -227,7 +227,8 @@ TEST_F(PainterCommands, AnOperationWithAParameterRecordRunsAsACommand) {
 
     // Every operation has its row; one whose call needs arguments without a record is
     // listed and not enabled.
-    EXPECT_EQ(Commands().WithPrefix("proc.").size(), ProcOps().size());
+    for (const TRSProcOp& op : ProcOps())
+        EXPECT_NE(Commands().Find(ProcCommandName(op.Operation)), nullptr) << op.Name;
     const TRSCommand* blur = Commands().Find(ProcCommandName(TRSProcOperation::Blur));
     ASSERT_NE(blur, nullptr);
     EXPECT_FALSE(CommandEnabled(*blur, {&W().View()}));
