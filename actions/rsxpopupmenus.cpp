@@ -17,7 +17,6 @@
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
 #include "rsxlayers_layer.h"
-#include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 
 namespace rs {
@@ -260,8 +259,8 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
                 return true;
         return false;
     };
-    const auto* text = dynamic_cast<const TRSTextLayer*>(layer);
-    const bool plainText = text && !text->IsFormatted();
+    const TRSLayerCommandFacts facts = layer ? layer->CommandFacts() : TRSLayerCommandFacts{};
+    const bool plainText = facts.IsTextBox && !facts.IsFormatted;
     const bool lineLayer = kindIs({K::rslkLine});
 
     TMenuBuilder m(Menu, &View, MenuID, [&View](TAction& A) {

@@ -10,7 +10,7 @@
 #include "rsplugins.h"
 #include "rsutils_gui.h"
 #include "rsxcanvasutils_pickers.h"
-#include "rsxlayers_text.h"
+#include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
 
 namespace rs {
@@ -143,8 +143,7 @@ std::vector<std::string> RSToolbarActionsWithoutCreator() {
 int32_t GetLayerStateID(const TRSLayer* Layer) {
     if (!Layer)
         throw Exception("Not a layer");
-    const auto* text = dynamic_cast<const TRSTextLayer*>(Layer);
-    return RSLayerStateID(Layer->Kind(), text && text->IsFormatted());
+    return RSLayerStateID(Layer->Kind(), Layer->CommandFacts().IsFormatted);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -630,8 +629,7 @@ std::vector<TRSCatalogueItem> TRastrumViewToolbar::CurrentCatalogue(int32_t& Too
             fCurrentStateID = GetLayerStateID(layer);
             in.HasLayer = true;
             in.LayerKind = layer->Kind();
-            const auto* text = dynamic_cast<const TRSTextLayer*>(layer);
-            in.LayerFormatted = text && text->IsFormatted();
+            in.LayerFormatted = layer->CommandFacts().IsFormatted;
         }
     }
     if (in.Pdf)
