@@ -99,7 +99,7 @@ TEST_F(HoverToolbar, LockedAtItsStartItBuildsWhenUnlockedAndSitsAtTheViewsBottom
     EXPECT_TRUE(h->Toolbar().Layout().empty());
     h->SetLockUpdate(false);
     EXPECT_EQ(h->Toolbar().RebuildCount(), 1);
-    ASSERT_EQ(h->Toolbar().ControlIDs(), (std::vector<int32_t>{1044}));
+    ASSERT_EQ(h->Toolbar().ControlIDs(), (std::vector<int32_t>{1044, 1045}));
     EXPECT_EQ(h->Toolbar().Actions().front()->Tag(), 1044);
     // Hover toolbars take no shortcuts: the view's own keys stay the view's.
     EXPECT_EQ(dynamic_cast<TAction*>(h->Toolbar().Actions().front().get())->ShortCut(), 0);
