@@ -310,6 +310,9 @@ TEST_F(ViewPopupMenu, RightClicksLeaveTheLiveActionsFlat) {
     ASSERT_NE(v->AutoPopupMenu(), nullptr);
     EXPECT_EQ(Ids(*v->AutoPopupMenu()), (V{"1009", "1010", "1011", "-", "1012", "1013", "1014", "-", "1020",
                                            "1021", "1025", "-", "1044", "1045"}));
+    // The items' pictures come from the settings' menu picture list, as in the thumbnail view.
+    ASSERT_NE(GetGlobalSettings()->PopupMenuImageList(), nullptr);
+    EXPECT_EQ(v->AutoPopupMenu()->Images(), GetGlobalSettings()->PopupMenuImageList());
     const size_t one = live();
     EXPECT_EQ(one - before, 11u);
     for (int i = 0; i < 1000; ++i) {
