@@ -1,6 +1,9 @@
 // The ready-made commands of the folder view (see rsxactionsfolder.h).
 #include "rsxactionsfolder.h"
 
+#include <memory>
+#include <utility>
+
 #include "dialogs.h"
 #include "rscommands.h"
 #include "rsmviewrows.h"
@@ -359,6 +362,70 @@ void TRSFolderMViewRenameSelectedFile::ExecuteTarget(TObject* Target) {
     const char* row = fInplaceEditing ? "foldermview.Rename" : "foldermview.RenameAsk";
     if (RunCommand(row, TRSCommandContext{view, nullptr}))
         DoActionExecute(Target);
+}
+
+// ---------------------------------------------------------------------------------------
+// Making an action by class name
+
+namespace {
+
+template <class T> std::unique_ptr<TBaseRSFolderMViewAction> MakeFolderAction(TComponent* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+
+// The verbs by their enumerator names.
+constexpr std::pair<std::string_view, TShellExecuteVerb> kVerbNames[] = {
+    {"sevDefault", TShellExecuteVerb::sevDefault}, {"sevEdit", TShellExecuteVerb::sevEdit},
+    {"sevExplore", TShellExecuteVerb::sevExplore}, {"sevOpen", TShellExecuteVerb::sevOpen},
+    {"sevPrint", TShellExecuteVerb::sevPrint},     {"sevProperties", TShellExecuteVerb::sevProperties},
+};
+
+} // namespace
+
+std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view ClassName, TComponent* AOwner) {
+    struct TMaker {
+        std::string_view Name;
+        std::unique_ptr<TBaseRSFolderMViewAction> (*Make)(TComponent*);
+    };
+    static const TMaker kMakers[] = {
+        {"TRSFolderMViewCreateNewFolder", MakeFolderAction<TRSFolderMViewCreateNewFolder>},
+        {"TRSFolderMViewRefreshFileList", MakeFolderAction<TRSFolderMViewRefreshFileList>},
+        {"TRSFolderMViewOpenParentFolder", MakeFolderAction<TRSFolderMViewOpenParentFolder>},
+        {"TRSFolderMViewDeleteSelectedFilesFromFolder",
+         MakeFolderAction<TRSFolderMViewDeleteSelectedFilesFromFolder>},
+        {"TRSFolderMViewPasteFilesFromClipboard", MakeFolderAction<TRSFolderMViewPasteFilesFromClipboard>},
+        {"TRSFolderMViewExecuteFolder", MakeFolderAction<TRSFolderMViewExecuteFolder>},
+        {"TRSFolderMViewExecuteSelectedFile", MakeFolderAction<TRSFolderMViewExecuteSelectedFile>},
+        {"TRSFolderMViewMoveSelectedFilesToFolder",
+         MakeFolderAction<TRSFolderMViewMoveSelectedFilesToFolder>},
+        {"TRSFolderMViewCopySelectedFilesToFolder",
+         MakeFolderAction<TRSFolderMViewCopySelectedFilesToFolder>},
+        {"TRSFolderMViewCopySelectedFilesToClipboard",
+         MakeFolderAction<TRSFolderMViewCopySelectedFilesToClipboard>},
+        {"TRSFolderMViewCutSelectedFilesToClipboard",
+         MakeFolderAction<TRSFolderMViewCutSelectedFilesToClipboard>},
+        {"TRSFolderMViewRenameSelectedFile", MakeFolderAction<TRSFolderMViewRenameSelectedFile>},
+    };
+    const size_t colon = ClassName.find(':');
+    const std::string_view name = ClassName.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        const std::string_view argument = ClassName.substr(colon + 1);
+        const bool folder = name == "TRSFolderMViewExecuteFolder";
+        if (!folder && name != "TRSFolderMViewExecuteSelectedFile")
+            return nullptr; // no other class of this family takes an argument
+        for (const auto& [verbName, verb] : kVerbNames) {
+            if (verbName != argument)
+                continue;
+            if (folder)
+                return std::make_unique<TRSFolderMViewExecuteFolder>(AOwner, verb);
+            return std::make_unique<TRSFolderMViewExecuteSelectedFile>(AOwner, verb);
+        }
+        return nullptr;
+    }
+    for (const TMaker& m : kMakers)
+        if (m.Name == name)
+            return m.Make(AOwner);
+    return nullptr;
 }
 
 } // namespace rs

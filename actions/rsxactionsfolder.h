@@ -9,6 +9,7 @@
 // operations themselves (refusing a copy into the copied folder, merging a move onto a folder
 // of the same name, the Trash, the clipboard's file lists) are the view's.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -190,5 +191,11 @@ class TRSFolderMViewRenameSelectedFile : public TRSTableFolderAction {
   private:
     bool fInplaceEditing = true;
 };
+
+// A new action of the class ClassName of the table; null for a name the table lacks. The verb
+// actions take their verb as "TRSFolderMViewExecuteFolder:sevExplore" (without one: their
+// default verb; null for an unknown verb).
+std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view ClassName,
+                                                             TComponent* AOwner = nullptr);
 
 } // namespace rs

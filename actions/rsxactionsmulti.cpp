@@ -454,4 +454,91 @@ std::string TRastrumMViewShowColumn::CommandFor(TObject* /*Target*/) {
     return "";
 }
 
+// ---------------------------------------------------------------------------------------
+// Making an action by class name
+
+namespace {
+
+template <class T> std::unique_ptr<TBaseRastrumMViewAction> MakeMViewAction(TComponent* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+
+// The columns by their enumerator names, in declaration order.
+constexpr std::string_view kColumnNames[TRSRastrumMViewDefaultTextCount] = {
+    "rsdtNone",
+    "rsdtFilename",
+    "rsdtFilenameNoExt",
+    "rsdtFilePath",
+    "rsdtImageDimensions",
+    "rsdtImageDimAndSize",
+    "rsdtFileSize",
+    "rsdtFileCreateDate",
+    "rsdtFileCreateDateTime",
+    "rsdtFileCreateDateAndSize",
+    "rsdtFileEditDate",
+    "rsdtFileEditDateTime",
+    "rsdtFileEditDateAndSize",
+    "rsdtFileType",
+    "rsdtFileExt",
+    "rsdtLayerName",
+    "rsdtLayerNameKind",
+    "rsdtLayerNameInfo",
+    "rsdtLayerDescription",
+    "rsdtLayerKind",
+    "rsdtLayerPosition",
+    "rsdtLayerSize",
+    "rsdtLayerSizeAndPos",
+    "rsdtCustom",
+};
+
+} // namespace
+
+std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view ClassName, TComponent* AOwner) {
+    struct TMaker {
+        std::string_view Name;
+        std::unique_ptr<TBaseRastrumMViewAction> (*Make)(TComponent*);
+    };
+    static const TMaker kMakers[] = {
+        {"TRastrumMViewSelectAll", MakeMViewAction<TRastrumMViewSelectAll>},
+        {"TRastrumMViewShowText", MakeMViewAction<TRastrumMViewShowText>},
+        {"TRastrumMViewDoAdjustPreviews", MakeMViewAction<TRastrumMViewDoAdjustPreviews>},
+        {"TRastrumMViewDoEffectPreviews", MakeMViewAction<TRastrumMViewDoEffectPreviews>},
+        {"TRastrumMViewDoEditPreviews", MakeMViewAction<TRastrumMViewDoEditPreviews>},
+        {"TRastrumMViewFlipHorizontal", MakeMViewAction<TRastrumMViewFlipHorizontal>},
+        {"TRastrumMViewFlipVertical", MakeMViewAction<TRastrumMViewFlipVertical>},
+        {"TRastrumMViewRotateRight", MakeMViewAction<TRastrumMViewRotateRight>},
+        {"TRastrumMViewRotateLeft", MakeMViewAction<TRastrumMViewRotateLeft>},
+        {"TRastrumMViewDoPrintPreviewDialog", MakeMViewAction<TRastrumMViewDoPrintPreviewDialog>},
+        {"TRastrumMViewStyleShowThumbs", MakeMViewAction<TRastrumMViewStyleShowThumbs>},
+        {"TRastrumMViewStyleShowLargeThumbs", MakeMViewAction<TRastrumMViewStyleShowLargeThumbs>},
+        {"TRastrumMViewStyleShowDetails", MakeMViewAction<TRastrumMViewStyleShowDetails>},
+        {"TRastrumMViewStyleShowColumns", MakeMViewAction<TRastrumMViewStyleShowColumns>},
+        {"TRastrumMViewStyleShowFileList", MakeMViewAction<TRastrumMViewStyleShowFileList>},
+        {"TRastrumMViewSortByFilename", MakeMViewAction<TRastrumMViewSortByFilename>},
+        {"TRastrumMViewSortByFileType", MakeMViewAction<TRastrumMViewSortByFileType>},
+        {"TRastrumMViewSortByFileSize", MakeMViewAction<TRastrumMViewSortByFileSize>},
+        {"TRastrumMViewSortByCreateDate", MakeMViewAction<TRastrumMViewSortByCreateDate>},
+        {"TRastrumMViewSortByEditDate", MakeMViewAction<TRastrumMViewSortByEditDate>},
+        {"TRastrumMViewSortByImageSize", MakeMViewAction<TRastrumMViewSortByImageSize>},
+        {"TRastrumMViewShowColumn", MakeMViewAction<TRastrumMViewShowColumn>},
+    };
+    const size_t colon = ClassName.find(':');
+    const std::string_view name = ClassName.substr(0, colon);
+    const std::string_view argument =
+        colon == std::string_view::npos ? std::string_view{} : ClassName.substr(colon + 1);
+    if (name == "TRastrumMViewShowColumn" && colon != std::string_view::npos) {
+        for (size_t i = 0; i < std::size(kColumnNames); ++i)
+            if (kColumnNames[i] == argument)
+                return std::make_unique<TRastrumMViewShowColumn>(AOwner,
+                                                                 static_cast<TRSRastrumMViewDefaultText>(i));
+        return nullptr;
+    }
+    if (colon != std::string_view::npos)
+        return nullptr; // no other class of this family takes an argument
+    for (const TMaker& m : kMakers)
+        if (m.Name == name)
+            return m.Make(AOwner);
+    return nullptr;
+}
+
 } // namespace rs

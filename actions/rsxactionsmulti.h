@@ -12,6 +12,7 @@
 // reported through OnAutoSaveError, or, without a handler, in an error message box.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -295,5 +296,10 @@ class TRastrumMViewShowColumn : public TBaseRastrumMViewAction {
   private:
     TRSRastrumMViewDefaultText fColumn = TRSRastrumMViewDefaultText::rsdtFilename;
 };
+
+// A new action of the class ClassName of the table; null for a name the table lacks. The column
+// action takes its column as "TRastrumMViewShowColumn:rsdtFileSize" (null for an unknown column).
+std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view ClassName,
+                                                           TComponent* AOwner = nullptr);
 
 } // namespace rs

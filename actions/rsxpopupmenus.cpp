@@ -8,16 +8,20 @@
 #include "rsedit.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsplugins.h"
 #include "rssettings.h"
 #include "rsxactions.h"
 #include "rsxactions_modes.h"
 #include "rsxactions_pdf.h"
 #include "rsxactions_richedit.h"
 #include "rsxactions_view.h"
+#include "rsxactionsfolder.h"
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
+#include "rsxactionsmulti.h"
 #include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
+#include "rsxtoolbars_catalogue.h"
 
 namespace rs {
 
@@ -36,11 +40,33 @@ std::unique_ptr<TAction> DefaultCreateAction(const std::string& ClassName, TComp
         return a;
     if (auto a = CreateRichEditAction(ClassName, Owner))
         return a;
+    if (auto a = CreateMViewAction(ClassName, Owner))
+        return a;
+    if (auto a = CreateFolderAction(ClassName, Owner))
+        return a;
     return nullptr;
 }
 
+// The toolbar's drop-down groups, so a sub-menu lists what the toolbar's drop-down lists.
+std::vector<std::string> DefaultGroupMembers(int32_t GroupID) {
+    std::vector<std::string> r;
+    for (const TRSDropDownMember& m : RSDropDownGroup(GroupID, DEVaroruAvailable(false)))
+        r.emplace_back(m.ClassName);
+    return r;
+}
+
+// In DLL mode the view-style family works on the view the menu is made for; the other
+// thumbnail and folder actions follow their target.
+bool DefaultLinkMViewAction(TAction& Action, TRSCustomMView& MView) {
+    auto* a = dynamic_cast<TRastrumMViewBaseStyleAction*>(&Action);
+    if (!a)
+        return false;
+    a->SetRastrumMView(&MView);
+    return true;
+}
+
 TRSPopupMenuSources& Sources() {
-    static TRSPopupMenuSources s{DefaultCreateAction, [](int32_t) { return std::vector<std::string>{}; }, {}};
+    static TRSPopupMenuSources s{DefaultCreateAction, DefaultGroupMembers, DefaultLinkMViewAction};
     return s;
 }
 
@@ -207,11 +233,14 @@ void SetPopupMenuSources(TRSPopupMenuSources S) {
         Sources().CreateAction = std::move(S.CreateAction);
     else
         Sources().CreateAction = DefaultCreateAction;
-    Sources().LinkMViewAction = std::move(S.LinkMViewAction);
+    if (S.LinkMViewAction)
+        Sources().LinkMViewAction = std::move(S.LinkMViewAction);
+    else
+        Sources().LinkMViewAction = DefaultLinkMViewAction;
     if (S.GroupMembers)
         Sources().GroupMembers = std::move(S.GroupMembers);
     else
-        Sources().GroupMembers = [](int32_t) { return std::vector<std::string>{}; };
+        Sources().GroupMembers = DefaultGroupMembers;
 }
 
 TRastrumViewButtons ViewPopupMenuButtons(TRSViewMode Mode) {
@@ -593,24 +622,27 @@ void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumM
         m.Action(4005, "TRSFolderMViewExecuteSelectedFile:sevDefault", 2017);
         m.Action(4006, "TRSFolderMViewExecuteSelectedFile:sevEdit", 2082);
     }
-    // The editing commands save their change to the file (AutoSaveChanges), which their
-    // creator sets.
+    // The editing commands made here save their change to the file too.
+    const auto autoSave = [](TAction& A) {
+        if (auto* a = dynamic_cast<TRastrumMViewProcAction*>(&A))
+            a->SetAutoSaveChanges(true);
+    };
     if (has(B::imbImagePrint))
         m.Action(3005, "TRastrumMViewDoPrintPreviewDialog", 2024);
     m.Separator();
     if (has(B::imbImageRotate)) {
-        m.Action(3006, "TRastrumMViewRotateLeft", 2034);
-        m.Action(3007, "TRastrumMViewRotateRight", 2035);
+        m.Action(3006, "TRastrumMViewRotateLeft", 2034, autoSave);
+        m.Action(3007, "TRastrumMViewRotateRight", 2035, autoSave);
     }
     if (has(B::imbImageFlip)) {
-        m.Action(3008, "TRastrumMViewFlipHorizontal", 2036);
-        m.Action(3009, "TRastrumMViewFlipVertical", 2037);
+        m.Action(3008, "TRastrumMViewFlipHorizontal", 2036, autoSave);
+        m.Action(3009, "TRastrumMViewFlipVertical", 2037, autoSave);
     }
     if (has(B::imbImageEditDialogPreview))
-        m.Action(3010, "TRastrumMViewDoEditPreviews", 2039);
+        m.Action(3010, "TRastrumMViewDoEditPreviews", 2039, autoSave);
     if (has(B::imbImageImageColorPreview)) {
-        m.Action(3011, "TRastrumMViewDoAdjustPreviews", 2042);
-        m.Action(3012, "TRastrumMViewDoEffectPreviews", 2043);
+        m.Action(3011, "TRastrumMViewDoAdjustPreviews", 2042, autoSave);
+        m.Action(3012, "TRastrumMViewDoEffectPreviews", 2043, autoSave);
     }
     m.Separator();
     if (hasFolder(B::imbFileClipboard)) {

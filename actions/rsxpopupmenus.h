@@ -41,10 +41,11 @@ struct TRSPopupMenuSources {
     // The members of drop-down group GroupID in menu order ("-": a separator); none when unknown.
     std::function<std::vector<std::string>(int32_t GroupID)> GroupMembers;
     // In DLL mode: links an action of the view-style family to MView and answers true; false
-    // for any other action (none linked by default).
+    // for any other action.
     std::function<bool(TAction& Action, TRSCustomMView& MView)> LinkMViewAction;
 };
-// The sources in use (by default: the action families of this library; no group members).
+// The sources in use (by default: the action families of this library, the toolbar's drop-down
+// groups, and the view-style family linked to its view).
 const TRSPopupMenuSources& PopupMenuSources();
 // Replaces a source; an empty function goes back to the default one.
 void SetPopupMenuSources(TRSPopupMenuSources Sources);

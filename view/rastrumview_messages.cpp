@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "controls.h"
+#include "imglist.h"
 #include "menus.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
+#include "rssettings.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -174,6 +176,7 @@ void TRastrumView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
     if (!PopupMenuMode(MousePos, mode))
         return;
     fAutoPopupMenu = std::make_unique<TPopupMenu>(nullptr);
+    fAutoPopupMenu->SetImages(GetGlobalSettings()->PopupMenuImageList());
     if (PopupMenuFiller())
         PopupMenuFiller()(*fAutoPopupMenu, *this, mode, 11000 + static_cast<int32_t>(mode));
     if (fAutoPopupMenu->Items().Count() == 0)

@@ -99,7 +99,6 @@ TEST_F(HoverToolbar, LockedAtItsStartItBuildsWhenUnlockedAndSitsAtTheViewsBottom
     EXPECT_TRUE(h->Toolbar().Layout().empty());
     h->SetLockUpdate(false);
     EXPECT_EQ(h->Toolbar().RebuildCount(), 1);
-    // Undo (the counted stand-in) and Redo (the view's own action).
     ASSERT_EQ(h->Toolbar().ControlIDs(), (std::vector<int32_t>{1044, 1045}));
     EXPECT_EQ(h->Toolbar().Actions().front()->Tag(), 1044);
     // Hover toolbars take no shortcuts: the view's own keys stay the view's.

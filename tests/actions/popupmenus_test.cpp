@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "offscreen_view.h"
@@ -13,14 +15,18 @@
 #include "rsmview.h"
 #include "rspdfium.h"
 #include "rspdfviewer.h"
+#include "rsplugins.h"
 #include "rssettings.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_register.h"
 #include "rsxactions_modes.h"
+#include "rsxactionsfolder.h"
+#include "rsxactionsmulti.h"
 #include "rsxfoldermview.h"
 #include "rsxlayers.h"
 #include "rsxpopupmenus.h"
 #include "rsxrichedit.h"
+#include "rsxtoolbars_catalogue.h"
 #include "rsxuserinteractions.h"
 
 namespace rs::test::popupmenus_test {
@@ -138,7 +144,7 @@ TEST_F(ViewPopupMenu, DefaultSetsPerMode) {
     }
 }
 
-TEST_F(ViewPopupMenu, PdfSwapsCropForDeletePageAndShowsTheFitPicture) {
+TEST_F(ViewPopupMenu, PdfSwapsCropForDeletePageAndAddsFit) {
     const TRastrumViewButtons buttons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageEditOther,
                                       TRastrumViewButton::ivbImageEditFlip,
                                       TRastrumViewButton::ivbLayersEdit};
@@ -153,8 +159,9 @@ TEST_F(ViewPopupMenu, PdfSwapsCropForDeletePageAndShowsTheFitPicture) {
         // Flip and the layer commands are no PDF commands.
         EXPECT_EQ(ById(menu, 1023) != nullptr, !pdf);
         EXPECT_EQ(ById(menu, 2004) != nullptr, !pdf);
+        // Zoom In shows its picture; Full Size (a toggle) its check mark instead.
         ASSERT_NE(ById(menu, 1011), nullptr);
-        EXPECT_EQ(ById(menu, 1011)->ImageIndex(), pdf ? 96 : 26);
+        EXPECT_EQ(ById(menu, 1011)->ImageIndex(), -1);
         EXPECT_EQ(ById(menu, 1009)->ImageIndex(), 27);
     }
 }
@@ -303,6 +310,9 @@ TEST_F(ViewPopupMenu, RightClicksLeaveTheLiveActionsFlat) {
     ASSERT_NE(v->AutoPopupMenu(), nullptr);
     EXPECT_EQ(Ids(*v->AutoPopupMenu()), (V{"1009", "1010", "1011", "-", "1012", "1013", "1014", "-", "1020",
                                            "1021", "1025", "-", "1044", "1045"}));
+    // The items' pictures come from the settings' menu picture list, as in the thumbnail view.
+    ASSERT_NE(GetGlobalSettings()->PopupMenuImageList(), nullptr);
+    EXPECT_EQ(v->AutoPopupMenu()->Images(), GetGlobalSettings()->PopupMenuImageList());
     const size_t one = live();
     EXPECT_EQ(one - before, 11u);
     for (int i = 0; i < 1000; ++i) {
@@ -317,19 +327,26 @@ TEST_F(ViewPopupMenu, RightClicksLeaveTheLiveActionsFlat) {
 
 // Without stand-ins, a class no family of this library makes yet leaves its item out.
 TEST_F(ViewPopupMenu, ClassesNobodyMakesAreLeftOut) {
+    // A source that cannot make the zoom commands and knows no group members.
     SetPopupMenuSources({});
-    auto v = View(true);
-    TPopupMenu menu;
-    FillViewPopupMenu(
-        menu, *v, TRastrumViewButtons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbMouseSelect},
-        11005);
-    // Zoom In, Zoom Out, Zoom Full Size and Fit to Width wait for the view commands.
-    EXPECT_EQ(Ids(menu), (V{"1501", "-"}));
-    // The layer commands are made: Merge and Merge All (New Layer's group waits for the toolbars).
+    auto fallback = PopupMenuSources().CreateAction;
+    TRSPopupMenuSources s;
+    s.GroupMembers = [](int32_t) { return std::vector<std::string>{}; };
+    s.CreateAction = [fallback](const std::string& Name, TComponent* Owner) -> std::unique_ptr<TAction> {
+        return Name.find("Zoom") != std::string::npos ? nullptr : fallback(Name, Owner);
+    };
+    SetPopupMenuSources(s);
     auto image = View(false);
-    FillViewPopupMenu(menu, *image, TRastrumViewButtons{TRastrumViewButton::ivbLayersEdit}, 11002);
+    const TRastrumViewButtons buttons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbLayersEdit};
+    TPopupMenu menu;
+    FillViewPopupMenu(menu, *image, buttons, 11002);
+    // No zoom item and no separator for the empty group; New Layer without members.
     EXPECT_EQ(Ids(menu), (V{"2003", "2004", "2005", "-"}));
     EXPECT_NE(dynamic_cast<TBaseRastrumViewAction*>(ById(menu, 2004)->Components(0)), nullptr);
+    // The library's own sources make the zoom commands and New Layer's group.
+    SetPopupMenuSources({});
+    FillViewPopupMenu(menu, *image, buttons, 11002);
+    EXPECT_EQ(Ids(menu), (V{"1009", "1010", "1011", "-", "2003>", "2004", "2005", "-"}));
 }
 
 // The rich-text editor gets every group, the edit box no formatting or file items, any other
@@ -468,15 +485,155 @@ TEST_F(ViewPopupMenu, MultiImageMenusPerViewAndSet) {
     const TMenuItem* style = ById(menu, 3001);
     ASSERT_EQ(style->Count(), 7);
     EXPECT_TRUE(style->Items(5)->IsLine());
-    EXPECT_EQ(style->Items(6)->Caption(), "TRastrumMViewShowText");
+    EXPECT_NE(dynamic_cast<TRastrumMViewShowText*>(style->Items(6)->Components(0)), nullptr);
     EXPECT_EQ(style->Caption(), GetMsgWord(TMsgLanguageWords::RSMsg_View));
     plain->SetStyle(TRSMStyle::rsmsColumns);
     FillMViewActionPopupMenu(menu, *plain, TRastrumMViewButtons{B::imbViewColumns}, 12000);
     ASSERT_EQ(ById(menu, 3002)->Count(), 8);
-    EXPECT_EQ(ById(menu, 3002)->Items(4)->Caption(), "TRastrumMViewShowColumn:rsdtFileSize");
+    const auto* column = dynamic_cast<TRastrumMViewShowColumn*>(ById(menu, 3002)->Items(4)->Components(0));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Column(), TRSRastrumMViewDefaultText::rsdtFileSize);
+    EXPECT_EQ(ById(menu, 3002)->Items(4)->Caption(), column->Caption());
     FillMViewActionPopupMenu(menu, *folder, TRastrumMViewButtons{B::imbFileExecute, B::imbFolderOpen}, 12003);
-    EXPECT_EQ(ById(menu, 4002)->Caption(), "TRSFolderMViewExecuteFolder:sevExplore");
-    EXPECT_EQ(ById(menu, 4006)->Caption(), "TRSFolderMViewExecuteSelectedFile:sevEdit");
+    const auto* explore = dynamic_cast<TRSFolderMViewExecuteFolder*>(ById(menu, 4002)->Components(0));
+    ASSERT_NE(explore, nullptr);
+    EXPECT_EQ(explore->Verb(), TShellExecuteVerb::sevExplore);
+    const auto* edit = dynamic_cast<TRSFolderMViewExecuteSelectedFile*>(ById(menu, 4006)->Components(0));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Verb(), TShellExecuteVerb::sevEdit);
+}
+
+// With the library's own sources only (no stand-ins), the menus of a thumbnail view, a folder
+// view and an image view hold the real actions: each item its class, each sub-menu the
+// toolbar's drop-down group, the editing commands saving to the file.
+template <class T> bool Is(const TComponent* C) {
+    return dynamic_cast<const T*>(C) != nullptr;
+}
+// A member made by a family of this library (the stand-ins and placeholders are bare actions).
+bool IsRealAction(const TMenuItem& Item) {
+    const TComponent* c = Item.ComponentCount() > 0 ? Item.Components(0) : nullptr;
+    return c && dynamic_cast<const TAction*>(c) && typeid(*c) != typeid(TAction) && !Item.Caption().empty();
+}
+
+TEST_F(ViewPopupMenu, DefaultSourcesMakeRealActions) {
+    using B = TRastrumMViewButton;
+    SetPopupMenuSources({});
+    auto* g = GetGlobalSettings();
+    auto plain = TRastrumMView::Create();
+    auto folder = TRastrumFolderMView::Create();
+    plain->SetEnableMultiSelect(true);
+    struct TItem {
+        int32_t ID;
+        bool (*IsClass)(const TComponent*);
+        bool AutoSave;
+    };
+    struct TCase {
+        const char* Name;
+        TRSCustomMView* View;
+        TRastrumMViewButtons Buttons;
+        std::vector<TItem> Items;
+    } cases[] = {
+        {"thumbnail view, selection",
+         plain.get(),
+         g->MViewSelectionPopupMenu() + TRastrumMViewButtons{B::imbImageFlip, B::imbImageEditDialogPreview,
+                                                             B::imbImageImageColorPreview},
+         {{3000, Is<TRastrumMViewSelectAll>, false},
+          {3005, Is<TRastrumMViewDoPrintPreviewDialog>, false},
+          {3006, Is<TRastrumMViewRotateLeft>, true},
+          {3007, Is<TRastrumMViewRotateRight>, true},
+          {3008, Is<TRastrumMViewFlipHorizontal>, true},
+          {3009, Is<TRastrumMViewFlipVertical>, true},
+          {3010, Is<TRastrumMViewDoEditPreviews>, true},
+          {3011, Is<TRastrumMViewDoAdjustPreviews>, true},
+          {3012, Is<TRastrumMViewDoEffectPreviews>, true}}},
+        {"folder view, default",
+         folder.get(),
+         g->FolderMViewDefaultPopupMenu() + TRastrumMViewButtons{B::imbFolderOpen},
+         {{4000, Is<TRSFolderMViewRefreshFileList>, false},
+          {4001, Is<TRSFolderMViewOpenParentFolder>, false},
+          {4002, Is<TRSFolderMViewExecuteFolder>, false},
+          {4003, Is<TRSFolderMViewCreateNewFolder>, false},
+          {4004, Is<TRSFolderMViewExecuteFolder>, false}}},
+        {"folder view, selection",
+         folder.get(),
+         g->FolderMViewSelectionPopupMenu() + TRastrumMViewButtons{B::imbFileEdit},
+         {{4005, Is<TRSFolderMViewExecuteSelectedFile>, false},
+          {4006, Is<TRSFolderMViewExecuteSelectedFile>, false},
+          {4007, Is<TRSFolderMViewCutSelectedFilesToClipboard>, false},
+          {4008, Is<TRSFolderMViewCopySelectedFilesToClipboard>, false},
+          {4009, Is<TRSFolderMViewPasteFilesFromClipboard>, false},
+          {4010, Is<TRSFolderMViewMoveSelectedFilesToFolder>, false},
+          {4011, Is<TRSFolderMViewCopySelectedFilesToFolder>, false},
+          {4012, Is<TRSFolderMViewDeleteSelectedFilesFromFolder>, false},
+          {4013, Is<TRSFolderMViewRenameSelectedFile>, false},
+          {4014, Is<TRSFolderMViewExecuteSelectedFile>, false}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPopupMenu menu;
+        FillMViewActionPopupMenu(menu, *c.View, c.Buttons, 12000);
+        for (const TItem& want : c.Items) {
+            SCOPED_TRACE(want.ID);
+            const TMenuItem* item = ById(menu, want.ID);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(IsRealAction(*item));
+            EXPECT_TRUE(want.IsClass(item->Components(0)));
+            const auto* proc = dynamic_cast<const TRastrumMViewProcAction*>(item->Components(0));
+            EXPECT_EQ(proc && proc->AutoSaveChanges(), want.AutoSave);
+        }
+    }
+    // The sub-menus of the thumbnail views: every member a real action.
+    folder->SetStyle(TRSMStyle::rsmsColumns);
+    TPopupMenu menu;
+    FillMViewActionPopupMenu(
+        menu, *folder,
+        TRastrumMViewButtons{B::imbViewStyle, B::imbViewOther, B::imbViewColumns, B::imbSorting}, 12002);
+    for (const auto& [id, count] : {std::pair{3001, 7}, std::pair{3002, 8}, std::pair{3004, 6}}) {
+        SCOPED_TRACE(id);
+        const TMenuItem* sub = ById(menu, id);
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->Count(), count);
+        for (int32_t i = 0; i < sub->Count(); ++i)
+            EXPECT_TRUE(sub->Items(i)->IsLine() || IsRealAction(*sub->Items(i))) << i;
+    }
+    // The DLL-mode link binds the view-style family to the view and leaves the others alone.
+    TRastrumMViewStyleShowThumbs thumbs;
+    EXPECT_TRUE(PopupMenuSources().LinkMViewAction(thumbs, *folder));
+    EXPECT_EQ(thumbs.RastrumMView(), folder.get());
+    TRastrumMViewSortByFilename sort;
+    EXPECT_FALSE(PopupMenuSources().LinkMViewAction(sort, *folder));
+    EXPECT_EQ(sort.RastrumMView(), nullptr);
+    TRSFolderMViewRefreshFileList refresh;
+    EXPECT_FALSE(PopupMenuSources().LinkMViewAction(refresh, *folder));
+    EXPECT_EQ(refresh.RastrumFolderMView(), nullptr);
+
+    // The image view's menu: the viewing set, and every drop-down group as the toolbar lists it.
+    auto v = View();
+    v->LayersInsert(1, TRSLayerKind::rslkImage, 10, 10, 40, 30);
+    v->SetLayersCurrentEx(1, false, true, true);
+    FillViewPopupMenu(menu, *v, ViewPopupMenuButtons(TRSViewMode::rsvViewing), 11000);
+    for (int32_t id : {1007, 1009, 1010, 1011}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(ById(menu, id), nullptr);
+        EXPECT_TRUE(Is<TBaseRastrumViewAction>(ById(menu, id)->Components(0)));
+    }
+    using VB = TRastrumViewButton;
+    FillViewPopupMenu(menu, *v,
+                      TRastrumViewButtons{VB::ivbMouseSelect, VB::ivbMouseMeasure, VB::ivbMouseLayerEditing,
+                                          VB::ivbImageEditTools, VB::ivbLayersEdit,
+                                          VB::ivbLayersMoveAndAlign},
+                      11002);
+    for (int32_t id : {1016, 1017, 1019, 1041, 2003, 2048, 2053}) {
+        SCOPED_TRACE(id);
+        const TMenuItem* sub = ById(menu, id);
+        ASSERT_NE(sub, nullptr);
+        const auto group = RSDropDownGroup(id, DEVaroruAvailable(false));
+        ASSERT_EQ(sub->Count(), static_cast<int32_t>(group.size()));
+        for (int32_t i = 0; i < sub->Count(); ++i) {
+            EXPECT_EQ(sub->Items(i)->IsLine(), group[static_cast<size_t>(i)].IsSeparator()) << i;
+            EXPECT_TRUE(sub->Items(i)->IsLine() || IsRealAction(*sub->Items(i))) << i;
+        }
+    }
 }
 
 // The layer items follow the kind of the first selected layer; Arrange needs a current layer
