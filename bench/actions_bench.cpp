@@ -7,10 +7,16 @@
 // selection, selected layer, PDF viewer supported) and every third one a toggle.
 //
 // Rows:
+//   BM_FamilyUpdatePass/N    one pass over every ready-made action of the image view's
+//                            commands, its mouse modes and tools, the layer management and the
+//                            layer property actions (N of them, each made by its family's maker
+//                            from its table and linked to the view): their own enable and check
+//                            rules on the rows the libraries register.
 //   BM_ActionUpdatePass/N    one pass of the dispatcher over the N actions (what runs on idle):
 //                            the candidates of the focused window, then for each action its
 //                            target and its update (enable rule, the row's Enabled and Checked).
-//   BM_PlainQActionUpdate/N  beside it in the same run: Enabled and Checked set on N plain
+//   BM_PlainQActionUpdate/N  beside both in the same run (N also the families' count): Enabled and Checked
+//   set on N plain
 //                            QActions, their values alternating on every iteration (each set
 //                            changes the action and tells its widgets).
 //   BM_KeyToCommand          a Ctrl+T key press and release given to the window through Qt's
@@ -22,6 +28,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +39,15 @@
 #include "rastrumview.h"
 #include "rscodecs_register.h"
 #include "rscommands.h"
+#include "rsiopreviews.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewtools_register.h"
 #include "rsxactions.h"
+#include "rsxactions_modes.h"
+#include "rsxactions_view.h"
+#include "rsxactionslayers.h"
+#include "rsxactionslayers_props.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
@@ -111,6 +124,8 @@ TScene& Scene() {
     RegisterProcessingUnit();
     s.Started = std::make_unique<TRSStaticUnitsScope>();
     EnsureGuiApplication();
+    RegisterViewTools();   // the mode, tool and layer rows
+    RegisterDialogsUnit(); // open, save and print preview
     RegisterRows();
     s.Form = std::make_unique<TForm>();
     s.Form->SetBounds(0, 0, 1920, 1080);
@@ -131,6 +146,14 @@ TScene& Scene() {
     s.View->SetFocus();
     ActionDispatcher::Instance().SetIdleUpdates(false);
     ProcessGuiEvents(100);
+    // The window goes before the screen's list of forms, made with it and freed at exit before
+    // this scene otherwise.
+    std::atexit([] {
+        TScene& done = Scene();
+        done.Actions.clear();
+        done.Form.reset();
+        done.Started.reset();
+    });
     return s;
 }
 
@@ -145,6 +168,54 @@ void SetActionCount(TScene& S, int N) {
         S.Actions.push_back(std::move(a));
     }
 }
+
+// The number of ready-made actions of the four families (the size of their tables).
+int FamilyActionCount() {
+    return static_cast<int>(ViewActionDefs().size() + ModeActionDefs().size() + LayerActionDefs().size() +
+                            LayerPropActionDefs().size());
+}
+
+// Every action of the four families, each made by its family's maker from its table.
+std::vector<std::unique_ptr<TBaseRastrumViewAction>> MakeFamilyActions() {
+    std::vector<std::unique_ptr<TBaseRastrumViewAction>> out;
+    for (const TRSActionDef& d : ViewActionDefs())
+        out.push_back(CreateViewAction(d.ClassName));
+    for (const TRSActionDef& d : ModeActionDefs())
+        out.push_back(NewModeAction(d.ClassName));
+    for (const TRSLayerActionDef& d : LayerActionDefs())
+        out.push_back(CreateLayerAction(d.Def.ClassName, nullptr));
+    for (const TRSLayerPropActionDef& d : LayerPropActionDefs())
+        out.push_back(CreateLayerPropAction(d.Def.ClassName));
+    return out;
+}
+
+void BM_FamilyUpdatePass(benchmark::State& state) {
+    TScene& s = Scene();
+    SetActionCount(s, 0); // only the families' actions in the dispatcher
+    auto actions = MakeFamilyActions();
+    for (const auto& a : actions) {
+        if (!a) {
+            state.SkipWithError("a family's maker returned no action for its own table's class");
+            return;
+        }
+        a->SetRastrumView(s.View);
+        a->AddTo(*s.Form);
+    }
+    auto& d = ActionDispatcher::Instance();
+    for (auto _ : state)
+        d.UpdateAll();
+    int enabled = 0;
+    int checked = 0;
+    for (const auto& a : actions) {
+        enabled += a->Enabled() ? 1 : 0;
+        checked += a->Checked() ? 1 : 0;
+    }
+    state.counters["actions"] = static_cast<double>(d.Actions().size());
+    state.counters["enabled"] = enabled;
+    state.counters["checked"] = checked;
+    state.counters["layers"] = s.View->LayersCount();
+}
+BENCHMARK(BM_FamilyUpdatePass)->Arg(FamilyActionCount())->Unit(benchmark::kMicrosecond);
 
 void BM_ActionUpdatePass(benchmark::State& state) {
     TScene& s = Scene();
@@ -164,12 +235,12 @@ void BM_ActionUpdatePass(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionUpdatePass)->Arg(150)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainQActionUpdate(benchmark::State& state) {
-    Scene();
-    const int n = static_cast<int>(state.range(0));
+// Enabled and Checked set on N plain QActions (every third checkable) shown by one widget,
+// their values alternating on every iteration.
+void PlainQActionPasses(benchmark::State& state, int N) {
     QWidget holder;
     std::vector<std::unique_ptr<QAction>> actions;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < N; ++i) {
         actions.push_back(std::make_unique<QAction>(QString::number(i)));
         actions.back()->setCheckable(i % 3 == 0);
         holder.addAction(actions.back().get());
@@ -182,9 +253,14 @@ void BM_PlainQActionUpdate(benchmark::State& state) {
             a->setChecked(on);
         }
     }
-    state.counters["actions"] = n;
+    state.counters["actions"] = N;
 }
-BENCHMARK(BM_PlainQActionUpdate)->Arg(150)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainQActionUpdate(benchmark::State& state) {
+    Scene();
+    PlainQActionPasses(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PlainQActionUpdate)->Arg(FamilyActionCount())->Arg(150)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyToCommand(benchmark::State& state) {
     TScene& s = Scene();

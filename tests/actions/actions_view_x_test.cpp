@@ -16,6 +16,7 @@
 #include "codecs_started.h"
 #include "formhost.h"
 #include "forms.h"
+#include "printers.h"
 #include "qtapp.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
@@ -186,6 +187,78 @@ std::future<int> TypeIntoWindow(const std::string& Title, std::vector<std::vecto
         }
         return 0;
     });
+}
+
+// Ctrl+P on the focused view opens the real print preview (its window is seen on the display by
+// its title, then closed with Escape as a user would), and the view hears the command ran.
+RS_XVFB_CHILD_TEST_F(ViewActionsX, PrintPreviewKeyOpensTheRealPreview, "RS_VIEW_ACTIONS_X_CHILD") {
+    RegisterDialogsUnit();
+    test::TempDir dir;
+    // A PDF file is the printer (the display has none installed).
+    Printer().SetOutputFileName(dir.File("printed.pdf"));
+    struct TNoPrinterAfter {
+        ~TNoPrinterAfter() { Printer().SetOutputFileName(""); }
+    } noPrinterAfter;
+    TForm form;
+    form.SetCaption("View print under test");
+    form.SetBounds(0, 0, 320, 240);
+    TRastrumView* v = TRastrumView::Create().release();
+    form.InsertComponent(v);
+    v->SetParent(&form);
+    v->SetBounds(0, 0, 320, 240);
+    v->RSBitmap()->Allocate(64, 48, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(clWhite));
+    v->Update();
+    auto* preview = new TRastrumViewDoPrintPreviewDialog(&form);
+    int executed = 0;
+    int32_t id = -2;
+    v->OnActionExecute = [&](TObject*, TObject* Action, int32_t ID) {
+        if (Action == preview) {
+            ++executed;
+            id = ID;
+        }
+    };
+    ActionDispatcher::Instance().SetIdleUpdates(true);
+    form.Show();
+    ProcessGuiEvents(300);
+    std::string found;
+    ASSERT_EQ(
+        test::RunToolCapture({"xdotool", "search", "--sync", "--name", "^View print under test$"}, found), 0);
+    test::Xdo({"windowfocus", "--sync", found.substr(0, found.find('\n'))}, 200);
+    const TPoint p = v->ClientToScreen(TPoint{100, 100});
+    test::Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y)}, 50);
+    test::Xdo({"click", "1"}, 100);
+    ASSERT_TRUE(WaitUntil([&] { return v->Focused(); }));
+    ASSERT_TRUE(WaitUntil([&] { return preview->Enabled(); }));
+
+    // The preview's window is titled "Print" (then " - " and the printer's name, once the
+    // preview has laid out its pages). Another program waits for it (30 s at most), reads its title and
+    // presses Escape there; a window that never came is closed with Escape all the same, so the key's modal
+    // loop ends and the test fails instead of waiting.
+    static constexpr const char* kTitle = "^Print( - .*)?$";
+    auto closed = std::async(std::launch::async, [] {
+        std::string out, name;
+        const bool seen = test::RunToolCapture({"timeout", "30", "xdotool", "search", "--sync",
+                                                "--onlyvisible", "--name", kTitle},
+                                               out) == 0;
+        if (seen) {
+            const std::string win = out.substr(0, out.find('\n'));
+            test::RunToolCapture({"xdotool", "getwindowname", win}, name);
+            test::RunTool({"xdotool", "windowfocus", "--sync", win});
+            test::RunTool({"sleep", "0.5"});
+        }
+        test::RunTool({"xdotool", "key", "Escape"});
+        return name;
+    });
+    test::Xdo({"key", "ctrl+p"}, 200);
+    ASSERT_TRUE(WaitUntil([&] { return executed > 0; })) << "the preview did not run or did not close";
+    EXPECT_EQ(closed.get().rfind("Print", 0), 0U) << "the preview's window was not seen";
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(id, preview->ImageIndex());
+    // Closed: no window of that title is shown any more.
+    std::string left;
+    EXPECT_NE(test::RunToolCapture({"xdotool", "search", "--onlyvisible", "--name", kTitle}, left), 0)
+        << left;
 }
 
 // Ctrl+O and Ctrl+Alt+S with the real file dialogs (names typed with xdotool):
