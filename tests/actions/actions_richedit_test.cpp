@@ -358,28 +358,10 @@ TEST(RichEditActions, FormattedThroughActionsReadsBackRunByRunInUnrtf) {
     std::string html;
     ASSERT_EQ(test::RunToolCapture({"unrtf", "--html", file}, html), 0)
         << "unrtf is needed (scripts/deps.txt)";
-    const struct {
-        const char* Word;
-        bool Bold, Italic;
-        int32_t Size;
-        const char* Color;
-    } want[] = {{"alpha", true, false, 12, ""},
-                {"beta", false, true, 12, ""},
-                {"gamma", false, false, 12, "#ff0000"},
-                {"delta", true, true, 18, ""}};
-    const std::vector<test::THtmlRun> runs = test::UnrtfHtmlRuns(html);
-    for (const auto& w : want) {
-        SCOPED_TRACE(w.Word);
-        const test::THtmlRun* found = test::FindRun(runs, w.Word);
-        ASSERT_NE(found, nullptr) << html;
-        EXPECT_EQ(found->Bold, w.Bold) << html;
-        EXPECT_EQ(found->Italic, w.Italic) << html;
-        EXPECT_EQ(found->Size, w.Size) << html;
-        if (*w.Color)
-            EXPECT_EQ(found->Color, w.Color) << html;
-        else
-            EXPECT_TRUE(found->Color.empty() || found->Color == "#000000") << html;
-    }
+    test::ExpectRuns(html, {{"alpha", true, false, 12, ""},
+                            {"beta", false, true, 12, ""},
+                            {"gamma", false, false, 12, "#ff0000"},
+                            {"delta", true, true, 18, ""}});
 }
 
 } // namespace actions_richedit_test

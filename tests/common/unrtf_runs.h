@@ -1,6 +1,9 @@
 #pragma once
 // The text runs of unrtf's HTML output, for comparing a saved RTF document run by run.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,6 +73,31 @@ inline const THtmlRun* FindRun(const std::vector<THtmlRun>& Runs, const std::str
         if (r.Text.find(Word) != std::string::npos)
             found = &r;
     return found;
+}
+
+// What a word is expected to be shown in (Color "": black or none).
+struct TWantedRun {
+    const char* Word;
+    bool Bold, Italic;
+    int32_t Size;
+    const char* Color;
+};
+
+// Checks, word by word, the run unrtf's HTML shows each wanted word in.
+inline void ExpectRuns(const std::string& Html, std::initializer_list<TWantedRun> Want) {
+    const std::vector<THtmlRun> runs = UnrtfHtmlRuns(Html);
+    for (const TWantedRun& w : Want) {
+        SCOPED_TRACE(w.Word);
+        const THtmlRun* found = FindRun(runs, w.Word);
+        ASSERT_NE(found, nullptr) << Html;
+        EXPECT_EQ(found->Bold, w.Bold) << Html;
+        EXPECT_EQ(found->Italic, w.Italic) << Html;
+        EXPECT_EQ(found->Size, w.Size) << Html;
+        if (*w.Color)
+            EXPECT_EQ(found->Color, w.Color) << Html;
+        else
+            EXPECT_TRUE(found->Color.empty() || found->Color == "#000000") << Html;
+    }
 }
 
 } // namespace rs::test
