@@ -471,7 +471,7 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     if (has(B::ivbLayersMoveAndAlign)) {
         const int32_t sel = View.LayersSelCount(true);
         const TRSLayer* current = View.CurrentLayer();
-        const int32_t minCurrent = current && current->Kind() == K::rslkImage ? 0 : 1;
+        const int32_t minCurrent = current && current->IsImage() ? 0 : 1;
         if (TMenuItem* arrange = m.SubMenu(2048, RSMsg_ArrangeLayers, 2074))
             arrange->SetEnabled(sel > 0 && View.LayersCurrent() > minCurrent);
         if (TMenuItem* move = m.SubMenu(2053, RSMsg_MoveLayers, 2075))
