@@ -1258,9 +1258,9 @@ TEST_F(PdfViewer, PagesAreExportedAndImportedThroughTheFileDialog) {
 namespace pdf_viewer_test {
 
 // The rows the ready-made PDF commands run: moving a page keeps it current; exactly one of
-// the four rotations is checked while the viewer is on; the continuous layout gives a view without mouse modes text
-// and region selection; import takes a page range and appends after the last page when
-// asked; find needs a document.
+// the four rotations is checked while the viewer is on; the continuous layout gives a view
+// without mouse modes text and region selection; import takes a page range and appends after
+// the last page when asked; find needs a document.
 TEST_F(PdfViewer, PageAndRotationRowsKeepTheirState) {
     const auto row = [](const char* Name) -> const TRSCommand& { return *Commands().Find(Name); };
     const char* rotations[] = {"pdf.RotateViewNormal", "pdf.RotateView90", "pdf.RotateView180",
