@@ -12,6 +12,7 @@
 
 #include "classes.h"
 #include "codecs_started.h"
+#include "datetime.h"
 #include "file_util.h"
 #include "graphics.h"
 #include "mview_test_util.h"
@@ -32,6 +33,9 @@ std::unique_ptr<TRastrumMView> Sample() {
         v->AppendImage(&b);
         v->SetImageTopText(i, "top " + std::to_string(i));
         v->SetImageBottomText(i, "bottom " + std::to_string(i));
+        // An entry's parameters start with today's date (the TGA date); the stored snapshots
+        // hold the day they were written.
+        v->RSMBitmap().GetParams(i)->SetTGA_Date(EncodeDate(2026, 12, 16));
     }
     v->SetChecked(1, true);
     v->SetThumbWidth(60);
