@@ -201,6 +201,19 @@ TEST_F(RastrumIODispatch, MissingSupportIsRefusedNeverWrittenAsAnotherFormat) {
         {"x.svg", "SVG support is in Rastrum::layers: link it and call rs::RegisterSVGWriter()"},
         {"x.rsn", "Layer file support is in Rastrum::view"},
     };
+    // The records of the two libraries as this test found them, given back at its end: a
+    // record left behind changes how later tests detect and count PDF files.
+    // Registering a record again installs its routines too, which the io tests' records are
+    // without: each record's routines are given back as well.
+    const bool hadFormats = FormatRecord(ft::PSD) != nullptr;
+    const bool hadPDFWrite = FormatRecord(ft::PDF) != nullptr;
+    std::vector<std::pair<int32_t, TRSIOCodec>> routines;
+    for (const TRSFormatDescriptor* r : FormatRecords())
+        routines.emplace_back(r->FileType, FindIOCodec(r->FileType));
+    if (!hadFormats)
+        RegisterFormatsRecords();
+    if (!hadPDFWrite)
+        RegisterPDFWriteRecords();
     for (const bool records : {true, false}) {
         if (!records) {
             UnregisterFormatsRecords();
@@ -242,8 +255,12 @@ TEST_F(RastrumIODispatch, MissingSupportIsRefusedNeverWrittenAsAnotherFormat) {
                 << io->AbortReason();
         }
     }
-    RegisterFormatsRecords();
-    RegisterPDFWriteRecords();
+    if (hadFormats)
+        RegisterFormatsRecords();
+    if (hadPDFWrite)
+        RegisterPDFWriteRecords();
+    for (auto& [code, codec] : routines)
+        RegisterIOCodec(code, std::move(codec));
     EXPECT_EQ(fDir.Entries().size(), 6u); // a.timg, ok.timg, the three videos and p.psd
 }
 
