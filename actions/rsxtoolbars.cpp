@@ -278,7 +278,8 @@ void TCustomRastrumToolbar::UpdateSize() {
 
 void TCustomRastrumToolbar::BuildImageLists(int32_t Hue) {
     const int32_t size = RSToolbarImageSize(GetButtonScale());
-    RegisterToolbarPictures();
+    if (!fImageList || (Hue != 0 && !fGrayImageList))
+        RegisterToolbarPictures();
     if (!fImageList) {
         fImageList = std::make_unique<TImageList>(this);
         FillImageListFromResources(RSFirstButtonImage, RSLastButtonImage, 24, *fImageList, size, Hue,
