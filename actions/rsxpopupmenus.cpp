@@ -4,8 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "imglist.h"
 #include "rastrumview.h"
 #include "rsedit.h"
+#include "rsmenupictures.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
 #include "rsplugins.h"
@@ -19,8 +21,10 @@
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
 #include "rsxactionsmulti.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
+#include "rsxtoolbarpictures.h"
 #include "rsxtoolbars_catalogue.h"
 
 namespace rs {
@@ -737,12 +741,18 @@ void InstallDefaultPopupMenus() {
         [](TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items, int32_t Identifier) {
             FillMViewActionPopupMenu(Menu, View, Items, Identifier);
         });
+    // The menus' pictures: the 24-pixel ones centred at the list's 22 pixels, not resampled.
+    SetPopupMenuPictureFiller([](TImageList& List, int32_t Hue) {
+        RegisterToolbarPictures();
+        FillImageListFromResources(kFirstPicture, kLastPicture, 24, List, List.Width(), Hue, nullptr, false);
+    });
 }
 
 void UninstallDefaultPopupMenus() {
     SetViewPopupMenuFiller(nullptr);
     SetRichEditPopupMenuFiller(nullptr);
     SetMViewPopupMenuFiller(nullptr);
+    SetPopupMenuPictureFiller(nullptr);
 }
 
 } // namespace rs

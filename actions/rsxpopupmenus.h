@@ -79,7 +79,8 @@ void FillLayerMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumLa
 
 // Makes FillViewPopupMenu the filler of every image view's automatic menu and
 // FillEditPopupMenu and FillMViewActionPopupMenu those of FillRichEditPopupMenu and
-// FillMViewPopupMenu; Uninstall gives the hooks back.
+// FillMViewPopupMenu, and fills the settings' menu picture list (PopupMenuImageList) with the
+// pictures 2000 to 2132; Uninstall gives the hooks back.
 void InstallDefaultPopupMenus();
 void UninstallDefaultPopupMenus();
 

@@ -12,6 +12,7 @@
 #include "rsxcanvasutils_pickers.h"
 #include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
+#include "rsxtoolbarpictures.h"
 
 namespace rs {
 
@@ -277,6 +278,8 @@ void TCustomRastrumToolbar::UpdateSize() {
 
 void TCustomRastrumToolbar::BuildImageLists(int32_t Hue) {
     const int32_t size = RSToolbarImageSize(GetButtonScale());
+    if (!fImageList || (Hue != 0 && !fGrayImageList))
+        RegisterToolbarPictures();
     if (!fImageList) {
         fImageList = std::make_unique<TImageList>(this);
         FillImageListFromResources(RSFirstButtonImage, RSLastButtonImage, 24, *fImageList, size, Hue,

@@ -112,7 +112,7 @@ foreach(_c ${RS_COMPONENTS})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${_file} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   foreach(_dir ${RS_COMPONENT_${_c}_DIRS})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/${_dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rastrum
-      FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
+      FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE PATTERN "res" EXCLUDE)
   endforeach()
 
   # The imported target of the CMake package and the pkg-config file.

@@ -476,8 +476,8 @@ class TRSRastrumGlobalSettings : public TObject {
     // Pictures of the context-menu items, 22 x 22 with 32-bit depth, owned by the settings and
     // made on first use; its Tag is the hue it was made for, and a read after the hue changed
     // makes a new list (the old one is freed, and menus that reference it let go of it). nullptr
-    // while the hue is -900. The menu glyphs are not part of the built-in resources yet, so the
-    // list starts empty; a program adds its own pictures to it.
+    // while the hue is -900. The pictures come from the filler a higher library sets (see
+    // rsmenupictures.h); without one the list starts empty and a program adds its own.
     TImageList* PopupMenuImageList();
 
     // --- Version of the components ------------------------------------------------------------

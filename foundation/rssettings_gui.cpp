@@ -1,13 +1,34 @@
 // The settings' members that make class-library objects of the platform's GUI part: kept out
 // of the settings' own unit, so programs that draw nothing link no GUI library.
 #include "imglist.h"
+#include "rsmenupictures.h"
 #include "rssettings.h"
 
 namespace rs {
 
+namespace {
+
+constexpr int32_t kMenuPictureSide = 22;
+
+struct TMenuPictureHook {
+    TRSPopupMenuPictureFiller Filler;
+    const TImageList* Filled = nullptr; // the list the filler last filled
+};
+
+TMenuPictureHook& MenuPictureHook() {
+    static TMenuPictureHook h;
+    return h;
+}
+
+} // namespace
+
+void SetPopupMenuPictureFiller(TRSPopupMenuPictureFiller Filler) {
+    MenuPictureHook() = {std::move(Filler), nullptr};
+}
+
 TImageList* TRSRastrumGlobalSettings::PopupMenuImageList() {
     constexpr int32_t kNoPictures = -900;
-    constexpr int32_t kMenuPictureSide = 22;
+    TMenuPictureHook& hook = MenuPictureHook();
     if (fPopupMenuImageHue == kNoPictures ||
         (fPopupMenuImageList &&
          static_cast<TImageList*>(fPopupMenuImageList.get())->Tag() != fPopupMenuImageHue))
@@ -18,8 +39,18 @@ TImageList* TRSRastrumGlobalSettings::PopupMenuImageList() {
         list->SetColorDepth(TColorDepth::cd32Bit);
         list->SetTag(fPopupMenuImageHue);
         fPopupMenuImageList = std::move(list);
+        hook.Filled = nullptr;
     }
-    return static_cast<TImageList*>(fPopupMenuImageList.get());
+    auto* list = static_cast<TImageList*>(fPopupMenuImageList.get());
+    if (list && hook.Filled != list) {
+        // A new list, or a filler set since the list was made: (re)filled in place, so menus
+        // that show the list keep it.
+        list->Clear();
+        if (hook.Filler)
+            hook.Filler(*list, fPopupMenuImageHue);
+        hook.Filled = list;
+    }
+    return list;
 }
 
 } // namespace rs

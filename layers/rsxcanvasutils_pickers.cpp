@@ -9,7 +9,9 @@
 #include "imglist.h"
 #include "rsformats.h"
 #include "rsgdiplus.h"
+#include "rsioparams.h"
 #include "rsmsgwords.h"
+#include "rspng.h"
 #include "rsresample.h"
 #include "rsresources.h"
 #include "rssettings.h"
@@ -20,9 +22,6 @@
 namespace rs {
 
 namespace {
-
-// The file type of PNG (the registry's code).
-constexpr int32_t kPNGFileType = ft::PNG;
 
 TRSImageListColorAdjust& ColorAdjust() {
     static TRSImageListColorAdjust f;
@@ -271,16 +270,31 @@ void SetImageListColorAdjust(TRSImageListColorAdjust Adjust) {
 
 namespace {
 
-// Reads the PNG resource Id at the list size; a missing or unreadable resource gives a
-// transparent picture.
-void LoadListPicture(TRSBitmap& B, int32_t Id, int32_t ListSize, bool Resample) {
-    // Bad PNG data is an empty result, not an exception; what raises (no image input and
-    // output installed) is a fault of the program and passes on.
-    bool ok = false;
-    if (ResourceExists(TRSResourceName(Id), RT_RCDATA)) {
-        B.LoadFromResource(TRSResourceName(Id), RT_RCDATA, kPNGFileType);
-        ok = !B.IsEmpty();
-    }
+// Reads PNG resource Name into B; false when there is none or it does not decode. The
+// pictures are decoded by the PNG codec itself, so they need neither the I/O component bound
+// to bitmaps nor the format registry started.
+bool LoadPictureResource(TRSBitmap& B, const TRSResourceName& Name) {
+    const std::unique_ptr<TRSResourceStream> stream = OpenResource(Name, RT_RCDATA);
+    if (!stream)
+        return false;
+    TIOParams params;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    ReadPNGStream(*stream, B, params, progress, false);
+    return !aborting && !B.IsEmpty();
+}
+
+// Reads picture Id at the list size: its form drawn for that size when there is one; when
+// resampling up from the native size, the form drawn at one and a half times the native size
+// when there is one (less blur than enlarging the small one); else the picture under its
+// number. None readable gives a transparent picture.
+void LoadListPicture(TRSBitmap& B, int32_t Id, int32_t SourceSize, int32_t ListSize, bool Resample) {
+    bool ok = ListSize != SourceSize && LoadPictureResource(B, SizedPictureResourceName(Id, ListSize));
+    if (!ok && Resample && ListSize > SourceSize)
+        ok = LoadPictureResource(B, SizedPictureResourceName(Id, SourceSize * 3 / 2));
+    if (!ok)
+        ok = LoadPictureResource(B, Id);
     if (!ok) {
         B.Allocate(ListSize, ListSize, TRSPixelFormat::rs24RGB);
         B.Fill(255.0);
@@ -297,6 +311,10 @@ void LoadListPicture(TRSBitmap& B, int32_t Id, int32_t ListSize, bool Resample) 
 
 } // namespace
 
+std::string SizedPictureResourceName(int32_t Id, int32_t Size) {
+    return std::to_string(Id) + "@" + std::to_string(Size);
+}
+
 void FillImageListFromResources(int32_t FirstID, int32_t LastID, int32_t SourceSize,
                                 TCustomImageList& ImageList, int32_t ListSize, int32_t Adjust,
                                 const TRSAddButtonImageEvent& Callback, bool Resample) {
@@ -309,7 +327,7 @@ void FillImageListFromResources(int32_t FirstID, int32_t LastID, int32_t SourceS
     int32_t hue = -160;
     for (int32_t id = FirstID; id <= LastID; ++id) {
         auto owned = std::make_unique<TRSBitmap>();
-        LoadListPicture(*owned, id, ListSize, Resample);
+        LoadListPicture(*owned, id, SourceSize, ListSize, Resample);
         if (adjust) {
             switch (Adjust) {
             case 0:

@@ -69,9 +69,15 @@ using TRSImageListColorAdjust =
     std::function<void(TRSBitmap& Bitmap, int32_t HueShift, int32_t SaturationShift, int32_t LightnessShift)>;
 void SetImageListColorAdjust(TRSImageListColorAdjust Adjust);
 
+// The resource name of picture Id drawn for Size x Size lists: "<Id>@<Size>" ("2005@36").
+std::string SizedPictureResourceName(int32_t Id, int32_t Size);
+
 // Empties ImageList, sizes it ListSize x ListSize (SourceSize when ListSize < 1) with
 // 32-bit depth, and adds the PNG resources (RT_RCDATA) FirstID .. LastID: resampled to
-// the list size with rfFastLinear (Resample) or centred on a transparent square; colours
+// the list size with rfFastLinear (Resample) or centred on a transparent square; a picture
+// that also comes as a form drawn for the list size (SizedPictureResourceName) is taken in
+// that form, and one resampled up from SourceSize starts from its form at 3/2 x SourceSize
+// when there is one; colours
 // changed by Adjust (0 none; -999, -998, -990 grey with lightness -5, -20, +10; -997 a new
 // hue per picture from -160 in steps of 27, wrapping below 180; other values a hue turn);
 // then Callback (Sender = the list's owner) and the settings' OnAddToolbarButtonImage may

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls.h"
@@ -139,6 +140,39 @@ TEST_F(Pickers, AdjustValuesReachTheColourHook) {
     calls.clear();
     FillImageListFromResources(1, 1, 16, list, 16, 0, nullptr, false);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Pickers, AFormDrawnForTheListSizeIsTakenBeforeResampling) {
+    // The red disc (16 pixels) has a form registered for 24-pixel lists: the green square.
+    const std::string form = SizedPictureResourceName(kFirstId, 24);
+    EXPECT_EQ(form, std::to_string(kFirstId) + "@24");
+    {
+        const auto green = OpenResource(kFirstId + 1, RT_RCDATA);
+        ASSERT_NE(green, nullptr);
+        RegisterResource(form, RT_RCDATA, green->Bytes());
+    }
+    struct Case {
+        int32_t Side;
+        bool Resample;
+        bool FromForm;
+    } cases[] = {
+        {24, true, true},   // the form of the list's size
+        {24, false, true},  // also without resampling
+        {32, true, true},   // enlarging starts from the form at 3/2 of the native size
+        {32, false, false}, // centring only takes a form of the exact size
+        {12, true, false},  // reducing starts from the native picture
+        {16, true, false},  // the native size takes the picture itself
+    };
+    for (const Case& c : cases) {
+        TImageList list;
+        FillImageListFromResources(kFirstId, kFirstId, 16, list, c.Side, 0, nullptr, c.Resample);
+        TBitmap pic;
+        ASSERT_TRUE(list.GetBitmap(0, pic));
+        const uint8_t* centre = pic.ScanLine(c.Side / 2) + c.Side / 2 * 4;
+        EXPECT_EQ(centre[1] > 100 && centre[2] < 50, c.FromForm) << c.Side << " " << c.Resample;
+        EXPECT_EQ(centre[2] > 150 && centre[1] < 50, !c.FromForm) << c.Side << " " << c.Resample;
+    }
+    UnregisterResource(form, RT_RCDATA);
 }
 
 TEST_F(Pickers, TilingRepeatsThePictureAndSkipsAnEmptyOne) {
