@@ -596,6 +596,30 @@ TEST_F(ToolbarControls, TheAlignmentDropDownShowsAndStepsTheParagraphsAlignment)
     const TRSOwnerDrawnFace f = RSOwnerDrawnFace(OD::RichEditFont, nullptr, edit.get());
     EXPECT_EQ(f.Text, "DejaVu Sans Mono");
     EXPECT_EQ(f.Size, "15");
+    // They prompt just below themselves and the selection takes what was chosen.
+    const auto box = [&](int32_t ID) -> TPaintBox* {
+        for (size_t i = 0; i < bar->Layout().size(); ++i)
+            if (bar->Layout()[i].ButtonID == ID)
+                return dynamic_cast<TPaintBox*>(bar->LayoutControl(i));
+        return nullptr;
+    };
+    ASSERT_NE(box(OD::RichEditFont), nullptr);
+    ASSERT_NE(box(OD::RichEditFontColor), nullptr);
+    TFontData font;
+    font.Name = "DejaVu Serif";
+    font.SetSize(18);
+    dialogs->AcceptFont(font);
+    box(OD::RichEditFont)->Click();
+    EXPECT_EQ(edit->SelAttributes().Name(), "DejaVu Serif");
+    EXPECT_EQ(edit->SelAttributes().Size(), 18);
+    const TPoint below = box(OD::RichEditFont)->ClientToScreen(TPoint{0, box(OD::RichEditFont)->Height()});
+    ASSERT_FALSE(dialogs->WindowBounds().empty());
+    EXPECT_EQ(dialogs->WindowBounds().back().Left, below.X);
+    EXPECT_EQ(dialogs->WindowBounds().back().Top, below.Y);
+    dialogs->AcceptColor(ToColor(0x0000C0));
+    box(OD::RichEditFontColor)->Click();
+    EXPECT_EQ(edit->SelAttributes().Color(), ToColor(0x0000C0));
+    EXPECT_EQ(RSOwnerDrawnFace(OD::RichEditFontColor, nullptr, edit.get()).Color, ToColor(0x0000C0));
     bar.reset();
     edit.reset();
 }
