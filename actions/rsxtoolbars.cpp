@@ -150,6 +150,8 @@ int32_t GetLayerStateID(const TRSLayer* Layer) {
 // ---------------------------------------------------------------------------------------
 
 TCustomRastrumToolbar::TCustomRastrumToolbar(TComponent* AOwner) : TToolBar(AOwner) {
+    // The controls are ButtonHeight high, as the bar is.
+    SetToolBarMargins(*this, 2, 0);
     fUpdateTimer.SetEnabled(false);
     fUpdateTimer.SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
     fUpdateTimer.OnTimer = [this](TObject*) { TimerTick(); };
@@ -396,11 +398,13 @@ void TCustomRastrumToolbar::UpdateButtons() {
 
 void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_ptr<TComponent> Action) {
     using SK = TRSToolbarSlotKind;
-    TToolButtonStyle style = TToolButtonStyle::tbsButton;
-    if (Slot.Kind == SK::tskSeparator)
-        style = TToolButtonStyle::tbsSeparator;
-    else if (Slot.Kind == SK::tskDropDown)
-        style = TToolButtonStyle::tbsDropDown;
+    // Separators and the painted controls are paint boxes.
+    if (Slot.Kind == SK::tskSeparator || Slot.Kind == SK::tskOwnerDrawn) {
+        fControls.push_back(Slot.Kind == SK::tskSeparator ? MakeSeparatorBox() : MakeOwnerDrawnControl(Slot));
+        return;
+    }
+    const TToolButtonStyle style =
+        Slot.Kind == SK::tskDropDown ? TToolButtonStyle::tbsDropDown : TToolButtonStyle::tbsButton;
     auto button = std::make_unique<TToolButton>(nullptr, this, style);
     TToolButton* b = button.get();
     b->SetTag(Slot.ButtonID);
@@ -418,6 +422,8 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
             menu = std::make_unique<TPopupMenu>(nullptr);
             TPopupMenu* m = menu.get();
             m->OnPopup = [this, m](TObject*) {
+                if (FillOwnDropDown(*m))
+                    return;
                 if (m->Items().Count() == 0)
                     FillDropDown(*m);
                 SyncDropDown(*m);
@@ -431,6 +437,8 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
         break;
     }
     case SK::tskOwnerDrawn:
+    case SK::tskSeparator:
+        break;
     case SK::tskShapeCombo:
         b->SetHint(Slot.Hint);
         b->OnClick = [this, id](TObject* Sender) { ButtonExecute(Sender, id); };
@@ -440,11 +448,8 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
         b->SetHint(Slot.Hint);
         b->OnClick = [this, id](TObject* Sender) { ButtonExecute(Sender, id); };
         break;
-    case SK::tskSeparator:
-        break;
     }
-    if (fImageList && Slot.ImageIndex >= 0 && Slot.ImageIndex < fImageList->Count())
-        b->SetGlyph(ImageListGlyph(*fImageList, Slot.ImageIndex));
+    ShowImage(*b, Slot.ImageIndex);
     fControls.push_back(std::move(button));
     if (Action)
         fActions.push_back(std::move(Action));
@@ -524,6 +529,19 @@ void TCustomRastrumToolbar::RefreshButtons(bool Full) {
 void TCustomRastrumToolbar::RefreshControlState(TWinControl& Control, const TRSToolbarSlot& Slot) {
     if (Slot.Kind == TRSToolbarSlotKind::tskCustom && Slot.ButtonID > 29999)
         ButtonUpdate(&Control, Slot.ButtonID);
+    // The painted controls show the view's values as they are now.
+    if (Slot.Kind == TRSToolbarSlotKind::tskOwnerDrawn)
+        if (auto* box = dynamic_cast<TPaintBox*>(&Control))
+            box->Invalidate();
+}
+
+void TCustomRastrumToolbar::ShowImage(TToolButton& Button, int32_t Index) {
+    if (!fImageList || Index < 0 || Index >= fImageList->Count())
+        return;
+    Button.SetGlyph(ImageListGlyph(*fImageList, Index));
+    for (size_t i = 0; i < fControls.size() && i < fLayout.size(); ++i)
+        if (fControls[i].get() == &Button)
+            fLayout[i].ImageIndex = Index;
 }
 
 // ---------------------------------------------------------------------------------------

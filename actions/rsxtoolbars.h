@@ -19,6 +19,7 @@
 
 #include "imglist.h"
 #include "menus.h"
+#include "paintbox.h"
 #include "rsdefs.h"
 #include "rssettings.h"
 #include "rsxtoolbars_catalogue.h"
@@ -152,6 +153,14 @@ class TCustomRastrumToolbar : public TToolBar, public IRSRegisteredToolbar, publ
     bool Destroying() const { return fDestroying; }
     // A click on the button part of a drop-down button.
     virtual void DropDownClick(TObject* Sender, int32_t ButtonID);
+    // Fills a drop-down menu of the toolbar's own (not a catalogue group) each time it opens;
+    // false for a menu of a catalogue group.
+    virtual bool FillOwnDropDown(TPopupMenu& Menu) {
+        (void)Menu;
+        return false;
+    }
+    // Shows picture Index of the toolbar's list on Button (and in its slot of Layout).
+    void ShowImage(TToolButton& Button, int32_t Index);
 
     TWinControl* fControl = nullptr;
     bool fWideToolbar = false;
@@ -159,6 +168,10 @@ class TCustomRastrumToolbar : public TToolBar, public IRSRegisteredToolbar, publ
     bool fAutoHideButtons = true;
 
   private:
+    // The painted controls and the separators (rsxtoolbars_controls.cpp).
+    std::unique_ptr<TPaintBox> MakeOwnerDrawnControl(const TRSToolbarSlot& Slot);
+    std::unique_ptr<TPaintBox> MakeSeparatorBox();
+    void OwnerDrawnClick(TControl& Sender, int32_t ButtonID);
     void TimerTick();
     void BuildImageLists(int32_t Hue);
     void FreeControls();
@@ -247,6 +260,10 @@ class TRSRichEditToolbar : public TCustomRastrumToolbar {
 
   protected:
     std::vector<TRSCatalogueItem> CurrentCatalogue(int32_t& ToolbarID, int32_t& Hue) override;
+    // The alignment drop-down (rsxtoolbars_controls.cpp).
+    void DropDownClick(TObject* Sender, int32_t ButtonID) override;
+    bool FillOwnDropDown(TPopupMenu& Menu) override;
+    void RefreshControlState(TWinControl& Control, const TRSToolbarSlot& Slot) override;
 
   private:
     TRSRichEditButtons fButtons = RSDefaultRichEditButtons();

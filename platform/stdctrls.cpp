@@ -331,10 +331,11 @@ TToolButton::TToolButton(TComponent* AOwner, TToolBar* ToolBar, TToolButtonStyle
         b->setEnabled(false);
         b->setFixedWidth(8);
     }
-    b->setCheckable(Style == TToolButtonStyle::tbsCheck);
+    // A drop-down button shows Down pressed too (the mode its menu chooses is on).
+    b->setCheckable(Style == TToolButtonStyle::tbsCheck || Style == TToolButtonStyle::tbsDropDown);
     QObject::connect(b, &QToolButton::clicked, b, [this](bool) {
         // Qt toggled a check button already; the group's rule decides the state.
-        if (fStyle == TToolButtonStyle::tbsCheck)
+        if (fStyle == TToolButtonStyle::tbsCheck || fStyle == TToolButtonStyle::tbsDropDown)
             As<QToolButton>(*this)->setChecked(fDown);
         Guarded([this] { Click(); });
     });
@@ -361,7 +362,7 @@ void TToolButton::SetCaption(const std::string& V) {
     As<QToolButton>(*this)->setText(QStr(V));
 }
 void TToolButton::ApplyDown() {
-    if (fStyle == TToolButtonStyle::tbsCheck)
+    if (fStyle == TToolButtonStyle::tbsCheck || fStyle == TToolButtonStyle::tbsDropDown)
         As<QToolButton>(*this)->setChecked(fDown);
 }
 void TToolButton::SetDown(bool V) {
@@ -411,6 +412,8 @@ void TToolButton::SetDropdownMenu(TPopupMenu* V) {
                 }
                 QAction* a = m->addAction(QStr(it->Caption()));
                 a->setEnabled(it->Enabled());
+                a->setCheckable(it->Checked());
+                a->setChecked(it->Checked());
                 QObject::connect(a, &QAction::triggered, a, [it](bool) { Guarded([it] { it->Click(); }); });
             }
         });

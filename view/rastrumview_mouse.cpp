@@ -7,6 +7,7 @@
 #include "msgtext.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rssettings.h"
 #include "rsxlayers.h"
 #include "rsxuserinteractions.h"
 
@@ -199,6 +200,8 @@ void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
         !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))
         V.fLayerOptions.Include(TRSLayerOption::loShowRotationGrip);
     V.Update();
+    // Toolbars show the modes: their state refreshes at their next tick.
+    GetGlobalSettings()->UpdateToolbars(false);
 }
 
 bool TRSViewMouse::SelectionModeSet() const {

@@ -141,7 +141,8 @@ bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForIm
 bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
     if (!gBrushPropertiesDialog || !gBrushPropertiesDialog(*this, ApplyAll))
         return false;
-    // The toolbars would be refreshed here once the view has them.
+    // Toolbars showing the brush refresh at their next tick.
+    GetGlobalSettings()->UpdateToolbars(false);
     Update();
     return true;
 }

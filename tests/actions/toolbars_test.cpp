@@ -80,7 +80,7 @@ TEST(Toolbar, BuildsTheCatalogueOfItsModeAndAsksTheApplication) {
     // Every control carries its ID as Tag, in display order.
     for (size_t i = 0; i < w.Bar->Layout().size(); ++i)
         EXPECT_EQ(w.Bar->LayoutControl(i)->Tag(), w.Bar->Layout()[i].ButtonID);
-    EXPECT_EQ(w.Bar->ButtonCount(), static_cast<int32_t>(w.Bar->Layout().size()));
+    EXPECT_EQ(w.Bar->ControlCount(), static_cast<int32_t>(w.Bar->Layout().size()));
 
     // The toolbar's handler, then the settings' one, with the toolbar ID of the mode.
     std::vector<int32_t> toolbarIds;
