@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace rs {
 
@@ -22,33 +23,26 @@ using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
 
 namespace {
-// The editor's grip of a corner or side grip.
-TRSGrip StackGrip(TRSVGripping G) {
-    switch (G) {
-    case rsgrTopLeft:
-        return TRSGrip::rsTopLeft;
-    case rsgrTopRight:
-        return TRSGrip::rsTopRight;
-    case rsgrBottomRight:
-        return TRSGrip::rsBottomRight;
-    case rsgrBottomLeft:
-        return TRSGrip::rsBottomLeft;
-    case rsgrLeft:
-        return TRSGrip::rsLeftSide;
-    case rsgrRight:
-        return TRSGrip::rsRightSide;
-    case rsgrUpper:
-        return TRSGrip::rsTopSide;
-    case rsgrBottom:
-        return TRSGrip::rsBottomSide;
-    default:
-        return TRSGrip::rsNone;
-    }
-}
+// The view's grips of the editor's corner and side grips.
+constexpr std::pair<TRSVGripping, TRSGrip> kBoxGrips[] = {
+    {rsgrTopLeft, TRSGrip::rsTopLeft},         {rsgrTopRight, TRSGrip::rsTopRight},
+    {rsgrBottomRight, TRSGrip::rsBottomRight}, {rsgrBottomLeft, TRSGrip::rsBottomLeft},
+    {rsgrLeft, TRSGrip::rsLeftSide},           {rsgrRight, TRSGrip::rsRightSide},
+    {rsgrUpper, TRSGrip::rsTopSide},           {rsgrBottom, TRSGrip::rsBottomSide}};
 
-bool TwoGripKind(TRSVObjectKind K) {
-    using enum TRSVObjectKind;
-    return K == rskLINE || K == rskRULER || K == rskLINELABEL;
+// The view's grip of what the editor found: a translation, a corner or side (a segment's ends
+// are its corners), or an angle's point.
+TRSVGripping VectGrip(const TRSGripHit& H) {
+    if (!H.Found())
+        return rsgrNone;
+    if (H.Move)
+        return rsgrTranslation;
+    if (H.Grip == TRSGrip::rsNone)
+        return static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + std::clamp(H.Point, 0, 2));
+    for (const auto& [Vect, Stack] : kBoxGrips)
+        if (Stack == H.Grip)
+            return Vect;
+    return rsgrNone;
 }
 } // namespace
 
@@ -86,6 +80,9 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fEditHost = NewEditHost(*this);
     fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
     fEditor->KeepSelectionWhole = true;
+    fEditor->GripRules.HalfOpen = true;
+    fEditor->GripRules.DiagonalYields = true;
+    fEditor->DragsByGripUnder = true;
 }
 
 void TRastrumVect::SetViewUnstable() {
@@ -132,6 +129,8 @@ void TRastrumVect::CancelInteracts() {
     fInsertingPolylineObject = -1;
     fInsertingAngleObject = -1;
     fGripping = rsgrNone;
+    if (fEditor)
+        fEditor->CancelDrag();
     fRangeSelecting = false;
     if (fTextEditing >= 0) {
         EndTextEdit();
@@ -539,15 +538,10 @@ void TRastrumVect::SetGripLook(TRSCanvas& C) {
     C.Brush().SetTransparency(180);
 }
 
-std::array<TPoint, 8> TRastrumVect::BoxGrips(int32_t hobj) {
+TRSStackEditor& TRastrumVect::GripEditor() {
     fEditor->GripStyle.Size = ObjGripSize;
     fEditor->GripStyle.Shape = ObjGripShape;
-    std::array<TRect, 10> R;
-    fEditor->GripRects(fStore.GetIndexFromObj(hobj), R);
-    std::array<TPoint, 8> P;
-    for (size_t i = 0; i < P.size(); ++i)
-        P[i] = StackGripMidpoint({R[i].Left, R[i].Top}, {R[i].Right, R[i].Bottom});
-    return P;
+    return *fEditor;
 }
 
 void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints) {
@@ -569,21 +563,12 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& 
     }
     if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
         return;
-    std::vector<TPoint> Grips;
-    if (O.Kind == rskANGLE) {
-        for (const TPoint& P : O.AnglePoints)
-            Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-    } else {
-        // The editor's grips in the order they are drawn: the two corners first.
-        using enum TRSGrip;
-        const std::array<TPoint, 8> G = BoxGrips(hobj);
-        const auto At = [&](TRSGrip g) { return G[static_cast<size_t>(g) - 1]; };
-        Grips = {At(rsTopLeft), At(rsBottomRight)};
-        if (!TwoGripKind(O.Kind))
-            for (const TRSGrip g :
-                 {rsTopRight, rsBottomLeft, rsLeftSide, rsRightSide, rsTopSide, rsBottomSide})
-                Grips.push_back(At(g));
-    }
+    // The editor's grips: a segment's two ends, an angle's three points, the eight grips of
+    // any other object drawn with the two corners of its diagonal first.
+    const int32_t Index = fStore.GetIndexFromObj(hobj);
+    std::vector<TPoint> Grips = GripEditor().GripPlaces(Index);
+    if (Grips.size() > 2 && fStore.Stack().Item(Index)->ItemPointGripCount() == 0)
+        std::swap(Grips[1], Grips[2]);
     if (fGripImage) {
         ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
         return;
@@ -698,65 +683,8 @@ int32_t TRastrumVect::FindObjectAt(int32_t X, int32_t Y, double& Distance) {
     return FindObjectAtEx(X, Y, false, Distance);
 }
 
-int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
-    const auto Hits = [&](TPoint G) {
-        return X >= G.X - ObjGripSize && X < G.X + ObjGripSize && Y >= G.Y - ObjGripSize &&
-               Y < G.Y + ObjGripSize;
-    };
-    const int32_t L = LayerUnder(X, Y);
-    for (int32_t i = 0; i < fStore.SelObjectsCount(); ++i) {
-        const int32_t h = fStore.GetSelObjects(i);
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        if (fDrawer.ObjAnchorToLayers && O.Layer != L)
-            continue;
-        TPoint A, B;
-        VectGripCorners(O, A, B);
-        const std::array<TPoint, 8> Box = BoxGrips(h);
-        const auto At = [&](TRSVGripping G) { return Box[static_cast<size_t>(StackGrip(G)) - 1]; };
-        Grip = rsgrNone;
-        if (Hits(At(rsgrTopLeft))) {
-            Grip = rsgrTopLeft;
-        } else if (Hits(At(rsgrBottomRight))) {
-            Grip = rsgrBottomRight;
-        } else if (!UseCentralGrip) {
-            const TPoint P = ToBitmap(O.Layer, X, Y);
-            if (ObjectHitDistance(fStore, h, P.X, P.Y, ObjBoxInnerSelectable,
-                                  ObjBitmapHandleTransparencyOnSel) < MaxMovingDistance)
-                Grip = rsgrTranslation;
-        } else if (Hits({std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2,
-                         std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2})) {
-            Grip = rsgrTranslation;
-        }
-        if (!TwoGripKind(O.Kind) && O.Kind != TRSVObjectKind::rskANGLE) {
-            // The other corners and the sides win over the two corners.
-            for (const TRSVGripping G :
-                 {rsgrTopRight, rsgrBottomLeft, rsgrLeft, rsgrRight, rsgrUpper, rsgrBottom})
-                if (Hits(At(G))) {
-                    Grip = G;
-                    break;
-                }
-        }
-        if (O.Kind == TRSVObjectKind::rskANGLE) {
-            Grip = rsgrTranslation;
-            for (int k = 0; k < 3; ++k)
-                if (Hits(ToWindow(O.Layer, O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
-                    Grip = static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + k);
-                    break;
-                }
-            const TPoint P = ToBitmap(O.Layer, X, Y);
-            if (Grip == rsgrTranslation &&
-                ObjectHitDistance(fStore, h, P.X, P.Y, false, false) >= std::max(MaxMovingDistance, 1))
-                Grip = rsgrNone;
-        }
-        if (Grip != rsgrNone && !O.Style.Contains(TRSVStyleItem::rsvsSizeable))
-            Grip = rsgrTranslation;
-        if (Grip == rsgrTranslation && !O.Style.Contains(TRSVStyleItem::rsvsMoveable))
-            Grip = rsgrNone;
-        if (Grip != rsgrNone)
-            return i;
-    }
-    Grip = rsgrNone;
-    return RSV_NONE;
+TRSVGripping TRastrumVect::GrippingAt(int32_t X, int32_t Y) {
+    return VectGrip(GripEditor().GripUnder(X, Y));
 }
 
 // ---------------------------------------------------------------------------
@@ -932,26 +860,20 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
                 Update();
             }
         } else {
-            FindGrip(X, Y, fGripping);
-            if ((fGripping == rsgrNone || (fGripping == rsgrTranslation && !UseCentralGrip)) &&
-                SelectOnMouseDown) {
+            // The press selects first (not on the move zone of the central grip) and then
+            // drags what the editor finds under the pointer.
+            const TRSVGripping G = GrippingAt(X, Y);
+            if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
                 SelectAtPoint(Shift, X, Y, true);
-                FindGrip(X, Y, fGripping);
-            }
-            if (fGripping != rsgrNone) {
-                for (const int32_t h : fStore.SelObjects()) {
-                    TRSVObject& O = fStore.GetObjRecord(h);
-                    O.lx1 = O.x1, O.ly1 = O.y1, O.lx2 = O.x2, O.ly2 = O.y2;
-                }
-            } else {
+            fEditor->CancelDrag();
+            fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
+            if (fGripping == rsgrNone)
                 fRangeSelecting = EnableRangeObjectsSelection;
-            }
         }
         if (TRSExtendedObject* E = ExtendedAt(X, Y))
             E->MouseDown(Button, Shift, X, Y);
     }
     fVMoveX = X, fVMoveY = Y;
-    flx = fly = 0;
 }
 
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -1001,8 +923,8 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         }
         Update();
     } else if (Captured && fGripping != rsgrNone) {
-        SetViewUnstable();
-        DragGrip(Shift, X, Y);
+        DoBeforeVectorialChanged();
+        fEditor->Step(Shift, X, Y);
     } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
         int32_t h = -1;
         if (PolylineSelected(h)) {
@@ -1056,40 +978,6 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     if (fInserting == rskNONE)
         ExtendedMouseOver(Shift, X, Y);
-}
-
-void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
-    DoBeforeVectorialChanged();
-    MouseAutoScroll();
-    if (Constrained(Shift))
-        SnapLineGrip(X, Y);
-    const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                  ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-    int32_t dx = tx - flx, dy = ty - fly;
-    flx = tx, fly = ty;
-    if (fGripping == rsgrTranslation) {
-        // The editor moves the moveable selected objects, all or none inside the image.
-        fEditor->MoveSelected(dx, dy);
-        Update();
-        return;
-    }
-    if (fGripping == rsgrAngle0 || fGripping == rsgrAngle1 || fGripping == rsgrAngle2) {
-        for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-            DoObjectMoveResize(h, fGripping, dx, dy);
-            TRSVObject& O = fStore.GetObjRecord(h);
-            if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && O.Kind == TRSVObjectKind::rskANGLE) {
-                TPoint& P = O.AnglePoints[static_cast<int>(fGripping) - static_cast<int>(rsgrAngle0)];
-                P.X += dx, P.Y += dy;
-                TRSVObjectStore::CalcAngleBounds(O);
-            }
-        }
-    } else {
-        // The editor moves the same corner or side of every selected object.
-        fEditor->ResizeSelectedBy(StackGrip(fGripping), dx, dy,
-                                  Shift.Contains(TShiftStateItem::ssAlt) ||
-                                      ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR));
-    }
-    Update();
 }
 
 TRect TRastrumVect::SelectionBounds() {
@@ -1217,6 +1105,8 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
             EditPolylineOnRelease(Shift, X, Y);
             Update();
         }
+        if (fEditor->DragActive())
+            fEditor->Release(Button, Shift, X, Y);
         fInserting = rskNONE;
         fGripping = rsgrNone;
         fRangeSelecting = false;
