@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "rsgeometry.h"
@@ -236,6 +237,8 @@ TRSGripHit TRSStackEditor::GripUnder(int32_t X, int32_t Y) {
                 h.Point = -1;
                 h.Move = true;
             }
+        } else if (CentralGrip && (l->ItemPointGripCount() == 0 || l->ItemResizesAsSegment())) {
+            h.Move = InGrip(X, Y, StackGripSquare(CentralGripPlace(i), GripStyle.Size));
         } else {
             h.Move = fHost.EditMovesItemAt(i, X, Y);
         }
@@ -245,6 +248,18 @@ TRSGripHit TRSStackEditor::GripUnder(int32_t X, int32_t Y) {
             return h;
     }
     return {};
+}
+
+TPoint TRSStackEditor::CentralGripPlace(int32_t Index) {
+    IRSEditItem* l = Index >= 0 && Index < Count() ? Item(Index) : nullptr;
+    if (!l)
+        return TPoint{0, 0};
+    const TRect b = l->ItemGripBox();
+    const auto mid = [](int64_t A, int64_t B) {
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(std::min(A, B) + (std::llabs(B - A) + 1) / 2, INT32_MIN, INT32_MAX));
+    };
+    return TPoint{mid(b.Left, b.Right), mid(b.Top, b.Bottom)};
 }
 
 std::vector<TPoint> TRSStackEditor::GripPlaces(int32_t Index) {

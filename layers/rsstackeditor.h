@@ -174,6 +174,11 @@ class TRSStackEditor {
     // keeping the ratio with Alt or KeepRatioLock), or the same point of every selected item
     // that has it (MovePointSelectedBy).
     bool DragsByGripUnder = false;
+    // A central grip (the holder draws it, a diamond): with it, GripUnder takes an item whole on
+    // the grip square about the centre of its grip box (CentralGripPlace) instead of asking the
+    // holder (EditMovesItemAt); an item with points of its own (not a segment's ends) is still
+    // asked.
+    bool CentralGrip = false;
     // Kept inside (loPreventOutOfBounds), a move keeps the selection whole: when the box of
     // every selected item, locked ones included, would not lie wholly inside the frame after
     // the move, nothing moves. Off, each item stops at the side of the frame it moves towards.
@@ -201,6 +206,8 @@ class TRSStackEditor {
     // The client places of an item's grips as a person sees them: its point grips, or the
     // centres of its eight size grips in grip order.
     std::vector<TPoint> GripPlaces(int32_t Index);
+    // The centre of an item's grip box, rounded toward its right and bottom.
+    TPoint CentralGripPlace(int32_t Index);
     // Whether a client point lies in a grip rectangle under GripRules.
     bool InGrip(int32_t X, int32_t Y, const TRect& R) const;
     // The distance from the point to the centre of the nearest size grip of Index.

@@ -529,18 +529,24 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
 }
 
 void TRastrumVect::SetGripLook(TRSCanvas& C) {
-    C.Pen().SetColor(fObjGripPen.Color());
+    const TRSGripStyle& S = GripEditor().GripStyle;
+    C.Pen().SetColor(S.Color);
     C.Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
     C.Pen().SetStyle(fObjGripPen.Style());
     C.Pen().SetTransparency(180);
-    C.Brush().SetColor(fObjGripBrush.Color());
-    C.Brush().SetStyle(fObjGripBrush.Style());
+    C.Brush().SetColor(S.FillColor);
+    C.Brush().SetStyle(S.BrushStyle);
     C.Brush().SetTransparency(180);
 }
 
 TRSStackEditor& TRastrumVect::GripEditor() {
-    fEditor->GripStyle.Size = ObjGripSize;
-    fEditor->GripStyle.Shape = ObjGripShape;
+    TRSGripStyle& S = fEditor->GripStyle;
+    S.Size = ObjGripSize;
+    S.Shape = ObjGripShape;
+    S.Color = fObjGripPen.Color();
+    S.FillColor = fObjGripBrush.Color();
+    S.BrushStyle = fObjGripBrush.Style();
+    fEditor->CentralGrip = UseCentralGrip;
     return *fEditor;
 }
 
@@ -555,18 +561,19 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& 
     if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
         std::min(A.Y, B.Y) >= Area.Bottom)
         return;
-    const int32_t g = ObjGripSize;
-    if (UseCentralGrip) { // a diamond at the centre of the box
-        const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
-        const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
-        C.Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+    // The editor's grip look and places: the central diamond, a segment's two ends, an angle's
+    // three points, the eight grips of any other object drawn with the two corners of its
+    // diagonal first.
+    const TRSStackEditor& E = GripEditor();
+    const int32_t g = E.GripStyle.Size;
+    const int32_t Index = fStore.GetIndexFromObj(hobj);
+    if (E.CentralGrip) {
+        const TPoint M = fEditor->CentralGripPlace(Index);
+        C.Polygon({{M.X, M.Y - g}, {M.X + g, M.Y}, {M.X, M.Y + g}, {M.X - g, M.Y}});
     }
     if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
         return;
-    // The editor's grips: a segment's two ends, an angle's three points, the eight grips of
-    // any other object drawn with the two corners of its diagonal first.
-    const int32_t Index = fStore.GetIndexFromObj(hobj);
-    std::vector<TPoint> Grips = GripEditor().GripPlaces(Index);
+    std::vector<TPoint> Grips = fEditor->GripPlaces(Index);
     if (Grips.size() > 2 && fStore.Stack().Item(Index)->ItemPointGripCount() == 0)
         std::swap(Grips[1], Grips[2]);
     if (fGripImage) {
@@ -574,7 +581,7 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& 
         return;
     }
     for (const TPoint& P : Grips)
-        if (ObjGripShape == TRSGripShape::rsgsBox)
+        if (E.GripStyle.Shape == TRSGripShape::rsgsBox)
             C.Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
         else
             C.Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);

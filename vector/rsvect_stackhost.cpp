@@ -66,21 +66,15 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     bool EditGripsAt(int32_t Index, int32_t X, int32_t Y) override {
         return !V.fDrawer.ObjAnchorToLayers || Record(Index).Layer == V.LayerUnder(X, Y);
     }
-    // An object is taken whole within MaxMovingDistance of its drawing (an angle within at
-    // least one pixel), or with UseCentralGrip on the square of its central diamond.
+    // An object is taken whole within MaxMovingDistance of its drawing, an angle within at
+    // least one pixel (the editor's central grip stands in for this with UseCentralGrip, for
+    // every kind but angles).
     bool EditMovesItemAt(int32_t Index, int32_t X, int32_t Y) override {
         const int32_t h = V.fStore.GetObjFromIndex(Index);
         const TRSVObject& O = V.fStore.GetObjRecord(h);
         const TPoint P = V.ToBitmap(O.Layer, X, Y);
         if (O.Kind == TRSVObjectKind::rskANGLE)
             return ObjectHitDistance(V.fStore, h, P.X, P.Y, false, false) < std::max(V.MaxMovingDistance, 1);
-        if (V.UseCentralGrip) {
-            TPoint A, B;
-            V.VectGripCorners(O, A, B);
-            const TPoint C{std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2,
-                           std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2};
-            return V.fEditor->InGrip(X, Y, StackGripSquare(C, V.ObjGripSize));
-        }
         return ObjectHitDistance(V.fStore, h, P.X, P.Y, V.ObjBoxInnerSelectable,
                                  V.ObjBitmapHandleTransparencyOnSel) < V.MaxMovingDistance;
     }

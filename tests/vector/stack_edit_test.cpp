@@ -246,6 +246,18 @@ TEST_F(VectStackEdit, GripsUnderThePointerByTheRulesOfTheHolder) {
     h = E.GripUnder(203, 40);
     EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Over));
     EXPECT_TRUE(h.Move);
+    // With the central grip an object is taken whole on the square about its centre alone, but
+    // an angle, whose points are its own, where the holder says.
+    E.CentralGrip = true;
+    EXPECT_FALSE(E.GripUnder(55, 40).Found());
+    h = E.GripUnder(96, 77); // the box's centre is (100, 80)
+    EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Box));
+    EXPECT_TRUE(h.Move);
+    EXPECT_EQ(E.CentralGripPlace(H.S.GetIndexFromObj(Line)), TPoint(250, 175));
+    h = E.GripUnder(430, 330);
+    EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Angle));
+    EXPECT_TRUE(h.Move);
+    E.CentralGrip = false;
     // The places of the grips: a segment's two ends, a box's eight centres in grip order.
     EXPECT_EQ(E.GripPlaces(H.S.GetIndexFromObj(Line)), (std::vector<TPoint>{{300, 200}, {200, 150}}));
     const std::vector<TPoint> BoxPlaces = E.GripPlaces(H.S.GetIndexFromObj(Box));
