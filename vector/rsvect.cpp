@@ -798,89 +798,104 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             Placed = true;
             break;
         }
-    const auto ClampToImage = [&] {
-        if (!AllowOutOfBitmapPolylines) {
-            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
-            X = C.X, Y = C.Y;
-        }
-    };
     if (!Placed && V.Contains(miPutAngle)) {
         if (!fDoubleClicking)
             PutAnglePoint(Shift, X, Y);
     } else if (!Placed && V.Contains(miPutPolyLine)) {
-        ClampToImage();
-        if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-            const int32_t h = fInsertingPolylineObject;
-            const int32_t L = fStore.GetObjRecord(h).Layer;
-            if (Constrained(Shift)) {
-                const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-                const TPoint W = ToWindow(L, Last.X, Last.Y);
-                ConstrainLineEnd(W.X, W.Y, X, Y);
-                fStartX = X, fStartY = Y;
-            }
-            const TPoint B = ToBitmap(L, X, Y);
-            fStore.AddPolyLinePoint(h, B.X, B.Y);
-            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
-                EndEnteringPolyline();
-        } else {
-            fInserting = rskPOLYLINE;
-            TRSVObject& T = fStore.Template();
-            T.PolyPoints.clear();
-            T.Kind = rskPOLYLINE;
-            T.x1 = T.y1 = 1000000;
-            T.x2 = T.y2 = -1000000;
-            fVectorialChanged = true;
-            fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-            const TPoint B = ToBitmap(T.Layer, X, Y);
-            fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-            fStore.UnSelAllObjects();
-        }
-        Update();
+        PressPolyline(Shift, X, Y);
     } else if (!Placed && V.Contains(miEditPolyline)) {
-        ClampToImage();
-        fCurPolylineGrip = PolylinePointAt(X, Y);
-        if (fCurPolylineGrip >= 0) {
-            int32_t h = -1;
-            PolylineSelected(h);
-            fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
-        } else {
-            fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
-        }
+        PressEditPolyline(X, Y);
     } else if (!Placed && V.Contains(miObjectSelect)) {
-        double d = 0;
-        if (fDoubleClicking) {
-            const int32_t h = FindObjectAtEx(X, Y, true, d);
-            if (h >= 0)
-                DoObjectDblClick(h);
-            if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
-                // The text goes into in-place editing, selected alone with its group.
-                for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                    if (s != h)
-                        DoUserDeselectObject(s);
-                const bool Was = fStore.IsSelObject(h);
-                fStore.UnSelAllObjects();
-                fStore.SelectObjectWithEvent(h);
-                if (!Was)
-                    DoUserSelectObject(h);
-                fTextEditing = h;
-                BeginTextEdit();
-                Update();
-            }
-        } else {
-            // The press selects first (not on the move zone of the central grip) and then
-            // drags what the editor finds under the pointer.
-            const TRSVGripping G = GrippingAt(X, Y);
-            if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
-                SelectAtPoint(Shift, X, Y, true);
-            fEditor->CancelDrag();
-            fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
-            if (fGripping == rsgrNone)
-                fRangeSelecting = EnableRangeObjectsSelection;
-        }
-        if (TRSExtendedObject* E = ExtendedAt(X, Y))
-            E->MouseDown(Button, Shift, X, Y);
+        PressSelect(Button, Shift, X, Y);
     }
     fVMoveX = X, fVMoveY = Y;
+}
+
+void TRastrumVect::ClampPolylinePoint(int32_t& X, int32_t& Y) {
+    if (!AllowOutOfBitmapPolylines) {
+        const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+        X = C.X, Y = C.Y;
+    }
+}
+
+void TRastrumVect::PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y) {
+    using enum TRSVObjectKind;
+    ClampPolylinePoint(X, Y);
+    if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        const int32_t h = fInsertingPolylineObject;
+        const int32_t L = fStore.GetObjRecord(h).Layer;
+        if (Constrained(Shift)) {
+            const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+            const TPoint W = ToWindow(L, Last.X, Last.Y);
+            ConstrainLineEnd(W.X, W.Y, X, Y);
+            fStartX = X, fStartY = Y;
+        }
+        const TPoint B = ToBitmap(L, X, Y);
+        fStore.AddPolyLinePoint(h, B.X, B.Y);
+        if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+            EndEnteringPolyline();
+    } else {
+        fInserting = rskPOLYLINE;
+        TRSVObject& T = fStore.Template();
+        T.PolyPoints.clear();
+        T.Kind = rskPOLYLINE;
+        T.x1 = T.y1 = 1000000;
+        T.x2 = T.y2 = -1000000;
+        fVectorialChanged = true;
+        fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
+        const TPoint B = ToBitmap(T.Layer, X, Y);
+        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
+        fStore.UnSelAllObjects();
+    }
+    Update();
+}
+
+void TRastrumVect::PressEditPolyline(int32_t& X, int32_t& Y) {
+    ClampPolylinePoint(X, Y);
+    fCurPolylineGrip = PolylinePointAt(X, Y);
+    if (fCurPolylineGrip >= 0) {
+        int32_t h = -1;
+        PolylineSelected(h);
+        fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
+    } else {
+        fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
+    }
+}
+
+void TRastrumVect::PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    using enum TRSVObjectKind;
+    double d = 0;
+    if (fDoubleClicking) {
+        const int32_t h = FindObjectAtEx(X, Y, true, d);
+        if (h >= 0)
+            DoObjectDblClick(h);
+        if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
+            // The text goes into in-place editing, selected alone with its group.
+            for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
+                if (s != h)
+                    DoUserDeselectObject(s);
+            const bool Was = fStore.IsSelObject(h);
+            fStore.UnSelAllObjects();
+            fStore.SelectObjectWithEvent(h);
+            if (!Was)
+                DoUserSelectObject(h);
+            fTextEditing = h;
+            BeginTextEdit();
+            Update();
+        }
+    } else {
+        // The press selects first (not on the move zone of the central grip) and then
+        // drags what the editor finds under the pointer.
+        const TRSVGripping G = GrippingAt(X, Y);
+        if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
+            SelectAtPoint(Shift, X, Y, true);
+        fEditor->CancelDrag();
+        fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
+        if (fGripping == rsgrNone)
+            fRangeSelecting = EnableRangeObjectsSelection;
+    }
+    if (TRSExtendedObject* E = ExtendedAt(X, Y))
+        E->MouseDown(Button, Shift, X, Y);
 }
 
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -895,7 +910,6 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
     X = Clamped.X, Y = Clamped.Y;
     const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
     if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
         // Points follow the dragged pointer.
         const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
@@ -907,64 +921,16 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fVMoveX = X, fVMoveY = Y;
         Update();
     } else if (Captured && fInserting != rskNONE) {
-        SetViewUnstable();
-        MouseAutoScroll();
-        if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-            fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
-        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-            fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
-            if (Constrained(Shift))
-                ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-            if (Measuring)
-                fShowHint = true;
-        } else if (Constrained(Shift) &&
-                   (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
-            const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
-            fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
-            fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
-        } else {
-            fVMoveX = X, fVMoveY = Y;
-            TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
-            if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
-                fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
-        }
-        Update();
+        DragPlacing(Shift, X, Y, RawX, RawY);
     } else if (Captured && fGripping != rsgrNone) {
         DoBeforeVectorialChanged();
         fEditor->Step(Shift, X, Y);
     } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
-        int32_t h = -1;
-        if (PolylineSelected(h)) {
-            MouseAutoScroll();
-            const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                          ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-            DoBeforeVectorialChanged();
-            MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
-            fPolylinePointMoved = true;
-            Update();
-        }
+        DragPolylinePoint(X, Y);
     } else if (Captured && fRangeSelecting) {
-        MouseAutoScroll();
-        fVMoveX = X, fVMoveY = Y;
-        if (!Shift.Contains(TShiftStateItem::ssShift))
-            fStore.UnSelAllObjects();
-        const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
-        fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
-                                   std::max(A.Y, B.Y));
-        VectSelectObject();
-        Update();
+        DragRange(Shift, X, Y);
     } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        // The rubber line of the next segment.
-        const int32_t h = fInsertingPolylineObject;
-        const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-        const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-        fStartX = W.X, fStartY = W.Y;
-        fVMoveX = X, fVMoveY = Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        if (Measuring)
-            fShowHint = true;
-        Update();
+        TrackNextSegment(Shift, X, Y);
     } else if (!Captured && fInserting == rskANGLE) {
         fVMoveX = X, fVMoveY = Y;
         if (Constrained(Shift))
@@ -985,6 +951,72 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     if (fInserting == rskNONE)
         ExtendedMouseOver(Shift, X, Y);
+}
+
+void TRastrumVect::DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
+    using enum TRSVObjectKind;
+    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
+    SetViewUnstable();
+    MouseAutoScroll();
+    if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
+        fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
+    } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
+        fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        if (Measuring)
+            fShowHint = true;
+    } else if (Constrained(Shift) &&
+               (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
+        const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
+        fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
+        fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
+    } else {
+        fVMoveX = X, fVMoveY = Y;
+        TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
+        if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
+            fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
+    }
+    Update();
+}
+
+void TRastrumVect::DragPolylinePoint(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (PolylineSelected(h)) {
+        MouseAutoScroll();
+        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
+                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
+        DoBeforeVectorialChanged();
+        MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
+        fPolylinePointMoved = true;
+        Update();
+    }
+}
+
+void TRastrumVect::DragRange(TShiftState Shift, int32_t X, int32_t Y) {
+    MouseAutoScroll();
+    fVMoveX = X, fVMoveY = Y;
+    if (!Shift.Contains(TShiftStateItem::ssShift))
+        fStore.UnSelAllObjects();
+    const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
+    fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
+                               std::max(A.Y, B.Y));
+    VectSelectObject();
+    Update();
+}
+
+void TRastrumVect::TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y) {
+    // The rubber line of the next segment.
+    const int32_t h = fInsertingPolylineObject;
+    const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+    const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
+    fStartX = W.X, fStartY = W.Y;
+    fVMoveX = X, fVMoveY = Y;
+    if (Constrained(Shift))
+        ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+    if (fMouseInteractVt.Contains(miDragLen))
+        fShowHint = true;
+    Update();
 }
 
 TRect TRastrumVect::SelectionBounds() {

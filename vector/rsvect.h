@@ -552,6 +552,21 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
     void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
+    // The press of each mode that does more than place: a polyline's next point (the point
+    // clamped and constrained in X and Y), the point or segment of the polyline edited, and
+    // selecting with the drag of a grip or of the selection.
+    void PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y);
+    void PressEditPolyline(int32_t& X, int32_t& Y);
+    void PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A polyline point kept inside its layer unless AllowOutOfBitmapPolylines.
+    void ClampPolylinePoint(int32_t& X, int32_t& Y);
+    // The moves of the modes with the button held: the rubber band of an object being placed
+    // (Raw: the point before it was kept inside the layer), a polyline point dragged, the
+    // range selected; and without it the rubber line of a polyline's next segment.
+    void DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY);
+    void DragPolylinePoint(int32_t X, int32_t Y);
+    void DragRange(TShiftState Shift, int32_t X, int32_t Y);
+    void TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y);
     void PlaceObject();
     void FinishPolyline(int32_t hobj);
     // Ends the polyline being entered: closing, selection and the events of a new object.
