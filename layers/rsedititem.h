@@ -70,6 +70,24 @@ class IRSEditItem : public IRSStackItem {
     // give them unordered, so that each grip stays with the corner it moves.
     virtual TRect ItemGripBox() { return ItemClientBox(); }
     virtual bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) = 0;
+    // Grips at points of its own in place of the eight size grips (a segment's two ends, an
+    // angle's three points): how many, and the client place of each.
+    virtual int32_t ItemPointGripCount() { return 0; }
+    virtual TPoint ItemPointGrip(int32_t Index) {
+        (void)Index;
+        return TPoint{0, 0};
+    }
+    // Whether its grips resize it; a grip of an item that does not resize takes the item whole.
+    virtual bool ItemSizeable() const { return true; }
+    // Moves its point grip Index by (dx, dy) stack pixels; false when it has no such point or
+    // does not move it.
+    virtual bool ItemMovePointGrip(int32_t Index, int32_t dx, int32_t dy) {
+        (void)Index, (void)dx, (void)dy;
+        return false;
+    }
+    // A drag by the pointer's offset begins (TRSStackEditor::DragsByGripUnder): the item notes
+    // what the drag keeps (its ratio at the press).
+    virtual void ItemNoteGripPress() {}
     virtual int32_t ItemXScr2Bmp(int32_t X) = 0;
     virtual int32_t ItemYScr2Bmp(int32_t Y) = 0;
     virtual int32_t ItemXBmp2Scr(int32_t X) = 0;

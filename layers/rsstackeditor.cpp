@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "rsgeometry.h"
@@ -92,7 +93,31 @@ void ResizeAxis(bool Dragged, bool MoveStart, bool Inside, double F, double Old,
     }
 }
 
+// The size grips in the order they are looked at: grip order, or with DiagonalYields the
+// corners (Left, Top) and (Right, Bottom) after the other six.
+const std::array<TRSGrip, 8>& SizeGripOrder(bool DiagonalYields) {
+    using enum TRSGrip;
+    static constexpr std::array<TRSGrip, 8> InOrder = {rsTopLeft,  rsTopRight,  rsBottomRight, rsBottomLeft,
+                                                       rsLeftSide, rsRightSide, rsTopSide,     rsBottomSide};
+    static constexpr std::array<TRSGrip, 8> Yielding = {rsTopRight, rsBottomLeft, rsLeftSide, rsRightSide,
+                                                        rsTopSide,  rsBottomSide, rsTopLeft,  rsBottomRight};
+    return DiagonalYields ? Yielding : InOrder;
+}
+
 } // namespace
+
+std::vector<int32_t> IRSStackEditorHost::EditGripOrder() {
+    std::vector<int32_t> R;
+    for (int32_t i = 0; i < EditItemCount(); ++i)
+        if (const IRSEditItem* l = EditItem(i); l && l->StackSelected())
+            R.push_back(i);
+    return R;
+}
+
+bool IRSStackEditorHost::EditMovesItemAt(int32_t Index, int32_t X, int32_t Y) {
+    IRSEditItem* l = Index >= 0 && Index < EditItemCount() ? EditItem(Index) : nullptr;
+    return l && l->ItemVisible() && l->ItemHitAt(X, Y, 0);
+}
 
 // The square of half-width S about C (saturating: a grip size is the application's to set).
 TRect StackGripSquare(const TPoint& C, int64_t S) {
@@ -155,23 +180,103 @@ void TRSStackEditor::GripRects(int32_t Index, std::array<TRect, 10>& Rects) {
     }
 }
 
+bool TRSStackEditor::InGrip(int32_t X, int32_t Y, const TRect& R) const {
+    if (GripRules.HalfOpen)
+        return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+    return PointInRect(X, Y, R);
+}
+
 TRSGrip TRSStackEditor::GripAt(int32_t Index, int32_t X, int32_t Y, bool& Hit) {
+    using enum TRSGrip;
     std::array<TRect, 10> r;
     GripRects(Index, r);
     Hit = false;
+    const auto at = [&r](TRSGrip g) -> const TRect& { return r[static_cast<size_t>(g) - 1]; };
+    for (const TRSGrip g : SizeGripOrder(GripRules.DiagonalYields))
+        if (InGrip(X, Y, at(g))) {
+            Hit = true;
+            return g;
+        }
     const TRSStackEditModes modes = fHost.EditModes();
-    for (size_t i = 0; i < r.size(); ++i) {
-        if (!PointInRect(X, Y, r[i]))
-            continue;
+    if (InGrip(X, Y, at(rsRotationCenter))) {
         Hit = true;
-        const auto g = static_cast<TRSGrip>(i + 1);
-        if (g == TRSGrip::rsRotationCenter)
-            return modes.Rotate && !modes.Move ? g : TRSGrip::rsNone;
-        if (g == TRSGrip::rsRotate)
-            return modes.Rotate && !StackGripRectEmpty(r[i]) ? g : TRSGrip::rsNone;
-        return g;
+        return modes.Rotate && !modes.Move ? rsRotationCenter : rsNone;
     }
-    return TRSGrip::rsNone;
+    if (InGrip(X, Y, at(rsRotate))) {
+        Hit = true;
+        return modes.Rotate && !StackGripRectEmpty(at(rsRotate)) ? rsRotate : rsNone;
+    }
+    return rsNone;
+}
+
+TRSGripHit TRSStackEditor::GripUnder(int32_t X, int32_t Y) {
+    for (const int32_t i : fHost.EditGripOrder()) {
+        IRSEditItem* l = i >= 0 && i < Count() ? Item(i) : nullptr;
+        if (!l || !fHost.EditGripsAt(i, X, Y))
+            continue;
+        TRSGripHit h;
+        h.Index = i;
+        if (const int32_t n = l->ItemPointGripCount(); n > 0) {
+            for (int32_t k = 0; k < n && h.Point < 0; ++k)
+                if (InGrip(X, Y, StackGripSquare(l->ItemPointGrip(k), GripStyle.Size)))
+                    h.Point = k;
+            if (h.Point >= 0 && l->ItemResizesAsSegment())
+                h.Grip = h.Point == 0 ? TRSGrip::rsTopLeft : TRSGrip::rsBottomRight;
+        } else {
+            std::array<TRect, 10> r;
+            GripRects(i, r);
+            for (const TRSGrip g : SizeGripOrder(GripRules.DiagonalYields))
+                if (InGrip(X, Y, r[static_cast<size_t>(g) - 1])) {
+                    h.Grip = g;
+                    break;
+                }
+        }
+        if (h.Grip != TRSGrip::rsNone || h.Point >= 0) {
+            if (!l->ItemSizeable()) {
+                h.Grip = TRSGrip::rsNone;
+                h.Point = -1;
+                h.Move = true;
+            }
+        } else if (CentralGrip && (l->ItemPointGripCount() == 0 || l->ItemResizesAsSegment())) {
+            h.Move = InGrip(X, Y, StackGripSquare(CentralGripPlace(i), GripStyle.Size));
+        } else {
+            h.Move = fHost.EditMovesItemAt(i, X, Y);
+        }
+        if (h.Move && l->ItemLocked())
+            h.Move = false;
+        if (h.Grip != TRSGrip::rsNone || h.Point >= 0 || h.Move)
+            return h;
+    }
+    return {};
+}
+
+TPoint TRSStackEditor::CentralGripPlace(int32_t Index) {
+    IRSEditItem* l = Index >= 0 && Index < Count() ? Item(Index) : nullptr;
+    if (!l)
+        return TPoint{0, 0};
+    const TRect b = l->ItemGripBox();
+    const auto mid = [](int64_t A, int64_t B) {
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(std::min(A, B) + (std::llabs(B - A) + 1) / 2, INT32_MIN, INT32_MAX));
+    };
+    return TPoint{mid(b.Left, b.Right), mid(b.Top, b.Bottom)};
+}
+
+std::vector<TPoint> TRSStackEditor::GripPlaces(int32_t Index) {
+    std::vector<TPoint> P;
+    IRSEditItem* l = Index >= 0 && Index < Count() ? Item(Index) : nullptr;
+    if (!l)
+        return P;
+    if (const int32_t n = l->ItemPointGripCount(); n > 0) {
+        for (int32_t k = 0; k < n; ++k)
+            P.push_back(l->ItemPointGrip(k));
+        return P;
+    }
+    std::array<TRect, 10> r;
+    GripRects(Index, r);
+    for (size_t i = 0; i < 8; ++i)
+        P.push_back(StackGripMidpoint({r[i].Left, r[i].Top}, {r[i].Right, r[i].Bottom}));
+    return P;
 }
 
 TRSGrip TRSStackEditor::CurrentGripAt(int32_t X, int32_t Y) {
@@ -304,6 +409,8 @@ void TRSStackEditor::DragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int3
 }
 
 int32_t TRSStackEditor::DraggedItem() const {
+    if (fGripDrag.Found())
+        return fGripDrag.Index;
     if (fMoving >= 0)
         return fMoving;
     if (fRotating >= 0)
@@ -318,6 +425,70 @@ void TRSStackEditor::AltKey(TVirtualKey Key, const TShiftState& Shift) {
     }
 }
 
+void TRSStackEditor::CancelDrag() {
+    fMoving = fRotating = fMovingCentre = -1;
+    fResizing = TRSGrip::rsNone;
+    fGripDrag = {};
+    fRubberBand = false;
+    fUndoTaken = false;
+}
+
+void TRSStackEditor::OffsetPress(int32_t dx, int32_t dy) {
+    fPress.X -= dx, fPress.Y -= dy;
+    fPrev.X -= dx, fPrev.Y -= dy;
+}
+
+bool TRSStackEditor::PressGripUnder(int32_t X, int32_t Y) {
+    const TRSGripHit h = GripUnder(X, Y);
+    if (!h.Found())
+        return false;
+    fGripDrag = h;
+    fPress = fPrev = TPoint{X, Y};
+    fGripStep = TPoint{0, 0};
+    fUndoTaken = false;
+    fMoved = false;
+    fPointerMoved = false;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (IRSEditItem* l = Item(i); l->StackSelected())
+            l->ItemNoteGripPress();
+    fHost.EditNotify(h.Index, h.Move ? TRSLayerEvent::rslBeginMoving : TRSLayerEvent::rslBeginResizing);
+    return true;
+}
+
+bool TRSStackEditor::StepGripUnder(const TShiftState& Shift, int32_t X, int32_t Y) {
+    const TRSStackEditModes modes = fHost.EditModes();
+    fHost.EditSettle();
+    if (modes.CanScroll)
+        fHost.EditAutoScroll();
+    fHost.EditSnapGrip(fGripDrag, Shift, X, Y);
+    if (X != fPress.X || Y != fPress.Y)
+        fPointerMoved = true;
+    const int32_t tx = TruncToInt32((static_cast<double>(X) - fPress.X) * 100 / fHost.EditZoom());
+    const int32_t ty = TruncToInt32((static_cast<double>(Y) - fPress.Y) * 100 / fHost.EditZoomY());
+    const int32_t dx = TruncToInt32(static_cast<double>(tx) - fGripStep.X);
+    const int32_t dy = TruncToInt32(static_cast<double>(ty) - fGripStep.Y);
+    fGripStep = TPoint{tx, ty};
+    fPrev = TPoint{X, Y};
+    const bool changes = dx != 0 || dy != 0;
+    if (fGripDrag.Move) {
+        if (changes) {
+            DragUndo(TMsgLanguageWords::RSMsg_MoveLayers, TRSUndoSource::rsuLayer, kMoveOp);
+            fMoved = true;
+        }
+        MoveSelected(dx, dy);
+    } else {
+        if (changes)
+            DragUndo(TMsgLanguageWords::RSMsg_ResizeLayers, TRSUndoSource::rsuLayer, kResizeOp);
+        if (fGripDrag.Grip != TRSGrip::rsNone)
+            ResizeSelectedBy(fGripDrag.Grip, dx, dy,
+                             Shift.Contains(TShiftStateItem::ssAlt) || modes.KeepRatioLock);
+        else
+            MovePointSelectedBy(fGripDrag.Point, dx, dy);
+    }
+    fHost.EditStepDone(-1);
+    return true;
+}
+
 bool TRSStackEditor::Press(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
     const TRSStackEditModes modes = fHost.EditModes();
     const TRSLayerOptions options = fHost.EditOptions();
@@ -325,6 +496,8 @@ bool TRSStackEditor::Press(TMouseButton Button, const TShiftState& Shift, int32_
     const bool right = Button == TMouseButton::mbRight && modes.RightButtonSelects;
     if ((!left && !right) || (!modes.Move && !modes.Resize && !modes.Rotate) || DragActive())
         return false;
+    if (DragsByGripUnder)
+        return left && PressGripUnder(X, Y);
     const bool shift = DragShift(Shift);
     if (right) {
         // The right button selects the item under it but starts no drag: only a left
@@ -366,7 +539,7 @@ bool TRSStackEditor::Press(TMouseButton Button, const TShiftState& Shift, int32_
         if (cur && cur->ItemCentreMovable()) {
             std::array<TRect, 10> r;
             GripRects(fHost.EditCurrentIndex(), r);
-            centreHit = PointInRect(X, Y, r[static_cast<size_t>(TRSGrip::rsRotationCenter) - 1]);
+            centreHit = InGrip(X, Y, r[static_cast<size_t>(TRSGrip::rsRotationCenter) - 1]);
         }
         if (cur && centreHit) {
             fMovingCentre = fHost.EditCurrentIndex();
@@ -476,6 +649,8 @@ bool TRSStackEditor::Press(TMouseButton Button, const TShiftState& Shift, int32_
 bool TRSStackEditor::Step(const TShiftState& Shift, int32_t X, int32_t Y) {
     if (!DragActive())
         return false;
+    if (fGripDrag.Found())
+        return StepGripUnder(Shift, X, Y);
     if (X != fPress.X || Y != fPress.Y)
         fPointerMoved = true;
     const TRSStackEditModes modes = fHost.EditModes();
@@ -626,6 +801,17 @@ void TRSStackEditor::ResizeSelectedBy(TRSGrip G, int32_t dx, int32_t dy, bool Ke
         int32_t ix = dx, iy = dy;
         fHost.EditGripStep(i, G, ix, iy);
         l->ItemMoveGrip(G, ix, iy, KeepRatio);
+    }
+}
+
+void TRSStackEditor::MovePointSelectedBy(int32_t Point, int32_t dx, int32_t dy) {
+    for (int32_t i = 0; i < Count(); ++i) {
+        IRSEditItem* l = Item(i);
+        if (!l->StackSelected())
+            continue;
+        int32_t ix = dx, iy = dy;
+        fHost.EditGripStep(i, TRSGrip::rsNone, ix, iy);
+        l->ItemMovePointGrip(Point, ix, iy);
     }
 }
 
@@ -785,6 +971,15 @@ void TRSStackEditor::Release(TMouseButton Button, const TShiftState& Shift, int3
         return;
     if (X != fPress.X || Y != fPress.Y)
         fPointerMoved = true;
+    if (fGripDrag.Found()) {
+        const TRSGripHit h = fGripDrag;
+        fGripDrag = {};
+        fUndoTaken = false;
+        if (fPointerMoved && h.Index < Count())
+            fHost.EditNotify(h.Index, h.Move ? TRSLayerEvent::rslMoved : TRSLayerEvent::rslResized);
+        fHost.EditDragDone(h.Move ? TRSStackDrag::Move : TRSStackDrag::Resize);
+        return;
+    }
     if (fMoving >= 0) {
         const int32_t idx = fMoving;
         fMoving = -1;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics_types.h"
 #include "rsedititem.h"
@@ -39,6 +40,29 @@ struct TRSStackEditModes {
     bool AddToSelectionLock = false, RotateSnapLock = false, KeepRatioLock = false;
 };
 
+// What lies under the pointer among the selected items (TRSStackEditor::GripUnder): the item
+// at Index, and one of its size grips (Grip), one of its point grips (Point, from 0), or the
+// item itself where a press moves it (Move). The ends of an item resized as a segment are
+// point grips that stand for the size grips of its grip box's corners: point 0 for rsTopLeft,
+// point 1 for rsBottomRight (both Point and Grip are set).
+struct TRSGripHit {
+    int32_t Index = -1;
+    TRSGrip Grip = TRSGrip::rsNone;
+    int32_t Point = -1;
+    bool Move = false;
+    bool Found() const { return Index >= 0; }
+};
+
+// How grips are told under the pointer (GripAt and GripUnder).
+struct TRSGripRules {
+    // A grip square holds the points of its left and top edges but not those of its right and
+    // bottom ones (off: all four edges).
+    bool HalfOpen = false;
+    // The size grips at the grip box's (Left, Top) and (Right, Bottom) yield to any other size
+    // grip under the point (off: the first in grip order wins).
+    bool DiagonalYields = false;
+};
+
 // What the stack editor asks of the view that holds it.
 class IRSStackEditorHost {
   public:
@@ -53,6 +77,8 @@ class IRSStackEditorHost {
     virtual int32_t EditXBmp2Scr(int32_t X) = 0;
     virtual int32_t EditYBmp2Scr(int32_t Y) = 0;
     virtual double EditZoom() const = 0;
+    // The vertical zoom, where it may differ.
+    virtual double EditZoomY() const { return EditZoom(); }
     virtual TRSLayerOptions EditOptions() const = 0;
     // The frame the items lie in (kept inside with loPreventOutOfBounds; the snapping grid's
     // origin lies at its border): the index of the item that is the frame, the bottom one by
@@ -63,6 +89,17 @@ class IRSStackEditorHost {
     virtual TRSStackEditModes EditModes() const = 0;
     // The topmost selectable item under a client point (-1: none).
     virtual int32_t EditFindItemAt(int32_t X, int32_t Y) = 0;
+    // The selected items in the order GripUnder looks at their grips (bottom first by default).
+    virtual std::vector<int32_t> EditGripOrder();
+    // Whether the grips of the item at Index may be taken at a client point (a view whose
+    // items lie on layers of their own takes only those of the layer under the point).
+    virtual bool EditGripsAt(int32_t Index, int32_t X, int32_t Y) {
+        (void)Index, (void)X, (void)Y;
+        return true;
+    }
+    // Whether a press at a client point takes the item at Index whole to move it (by default
+    // when the visible item lies under the point).
+    virtual bool EditMovesItemAt(int32_t Index, int32_t X, int32_t Y);
     // Selects Index (Add: toggles it in a multi-selection); Index becomes the item acted on.
     virtual void EditSelect(int32_t& Index, bool Add) = 0;
     virtual void EditDeselectAll() = 0;
@@ -78,9 +115,14 @@ class IRSStackEditorHost {
     // May change every new place and size of a drag before it applies.
     virtual void EditMoveSize(int32_t Index, TRSLayerEvent Event, int32_t& X, int32_t& Y, int32_t& W,
                               int32_t& H) = 0;
-    // May change the offsets of a grip step (ResizeSelectedBy) before the item at Index takes it.
+    // May change the offsets of a grip step (ResizeSelectedBy, MovePointSelectedBy: Grip
+    // rsNone) before the item at Index takes it.
     virtual void EditGripStep(int32_t Index, TRSGrip Grip, int32_t& dx, int32_t& dy) {
         (void)Index, (void)Grip, (void)dx, (void)dy;
+    }
+    // May put the pointer of a step of a drag by GripUnder elsewhere (a constraint held).
+    virtual void EditSnapGrip(const TRSGripHit& Hit, const TShiftState& Shift, int32_t& X, int32_t& Y) {
+        (void)Hit, (void)Shift, (void)X, (void)Y;
     }
     // The hint of the running drag at the pointer.
     virtual void EditShowHint(int32_t Operation, const std::string& Text, const std::string& MinText) = 0;
@@ -124,6 +166,19 @@ class TRSStackEditor {
     // The snapping grid's step (loSnapToPos; a step of 5 or less does not snap).
     int32_t SnapDistance = 10;
     TRSLayersResizeAspectRatio ResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+    TRSGripRules GripRules;
+    // Drags by GripUnder, for a holder whose items move their own corners and points: a press
+    // takes what GripUnder finds (the holder selects before it), and each step moves by the
+    // pointer's offset from the press in stack pixels, truncated at the zoom: the selected
+    // items whole (MoveSelected), the same size grip of every selected item (ResizeSelectedBy,
+    // keeping the ratio with Alt or KeepRatioLock), or the same point of every selected item
+    // that has it (MovePointSelectedBy).
+    bool DragsByGripUnder = false;
+    // A central grip (the holder draws it, a diamond): with it, GripUnder takes an item whole on
+    // the grip square about the centre of its grip box (CentralGripPlace) instead of asking the
+    // holder (EditMovesItemAt); an item with points of its own (not a segment's ends) is still
+    // asked.
+    bool CentralGrip = false;
     // Kept inside (loPreventOutOfBounds), a move keeps the selection whole: when the box of
     // every selected item, locked ones included, would not lie wholly inside the frame after
     // the move, nothing moves. Off, each item stops at the side of the frame it moves towards.
@@ -141,6 +196,20 @@ class TRSStackEditor {
     // The grip under a point of the current item or, with multi-selection, of any selected
     // unlocked item (InclPointItems: items edited by points too).
     TRSGrip GripOfAnySelected(int32_t X, int32_t Y, int32_t& Index, bool InclPointItems);
+    // What lies under a client point among the selected items, looked at in the holder's
+    // order (EditGripOrder), the first item with anything under the point winning. For each
+    // item whose grips may be taken there (EditGripsAt): an item with point grips offers its
+    // points, any other its eight size grips (GripRules); without a grip, the item is taken
+    // whole where the holder says a press moves it (EditMovesItemAt). A grip of an item that
+    // does not resize takes it whole, and a locked item is not taken whole.
+    TRSGripHit GripUnder(int32_t X, int32_t Y);
+    // The client places of an item's grips as a person sees them: its point grips, or the
+    // centres of its eight size grips in grip order.
+    std::vector<TPoint> GripPlaces(int32_t Index);
+    // The centre of an item's grip box, rounded toward its right and bottom.
+    TPoint CentralGripPlace(int32_t Index);
+    // Whether a client point lies in a grip rectangle under GripRules.
+    bool InGrip(int32_t X, int32_t Y, const TRect& R) const;
     // The distance from the point to the centre of the nearest size grip of Index.
     double NearestGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
     // The point lies near a grip of the unlocked, turnable current item and not over it: a
@@ -169,8 +238,15 @@ class TRSStackEditor {
     // under a click that did not move.
     void Release(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
     bool DragActive() const {
-        return fMoving >= 0 || fRotating >= 0 || fMovingCentre >= 0 || fResizing != TRSGrip::rsNone;
+        return fMoving >= 0 || fRotating >= 0 || fMovingCentre >= 0 || fResizing != TRSGrip::rsNone ||
+               fGripDrag.Found();
     }
+    // What the running drag by GripUnder took at its press (nothing found: none runs).
+    const TRSGripHit& GripDrag() const { return fGripDrag; }
+    // Ends any drag without a word to the holder (the holder dropped what the pointer did).
+    void CancelDrag();
+    // The window scrolled by (dx, dy) during a drag: its press point moves with the image.
+    void OffsetPress(int32_t dx, int32_t dy);
     // The item the running drag moves, turns or resizes (-1: none).
     int32_t DraggedItem() const;
     int32_t MovingItem() const { return fMoving; }
@@ -203,6 +279,9 @@ class TRSStackEditor {
     // Moves grip G of every selected item that moves its own grips (IRSEditItem::ItemMoveGrip)
     // by (dx, dy) stack pixels, each step offered to the holder first (EditGripStep).
     void ResizeSelectedBy(TRSGrip G, int32_t dx, int32_t dy, bool KeepRatio);
+    // Moves point grip Point of every selected item that has it (IRSEditItem::ItemMovePointGrip)
+    // by (dx, dy) stack pixels, each step offered to the holder first (EditGripStep).
+    void MovePointSelectedBy(int32_t Point, int32_t dx, int32_t dy);
 
   private:
     IRSEditItem* Item(int32_t Index) { return fHost.EditItem(Index); }
@@ -221,6 +300,9 @@ class TRSStackEditor {
     void SetHint(int32_t Op, const std::string& Text, const std::string& MinText);
     // The undo entry of the running drag, once.
     void DragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);
+    // The press and the steps of a drag by GripUnder.
+    bool PressGripUnder(int32_t X, int32_t Y);
+    bool StepGripUnder(const TShiftState& Shift, int32_t X, int32_t Y);
 
     IRSStackEditorHost& fHost;
     int32_t fMoving = -1, fRotating = -1, fMovingCentre = -1;
@@ -232,6 +314,8 @@ class TRSStackEditor {
     TRect fResizeBox{0, 0, 0, 0};
     double fResizeRatio = 1;
     TPoint fPress{0, 0}, fPrev{0, 0};
+    TRSGripHit fGripDrag;   // the drag by GripUnder
+    TPoint fGripStep{0, 0}; // its offset applied so far, stack pixels
     int32_t fHintOp = 0;
     std::string fHintText, fHintMinText;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace rs {
 
@@ -22,33 +23,26 @@ using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
 
 namespace {
-// The editor's grip of a corner or side grip.
-TRSGrip StackGrip(TRSVGripping G) {
-    switch (G) {
-    case rsgrTopLeft:
-        return TRSGrip::rsTopLeft;
-    case rsgrTopRight:
-        return TRSGrip::rsTopRight;
-    case rsgrBottomRight:
-        return TRSGrip::rsBottomRight;
-    case rsgrBottomLeft:
-        return TRSGrip::rsBottomLeft;
-    case rsgrLeft:
-        return TRSGrip::rsLeftSide;
-    case rsgrRight:
-        return TRSGrip::rsRightSide;
-    case rsgrUpper:
-        return TRSGrip::rsTopSide;
-    case rsgrBottom:
-        return TRSGrip::rsBottomSide;
-    default:
-        return TRSGrip::rsNone;
-    }
-}
+// The view's grips of the editor's corner and side grips.
+constexpr std::pair<TRSVGripping, TRSGrip> kBoxGrips[] = {
+    {rsgrTopLeft, TRSGrip::rsTopLeft},         {rsgrTopRight, TRSGrip::rsTopRight},
+    {rsgrBottomRight, TRSGrip::rsBottomRight}, {rsgrBottomLeft, TRSGrip::rsBottomLeft},
+    {rsgrLeft, TRSGrip::rsLeftSide},           {rsgrRight, TRSGrip::rsRightSide},
+    {rsgrUpper, TRSGrip::rsTopSide},           {rsgrBottom, TRSGrip::rsBottomSide}};
 
-bool TwoGripKind(TRSVObjectKind K) {
-    using enum TRSVObjectKind;
-    return K == rskLINE || K == rskRULER || K == rskLINELABEL;
+// The view's grip of what the editor found: a translation, a corner or side (a segment's ends
+// are its corners), or an angle's point.
+TRSVGripping VectGrip(const TRSGripHit& H) {
+    if (!H.Found())
+        return rsgrNone;
+    if (H.Move)
+        return rsgrTranslation;
+    if (H.Grip == TRSGrip::rsNone)
+        return static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + std::clamp(H.Point, 0, 2));
+    for (const auto& [Vect, Stack] : kBoxGrips)
+        if (Stack == H.Grip)
+            return Vect;
+    return rsgrNone;
 }
 } // namespace
 
@@ -86,6 +80,9 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fEditHost = NewEditHost(*this);
     fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
     fEditor->KeepSelectionWhole = true;
+    fEditor->GripRules.HalfOpen = true;
+    fEditor->GripRules.DiagonalYields = true;
+    fEditor->DragsByGripUnder = true;
 }
 
 void TRastrumVect::SetViewUnstable() {
@@ -132,6 +129,8 @@ void TRastrumVect::CancelInteracts() {
     fInsertingPolylineObject = -1;
     fInsertingAngleObject = -1;
     fGripping = rsgrNone;
+    if (fEditor)
+        fEditor->CancelDrag();
     fRangeSelecting = false;
     if (fTextEditing >= 0) {
         EndTextEdit();
@@ -530,24 +529,25 @@ void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
 }
 
 void TRastrumVect::SetGripLook(TRSCanvas& C) {
-    C.Pen().SetColor(fObjGripPen.Color());
+    const TRSGripStyle& S = GripEditor().GripStyle;
+    C.Pen().SetColor(S.Color);
     C.Pen().SetWidth(static_cast<float>(fObjGripPen.Width()));
     C.Pen().SetStyle(fObjGripPen.Style());
     C.Pen().SetTransparency(180);
-    C.Brush().SetColor(fObjGripBrush.Color());
-    C.Brush().SetStyle(fObjGripBrush.Style());
+    C.Brush().SetColor(S.FillColor);
+    C.Brush().SetStyle(S.BrushStyle);
     C.Brush().SetTransparency(180);
 }
 
-std::array<TPoint, 8> TRastrumVect::BoxGrips(int32_t hobj) {
-    fEditor->GripStyle.Size = ObjGripSize;
-    fEditor->GripStyle.Shape = ObjGripShape;
-    std::array<TRect, 10> R;
-    fEditor->GripRects(fStore.GetIndexFromObj(hobj), R);
-    std::array<TPoint, 8> P;
-    for (size_t i = 0; i < P.size(); ++i)
-        P[i] = StackGripMidpoint({R[i].Left, R[i].Top}, {R[i].Right, R[i].Bottom});
-    return P;
+TRSStackEditor& TRastrumVect::GripEditor() {
+    TRSGripStyle& S = fEditor->GripStyle;
+    S.Size = ObjGripSize;
+    S.Shape = ObjGripShape;
+    S.Color = fObjGripPen.Color();
+    S.FillColor = fObjGripBrush.Color();
+    S.BrushStyle = fObjGripBrush.Style();
+    fEditor->CentralGrip = UseCentralGrip;
+    return *fEditor;
 }
 
 void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& ImagePoints) {
@@ -561,35 +561,27 @@ void TRastrumVect::DrawGripsOf(TRSCanvas& C, int32_t hobj, std::vector<TPoint>& 
     if (std::max(A.X, B.X) < Area.Left || std::min(A.X, B.X) >= Area.Right || std::max(A.Y, B.Y) < Area.Top ||
         std::min(A.Y, B.Y) >= Area.Bottom)
         return;
-    const int32_t g = ObjGripSize;
-    if (UseCentralGrip) { // a diamond at the centre of the box
-        const int32_t cx = std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2;
-        const int32_t cy = std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2;
-        C.Polygon({{cx, cy - g}, {cx + g, cy}, {cx, cy + g}, {cx - g, cy}});
+    // The editor's grip look and places: the central diamond, a segment's two ends, an angle's
+    // three points, the eight grips of any other object drawn with the two corners of its
+    // diagonal first.
+    const TRSStackEditor& E = GripEditor();
+    const int32_t g = E.GripStyle.Size;
+    const int32_t Index = fStore.GetIndexFromObj(hobj);
+    if (E.CentralGrip) {
+        const TPoint M = fEditor->CentralGripPlace(Index);
+        C.Polygon({{M.X, M.Y - g}, {M.X + g, M.Y}, {M.X, M.Y + g}, {M.X - g, M.Y}});
     }
     if (!O.Style.Contains(TRSVStyleItem::rsvsSelectable))
         return;
-    std::vector<TPoint> Grips;
-    if (O.Kind == rskANGLE) {
-        for (const TPoint& P : O.AnglePoints)
-            Grips.push_back(ToWindow(O.Layer, P.X, P.Y));
-    } else {
-        // The editor's grips in the order they are drawn: the two corners first.
-        using enum TRSGrip;
-        const std::array<TPoint, 8> G = BoxGrips(hobj);
-        const auto At = [&](TRSGrip g) { return G[static_cast<size_t>(g) - 1]; };
-        Grips = {At(rsTopLeft), At(rsBottomRight)};
-        if (!TwoGripKind(O.Kind))
-            for (const TRSGrip g :
-                 {rsTopRight, rsBottomLeft, rsLeftSide, rsRightSide, rsTopSide, rsBottomSide})
-                Grips.push_back(At(g));
-    }
+    std::vector<TPoint> Grips = fEditor->GripPlaces(Index);
+    if (Grips.size() > 2 && fStore.Stack().Item(Index)->ItemPointGripCount() == 0)
+        std::swap(Grips[1], Grips[2]);
     if (fGripImage) {
         ImagePoints.insert(ImagePoints.end(), Grips.begin(), Grips.end());
         return;
     }
     for (const TPoint& P : Grips)
-        if (ObjGripShape == TRSGripShape::rsgsBox)
+        if (E.GripStyle.Shape == TRSGripShape::rsgsBox)
             C.Rectangle(P.X - g, P.Y - g, P.X + g, P.Y + g);
         else
             C.Ellipse(P.X - g, P.Y - g, P.X + g, P.Y + g);
@@ -698,65 +690,8 @@ int32_t TRastrumVect::FindObjectAt(int32_t X, int32_t Y, double& Distance) {
     return FindObjectAtEx(X, Y, false, Distance);
 }
 
-int32_t TRastrumVect::FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip) {
-    const auto Hits = [&](TPoint G) {
-        return X >= G.X - ObjGripSize && X < G.X + ObjGripSize && Y >= G.Y - ObjGripSize &&
-               Y < G.Y + ObjGripSize;
-    };
-    const int32_t L = LayerUnder(X, Y);
-    for (int32_t i = 0; i < fStore.SelObjectsCount(); ++i) {
-        const int32_t h = fStore.GetSelObjects(i);
-        const TRSVObject& O = fStore.GetObjRecord(h);
-        if (fDrawer.ObjAnchorToLayers && O.Layer != L)
-            continue;
-        TPoint A, B;
-        VectGripCorners(O, A, B);
-        const std::array<TPoint, 8> Box = BoxGrips(h);
-        const auto At = [&](TRSVGripping G) { return Box[static_cast<size_t>(StackGrip(G)) - 1]; };
-        Grip = rsgrNone;
-        if (Hits(At(rsgrTopLeft))) {
-            Grip = rsgrTopLeft;
-        } else if (Hits(At(rsgrBottomRight))) {
-            Grip = rsgrBottomRight;
-        } else if (!UseCentralGrip) {
-            const TPoint P = ToBitmap(O.Layer, X, Y);
-            if (ObjectHitDistance(fStore, h, P.X, P.Y, ObjBoxInnerSelectable,
-                                  ObjBitmapHandleTransparencyOnSel) < MaxMovingDistance)
-                Grip = rsgrTranslation;
-        } else if (Hits({std::min(A.X, B.X) + (std::abs(B.X - A.X) + 1) / 2,
-                         std::min(A.Y, B.Y) + (std::abs(B.Y - A.Y) + 1) / 2})) {
-            Grip = rsgrTranslation;
-        }
-        if (!TwoGripKind(O.Kind) && O.Kind != TRSVObjectKind::rskANGLE) {
-            // The other corners and the sides win over the two corners.
-            for (const TRSVGripping G :
-                 {rsgrTopRight, rsgrBottomLeft, rsgrLeft, rsgrRight, rsgrUpper, rsgrBottom})
-                if (Hits(At(G))) {
-                    Grip = G;
-                    break;
-                }
-        }
-        if (O.Kind == TRSVObjectKind::rskANGLE) {
-            Grip = rsgrTranslation;
-            for (int k = 0; k < 3; ++k)
-                if (Hits(ToWindow(O.Layer, O.AnglePoints[k].X, O.AnglePoints[k].Y))) {
-                    Grip = static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + k);
-                    break;
-                }
-            const TPoint P = ToBitmap(O.Layer, X, Y);
-            if (Grip == rsgrTranslation &&
-                ObjectHitDistance(fStore, h, P.X, P.Y, false, false) >= std::max(MaxMovingDistance, 1))
-                Grip = rsgrNone;
-        }
-        if (Grip != rsgrNone && !O.Style.Contains(TRSVStyleItem::rsvsSizeable))
-            Grip = rsgrTranslation;
-        if (Grip == rsgrTranslation && !O.Style.Contains(TRSVStyleItem::rsvsMoveable))
-            Grip = rsgrNone;
-        if (Grip != rsgrNone)
-            return i;
-    }
-    Grip = rsgrNone;
-    return RSV_NONE;
+TRSVGripping TRastrumVect::GrippingAt(int32_t X, int32_t Y) {
+    return VectGrip(GripEditor().GripUnder(X, Y));
 }
 
 // ---------------------------------------------------------------------------
@@ -863,95 +798,104 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
             Placed = true;
             break;
         }
-    const auto ClampToImage = [&] {
-        if (!AllowOutOfBitmapPolylines) {
-            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
-            X = C.X, Y = C.Y;
-        }
-    };
     if (!Placed && V.Contains(miPutAngle)) {
         if (!fDoubleClicking)
             PutAnglePoint(Shift, X, Y);
     } else if (!Placed && V.Contains(miPutPolyLine)) {
-        ClampToImage();
-        if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-            const int32_t h = fInsertingPolylineObject;
-            const int32_t L = fStore.GetObjRecord(h).Layer;
-            if (Constrained(Shift)) {
-                const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-                const TPoint W = ToWindow(L, Last.X, Last.Y);
-                ConstrainLineEnd(W.X, W.Y, X, Y);
-                fStartX = X, fStartY = Y;
-            }
-            const TPoint B = ToBitmap(L, X, Y);
-            fStore.AddPolyLinePoint(h, B.X, B.Y);
-            if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
-                EndEnteringPolyline();
-        } else {
-            fInserting = rskPOLYLINE;
-            TRSVObject& T = fStore.Template();
-            T.PolyPoints.clear();
-            T.Kind = rskPOLYLINE;
-            T.x1 = T.y1 = 1000000;
-            T.x2 = T.y2 = -1000000;
-            fVectorialChanged = true;
-            fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-            const TPoint B = ToBitmap(T.Layer, X, Y);
-            fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-            fStore.UnSelAllObjects();
-        }
-        Update();
+        PressPolyline(Shift, X, Y);
     } else if (!Placed && V.Contains(miEditPolyline)) {
-        ClampToImage();
-        fCurPolylineGrip = PolylinePointAt(X, Y);
-        if (fCurPolylineGrip >= 0) {
-            int32_t h = -1;
-            PolylineSelected(h);
-            fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
-        } else {
-            fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
-        }
+        PressEditPolyline(X, Y);
     } else if (!Placed && V.Contains(miObjectSelect)) {
-        double d = 0;
-        if (fDoubleClicking) {
-            const int32_t h = FindObjectAtEx(X, Y, true, d);
-            if (h >= 0)
-                DoObjectDblClick(h);
-            if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
-                // The text goes into in-place editing, selected alone with its group.
-                for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                    if (s != h)
-                        DoUserDeselectObject(s);
-                const bool Was = fStore.IsSelObject(h);
-                fStore.UnSelAllObjects();
-                fStore.SelectObjectWithEvent(h);
-                if (!Was)
-                    DoUserSelectObject(h);
-                fTextEditing = h;
-                BeginTextEdit();
-                Update();
-            }
-        } else {
-            FindGrip(X, Y, fGripping);
-            if ((fGripping == rsgrNone || (fGripping == rsgrTranslation && !UseCentralGrip)) &&
-                SelectOnMouseDown) {
-                SelectAtPoint(Shift, X, Y, true);
-                FindGrip(X, Y, fGripping);
-            }
-            if (fGripping != rsgrNone) {
-                for (const int32_t h : fStore.SelObjects()) {
-                    TRSVObject& O = fStore.GetObjRecord(h);
-                    O.lx1 = O.x1, O.ly1 = O.y1, O.lx2 = O.x2, O.ly2 = O.y2;
-                }
-            } else {
-                fRangeSelecting = EnableRangeObjectsSelection;
-            }
-        }
-        if (TRSExtendedObject* E = ExtendedAt(X, Y))
-            E->MouseDown(Button, Shift, X, Y);
+        PressSelect(Button, Shift, X, Y);
     }
     fVMoveX = X, fVMoveY = Y;
-    flx = fly = 0;
+}
+
+void TRastrumVect::ClampPolylinePoint(int32_t& X, int32_t& Y) {
+    if (!AllowOutOfBitmapPolylines) {
+        const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
+        X = C.X, Y = C.Y;
+    }
+}
+
+void TRastrumVect::PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y) {
+    using enum TRSVObjectKind;
+    ClampPolylinePoint(X, Y);
+    if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
+        const int32_t h = fInsertingPolylineObject;
+        const int32_t L = fStore.GetObjRecord(h).Layer;
+        if (Constrained(Shift)) {
+            const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+            const TPoint W = ToWindow(L, Last.X, Last.Y);
+            ConstrainLineEnd(W.X, W.Y, X, Y);
+            fStartX = X, fStartY = Y;
+        }
+        const TPoint B = ToBitmap(L, X, Y);
+        fStore.AddPolyLinePoint(h, B.X, B.Y);
+        if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+            EndEnteringPolyline();
+    } else {
+        fInserting = rskPOLYLINE;
+        TRSVObject& T = fStore.Template();
+        T.PolyPoints.clear();
+        T.Kind = rskPOLYLINE;
+        T.x1 = T.y1 = 1000000;
+        T.x2 = T.y2 = -1000000;
+        fVectorialChanged = true;
+        fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
+        const TPoint B = ToBitmap(T.Layer, X, Y);
+        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
+        fStore.UnSelAllObjects();
+    }
+    Update();
+}
+
+void TRastrumVect::PressEditPolyline(int32_t& X, int32_t& Y) {
+    ClampPolylinePoint(X, Y);
+    fCurPolylineGrip = PolylinePointAt(X, Y);
+    if (fCurPolylineGrip >= 0) {
+        int32_t h = -1;
+        PolylineSelected(h);
+        fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
+    } else {
+        fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
+    }
+}
+
+void TRastrumVect::PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    using enum TRSVObjectKind;
+    double d = 0;
+    if (fDoubleClicking) {
+        const int32_t h = FindObjectAtEx(X, Y, true, d);
+        if (h >= 0)
+            DoObjectDblClick(h);
+        if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
+            // The text goes into in-place editing, selected alone with its group.
+            for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
+                if (s != h)
+                    DoUserDeselectObject(s);
+            const bool Was = fStore.IsSelObject(h);
+            fStore.UnSelAllObjects();
+            fStore.SelectObjectWithEvent(h);
+            if (!Was)
+                DoUserSelectObject(h);
+            fTextEditing = h;
+            BeginTextEdit();
+            Update();
+        }
+    } else {
+        // The press selects first (not on the move zone of the central grip) and then
+        // drags what the editor finds under the pointer.
+        const TRSVGripping G = GrippingAt(X, Y);
+        if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
+            SelectAtPoint(Shift, X, Y, true);
+        fEditor->CancelDrag();
+        fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
+        if (fGripping == rsgrNone)
+            fRangeSelecting = EnableRangeObjectsSelection;
+    }
+    if (TRSExtendedObject* E = ExtendedAt(X, Y))
+        E->MouseDown(Button, Shift, X, Y);
 }
 
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -966,7 +910,6 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
     X = Clamped.X, Y = Clamped.Y;
     const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
     if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
         // Points follow the dragged pointer.
         const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
@@ -978,64 +921,16 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fVMoveX = X, fVMoveY = Y;
         Update();
     } else if (Captured && fInserting != rskNONE) {
-        SetViewUnstable();
-        MouseAutoScroll();
-        if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-            fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
-        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-            fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
-            if (Constrained(Shift))
-                ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-            if (Measuring)
-                fShowHint = true;
-        } else if (Constrained(Shift) &&
-                   (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
-            const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
-            fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
-            fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
-        } else {
-            fVMoveX = X, fVMoveY = Y;
-            TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
-            if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
-                fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
-        }
-        Update();
+        DragPlacing(Shift, X, Y, RawX, RawY);
     } else if (Captured && fGripping != rsgrNone) {
-        SetViewUnstable();
-        DragGrip(Shift, X, Y);
+        DoBeforeVectorialChanged();
+        fEditor->Step(Shift, X, Y);
     } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
-        int32_t h = -1;
-        if (PolylineSelected(h)) {
-            MouseAutoScroll();
-            const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                          ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-            DoBeforeVectorialChanged();
-            MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
-            fPolylinePointMoved = true;
-            Update();
-        }
+        DragPolylinePoint(X, Y);
     } else if (Captured && fRangeSelecting) {
-        MouseAutoScroll();
-        fVMoveX = X, fVMoveY = Y;
-        if (!Shift.Contains(TShiftStateItem::ssShift))
-            fStore.UnSelAllObjects();
-        const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
-        fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
-                                   std::max(A.Y, B.Y));
-        VectSelectObject();
-        Update();
+        DragRange(Shift, X, Y);
     } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        // The rubber line of the next segment.
-        const int32_t h = fInsertingPolylineObject;
-        const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-        const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-        fStartX = W.X, fStartY = W.Y;
-        fVMoveX = X, fVMoveY = Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        if (Measuring)
-            fShowHint = true;
-        Update();
+        TrackNextSegment(Shift, X, Y);
     } else if (!Captured && fInserting == rskANGLE) {
         fVMoveX = X, fVMoveY = Y;
         if (Constrained(Shift))
@@ -1058,37 +953,69 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         ExtendedMouseOver(Shift, X, Y);
 }
 
-void TRastrumVect::DragGrip(TShiftState Shift, int32_t X, int32_t Y) {
-    DoBeforeVectorialChanged();
+void TRastrumVect::DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
+    using enum TRSVObjectKind;
+    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
+    SetViewUnstable();
     MouseAutoScroll();
-    if (Constrained(Shift))
-        SnapLineGrip(X, Y);
-    const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                  ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-    int32_t dx = tx - flx, dy = ty - fly;
-    flx = tx, fly = ty;
-    if (fGripping == rsgrTranslation) {
-        // The editor moves the moveable selected objects, all or none inside the image.
-        fEditor->MoveSelected(dx, dy);
-        Update();
-        return;
-    }
-    if (fGripping == rsgrAngle0 || fGripping == rsgrAngle1 || fGripping == rsgrAngle2) {
-        for (const int32_t h : std::vector<int32_t>(fStore.SelObjects())) {
-            DoObjectMoveResize(h, fGripping, dx, dy);
-            TRSVObject& O = fStore.GetObjRecord(h);
-            if (O.Style.Contains(TRSVStyleItem::rsvsSizeable) && O.Kind == TRSVObjectKind::rskANGLE) {
-                TPoint& P = O.AnglePoints[static_cast<int>(fGripping) - static_cast<int>(rsgrAngle0)];
-                P.X += dx, P.Y += dy;
-                TRSVObjectStore::CalcAngleBounds(O);
-            }
-        }
+    if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
+        fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
+    } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
+        fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
+        if (Constrained(Shift))
+            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+        if (Measuring)
+            fShowHint = true;
+    } else if (Constrained(Shift) &&
+               (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
+        const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
+        fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
+        fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
     } else {
-        // The editor moves the same corner or side of every selected object.
-        fEditor->ResizeSelectedBy(StackGrip(fGripping), dx, dy,
-                                  Shift.Contains(TShiftStateItem::ssAlt) ||
-                                      ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR));
+        fVMoveX = X, fVMoveY = Y;
+        TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
+        if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
+            fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
     }
+    Update();
+}
+
+void TRastrumVect::DragPolylinePoint(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (PolylineSelected(h)) {
+        MouseAutoScroll();
+        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
+                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
+        DoBeforeVectorialChanged();
+        MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
+        fPolylinePointMoved = true;
+        Update();
+    }
+}
+
+void TRastrumVect::DragRange(TShiftState Shift, int32_t X, int32_t Y) {
+    MouseAutoScroll();
+    fVMoveX = X, fVMoveY = Y;
+    if (!Shift.Contains(TShiftStateItem::ssShift))
+        fStore.UnSelAllObjects();
+    const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
+    fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
+                               std::max(A.Y, B.Y));
+    VectSelectObject();
+    Update();
+}
+
+void TRastrumVect::TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y) {
+    // The rubber line of the next segment.
+    const int32_t h = fInsertingPolylineObject;
+    const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
+    const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
+    fStartX = W.X, fStartY = W.Y;
+    fVMoveX = X, fVMoveY = Y;
+    if (Constrained(Shift))
+        ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
+    if (fMouseInteractVt.Contains(miDragLen))
+        fShowHint = true;
     Update();
 }
 
@@ -1217,6 +1144,8 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
             EditPolylineOnRelease(Shift, X, Y);
             Update();
         }
+        if (fEditor->DragActive())
+            fEditor->Release(Button, Shift, X, Y);
         fInserting = rskNONE;
         fGripping = rsgrNone;
         fRangeSelecting = false;

@@ -119,8 +119,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectStore& Objects() { return fStore; }
     TRSVObjectDrawer& Drawer() { return fDrawer; }
     TRSVMeasure& Measure() { return fMeasure; }
-    // The stack editor of the objects (the view holds it): a translation with the mouse moves
-    // the selection through it.
+    // The stack editor of the objects (the view holds it): it finds the grips under the pointer
+    // and runs the drags that move objects and their grips.
     TRSStackEditor& Editor() { return *fEditor; }
 
     // ---- interactions ----
@@ -519,7 +519,6 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t fTextEditing = -1;
     int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
     int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
-    int32_t flx = 0, fly = 0;         // offset applied, bitmap pixels
     int32_t fCurPolylineGrip = -1;
     int32_t fCurPolylineIntraGrip = -1;
     TPoint fPointDragStart{0, 0}; // the grabbed polyline point at the press, bitmap pixels
@@ -546,15 +545,29 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
-    // The centres of the editor's eight size grips of an object (in TRSGrip order, from
-    // rsTopLeft at (x1, y1)), at ObjGripSize and ObjGripShape.
-    std::array<TPoint, 8> BoxGrips(int32_t hobj);
+    // The stack editor with the grip look of the view (ObjGripSize, ObjGripShape).
+    TRSStackEditor& GripEditor();
+    // The grip under a window point among the selected objects, as the editor finds it.
+    TRSVGripping GrippingAt(int32_t X, int32_t Y);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
-    int32_t FindGrip(int32_t X, int32_t Y, TRSVGripping& Grip);
     void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
+    // The press of each mode that does more than place: a polyline's next point (the point
+    // clamped and constrained in X and Y), the point or segment of the polyline edited, and
+    // selecting with the drag of a grip or of the selection.
+    void PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y);
+    void PressEditPolyline(int32_t& X, int32_t& Y);
+    void PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A polyline point kept inside its layer unless AllowOutOfBitmapPolylines.
+    void ClampPolylinePoint(int32_t& X, int32_t& Y);
+    // The moves of the modes with the button held: the rubber band of an object being placed
+    // (Raw: the point before it was kept inside the layer), a polyline point dragged, the
+    // range selected; and without it the rubber line of a polyline's next segment.
+    void DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY);
+    void DragPolylinePoint(int32_t X, int32_t Y);
+    void DragRange(TShiftState Shift, int32_t X, int32_t Y);
+    void TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y);
     void PlaceObject();
-    void DragGrip(TShiftState Shift, int32_t X, int32_t Y);
     void FinishPolyline(int32_t hobj);
     // Ends the polyline being entered: closing, selection and the events of a new object.
     void EndEnteringPolyline();

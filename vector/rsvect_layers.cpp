@@ -105,6 +105,180 @@ bool LayerKindOf(TRSVObjectKind K, TRSLayerKind& L) {
     }
 }
 
+// A line, ruler or line label's own fields on its line layer: its two points in bitmap pixels,
+// its label (text, font, fill, border, place) and its ends.
+void LineToLayer(const TRSVObject& O, TRSLineLayer& Ln) {
+    const bool Ruler = O.Kind == rskRULER;
+    Ln.SetPoints(O.x1, O.y1, O.x2, O.y2, TRSPointBase::rspbBitmap, false, false);
+    Ln.SetLabelFillColor(O.LabelBrushStyle == TBrushStyle::bsClear ? clNone : O.LabelBrushColor);
+    switch (O.LabelBorder) {
+    case TRSLabelBorder::rslNone:
+        Ln.SetLabelBorderWidth(0);
+        break;
+    case TRSLabelBorder::rslRectangle:
+        Ln.SetLabelShape(TRSShape::rssRectangle);
+        break;
+    case TRSLabelBorder::rslRoundRect:
+        Ln.SetLabelShape(TRSShape::rssRoundRect);
+        break;
+    case TRSLabelBorder::rslEllipse:
+        Ln.SetLabelShape(TRSShape::rssEllipse);
+        break;
+    }
+    FontToLayer(O, Ln.LabelFont(), false);
+    Ln.SetRulerMode(Ruler ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone);
+    Ln.SetLabelText(O.Text ? UTF16ToUTF8(*O.Text) : std::string());
+    Ln.SetLabelAlignment(O.TextAlign);
+    if (Ruler)
+        Ln.SetLabelPosition(TRSLineLabelPos::rslpBelow);
+    else if (O.Kind == rskLINELABEL)
+        Ln.SetLabelPosition(O.LabelPosition == TRSLabelPos::rslBegin ? TRSLineLabelPos::rslpAtStart
+                                                                     : TRSLineLabelPos::rslpAtEnd);
+    else
+        Ln.SetLabelPosition(TRSLineLabelPos::rslpHide);
+    if (Ruler)
+        Ln.SetRulerUnits(O.RulerUnit);
+    Ln.SetReadOnly(!O.TextEditable);
+    Ln.SetStartShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.BeginShape));
+    Ln.SetEndShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.EndShape));
+    Ln.SetShapeSize(O.ShapeHeight);
+}
+
+// An arc's sweep or a polyline's points (Pts: placed, in bitmap pixels; the layer's box then
+// follows them) on a polyline layer.
+void PolylineToLayer(const TRSVObject& O, const std::vector<TPoint>& Pts, TRSPolylineLayer& P) {
+    P.ClearAllPoints();
+    if (O.Kind == rskARC) {
+        const double d1 = RadToDeg(O.a1), d2 = RadToDeg(O.a2);
+        double Sweep = d1 + 360 - d2;
+        if (Sweep >= 360)
+            Sweep -= 360;
+        P.SetPoints(-d1, Sweep, 0);
+    } else {
+        // A polyline layer fits its points to its box: the box follows the points here.
+        P.Update(); // the box set above applies to no point
+        const bool Auto = P.AutoSize();
+        P.SetAutoSize(true);
+        P.SetPoints(Pts, TRSPointBase::rspbBitmap);
+        P.Update();
+        P.SetAutoSize(Auto);
+        P.SetPolylineClosed(O.PolyClosed);
+    }
+}
+
+// What every layer gives its object: the style from its flags, transparency, blending, name,
+// group, ratio, tag, border as pen, fill as brush and soft shadow.
+void LayerFieldsToObject(TRSLayer& L, TRSVObject& O) {
+    TRSVStyle St;
+    if (L.Visible())
+        St.Include(TRSVStyleItem::rsvsVisible);
+    if (L.Selectable())
+        St.Include(TRSVStyleItem::rsvsSelectable);
+    if (!L.Locked()) {
+        St.Include(TRSVStyleItem::rsvsMoveable);
+        St.Include(TRSVStyleItem::rsvsSizeable);
+    }
+    O.Style = St;
+    O.Transparency = L.Transparency();
+    O.BlendOperation = L.Operation();
+    O.Name = L.Name();
+    O.GroupIndex = L.GroupIndex();
+    O.AspectRatio = L.AspectRatioLocked();
+    O.ID = L.Tag();
+    if (L.BorderColor() == clNone) {
+        O.PenStyle = TPenStyle::psClear;
+    } else {
+        O.PenStyle = TPenStyle::psSolid;
+        O.PenColor = L.BorderColor();
+    }
+    O.PenWidth = L.BorderWidth();
+    if (L.FillColor() == clNone) {
+        O.BrushStyle = TBrushStyle::bsClear;
+    } else {
+        O.BrushStyle = TBrushStyle::bsSolid;
+        O.BrushColor = L.FillColor();
+    }
+    O.softShadow.Assign(L.SoftShadow());
+}
+
+// A line layer's label and ends on a line, ruler (K) or line label.
+void LayerToLine(TRSLineLayer& Ln, TRSVObjectKind K, TRSVObject& O) {
+    if (Ln.LabelFillColor() == clNone) {
+        O.LabelBrushStyle = TBrushStyle::bsClear;
+    } else {
+        O.LabelBrushStyle = TBrushStyle::bsSolid;
+        O.LabelBrushColor = Ln.LabelFillColor();
+    }
+    if (Ln.LabelBorderWidth() == 0 || Ln.LabelBorderColor() == clNone)
+        O.LabelBorder = TRSLabelBorder::rslNone;
+    else if (Ln.LabelShape() == TRSShape::rssEllipse)
+        O.LabelBorder = TRSLabelBorder::rslEllipse;
+    else if (Ln.LabelShape() == TRSShape::rssRoundRect)
+        O.LabelBorder = TRSLabelBorder::rslRoundRect;
+    else
+        O.LabelBorder = TRSLabelBorder::rslRectangle;
+    O.LogFont = LayerFontToLog(Ln.LabelFont(), O.LogFont);
+    O.Text = UTF8ToUTF16(Ln.LabelText());
+    O.TextAlign = Ln.LabelAlignment();
+    if (K == rskRULER)
+        O.RulerType = TRSVRulerType::rsrtQuoteCenter;
+    else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtStart)
+        O.LabelPosition = TRSLabelPos::rslBegin;
+    else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtEnd)
+        O.LabelPosition = TRSLabelPos::rslEnd;
+    O.TextEditable = !Ln.ReadOnly();
+    O.BeginShape = EndToArrow(Ln.StartShape());
+    O.EndShape = EndToArrow(Ln.EndShape());
+    O.ShapeHeight = Ln.ShapeSize();
+}
+
+// The object kind a layer becomes (K); false for a layer that becomes none: an image layer
+// unless IncludeImageLayers, a shape that is no ellipse, rectangle or rounded rectangle, and
+// the kinds objects do not have.
+bool ObjectKindOf(TRSLayer& L, bool IncludeImageLayers, TRSVObjectKind& K) {
+    switch (L.Kind()) {
+    case TRSLayerKind::rslkImage:
+        if (!IncludeImageLayers)
+            return false;
+        K = rskBITMAP;
+        break;
+    case TRSLayerKind::rslkShape: {
+        const TRSShape S = static_cast<TRSShapeLayer&>(L).Shape();
+        if (S == TRSShape::rssEllipse)
+            K = rskELLIPSE;
+        else if (S == TRSShape::rssRectangle || S == TRSShape::rssRoundRect)
+            K = rskBOX;
+        else
+            return false;
+        break;
+    }
+    case TRSLayerKind::rslkLine: {
+        auto& Ln = static_cast<TRSLineLayer&>(L);
+        const TRSLineLabelPos P = Ln.LabelPosition();
+        if (Ln.RulerMode() == TRSRulerMode::rsrmLabel &&
+            (P == TRSLineLabelPos::rslpAbove || P == TRSLineLabelPos::rslpBelow))
+            K = rskRULER;
+        else if (!Ln.LabelText().empty() && P != TRSLineLabelPos::rslpHide)
+            K = rskLINELABEL;
+        else
+            K = rskLINE;
+        break;
+    }
+    case TRSLayerKind::rslkPolyline:
+        K = rskPOLYLINE;
+        break;
+    case TRSLayerKind::rslkText:
+        K = rskTEXT;
+        break;
+    case TRSLayerKind::rslkAngle:
+        K = rskANGLE;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t TRastrumVect::AdoptBitmapCopy(TRastrumVect& Dest, int32_t hDest, TRSBitmap* Source) {
@@ -204,67 +378,14 @@ bool TRastrumVect::ObjectToLayer(int32_t hobj, TRastrumView& Dest) {
         static_cast<TRSShapeLayer&>(L).SetShape(O.Kind == rskBOX ? TRSShape::rssRectangle
                                                                  : TRSShape::rssEllipse);
         break;
-    case TRSLayerKind::rslkLine: {
-        auto& Ln = static_cast<TRSLineLayer&>(L);
-        const bool Ruler = O.Kind == rskRULER;
-        Ln.SetPoints(O.x1, O.y1, O.x2, O.y2, TRSPointBase::rspbBitmap, false, false);
-        Ln.SetLabelFillColor(O.LabelBrushStyle == TBrushStyle::bsClear ? clNone : O.LabelBrushColor);
-        switch (O.LabelBorder) {
-        case TRSLabelBorder::rslNone:
-            Ln.SetLabelBorderWidth(0);
-            break;
-        case TRSLabelBorder::rslRectangle:
-            Ln.SetLabelShape(TRSShape::rssRectangle);
-            break;
-        case TRSLabelBorder::rslRoundRect:
-            Ln.SetLabelShape(TRSShape::rssRoundRect);
-            break;
-        case TRSLabelBorder::rslEllipse:
-            Ln.SetLabelShape(TRSShape::rssEllipse);
-            break;
-        }
-        FontToLayer(O, Ln.LabelFont(), false);
-        Ln.SetRulerMode(Ruler ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone);
-        Ln.SetLabelText(O.Text ? UTF16ToUTF8(*O.Text) : std::string());
-        Ln.SetLabelAlignment(O.TextAlign);
-        if (Ruler)
-            Ln.SetLabelPosition(TRSLineLabelPos::rslpBelow);
-        else if (O.Kind == rskLINELABEL)
-            Ln.SetLabelPosition(O.LabelPosition == TRSLabelPos::rslBegin ? TRSLineLabelPos::rslpAtStart
-                                                                         : TRSLineLabelPos::rslpAtEnd);
-        else
-            Ln.SetLabelPosition(TRSLineLabelPos::rslpHide);
-        if (Ruler)
-            Ln.SetRulerUnits(O.RulerUnit);
-        Ln.SetReadOnly(!O.TextEditable);
-        Ln.SetStartShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.BeginShape));
-        Ln.SetEndShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.EndShape));
-        Ln.SetShapeSize(O.ShapeHeight);
+    case TRSLayerKind::rslkLine:
+        LineToLayer(O, static_cast<TRSLineLayer&>(L));
         break;
-    }
     case TRSLayerKind::rslkPolyline: {
-        auto& P = static_cast<TRSPolylineLayer&>(L);
-        P.ClearAllPoints();
-        if (O.Kind == rskARC) {
-            const double d1 = RadToDeg(O.a1), d2 = RadToDeg(O.a2);
-            double Sweep = d1 + 360 - d2;
-            if (Sweep >= 360)
-                Sweep -= 360;
-            P.SetPoints(-d1, Sweep, 0);
-        } else {
-            // The points in bitmap pixels (the layer's box follows them).
-            std::vector<TPoint> Pts(static_cast<size_t>(O.PolyPointsCount()));
-            for (int32_t i = 0; i < O.PolyPointsCount(); ++i)
-                Pts[static_cast<size_t>(i)] = fStore.GetObjPolylinePoints(hobj, i);
-            // A polyline layer fits its points to its box: the box follows the points here.
-            P.Update(); // the box set above applies to no point
-            const bool Auto = P.AutoSize();
-            P.SetAutoSize(true);
-            P.SetPoints(Pts, TRSPointBase::rspbBitmap);
-            P.Update();
-            P.SetAutoSize(Auto);
-            P.SetPolylineClosed(O.PolyClosed);
-        }
+        std::vector<TPoint> Pts(static_cast<size_t>(O.PolyPointsCount()));
+        for (int32_t i = 0; i < O.PolyPointsCount(); ++i)
+            Pts[static_cast<size_t>(i)] = fStore.GetObjPolylinePoints(hobj, i);
+        PolylineToLayer(O, Pts, static_cast<TRSPolylineLayer&>(L));
         break;
     }
     case TRSLayerKind::rslkAngle: {
@@ -316,47 +437,8 @@ int32_t TRastrumVect::CopyAllLayersFrom(TRastrumView& Src, bool IncludeLayer0, b
 
 int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
     TRSVObjectKind K = rskNONE;
-    switch (L.Kind()) {
-    case TRSLayerKind::rslkImage:
-        if (!IncludeImageLayers)
-            return -1;
-        K = rskBITMAP;
-        break;
-    case TRSLayerKind::rslkShape: {
-        const TRSShape S = static_cast<TRSShapeLayer&>(L).Shape();
-        if (S == TRSShape::rssEllipse)
-            K = rskELLIPSE;
-        else if (S == TRSShape::rssRectangle || S == TRSShape::rssRoundRect)
-            K = rskBOX;
-        else
-            return -1;
-        break;
-    }
-    case TRSLayerKind::rslkLine: {
-        auto& Ln = static_cast<TRSLineLayer&>(L);
-        const TRSLineLabelPos P = Ln.LabelPosition();
-        if (Ln.RulerMode() == TRSRulerMode::rsrmLabel &&
-            (P == TRSLineLabelPos::rslpAbove || P == TRSLineLabelPos::rslpBelow))
-            K = rskRULER;
-        else if (!Ln.LabelText().empty() && P != TRSLineLabelPos::rslpHide)
-            K = rskLINELABEL;
-        else
-            K = rskLINE;
-        break;
-    }
-    case TRSLayerKind::rslkPolyline:
-        K = rskPOLYLINE;
-        break;
-    case TRSLayerKind::rslkText:
-        K = rskTEXT;
-        break;
-    case TRSLayerKind::rslkAngle:
-        K = rskANGLE;
-        break;
-    default:
+    if (!ObjectKindOf(L, IncludeImageLayers, K))
         return -1;
-    }
-
     const int32_t h = fStore.AddNewObject(false);
     fStore.GetObjRecord(h).Kind = K;
     {
@@ -376,36 +458,7 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
             O.y2 = static_cast<int32_t>(
                 std::clamp<int64_t>(int64_t(L.PosY()) + L.Height(), INT32_MIN, INT32_MAX));
         }
-        TRSVStyle St;
-        if (L.Visible())
-            St.Include(TRSVStyleItem::rsvsVisible);
-        if (L.Selectable())
-            St.Include(TRSVStyleItem::rsvsSelectable);
-        if (!L.Locked()) {
-            St.Include(TRSVStyleItem::rsvsMoveable);
-            St.Include(TRSVStyleItem::rsvsSizeable);
-        }
-        O.Style = St;
-        O.Transparency = L.Transparency();
-        O.BlendOperation = L.Operation();
-        O.Name = L.Name();
-        O.GroupIndex = L.GroupIndex();
-        O.AspectRatio = L.AspectRatioLocked();
-        O.ID = L.Tag();
-        if (L.BorderColor() == clNone) {
-            O.PenStyle = TPenStyle::psClear;
-        } else {
-            O.PenStyle = TPenStyle::psSolid;
-            O.PenColor = L.BorderColor();
-        }
-        O.PenWidth = L.BorderWidth();
-        if (L.FillColor() == clNone) {
-            O.BrushStyle = TBrushStyle::bsClear;
-        } else {
-            O.BrushStyle = TBrushStyle::bsSolid;
-            O.BrushColor = L.FillColor();
-        }
-        O.softShadow.Assign(L.SoftShadow());
+        LayerFieldsToObject(L, O);
     }
 
     switch (L.Kind()) {
@@ -420,33 +473,7 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
     case TRSLayerKind::rslkLine: {
         auto& Ln = static_cast<TRSLineLayer&>(L);
         TRSVObject& O = fStore.GetObjRecord(h);
-        if (Ln.LabelFillColor() == clNone) {
-            O.LabelBrushStyle = TBrushStyle::bsClear;
-        } else {
-            O.LabelBrushStyle = TBrushStyle::bsSolid;
-            O.LabelBrushColor = Ln.LabelFillColor();
-        }
-        if (Ln.LabelBorderWidth() == 0 || Ln.LabelBorderColor() == clNone)
-            O.LabelBorder = TRSLabelBorder::rslNone;
-        else if (Ln.LabelShape() == TRSShape::rssEllipse)
-            O.LabelBorder = TRSLabelBorder::rslEllipse;
-        else if (Ln.LabelShape() == TRSShape::rssRoundRect)
-            O.LabelBorder = TRSLabelBorder::rslRoundRect;
-        else
-            O.LabelBorder = TRSLabelBorder::rslRectangle;
-        O.LogFont = LayerFontToLog(Ln.LabelFont(), O.LogFont);
-        O.Text = UTF8ToUTF16(Ln.LabelText());
-        O.TextAlign = Ln.LabelAlignment();
-        if (K == rskRULER)
-            O.RulerType = TRSVRulerType::rsrtQuoteCenter;
-        else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtStart)
-            O.LabelPosition = TRSLabelPos::rslBegin;
-        else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtEnd)
-            O.LabelPosition = TRSLabelPos::rslEnd;
-        O.TextEditable = !Ln.ReadOnly();
-        O.BeginShape = EndToArrow(Ln.StartShape());
-        O.EndShape = EndToArrow(Ln.EndShape());
-        O.ShapeHeight = Ln.ShapeSize();
+        LayerToLine(Ln, K, O);
         if (K == rskRULER) {
             O.RulerUnit = Ln.RulerUnits();
             FloatDigits = GetGlobalSettings()->MeasureDecimalPlaces();

@@ -1,10 +1,16 @@
 // The vector view as holder of its stack editor: what the editor asks, answered from the
 // view's objects, their window places, the image they lie on, the view's options and events.
-// The frame the objects are kept in is the image (no object is it). The view drives the drags
-// (its grips are found and drawn by the view); the editor moves and resizes the objects.
+// The frame the objects are kept in is the image (no object is it). The editor finds the grips
+// under the pointer by the view's rules (half-open squares, the diagonal's corners yielding to
+// the other grips, segments' ends and angles' points as point grips) and runs their drags by
+// the pointer's offset; the view selects before the press and finishes after the release.
 #include "rsstackeditor.h"
 #include "rsvect.h"
+#include "rsvecthit.h"
 #include "rsxbitmaps.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace rs {
 
@@ -22,6 +28,7 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     int32_t EditXBmp2Scr(int32_t X) override { return V.ToWindow(-1, X, 0).X; }
     int32_t EditYBmp2Scr(int32_t Y) override { return V.ToWindow(-1, 0, Y).Y; }
     double EditZoom() const override { return V.ZoomX(); }
+    double EditZoomY() const override { return V.ZoomY(); }
     // Kept inside unless objects may leave the image; several objects are selected at once.
     TRSLayerOptions EditOptions() const override {
         TRSLayerOptions O{TRSLayerOption::loAllowMultiSelect};
@@ -39,12 +46,37 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
         M.Move = M.Resize = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miObjectSelect);
         M.EditPoints = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miEditPolyline);
         M.CanScroll = true;
+        M.KeepRatioLock = V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
         return M;
     }
     int32_t EditFindItemAt(int32_t X, int32_t Y) override {
         double d = 0;
         const int32_t h = V.FindObjectAtEx(X, Y, true, d);
         return h >= 0 ? V.fStore.GetIndexFromObj(h) : -1;
+    }
+    // Grips are looked for in selection order.
+    std::vector<int32_t> EditGripOrder() override {
+        std::vector<int32_t> R;
+        for (const int32_t h : V.fStore.SelObjects())
+            if (const int32_t i = V.fStore.GetIndexFromObj(h); i >= 0)
+                R.push_back(i);
+        return R;
+    }
+    // Anchored to layers, only the objects of the layer under the point show grips there.
+    bool EditGripsAt(int32_t Index, int32_t X, int32_t Y) override {
+        return !V.fDrawer.ObjAnchorToLayers || Record(Index).Layer == V.LayerUnder(X, Y);
+    }
+    // An object is taken whole within MaxMovingDistance of its drawing, an angle within at
+    // least one pixel (the editor's central grip stands in for this with UseCentralGrip, for
+    // every kind but angles).
+    bool EditMovesItemAt(int32_t Index, int32_t X, int32_t Y) override {
+        const int32_t h = V.fStore.GetObjFromIndex(Index);
+        const TRSVObject& O = V.fStore.GetObjRecord(h);
+        const TPoint P = V.ToBitmap(O.Layer, X, Y);
+        if (O.Kind == TRSVObjectKind::rskANGLE)
+            return ObjectHitDistance(V.fStore, h, P.X, P.Y, false, false) < std::max(V.MaxMovingDistance, 1);
+        return ObjectHitDistance(V.fStore, h, P.X, P.Y, V.ObjBoxInnerSelectable,
+                                 V.ObjBitmapHandleTransparencyOnSel) < V.MaxMovingDistance;
     }
     void EditSelect(int32_t& Index, bool Add) override {
         if (!Add)
@@ -79,6 +111,12 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     void EditGripStep(int32_t Index, TRSGrip, int32_t& dx, int32_t& dy) override {
         V.DoObjectMoveResize(V.fStore.GetObjFromIndex(Index), V.fGripping, dx, dy);
     }
+    // Ctrl or Alt held keeps a dragged line end on the horizontal, vertical or diagonal
+    // through its other end.
+    void EditSnapGrip(const TRSGripHit&, const TShiftState& Shift, int32_t& X, int32_t& Y) override {
+        if (V.Constrained(Shift))
+            V.SnapLineGrip(X, Y);
+    }
     void EditShowHint(int32_t, const std::string&, const std::string&) override {}
     // The view keeps its own cursors over grips.
     void EditMovingCursor() override {}
@@ -92,6 +130,7 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
 
   private:
     TRastrumVect& V;
+    const TRSVObject& Record(int32_t Index) { return V.fStore.GetObjRecord(V.fStore.GetObjFromIndex(Index)); }
 };
 
 std::unique_ptr<IRSStackEditorHost> TRastrumVect::NewEditHost(TRastrumVect& View) {

@@ -110,6 +110,31 @@ bool TRSVStackItem::ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) {
            int64_t{Y} >= int64_t{b.Top} - Tolerance && int64_t{Y} < int64_t{b.Bottom} + Tolerance;
 }
 
+int32_t TRSVStackItem::ItemPointGripCount() {
+    if (Record.Kind == rskANGLE)
+        return 3;
+    return ItemResizesAsSegment() ? 2 : 0;
+}
+
+TPoint TRSVStackItem::ItemPointGrip(int32_t Index) {
+    IRSVectHost& H = *fStore->Host();
+    if (Record.Kind == rskANGLE)
+        return H.VectToWindow(Record.Layer, Record.AnglePoints[static_cast<size_t>(std::clamp(Index, 0, 2))]);
+    TPoint A, B;
+    H.VectGripCorners(Record, A, B);
+    return Index == 0 ? A : B;
+}
+
+bool TRSVStackItem::ItemMovePointGrip(int32_t Index, int32_t dx, int32_t dy) {
+    if (Record.Kind != rskANGLE || !Record.Style.Contains(TRSVStyleItem::rsvsSizeable) || Index < 0 ||
+        Index > 2)
+        return false;
+    TPoint& P = Record.AnglePoints[static_cast<size_t>(Index)];
+    P.X = SatInt32(int64_t{P.X} + dx), P.Y = SatInt32(int64_t{P.Y} + dy);
+    TRSVObjectStore::CalcAngleBounds(Record);
+    return true;
+}
+
 int32_t TRSVStackItem::ItemXScr2Bmp(int32_t X) {
     return SatInt32(int64_t{fStore->Host()->VectToBitmap(Record.Layer, {X, 0}).X} - ItemLeft());
 }

@@ -7,6 +7,7 @@
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "rsstackeditor.h"
 #include "rsvect.h"
 #include "rsxbitmaps.h"
 
@@ -519,9 +520,7 @@ void TRastrumVect::UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y) {
         else if (PolylineSegmentAt(X, Y) >= 0)
             Cursor = crVectInsertPoint;
     } else if (fMouseInteractVt.Contains(miObjectSelect)) {
-        TRSVGripping G = rsgrNone;
-        FindGrip(X, Y, G);
-        switch (G) {
+        switch (GrippingAt(X, Y)) {
         case rsgrNone:
             break;
         case rsgrTopLeft:
@@ -590,6 +589,7 @@ void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
     TRastrumView::OffsetMousePositions(dx, dy);
     fStartX -= dx, fStartY -= dy;
     fVMoveX -= dx, fVMoveY -= dy;
+    fEditor->OffsetPress(dx, dy);
 }
 
 // ---------------------------------------------------------------------------

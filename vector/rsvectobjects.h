@@ -334,8 +334,9 @@ class TRSVObjectStore;
 // selection. As an edited item (IRSEditItem, rsvect_stackitem.cpp) its box is the box of its
 // corners in bitmap pixels (width |x2 - x1| + 1), placed in the window through the host's
 // mapping of its layer; it never turns; lines, rulers and line labels resize as segments
-// (keeping their direction), polylines and angles are edited by their points, an object
-// that is not moveable is locked, and moving an angle moves its points.
+// (keeping their direction) and have their two ends as grips, polylines and angles are edited
+// by their points (an angle's three are its grips), an object that is not moveable is locked,
+// one that is not sizeable has grips that move it, and moving an angle moves its points.
 class TRSVStackItem final : public IRSEditItem {
   public:
     TRSVStackItem(TRSVObjectStore& Store, int32_t Handle, TRSVObject&& Rec)
@@ -390,6 +391,17 @@ class TRSVStackItem final : public IRSEditItem {
     // Unordered: (x1, y1) to (x2, y2) as the view places their grips.
     TRect ItemGripBox() override;
     bool ItemHitAt(int32_t X, int32_t Y, int32_t Tolerance) override;
+    // Lines, rulers and line labels have the grips of their two ends, (x1, y1) first; angles
+    // those of their three points.
+    int32_t ItemPointGripCount() override;
+    TPoint ItemPointGrip(int32_t Index) override;
+    bool ItemSizeable() const override { return Record.Style.Contains(TRSVStyleItem::rsvsSizeable); }
+    // A sizeable angle's point moves (its corners become the box of its points).
+    bool ItemMovePointGrip(int32_t Index, int32_t dx, int32_t dy) override;
+    // The corners at the press (lx1 .. ly2) are the ratio a grip drag keeps.
+    void ItemNoteGripPress() override {
+        Record.lx1 = Record.x1, Record.ly1 = Record.y1, Record.lx2 = Record.x2, Record.ly2 = Record.y2;
+    }
     int32_t ItemXScr2Bmp(int32_t X) override;
     int32_t ItemYScr2Bmp(int32_t Y) override;
     int32_t ItemXBmp2Scr(int32_t X) override;

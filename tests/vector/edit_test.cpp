@@ -160,11 +160,22 @@ TEST_F(VectEdit, CursorsOverGripsPointsAndSegments) {
         {{40, 100}, crVectMoveOtherDiagonal},
         {{60, 100}, crVectMove},
         {{200, 150}, Base},
+        // A grip's square holds its left and top edges, not its right and bottom ones.
+        {{35, 35}, crVectMoveDiagonal},
+        {{45, 40}, crVectMove},
     };
     for (const Case& c : Grips) {
         v->MouseMove({}, c.At.X, c.At.Y);
         EXPECT_EQ(v->CurrentCursor(), c.Cursor) << c.At.X << "," << c.At.Y;
     }
+    // The grips of a small box overlap: any grip wins over the corners of its diagonal.
+    const int32_t s = S.AddNewObject(rskBOX, {200, 40, 206, 46}, 0, false);
+    S.UnSelAllObjects();
+    S.AddSelObject(s);
+    v->MouseMove({}, 203, 40);
+    EXPECT_EQ(v->CurrentCursor(), crVectMoveOtherDiagonal);
+    v->MouseMove({}, 200, 40);
+    EXPECT_EQ(v->CurrentCursor(), crVectMoveHorizontal);
     const int32_t p = S.AddNewObject(rskPOLYLINE, {0, 0, 0, 0}, 0, false);
     S.SetObjPolylinePoints(p, {{150, 150}, {250, 150}});
     v->SetMouseInteractVt(VT{miEditPolyline});
@@ -665,6 +676,17 @@ TEST_F(VectEdit, ScrollingMovesTheDragStart) {
     TRect R;
     v->Objects().GetObjRect(0, R);
     EXPECT_EQ(R, TRect(90, 100, 140, 150));
+    // So does scrolling during the drag of a grip.
+    v->SetMouseInteractVt(VT{miObjectSelect});
+    v->Objects().UnSelAllObjects();
+    v->Objects().AddSelObject(0);
+    Press(*v, {140, 150}); // the bottom-right grip
+    v->MouseMove(TShiftState{ssLeft}, 150, 160);
+    v->OffsetMousePositions(10, 0);
+    v->MouseMove(TShiftState{ssLeft}, 150, 160);
+    Release(*v, {150, 160});
+    v->Objects().GetObjRect(0, R);
+    EXPECT_EQ(R, TRect(90, 100, 160, 160));
 }
 
 } // namespace rs::test::edit_test

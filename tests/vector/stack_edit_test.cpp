@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "rsstackeditor.h"
@@ -183,6 +184,125 @@ TEST_F(VectStackEdit, AMoveKeptWholeMovesEverySelectedObjectOrNone) {
                                     TRSVStyleItem::rsvsVisible});
     E.MoveSelected(-20, 0);
     EXPECT_EQ(Lefts(), (std::array<int32_t, 2>{0, 130}));
+}
+
+// The grips under the pointer by the rules a vector view gives the editor: half-open squares,
+// the corners of the box's diagonal yielding to its other grips, a segment's two ends and an
+// angle's three points as point grips, and the object itself where the holder says a press
+// moves it (here: anywhere on its box).
+TEST_F(VectStackEdit, GripsUnderThePointerByTheRulesOfTheHolder) {
+    using enum TRSGrip;
+    const int32_t Small = H.S.AddNewObject(rskBOX, TRect(200, 40, 206, 46), 0, false);
+    for (const int32_t h : {Box, Line, Angle, Small})
+        H.S.AddSelObject(h);
+    struct Case {
+        TPoint At;
+        bool HalfOpen, Yields;
+        int32_t Handle;
+        TRSGrip Grip;
+        int32_t Point;
+        bool Move;
+    };
+    const Case Cases[] = {
+        // The box's top-left grip is the square [45, 55) x [35, 45) about (50, 40).
+        {{45, 35}, true, true, Box, rsTopLeft, -1, false},
+        {{55, 40}, true, true, Box, rsNone, -1, true},
+        {{55, 40}, false, true, Box, rsTopLeft, -1, false},
+        // The grips of a small box overlap: the diagonal's corners yield, or come first.
+        {{203, 40}, true, true, Small, rsTopRight, -1, false},
+        {{203, 40}, true, false, Small, rsTopLeft, -1, false},
+        {{200, 40}, true, true, Small, rsLeftSide, -1, false},
+        // A line drawn right to left: its ends are its grips, (x1, y1) first, standing for
+        // the corners of its grip box; where a box grip would be the line is taken whole.
+        {{300, 200}, true, true, Line, rsTopLeft, 0, false},
+        {{202, 152}, true, true, Line, rsBottomRight, 1, false},
+        {{250, 200}, true, true, Line, rsNone, -1, true},
+        // An angle's points.
+        {{460, 300}, true, true, Angle, rsNone, 0, false},
+        {{401, 362}, true, true, Angle, rsNone, 2, false},
+        {{10, 10}, true, true, -1, rsNone, -1, false},
+    };
+    for (const Case& c : Cases) {
+        E.GripRules = TRSGripRules{c.HalfOpen, c.Yields};
+        const TRSGripHit h = E.GripUnder(c.At.X, c.At.Y);
+        const std::string At = std::to_string(c.At.X) + "," + std::to_string(c.At.Y);
+        EXPECT_EQ(h.Index, c.Handle < 0 ? -1 : H.S.GetIndexFromObj(c.Handle)) << At;
+        EXPECT_EQ(h.Grip, c.Grip) << At;
+        EXPECT_EQ(h.Point, c.Point) << At;
+        EXPECT_EQ(h.Move, c.Move) << At;
+    }
+    // The grips of an object that does not resize take it whole; one that does not move either
+    // has nothing to take, and the next selected object under the point is found.
+    E.GripRules = TRSGripRules{true, true};
+    H.S.SetObjStyle(Small, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsMoveable,
+                                     TRSVStyleItem::rsvsVisible});
+    TRSGripHit h = E.GripUnder(203, 40);
+    EXPECT_TRUE(h.Move);
+    EXPECT_EQ(h.Grip, rsNone);
+    H.S.SetObjStyle(Small, TRSVStyle{TRSVStyleItem::rsvsSelectable, TRSVStyleItem::rsvsVisible});
+    EXPECT_FALSE(E.GripUnder(203, 40).Found());
+    const int32_t Over = H.S.AddNewObject(rskBOX, TRect(190, 30, 260, 90), 0, false);
+    H.S.AddSelObject(Over);
+    h = E.GripUnder(203, 40);
+    EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Over));
+    EXPECT_TRUE(h.Move);
+    // With the central grip an object is taken whole on the square about its centre alone, but
+    // an angle, whose points are its own, where the holder says.
+    E.CentralGrip = true;
+    EXPECT_FALSE(E.GripUnder(55, 40).Found());
+    h = E.GripUnder(96, 77); // the box's centre is (100, 80)
+    EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Box));
+    EXPECT_TRUE(h.Move);
+    EXPECT_EQ(E.CentralGripPlace(H.S.GetIndexFromObj(Line)), TPoint(250, 175));
+    h = E.GripUnder(430, 330);
+    EXPECT_EQ(h.Index, H.S.GetIndexFromObj(Angle));
+    EXPECT_TRUE(h.Move);
+    E.CentralGrip = false;
+    // The places of the grips: a segment's two ends, a box's eight centres in grip order.
+    EXPECT_EQ(E.GripPlaces(H.S.GetIndexFromObj(Line)), (std::vector<TPoint>{{300, 200}, {200, 150}}));
+    const std::vector<TPoint> BoxPlaces = E.GripPlaces(H.S.GetIndexFromObj(Box));
+    ASSERT_EQ(BoxPlaces.size(), 8u);
+    EXPECT_EQ(BoxPlaces[0], TPoint(50, 40));
+    EXPECT_EQ(BoxPlaces[2], TPoint(149, 119));
+}
+
+// A drag by GripUnder moves by the pointer's offset from the press, truncated at the zoom: an
+// angle's point alone (a box selected with it keeps its corners), the same size grip of every
+// selected object, one undo entry per drag; a drag that was cancelled leaves the next press free.
+TEST_F(VectStackEdit, DragsByTheGripUnderThePointer) {
+    E.DragsByGripUnder = true;
+    E.GripRules = TRSGripRules{true, true};
+    H.Modes.Move = H.Modes.Resize = true;
+    H.S.AddSelObject(Box);
+    H.S.AddSelObject(Angle);
+    Drag(400, 360, 410, 350); // the angle's third point
+    EXPECT_EQ(Rec(Angle).AnglePoints[2], TPoint(410, 350));
+    EXPECT_EQ(Rec(Angle).AnglePoints[1], TPoint(400, 300));
+    EXPECT_EQ(TRect(Rec(Box).x1, Rec(Box).y1, Rec(Box).x2, Rec(Box).y2), TRect(50, 40, 149, 119));
+    EXPECT_EQ(H.Undos, 1);
+    ASSERT_FALSE(H.Events.empty());
+    EXPECT_EQ(H.Events.front(), TRSLayerEvent::rslBeginResizing);
+    EXPECT_EQ(H.Events.back(), TRSLayerEvent::rslResized);
+    EXPECT_FALSE(E.DragActive());
+    // The box's right side with the line selected too: every selected object's right side
+    // moves; the line's right side is its second end's x.
+    H.S.UnSelAllObjects();
+    H.S.AddSelObject(Box);
+    H.S.AddSelObject(Line);
+    Drag(149, 79, 160, 79);
+    EXPECT_EQ(Rec(Box).x2, 160);
+    EXPECT_EQ(Rec(Line).x2, 211);
+    // A press on nothing starts nothing; a cancelled drag leaves the next press free.
+    EXPECT_FALSE(E.Press(TMouseButton::mbLeft, {}, 10, 290));
+    ASSERT_TRUE(E.Press(TMouseButton::mbLeft, {}, 60, 50));
+    EXPECT_TRUE(E.GripDrag().Move);
+    E.CancelDrag();
+    EXPECT_FALSE(E.DragActive());
+    EXPECT_TRUE(E.Press(TMouseButton::mbLeft, {}, 60, 50));
+    E.Step({}, 65, 52);
+    E.Release(TMouseButton::mbLeft, {}, 65, 52);
+    EXPECT_EQ(Rec(Box).x1, 55);
+    EXPECT_EQ(Rec(Line).y2, 152);
 }
 
 } // namespace rs::test::stack_edit_test
