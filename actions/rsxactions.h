@@ -27,6 +27,7 @@
 #include "actions.h"
 #include "rscommands.h"
 #include "rsdefs.h"
+#include "rslayerundoscope.h"
 #include "rsmsgwords.h"
 #include "rsstackedittypes.h"
 #include "rsundostore.h"
@@ -120,8 +121,8 @@ class TBaseRSViewAction : public TAction, public IRSLanguageUpdatable {
     // The view's layer notification (a negative LayerIndex: the current layer), then
     // DoActionExecute; nothing for a disabled view.
     void NotifyLayerChange(TObject* Target, TRSLayerEvent Event, int32_t LayerIndex);
-    // The layer auto-undo bracket of commands that change layers by code (see
-    // TRSLayerAutoUndoScope, which pairs them even when an exception passes).
+    // The layer auto-undo bracket of commands that change layers by code, in two steps
+    // (TRSLayerAutoUndoScope holds the same bracket for a scope, also when an exception passes).
     void BeginLayerAutoUndo(TObject* Target);
     void EndLayerAutoUndo(TObject* Target);
     // An undo entry through the view's processing component, when it records undo for the
@@ -174,20 +175,13 @@ class TRSTableViewAction : public TBaseRastrumViewAction {
     }
 };
 
-// BeginLayerAutoUndo for the life of the object, EndLayerAutoUndo at its end (also when an
-// exception passes).
-class TRSLayerAutoUndoScope {
+// The layer auto-undo bracket (rslayerundoscope.h) on the view Action resolves Target to, when
+// that view is enabled: BeginLayerAutoUndo's rule for the life of the object, undone at its end
+// also when an exception passes.
+class TRSLayerAutoUndoScope : public TRSLayerCodeUndoScope {
   public:
-    TRSLayerAutoUndoScope(TBaseRSViewAction& Action, TObject* Target) : fAction(Action), fTarget(Target) {
-        fAction.BeginLayerAutoUndo(fTarget);
-    }
-    ~TRSLayerAutoUndoScope() { fAction.EndLayerAutoUndo(fTarget); }
-    TRSLayerAutoUndoScope(const TRSLayerAutoUndoScope&) = delete;
-    TRSLayerAutoUndoScope& operator=(const TRSLayerAutoUndoScope&) = delete;
-
-  private:
-    TBaseRSViewAction& fAction;
-    TObject* fTarget;
+    TRSLayerAutoUndoScope(TBaseRSViewAction& Action, TObject* Target)
+        : TRSLayerCodeUndoScope(Action.IsViewEnabled(Target) ? Action.GetTargetView(Target) : nullptr) {}
 };
 
 // The base of the rich-edit actions.
