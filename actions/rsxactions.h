@@ -20,6 +20,7 @@
 // Every action reads its caption and hint again when the message language changes
 // (IRSLanguageUpdatable).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,29 @@ struct TRSActionDef {
     TRSActionProperties Props;
     TShortCut ShortCut;
 };
+
+// Making a family's actions by class name (the toolbars and menus name the actions they show):
+// each family lists its classes in a table of makers, and MakeActionByName serves every family.
+template <class TBase> struct TRSActionMaker {
+    std::string_view Name; // the class's name ("TRastrumViewRotateRight")
+    std::unique_ptr<TBase> (*Make)(TComponent* AOwner);
+};
+template <class TBase, class T> std::unique_ptr<TBase> MakeActionOfClass(TComponent* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+// The table entry of class Class among the actions of base Base (the name spelled once).
+// clang-format off
+#define RS_ACTION_MAKER(Base, Class) ::rs::TRSActionMaker<Base>{#Class, &::rs::MakeActionOfClass<Base, Class>}
+// clang-format on
+// A new action of the entry named ClassName, owned by AOwner; null when Makers has none.
+template <class TBase>
+std::unique_ptr<TBase> MakeActionByName(std::span<const TRSActionMaker<TBase>> Makers,
+                                        std::string_view ClassName, TComponent* AOwner) {
+    for (const TRSActionMaker<TBase>& m : Makers)
+        if (m.Name == ClassName)
+            return m.Make(AOwner);
+    return nullptr;
+}
 
 // The entry of Table for ClassName; raises ERSException when there is none.
 const TRSActionDef& FindActionDef(std::span<const TRSActionDef> Table, std::string_view ClassName);
