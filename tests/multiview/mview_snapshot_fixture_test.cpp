@@ -12,9 +12,11 @@
 
 #include "classes.h"
 #include "codecs_started.h"
+#include "datetime.h"
 #include "file_util.h"
 #include "graphics.h"
 #include "mview_test_util.h"
+#include "rsioparams.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 
@@ -33,6 +35,11 @@ std::unique_ptr<TRastrumMView> Sample() {
         v->SetImageTopText(i, "top " + std::to_string(i));
         v->SetImageBottomText(i, "bottom " + std::to_string(i));
     }
+    // The entries' parameters date a TGA file by the day they were made: pinned to the day the
+    // stored snapshots were written, so the bytes written do not change with the date.
+    for (int32_t i = 0; i < 3; ++i)
+        if (TIOParams* p = v->MIO().GetParams(i))
+            p->SetTGA_Date(EncodeDateTime(2026, 12, 16, 0, 0, 0, 0));
     v->SetChecked(1, true);
     v->SetThumbWidth(60);
     v->SetThumbHeight(50);
