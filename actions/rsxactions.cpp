@@ -229,27 +229,14 @@ void TBaseRSViewAction::NotifyLayerChange(TObject* Target, TRSLayerEvent Event, 
 }
 
 void TBaseRSViewAction::BeginLayerAutoUndo(TObject* Target) {
-    using enum TRSLayerOption;
-    fAutoUndoByCode = true;
-    if (!IsViewEnabled(Target))
-        return;
-    TRastrumView* view = GetTargetView(Target);
-    TRSLayerOptions o = view->LayerOptions();
-    if (o.Contains(loAutoUndoChangesByUser))
-        fAutoUndoByCode = o.Contains(loAutoUndoChangesByCode);
-    if (!fAutoUndoByCode) {
-        o.Include(loAutoUndoChangesByCode);
-        view->SetLayerOptions(o);
-    }
+    // True: the bracket added nothing (a disabled view, or one that records the code's changes
+    // already or not the user's), so its end takes nothing away.
+    fAutoUndoByCode = !(IsViewEnabled(Target) && BeginLayerCodeUndo(*GetTargetView(Target)));
 }
 
 void TBaseRSViewAction::EndLayerAutoUndo(TObject* Target) {
-    if (!IsViewEnabled(Target) || fAutoUndoByCode)
-        return;
-    TRastrumView* view = GetTargetView(Target);
-    TRSLayerOptions o = view->LayerOptions();
-    o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
-    view->SetLayerOptions(o);
+    if (IsViewEnabled(Target) && !fAutoUndoByCode)
+        EndLayerCodeUndo(*GetTargetView(Target));
 }
 
 void TBaseRSViewAction::SaveLayerUndo(TObject* Target, const std::string& Caption, TRSUndoSource Source,

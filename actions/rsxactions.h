@@ -20,6 +20,7 @@
 // Every action reads its caption and hint again when the message language changes
 // (IRSLanguageUpdatable).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "actions.h"
 #include "rscommands.h"
 #include "rsdefs.h"
+#include "rslayerundoscope.h"
 #include "rsmsgwords.h"
 #include "rsstackedittypes.h"
 #include "rsundostore.h"
@@ -72,6 +74,29 @@ struct TRSActionDef {
     TRSActionProperties Props;
     TShortCut ShortCut;
 };
+
+// Making a family's actions by class name (the toolbars and menus name the actions they show):
+// each family lists its classes in a table of makers, and MakeActionByName serves every family.
+template <class TBase> struct TRSActionMaker {
+    std::string_view Name; // the class's name ("TRastrumViewRotateRight")
+    std::unique_ptr<TBase> (*Make)(TComponent* AOwner);
+};
+template <class TBase, class T> std::unique_ptr<TBase> MakeActionOfClass(TComponent* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+// The table entry of class Class among the actions of base Base (the name spelled once).
+// clang-format off
+#define RS_ACTION_MAKER(Base, Class) ::rs::TRSActionMaker<Base>{#Class, &::rs::MakeActionOfClass<Base, Class>}
+// clang-format on
+// A new action of the entry named ClassName, owned by AOwner; null when Makers has none.
+template <class TBase>
+std::unique_ptr<TBase> MakeActionByName(std::span<const TRSActionMaker<TBase>> Makers,
+                                        std::string_view ClassName, TComponent* AOwner) {
+    for (const TRSActionMaker<TBase>& m : Makers)
+        if (m.Name == ClassName)
+            return m.Make(AOwner);
+    return nullptr;
+}
 
 // The entry of Table for ClassName; raises ERSException when there is none.
 const TRSActionDef& FindActionDef(std::span<const TRSActionDef> Table, std::string_view ClassName);
@@ -120,8 +145,8 @@ class TBaseRSViewAction : public TAction, public IRSLanguageUpdatable {
     // The view's layer notification (a negative LayerIndex: the current layer), then
     // DoActionExecute; nothing for a disabled view.
     void NotifyLayerChange(TObject* Target, TRSLayerEvent Event, int32_t LayerIndex);
-    // The layer auto-undo bracket of commands that change layers by code (see
-    // TRSLayerAutoUndoScope, which pairs them even when an exception passes).
+    // The layer auto-undo bracket of commands that change layers by code, in two steps
+    // (TRSLayerAutoUndoScope holds the same bracket for a scope, also when an exception passes).
     void BeginLayerAutoUndo(TObject* Target);
     void EndLayerAutoUndo(TObject* Target);
     // An undo entry through the view's processing component, when it records undo for the
@@ -174,20 +199,13 @@ class TRSTableViewAction : public TBaseRastrumViewAction {
     }
 };
 
-// BeginLayerAutoUndo for the life of the object, EndLayerAutoUndo at its end (also when an
-// exception passes).
-class TRSLayerAutoUndoScope {
+// The layer auto-undo bracket (rslayerundoscope.h) on the view Action resolves Target to, when
+// that view is enabled: BeginLayerAutoUndo's rule for the life of the object, undone at its end
+// also when an exception passes.
+class TRSLayerAutoUndoScope : public TRSLayerCodeUndoScope {
   public:
-    TRSLayerAutoUndoScope(TBaseRSViewAction& Action, TObject* Target) : fAction(Action), fTarget(Target) {
-        fAction.BeginLayerAutoUndo(fTarget);
-    }
-    ~TRSLayerAutoUndoScope() { fAction.EndLayerAutoUndo(fTarget); }
-    TRSLayerAutoUndoScope(const TRSLayerAutoUndoScope&) = delete;
-    TRSLayerAutoUndoScope& operator=(const TRSLayerAutoUndoScope&) = delete;
-
-  private:
-    TBaseRSViewAction& fAction;
-    TObject* fTarget;
+    TRSLayerAutoUndoScope(TBaseRSViewAction& Action, TObject* Target)
+        : TRSLayerCodeUndoScope(Action.IsViewEnabled(Target) ? Action.GetTargetView(Target) : nullptr) {}
 };
 
 // The base of the rich-edit actions.

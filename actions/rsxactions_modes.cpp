@@ -146,53 +146,40 @@ std::span<const TRSActionDef> ModeActionDefs() {
 }
 
 std::unique_ptr<TBaseRastrumViewAction> NewModeAction(std::string_view ClassName, TComponent* AOwner) {
-    using TMake = std::unique_ptr<TBaseRastrumViewAction> (*)(TComponent*);
-    struct TMaker {
-        std::string_view Name;
-        TMake Make;
+    using A = TBaseRastrumViewAction;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelect),
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelectCircle),
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelectLasso),
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelectMagicWand),
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelectPolygon),
+        RS_ACTION_MAKER(A, TRastrumViewMouseSelectZoom),
+        RS_ACTION_MAKER(A, TRastrumViewMouseZoomAndScroll),
+        RS_ACTION_MAKER(A, TRastrumViewColorFillTool),
+        RS_ACTION_MAKER(A, TRastrumViewMouseColorPicker),
+        RS_ACTION_MAKER(A, TRastrumViewMouseMeasureLength),
+        RS_ACTION_MAKER(A, TRastrumViewMouseMeasureRect),
+        RS_ACTION_MAKER(A, TRastrumViewMouseMeasureEllipse),
+        RS_ACTION_MAKER(A, TRastrumViewMouseMeasurePath),
+        RS_ACTION_MAKER(A, TRastrumViewMouseMeasureAngle),
+        RS_ACTION_MAKER(A, TRastrumViewMousePdfSelect),
+        RS_ACTION_MAKER(A, TRastrumViewBrushTool),
+        RS_ACTION_MAKER(A, TRastrumViewSprayTool),
+        RS_ACTION_MAKER(A, TRastrumViewEraserTool),
+        RS_ACTION_MAKER(A, TRastrumViewBackgroundEraserTool),
+        RS_ACTION_MAKER(A, TRastrumViewSmudgeTool),
+        RS_ACTION_MAKER(A, TRastrumViewBlurTool),
+        RS_ACTION_MAKER(A, TRastrumViewMotionBlurTool),
+        RS_ACTION_MAKER(A, TRastrumViewSmoothTool),
+        RS_ACTION_MAKER(A, TRastrumViewPixelizeTool),
+        RS_ACTION_MAKER(A, TRastrumViewBrightnessTool),
+        RS_ACTION_MAKER(A, TRastrumViewInpaintTool),
+        RS_ACTION_MAKER(A, TRastrumViewCloneTool),
+        RS_ACTION_MAKER(A, TRastrumViewRotateTool),
+        RS_ACTION_MAKER(A, TRastrumViewPromptForColor),
+        RS_ACTION_MAKER(A, TRastrumViewBrushSize),
     };
-#define RS_MAKER(Class)                                                                                      \
-    {                                                                                                        \
-#Class, [](TComponent * O) -> std::unique_ptr < TBaseRastrumViewAction>                              \
-        { return std::make_unique<Class>(O); }                                                               \
-    }
-    static const TMaker kMakers[] = {
-        RS_MAKER(TRastrumViewMouseSelect),
-        RS_MAKER(TRastrumViewMouseSelectCircle),
-        RS_MAKER(TRastrumViewMouseSelectLasso),
-        RS_MAKER(TRastrumViewMouseSelectMagicWand),
-        RS_MAKER(TRastrumViewMouseSelectPolygon),
-        RS_MAKER(TRastrumViewMouseSelectZoom),
-        RS_MAKER(TRastrumViewMouseZoomAndScroll),
-        RS_MAKER(TRastrumViewColorFillTool),
-        RS_MAKER(TRastrumViewMouseColorPicker),
-        RS_MAKER(TRastrumViewMouseMeasureLength),
-        RS_MAKER(TRastrumViewMouseMeasureRect),
-        RS_MAKER(TRastrumViewMouseMeasureEllipse),
-        RS_MAKER(TRastrumViewMouseMeasurePath),
-        RS_MAKER(TRastrumViewMouseMeasureAngle),
-        RS_MAKER(TRastrumViewMousePdfSelect),
-        RS_MAKER(TRastrumViewBrushTool),
-        RS_MAKER(TRastrumViewSprayTool),
-        RS_MAKER(TRastrumViewEraserTool),
-        RS_MAKER(TRastrumViewBackgroundEraserTool),
-        RS_MAKER(TRastrumViewSmudgeTool),
-        RS_MAKER(TRastrumViewBlurTool),
-        RS_MAKER(TRastrumViewMotionBlurTool),
-        RS_MAKER(TRastrumViewSmoothTool),
-        RS_MAKER(TRastrumViewPixelizeTool),
-        RS_MAKER(TRastrumViewBrightnessTool),
-        RS_MAKER(TRastrumViewInpaintTool),
-        RS_MAKER(TRastrumViewCloneTool),
-        RS_MAKER(TRastrumViewRotateTool),
-        RS_MAKER(TRastrumViewPromptForColor),
-        RS_MAKER(TRastrumViewBrushSize),
-    };
-#undef RS_MAKER
-    for (const TMaker& m : kMakers)
-        if (m.Name == ClassName)
-            return m.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, ClassName, AOwner);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -51,56 +51,15 @@ std::span<const TRSActionDef> PdfViewerActionDefs() {
 
 std::unique_ptr<TBaseRastrumViewAction> CreatePdfViewerAction(std::string_view ClassName,
                                                               TComponent* AOwner) {
-    using TMake = std::unique_ptr<TBaseRastrumViewAction> (*)(TComponent*);
-    static const struct {
-        const char* Name;
-        TMake Make;
-    } kClasses[] = {
-        {"TRSPdfViewerShowAllPages",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerShowAllPages>(O);
-         }},
-        {"TRSPdfViewerPromotePage",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerPromotePage>(O);
-         }},
-        {"TRSPdfViewerDemotePage",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerDemotePage>(O);
-         }},
-        {"TRSPdfViewerDeletePage",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerDeletePage>(O);
-         }},
-        {"TRSPdfViewerRotateViewNormal",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerRotateViewNormal>(O);
-         }},
-        {"TRSPdfViewerRotateView90",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerRotateView90>(O);
-         }},
-        {"TRSPdfViewerRotateView180",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerRotateView180>(O);
-         }},
-        {"TRSPdfViewerRotateView270",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerRotateView270>(O);
-         }},
-        {"TRSPdfViewerFindDialog",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerFindDialog>(O);
-         }},
-        {"TRSPdfViewerImportPages",
-         [](TComponent* O) -> std::unique_ptr<TBaseRastrumViewAction> {
-             return std::make_unique<TRSPdfViewerImportPages>(O);
-         }},
+    using A = TBaseRastrumViewAction;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRSPdfViewerShowAllPages),     RS_ACTION_MAKER(A, TRSPdfViewerPromotePage),
+        RS_ACTION_MAKER(A, TRSPdfViewerDemotePage),       RS_ACTION_MAKER(A, TRSPdfViewerDeletePage),
+        RS_ACTION_MAKER(A, TRSPdfViewerRotateViewNormal), RS_ACTION_MAKER(A, TRSPdfViewerRotateView90),
+        RS_ACTION_MAKER(A, TRSPdfViewerRotateView180),    RS_ACTION_MAKER(A, TRSPdfViewerRotateView270),
+        RS_ACTION_MAKER(A, TRSPdfViewerFindDialog),       RS_ACTION_MAKER(A, TRSPdfViewerImportPages),
     };
-    for (const auto& c : kClasses)
-        if (ClassName == c.Name)
-            return c.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, ClassName, AOwner);
 }
 
 TRSPdfViewerTableAction::TRSPdfViewerTableAction(TComponent* AOwner, const char* ClassName)

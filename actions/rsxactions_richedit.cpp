@@ -138,152 +138,27 @@ std::span<const TRSActionDef> RichEditActionDefs() {
 }
 
 std::unique_ptr<TBaseRSRichEditAction> CreateRichEditAction(std::string_view ClassName, TComponent* AOwner) {
-    using TMake = std::unique_ptr<TBaseRSRichEditAction> (*)(TComponent*);
-    static const struct {
-        const char* Name;
-        TMake Make;
-    } kClasses[] = {
-        {"TRSRichEditNewDocument",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditNewDocument>(O);
-         }},
-        {"TRSRichEditBold",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditBold>(O);
-         }},
-        {"TRSRichEditItalic",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditItalic>(O);
-         }},
-        {"TRSRichEditUnderline",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditUnderline>(O);
-         }},
-        {"TRSRichEditBullets",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditBullets>(O);
-         }},
-        {"TRSRichEditNumbering",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditNumbering>(O);
-         }},
-        {"TRSRichEditAlignLeft",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditAlignLeft>(O);
-         }},
-        {"TRSRichEditAlignRight",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditAlignRight>(O);
-         }},
-        {"TRSRichEditAlignCenter",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditAlignCenter>(O);
-         }},
-        {"TRSRichEditAlignJustify",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditAlignJustify>(O);
-         }},
-        {"TRSRichEditCut",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditCut>(O);
-         }},
-        {"TRSRichEditCopy",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditCopy>(O);
-         }},
-        {"TRSRichEditPaste",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditPaste>(O);
-         }},
-        {"TRSRichEditPasteSpecial",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditPasteSpecial>(O);
-         }},
-        {"TRSRichEditDelete",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditDelete>(O);
-         }},
-        {"TRSRichEditUndo",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditUndo>(O);
-         }},
-        {"TRSRichEditRedo",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditRedo>(O);
-         }},
-        {"TRSRichEditSelectAll",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditSelectAll>(O);
-         }},
-        {"TRSRichEditZoomIn",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditZoomIn>(O);
-         }},
-        {"TRSRichEditZoomOut",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditZoomOut>(O);
-         }},
-        {"TRSRichEditZoomFullSize",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditZoomFullSize>(O);
-         }},
-        {"TRSRichEditFindDialog",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditFindDialog>(O);
-         }},
-        {"TRSRichEditFindNext",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditFindNext>(O);
-         }},
-        {"TRSRichEditReplaceDialog",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditReplaceDialog>(O);
-         }},
-        {"TRSRichEditPromptToOpen",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditPromptToOpen>(O);
-         }},
-        {"TRSRichEditSave",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditSave>(O);
-         }},
-        {"TRSRichEditPromptToSave",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditPromptToSave>(O);
-         }},
-        {"TRSRichEditPromptToPrint",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditPromptToPrint>(O);
-         }},
-        {"TRSRichEditSelectFont",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditSelectFont>(O);
-         }},
-        {"TRSRichEditSelectFontColor",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditSelectFontColor>(O);
-         }},
-        {"TRSRichEditFontSize",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditFontSize>(O);
-         }},
-        {"TRSRichEditSpellChecking",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditSpellChecking>(O);
-         }},
-        {"TRSRichEditInsertImage",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditInsertImage>(O);
-         }},
-        {"TRSRichEditInsertObjectDialog",
-         [](TComponent* O) -> std::unique_ptr<TBaseRSRichEditAction> {
-             return std::make_unique<TRSRichEditInsertObjectDialog>(O);
-         }},
+    using A = TBaseRSRichEditAction;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRSRichEditNewDocument),  RS_ACTION_MAKER(A, TRSRichEditBold),
+        RS_ACTION_MAKER(A, TRSRichEditItalic),       RS_ACTION_MAKER(A, TRSRichEditUnderline),
+        RS_ACTION_MAKER(A, TRSRichEditBullets),      RS_ACTION_MAKER(A, TRSRichEditNumbering),
+        RS_ACTION_MAKER(A, TRSRichEditAlignLeft),    RS_ACTION_MAKER(A, TRSRichEditAlignRight),
+        RS_ACTION_MAKER(A, TRSRichEditAlignCenter),  RS_ACTION_MAKER(A, TRSRichEditAlignJustify),
+        RS_ACTION_MAKER(A, TRSRichEditCut),          RS_ACTION_MAKER(A, TRSRichEditCopy),
+        RS_ACTION_MAKER(A, TRSRichEditPaste),        RS_ACTION_MAKER(A, TRSRichEditPasteSpecial),
+        RS_ACTION_MAKER(A, TRSRichEditDelete),       RS_ACTION_MAKER(A, TRSRichEditUndo),
+        RS_ACTION_MAKER(A, TRSRichEditRedo),         RS_ACTION_MAKER(A, TRSRichEditSelectAll),
+        RS_ACTION_MAKER(A, TRSRichEditZoomIn),       RS_ACTION_MAKER(A, TRSRichEditZoomOut),
+        RS_ACTION_MAKER(A, TRSRichEditZoomFullSize), RS_ACTION_MAKER(A, TRSRichEditFindDialog),
+        RS_ACTION_MAKER(A, TRSRichEditFindNext),     RS_ACTION_MAKER(A, TRSRichEditReplaceDialog),
+        RS_ACTION_MAKER(A, TRSRichEditPromptToOpen), RS_ACTION_MAKER(A, TRSRichEditSave),
+        RS_ACTION_MAKER(A, TRSRichEditPromptToSave), RS_ACTION_MAKER(A, TRSRichEditPromptToPrint),
+        RS_ACTION_MAKER(A, TRSRichEditSelectFont),   RS_ACTION_MAKER(A, TRSRichEditSelectFontColor),
+        RS_ACTION_MAKER(A, TRSRichEditFontSize),     RS_ACTION_MAKER(A, TRSRichEditSpellChecking),
+        RS_ACTION_MAKER(A, TRSRichEditInsertImage),  RS_ACTION_MAKER(A, TRSRichEditInsertObjectDialog),
     };
-    for (const auto& c : kClasses)
-        if (ClassName == c.Name)
-            return c.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, ClassName, AOwner);
 }
 
 TRSRichEditTableAction::TRSRichEditTableAction(TComponent* AOwner, const char* ClassName)

@@ -369,10 +369,6 @@ void TRSFolderMViewRenameSelectedFile::ExecuteTarget(TObject* Target) {
 
 namespace {
 
-template <class T> std::unique_ptr<TBaseRSFolderMViewAction> MakeFolderAction(TComponent* AOwner) {
-    return std::make_unique<T>(AOwner);
-}
-
 // The verbs by their enumerator names.
 constexpr std::pair<std::string_view, TShellExecuteVerb> kVerbNames[] = {
     {"sevDefault", TShellExecuteVerb::sevDefault}, {"sevEdit", TShellExecuteVerb::sevEdit},
@@ -383,28 +379,20 @@ constexpr std::pair<std::string_view, TShellExecuteVerb> kVerbNames[] = {
 } // namespace
 
 std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view ClassName, TComponent* AOwner) {
-    struct TMaker {
-        std::string_view Name;
-        std::unique_ptr<TBaseRSFolderMViewAction> (*Make)(TComponent*);
-    };
-    static const TMaker kMakers[] = {
-        {"TRSFolderMViewCreateNewFolder", MakeFolderAction<TRSFolderMViewCreateNewFolder>},
-        {"TRSFolderMViewRefreshFileList", MakeFolderAction<TRSFolderMViewRefreshFileList>},
-        {"TRSFolderMViewOpenParentFolder", MakeFolderAction<TRSFolderMViewOpenParentFolder>},
-        {"TRSFolderMViewDeleteSelectedFilesFromFolder",
-         MakeFolderAction<TRSFolderMViewDeleteSelectedFilesFromFolder>},
-        {"TRSFolderMViewPasteFilesFromClipboard", MakeFolderAction<TRSFolderMViewPasteFilesFromClipboard>},
-        {"TRSFolderMViewExecuteFolder", MakeFolderAction<TRSFolderMViewExecuteFolder>},
-        {"TRSFolderMViewExecuteSelectedFile", MakeFolderAction<TRSFolderMViewExecuteSelectedFile>},
-        {"TRSFolderMViewMoveSelectedFilesToFolder",
-         MakeFolderAction<TRSFolderMViewMoveSelectedFilesToFolder>},
-        {"TRSFolderMViewCopySelectedFilesToFolder",
-         MakeFolderAction<TRSFolderMViewCopySelectedFilesToFolder>},
-        {"TRSFolderMViewCopySelectedFilesToClipboard",
-         MakeFolderAction<TRSFolderMViewCopySelectedFilesToClipboard>},
-        {"TRSFolderMViewCutSelectedFilesToClipboard",
-         MakeFolderAction<TRSFolderMViewCutSelectedFilesToClipboard>},
-        {"TRSFolderMViewRenameSelectedFile", MakeFolderAction<TRSFolderMViewRenameSelectedFile>},
+    using A = TBaseRSFolderMViewAction;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRSFolderMViewCreateNewFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewRefreshFileList),
+        RS_ACTION_MAKER(A, TRSFolderMViewOpenParentFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewDeleteSelectedFilesFromFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewPasteFilesFromClipboard),
+        RS_ACTION_MAKER(A, TRSFolderMViewExecuteFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewExecuteSelectedFile),
+        RS_ACTION_MAKER(A, TRSFolderMViewMoveSelectedFilesToFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewCopySelectedFilesToFolder),
+        RS_ACTION_MAKER(A, TRSFolderMViewCopySelectedFilesToClipboard),
+        RS_ACTION_MAKER(A, TRSFolderMViewCutSelectedFilesToClipboard),
+        RS_ACTION_MAKER(A, TRSFolderMViewRenameSelectedFile),
     };
     const size_t colon = ClassName.find(':');
     const std::string_view name = ClassName.substr(0, colon);
@@ -422,10 +410,7 @@ std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view Cl
         }
         return nullptr;
     }
-    for (const TMaker& m : kMakers)
-        if (m.Name == name)
-            return m.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, name, AOwner);
 }
 
 } // namespace rs

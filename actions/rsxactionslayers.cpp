@@ -153,59 +153,45 @@ const TRSLayerActionDef kLayerActions[] = {
           true, rsleNotify, rslResized),
 };
 
-template <class T> std::unique_ptr<TBaseRastrumViewAction> MakeLayerAction(TComponent* AOwner) {
-    return std::make_unique<T>(AOwner);
-}
-
-using TLayerActionMaker = std::unique_ptr<TBaseRastrumViewAction> (*)(TComponent*);
-
-struct TLayerActionClass {
-    const char* Name;
-    TLayerActionMaker Make;
-};
-
-#define RS_LAYER_ACTION_MAKER(Name)                                                                          \
-    { #Name, &MakeLayerAction < Name> }
-
-const TLayerActionClass kLayerActionClasses[] = {
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewImageLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewShapeLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLineLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewPolylineLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewAngleLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewTextLayersAdd),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMerge),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMergeToBackground),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMergeAll),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersRemoveCurrent),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveSendToBack),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveSendBackward),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveBringForward),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMoveBringToFront),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersSelectAll),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersGroup),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersUngroup),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersCropBackground),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersShowPropertiesDialog),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersPromptToOpen),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersSave),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersPromptToSave),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseEditLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateImageLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateShapeLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseCreateTextLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreateLineLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreatePolylineLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewMouseClickCreateAngleLayers),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignLeftEdges),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignRightEdges),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignTopEdges),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignBottomEdges),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignHorizontalCenters),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersAlignVerticalCenters),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMatchWidth),
-    RS_LAYER_ACTION_MAKER(TRastrumViewLayersMatchHeight),
+const TRSActionMaker<TBaseRastrumViewAction> kLayerActionClasses[] = {
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewImageLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewShapeLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLineLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewPolylineLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewAngleLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewTextLayersAdd),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMerge),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMergeToBackground),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMergeAll),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersRemoveCurrent),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMoveSendToBack),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMoveSendBackward),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMoveBringForward),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMoveBringToFront),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersSelectAll),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersGroup),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersUngroup),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersCropBackground),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersShowPropertiesDialog),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersPromptToOpen),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersSave),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersPromptToSave),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseEditLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseCreateImageLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseCreateShapeLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseCreateTextLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseClickCreateLineLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseClickCreatePolylineLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewMouseClickCreateAngleLayers),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignLeftEdges),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignRightEdges),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignTopEdges),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignBottomEdges),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignHorizontalCenters),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersAlignVerticalCenters),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMatchWidth),
+    RS_ACTION_MAKER(TBaseRastrumViewAction, TRastrumViewLayersMatchHeight),
 };
 static_assert(std::size(kLayerActionClasses) == std::size(kLayerActions));
 
@@ -223,10 +209,7 @@ const TRSLayerActionDef& FindLayerActionDef(std::string_view ClassName) {
 }
 
 std::unique_ptr<TBaseRastrumViewAction> CreateLayerAction(std::string_view ClassName, TComponent* AOwner) {
-    for (const TLayerActionClass& c : kLayerActionClasses)
-        if (ClassName == c.Name)
-            return c.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<TBaseRastrumViewAction>(kLayerActionClasses, ClassName, AOwner);
 }
 
 // --- the common run ---

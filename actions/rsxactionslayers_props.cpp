@@ -1,7 +1,6 @@
 // The layer property actions (see rsxactionslayers_props.h).
 #include "rsxactionslayers_props.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,12 +62,6 @@ constexpr TRSLayerPropActionDef kLayerPropActionDefs[] = {
     {{"TRSLayerTextAlignCenter", "layer.TextAlignCenter", W::RSMsg_CenterText, W::RSMsg_AlignTextToCenter, false, 80, rsaCheckbox, {}, 0}, rslEdited},
 };
 // clang-format on
-
-using TMaker = std::function<std::unique_ptr<TRSLayerPropertyActionBase>(TComponent*)>;
-
-template <class T> TMaker Maker() {
-    return [](TComponent* Owner) { return std::make_unique<T>(Owner); };
-}
 
 } // namespace
 
@@ -158,44 +151,42 @@ void TRSLayersSetTextPropertiesAction::ExecuteTarget(TObject* Target) {
 
 std::unique_ptr<TRSLayerPropertyActionBase> CreateLayerPropAction(std::string_view ClassName,
                                                                   TComponent* AOwner) {
-    static const std::pair<const char*, TMaker> kMakers[] = {
-        {"TRSImageLayerExecuteOpenDialog", Maker<TRSImageLayerExecuteOpenDialog>()},
-        {"TRSLayerEditText", Maker<TRSLayerEditText>()},
-        {"TRSLayerRotateLeft", Maker<TRSLayerRotateLeft>()},
-        {"TRSLayerRotateRight", Maker<TRSLayerRotateRight>()},
-        {"TRSLayerConvertToImageLayer", Maker<TRSLayerConvertToImageLayer>()},
-        {"TRSLayerRename", Maker<TRSLayerRename>()},
-        {"TRSLineLayerShowLabel", Maker<TRSLineLayerShowLabel>()},
-        {"TRSLayerBorder", Maker<TRSLayerBorder>()},
-        {"TRSLayerBorderWidth", Maker<TRSLayerBorderWidth>()},
-        {"TRSLayerFill", Maker<TRSLayerFill>()},
-        {"TRSLineLayerIncreaseCurve", Maker<TRSLineLayerIncreaseCurve>()},
-        {"TRSLineLayerDecreaseCurve", Maker<TRSLineLayerDecreaseCurve>()},
-        {"TRSLayerFlipHorz", Maker<TRSLayerFlipHorz>()},
-        {"TRSLayerFlipVert", Maker<TRSLayerFlipVert>()},
-        {"TRSLayerSizeToFit", Maker<TRSLayerSizeToFit>()},
-        {"TRSImageLayerRestoreSize", Maker<TRSImageLayerRestoreSize>()},
-        {"TRSLayerRestoreAspectRatio", Maker<TRSLayerRestoreAspectRatio>()},
-        {"TRSLineLayerStartShape", Maker<TRSLineLayerStartShape>()},
-        {"TRSLineLayerEndShape", Maker<TRSLineLayerEndShape>()},
-        {"TRSAngleLayerInvertAngle", Maker<TRSAngleLayerInvertAngle>()},
-        {"TRSAngleLayerIncreaseAngle", Maker<TRSAngleLayerIncreaseAngle>()},
-        {"TRSAngleLayerDecreaseAngle", Maker<TRSAngleLayerDecreaseAngle>()},
-        {"TRSPolylineLayerPolylineClosed", Maker<TRSPolylineLayerPolylineClosed>()},
-        {"TRSLayerFontSelect", Maker<TRSLayerFontSelect>()},
-        {"TRSLayerFontColorSelect", Maker<TRSLayerFontColorSelect>()},
-        {"TRSLayerFontSize", Maker<TRSLayerFontSize>()},
-        {"TRSLayerFontBold", Maker<TRSLayerFontBold>()},
-        {"TRSLayerFontItalic", Maker<TRSLayerFontItalic>()},
-        {"TRSLayerFontUnderline", Maker<TRSLayerFontUnderline>()},
-        {"TRSLayerTextAlignLeft", Maker<TRSLayerTextAlignLeft>()},
-        {"TRSLayerTextAlignRight", Maker<TRSLayerTextAlignRight>()},
-        {"TRSLayerTextAlignCenter", Maker<TRSLayerTextAlignCenter>()},
+    using A = TRSLayerPropertyActionBase;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRSImageLayerExecuteOpenDialog),
+        RS_ACTION_MAKER(A, TRSLayerEditText),
+        RS_ACTION_MAKER(A, TRSLayerRotateLeft),
+        RS_ACTION_MAKER(A, TRSLayerRotateRight),
+        RS_ACTION_MAKER(A, TRSLayerConvertToImageLayer),
+        RS_ACTION_MAKER(A, TRSLayerRename),
+        RS_ACTION_MAKER(A, TRSLineLayerShowLabel),
+        RS_ACTION_MAKER(A, TRSLayerBorder),
+        RS_ACTION_MAKER(A, TRSLayerBorderWidth),
+        RS_ACTION_MAKER(A, TRSLayerFill),
+        RS_ACTION_MAKER(A, TRSLineLayerIncreaseCurve),
+        RS_ACTION_MAKER(A, TRSLineLayerDecreaseCurve),
+        RS_ACTION_MAKER(A, TRSLayerFlipHorz),
+        RS_ACTION_MAKER(A, TRSLayerFlipVert),
+        RS_ACTION_MAKER(A, TRSLayerSizeToFit),
+        RS_ACTION_MAKER(A, TRSImageLayerRestoreSize),
+        RS_ACTION_MAKER(A, TRSLayerRestoreAspectRatio),
+        RS_ACTION_MAKER(A, TRSLineLayerStartShape),
+        RS_ACTION_MAKER(A, TRSLineLayerEndShape),
+        RS_ACTION_MAKER(A, TRSAngleLayerInvertAngle),
+        RS_ACTION_MAKER(A, TRSAngleLayerIncreaseAngle),
+        RS_ACTION_MAKER(A, TRSAngleLayerDecreaseAngle),
+        RS_ACTION_MAKER(A, TRSPolylineLayerPolylineClosed),
+        RS_ACTION_MAKER(A, TRSLayerFontSelect),
+        RS_ACTION_MAKER(A, TRSLayerFontColorSelect),
+        RS_ACTION_MAKER(A, TRSLayerFontSize),
+        RS_ACTION_MAKER(A, TRSLayerFontBold),
+        RS_ACTION_MAKER(A, TRSLayerFontItalic),
+        RS_ACTION_MAKER(A, TRSLayerFontUnderline),
+        RS_ACTION_MAKER(A, TRSLayerTextAlignLeft),
+        RS_ACTION_MAKER(A, TRSLayerTextAlignRight),
+        RS_ACTION_MAKER(A, TRSLayerTextAlignCenter),
     };
-    for (const auto& [name, make] : kMakers)
-        if (ClassName == name)
-            return make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, ClassName, AOwner);
 }
 
 } // namespace rs

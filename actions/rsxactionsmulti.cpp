@@ -459,10 +459,6 @@ std::string TRastrumMViewShowColumn::CommandFor(TObject* /*Target*/) {
 
 namespace {
 
-template <class T> std::unique_ptr<TBaseRastrumMViewAction> MakeMViewAction(TComponent* AOwner) {
-    return std::make_unique<T>(AOwner);
-}
-
 // The columns by their enumerator names, in declaration order.
 constexpr std::string_view kColumnNames[TRSRastrumMViewDefaultTextCount] = {
     "rsdtNone",
@@ -494,33 +490,30 @@ constexpr std::string_view kColumnNames[TRSRastrumMViewDefaultTextCount] = {
 } // namespace
 
 std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view ClassName, TComponent* AOwner) {
-    struct TMaker {
-        std::string_view Name;
-        std::unique_ptr<TBaseRastrumMViewAction> (*Make)(TComponent*);
-    };
-    static const TMaker kMakers[] = {
-        {"TRastrumMViewSelectAll", MakeMViewAction<TRastrumMViewSelectAll>},
-        {"TRastrumMViewShowText", MakeMViewAction<TRastrumMViewShowText>},
-        {"TRastrumMViewDoAdjustPreviews", MakeMViewAction<TRastrumMViewDoAdjustPreviews>},
-        {"TRastrumMViewDoEffectPreviews", MakeMViewAction<TRastrumMViewDoEffectPreviews>},
-        {"TRastrumMViewDoEditPreviews", MakeMViewAction<TRastrumMViewDoEditPreviews>},
-        {"TRastrumMViewFlipHorizontal", MakeMViewAction<TRastrumMViewFlipHorizontal>},
-        {"TRastrumMViewFlipVertical", MakeMViewAction<TRastrumMViewFlipVertical>},
-        {"TRastrumMViewRotateRight", MakeMViewAction<TRastrumMViewRotateRight>},
-        {"TRastrumMViewRotateLeft", MakeMViewAction<TRastrumMViewRotateLeft>},
-        {"TRastrumMViewDoPrintPreviewDialog", MakeMViewAction<TRastrumMViewDoPrintPreviewDialog>},
-        {"TRastrumMViewStyleShowThumbs", MakeMViewAction<TRastrumMViewStyleShowThumbs>},
-        {"TRastrumMViewStyleShowLargeThumbs", MakeMViewAction<TRastrumMViewStyleShowLargeThumbs>},
-        {"TRastrumMViewStyleShowDetails", MakeMViewAction<TRastrumMViewStyleShowDetails>},
-        {"TRastrumMViewStyleShowColumns", MakeMViewAction<TRastrumMViewStyleShowColumns>},
-        {"TRastrumMViewStyleShowFileList", MakeMViewAction<TRastrumMViewStyleShowFileList>},
-        {"TRastrumMViewSortByFilename", MakeMViewAction<TRastrumMViewSortByFilename>},
-        {"TRastrumMViewSortByFileType", MakeMViewAction<TRastrumMViewSortByFileType>},
-        {"TRastrumMViewSortByFileSize", MakeMViewAction<TRastrumMViewSortByFileSize>},
-        {"TRastrumMViewSortByCreateDate", MakeMViewAction<TRastrumMViewSortByCreateDate>},
-        {"TRastrumMViewSortByEditDate", MakeMViewAction<TRastrumMViewSortByEditDate>},
-        {"TRastrumMViewSortByImageSize", MakeMViewAction<TRastrumMViewSortByImageSize>},
-        {"TRastrumMViewShowColumn", MakeMViewAction<TRastrumMViewShowColumn>},
+    using A = TBaseRastrumMViewAction;
+    static const TRSActionMaker<A> kMakers[] = {
+        RS_ACTION_MAKER(A, TRastrumMViewSelectAll),
+        RS_ACTION_MAKER(A, TRastrumMViewShowText),
+        RS_ACTION_MAKER(A, TRastrumMViewDoAdjustPreviews),
+        RS_ACTION_MAKER(A, TRastrumMViewDoEffectPreviews),
+        RS_ACTION_MAKER(A, TRastrumMViewDoEditPreviews),
+        RS_ACTION_MAKER(A, TRastrumMViewFlipHorizontal),
+        RS_ACTION_MAKER(A, TRastrumMViewFlipVertical),
+        RS_ACTION_MAKER(A, TRastrumMViewRotateRight),
+        RS_ACTION_MAKER(A, TRastrumMViewRotateLeft),
+        RS_ACTION_MAKER(A, TRastrumMViewDoPrintPreviewDialog),
+        RS_ACTION_MAKER(A, TRastrumMViewStyleShowThumbs),
+        RS_ACTION_MAKER(A, TRastrumMViewStyleShowLargeThumbs),
+        RS_ACTION_MAKER(A, TRastrumMViewStyleShowDetails),
+        RS_ACTION_MAKER(A, TRastrumMViewStyleShowColumns),
+        RS_ACTION_MAKER(A, TRastrumMViewStyleShowFileList),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByFilename),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByFileType),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByFileSize),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByCreateDate),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByEditDate),
+        RS_ACTION_MAKER(A, TRastrumMViewSortByImageSize),
+        RS_ACTION_MAKER(A, TRastrumMViewShowColumn),
     };
     const size_t colon = ClassName.find(':');
     const std::string_view name = ClassName.substr(0, colon);
@@ -535,10 +528,7 @@ std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view Clas
     }
     if (colon != std::string_view::npos)
         return nullptr; // no other class of this family takes an argument
-    for (const TMaker& m : kMakers)
-        if (m.Name == name)
-            return m.Make(AOwner);
-    return nullptr;
+    return MakeActionByName<A>(kMakers, name, AOwner);
 }
 
 } // namespace rs

@@ -1,7 +1,6 @@
 // The default context menu of the image view (see rsxpopupmenus.h).
 #include "rsxpopupmenus.h"
 
-#include <initializer_list>
 #include <utility>
 
 #include "imglist.h"
@@ -271,7 +270,6 @@ TRastrumViewButtons ViewPopupMenuButtons(TRSViewMode Mode) {
 
 void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons Buttons, int32_t MenuID) {
     using B = TRastrumViewButton;
-    using K = TRSLayerKind;
     using enum TMsgLanguageWords;
     Menu.Items().Clear();
     const bool pdf = View.IsPdfViewerEnabled();
@@ -284,17 +282,12 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     }
     const auto has = [&](B b) { return Buttons.Contains(b); };
     TRSLayer* layer = View.FirstSelectedLayer();
-    const auto kindIs = [&](std::initializer_list<K> kinds) {
-        if (!layer)
-            return false;
-        for (K k : kinds)
-            if (layer->Kind() == k)
-                return true;
-        return false;
-    };
+    const TRSLayerCommandGroups groups = layer ? layer->CommandGroups() : TRSLayerCommandGroups{};
+    const auto group = [&](TRSLayerCommandGroup g) { return groups.Contains(g); };
+    using enum TRSLayerCommandGroup;
     const TRSLayerCommandFacts facts = layer ? layer->CommandFacts() : TRSLayerCommandFacts{};
     const bool plainText = facts.IsTextBox && !facts.IsFormatted;
-    const bool lineLayer = kindIs({K::rslkLine});
+    const bool lineLayer = group(lcgLineEnds);
 
     TMenuBuilder m(Menu, &View, MenuID, [&View](TAction& A) {
         auto* a = dynamic_cast<TBaseRastrumViewAction*>(&A);
@@ -433,9 +426,9 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     }
     m.Separator();
     if (has(B::ivbLayersProps)) {
-        if (kindIs({K::rslkImage}))
+        if (group(lcgImageFile))
             m.Action(2040, "TRSImageLayerExecuteOpenDialog", 2066);
-        if (kindIs({K::rslkText, K::rslkLine}))
+        if (group(lcgEditText))
             m.Action(2036, "TRSLayerEditText", 2064);
         if (lineLayer) {
             m.Action(2037, "TRSLineLayerShowLabel", 2065);
@@ -444,9 +437,9 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
             m.Action(2045, "TRSLineLayerIncreaseCurve", 2069);
             m.Action(2046, "TRSLineLayerDecreaseCurve", 2070);
         }
-        if (kindIs({K::rslkPolyline}))
+        if (group(lcgClosePath))
             m.Action(2041, "TRSPolylineLayerPolylineClosed", 2067);
-        if (kindIs({K::rslkAngle})) {
+        if (group(lcgAngle)) {
             m.Action(2042, "TRSAngleLayerIncreaseAngle", 2076);
             m.Action(2043, "TRSAngleLayerDecreaseAngle", 2077);
             m.Action(2044, "TRSAngleLayerInvertAngle", 2068);
@@ -465,10 +458,10 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
     }
     m.Separator();
     if (has(B::ivbLayersSize)) {
-        if (kindIs({K::rslkText}))
+        if (group(lcgTextBox))
             m.Action(2023, "TRSLayerSizeToFit", 2061);
         m.Action(2024, "TRSImageLayerRestoreSize", 2062);
-        if (kindIs({K::rslkImage, K::rslkShape}))
+        if (group(lcgAspectRatio))
             m.Action(2022, "TRSLayerRestoreAspectRatio", 2060);
     }
     m.Separator();

@@ -54,12 +54,14 @@ TRastrumViewButtons RSPdfViewButtons(const TRastrumViewButtons& Buttons) {
 std::vector<TRSCatalogueItem> RSViewToolbarCatalogue(const TRSViewCatalogueInput& In) {
     TCatalogueWriter w;
     const auto has = [&](B b) { return In.Buttons.Contains(b); };
-    // The layer kind match: always true without auto-hiding, else the first selected
-    // layer's kind. Without a layer the formatted test reads false.
-    const auto kind = [&](TRSLayerKind k) {
-        return !In.AutoHideButtons || (In.HasLayer && In.LayerKind == k);
+    // A layer command group's match: always true without auto-hiding, else whether the first
+    // selected layer has the group. Without a layer the formatted test reads false.
+    const TRSLayerCommandGroups groups = LayerKindCommandGroups(In.LayerKind);
+    const auto group = [&](TRSLayerCommandGroup g) {
+        return !In.AutoHideButtons || (In.HasLayer && groups.Contains(g));
     };
-    const bool unformattedText = kind(TRSLayerKind::rslkText) && !(In.HasLayer && In.LayerFormatted);
+    using enum TRSLayerCommandGroup;
+    const bool unformattedText = group(lcgTextBox) && !(In.HasLayer && In.LayerFormatted);
     const auto pdfFile = In.Pdf ? TRSCatalogueSetup::csPdfFileType : TRSCatalogueSetup::csNone;
 
     if (has(B::ivbImageOpen))
@@ -203,8 +205,7 @@ std::vector<TRSCatalogueItem> RSViewToolbarCatalogue(const TRSViewCatalogueInput
         w.OwnerDrawn(2017, 26, "Fill layer with a color");
     }
     w.Separator();
-    if (has(B::ivbLayersFont) &&
-        (unformattedText || kind(TRSLayerKind::rslkLine) || kind(TRSLayerKind::rslkAngle))) {
+    if (has(B::ivbLayersFont) && (unformattedText || group(lcgLabelFont))) {
         w.Action(2025, 2000, "TRSLayerFontSelect");
         w.OwnerDrawn(2026, 126, "Font");
         w.Action(2027, 2004, "TRSLayerFontSize");
@@ -227,24 +228,24 @@ std::vector<TRSCatalogueItem> RSViewToolbarCatalogue(const TRSViewCatalogueInput
     }
     w.Separator();
     if (has(B::ivbLayersProps)) {
-        if (kind(TRSLayerKind::rslkShape)) {
+        if (group(lcgShapeList)) {
             w.ShapeCombo();
             w.Separator();
         }
-        if (kind(TRSLayerKind::rslkImage))
+        if (group(lcgImageFile))
             w.Action(2040, 2066, "TRSImageLayerExecuteOpenDialog");
-        if (kind(TRSLayerKind::rslkText) || kind(TRSLayerKind::rslkLine))
+        if (group(lcgEditText))
             w.Action(2036, 2064, "TRSLayerEditText");
-        if (kind(TRSLayerKind::rslkLine)) {
+        if (group(lcgLineEnds)) {
             w.Action(2037, 2065, "TRSLineLayerShowLabel");
             w.Action(2038, 2078, "TRSLineLayerStartShape");
             w.Action(2039, 2079, "TRSLineLayerEndShape");
             w.Action(2045, 2069, "TRSLineLayerIncreaseCurve");
             w.Action(2046, 2070, "TRSLineLayerDecreaseCurve");
         }
-        if (kind(TRSLayerKind::rslkPolyline))
+        if (group(lcgClosePath))
             w.Action(2041, 2067, "TRSPolylineLayerPolylineClosed");
-        if (kind(TRSLayerKind::rslkAngle)) {
+        if (group(lcgAngle)) {
             w.Action(2042, 2076, "TRSAngleLayerIncreaseAngle");
             w.Action(2043, 2077, "TRSAngleLayerDecreaseAngle");
             w.Action(2044, 2068, "TRSAngleLayerInvertAngle");
@@ -263,10 +264,10 @@ std::vector<TRSCatalogueItem> RSViewToolbarCatalogue(const TRSViewCatalogueInput
     }
     w.Separator();
     if (has(B::ivbLayersSize)) {
-        if (kind(TRSLayerKind::rslkText))
+        if (group(lcgTextBox))
             w.Action(2023, 2061, "TRSLayerSizeToFit");
         w.Action(2024, 2062, "TRSImageLayerRestoreSize");
-        if (kind(TRSLayerKind::rslkImage) || kind(TRSLayerKind::rslkShape))
+        if (group(lcgAspectRatio))
             w.Action(2022, 2060, "TRSLayerRestoreAspectRatio");
     }
     w.Separator();

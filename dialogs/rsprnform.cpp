@@ -653,6 +653,7 @@ void TfrsPrnForm::UpdateCaption() {
     const std::string printer = prn.OutputFileName().empty() ? prn.PrinterName() : "PDF";
     caption += " - " + printer;
     fHost.Caption = caption;
+    fHost.SyncCaption();
 }
 
 void TfrsPrnForm::rsnPreviewButtonClick(bool Next) {

@@ -74,6 +74,23 @@ enum class TRSLayerKind : uint8_t {
 inline constexpr int32_t TRSLayerKindCount = 6;
 static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
 
+// The groups of layer commands a layer has (TRSLayer::CommandGroups): the toolbars and menus show
+// a group's buttons and items for a layer that has it, whatever its kind.
+enum class TRSLayerCommandGroup : uint8_t {
+    lcgShapeList,   // the list of shapes (a shape layer)
+    lcgImageFile,   // a new picture from a file (an image layer)
+    lcgEditText,    // the layer's text edited as text (a text box's text, a line's label)
+    lcgLineEnds,    // a line's label, end shapes and bend
+    lcgClosePath,   // closing a path of points into a polygon
+    lcgAngle,       // inverting, increasing and decreasing a measured angle
+    lcgTextBox,     // a text box: its font style and alignment (and font while unformatted), size to fit
+    lcgLabelFont,   // the font of a label the layer draws (a line's, an angle's)
+    lcgAspectRatio, // restoring the aspect ratio of a picture or shape
+};
+using TRSLayerCommandGroups = TSet<TRSLayerCommandGroup, 16>;
+// The command groups of the layers of a kind (what TRSLayer::CommandGroups answers for them).
+TRSLayerCommandGroups LayerKindCommandGroups(TRSLayerKind Kind);
+
 // What turning a text layer turns: its text (Rotate), its border shape (BorderRotate) or
 // both.
 enum class TRSRotateMode : uint8_t { rsrmTextOnly = 0, rsrmShapeOnly = 1, rsrmBoth = 2 };

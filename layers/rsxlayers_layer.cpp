@@ -491,6 +491,25 @@ bool TRSLayer::SupportsFeature(TRSLayerFeatures Feature) {
     return Feature == TRSLayerFeatures::rslfBorder || Feature == TRSLayerFeatures::rslfRotation;
 }
 
+TRSLayerCommandGroups LayerKindCommandGroups(TRSLayerKind Kind) {
+    using enum TRSLayerCommandGroup;
+    switch (Kind) {
+    case TRSLayerKind::rslkImage:
+        return TRSLayerCommandGroups{lcgImageFile, lcgAspectRatio};
+    case TRSLayerKind::rslkShape:
+        return TRSLayerCommandGroups{lcgShapeList, lcgAspectRatio};
+    case TRSLayerKind::rslkLine:
+        return TRSLayerCommandGroups{lcgEditText, lcgLineEnds, lcgLabelFont};
+    case TRSLayerKind::rslkPolyline:
+        return TRSLayerCommandGroups{lcgClosePath};
+    case TRSLayerKind::rslkText:
+        return TRSLayerCommandGroups{lcgEditText, lcgTextBox};
+    case TRSLayerKind::rslkAngle:
+        return TRSLayerCommandGroups{lcgAngle, lcgLabelFont};
+    }
+    return {};
+}
+
 std::string TRSLayer::GetDescription() {
     return {};
 }

@@ -274,6 +274,8 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual IRSPointPath* PointPath() { return nullptr; }
     // What the layer property commands read of the kind (see TRSLayerCommandFacts).
     virtual TRSLayerCommandFacts CommandFacts() const { return {}; }
+    // The groups of commands the toolbars and menus offer for this layer (those of its kind).
+    virtual TRSLayerCommandGroups CommandGroups() const { return LayerKindCommandGroups(Kind()); }
     // One step of placing a new layer's points (client pixels): Start is the first press,
     // Pointer the pointer now, Count the points placed so far (0: the layer starts afresh),
     // which the step brings up to date. True when the layer got a point more. A path places

@@ -310,9 +310,6 @@ using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Strea
 class TRastrumFolderMView;
 class TRSCustomMView;
 
-// A ready-made command ran on a view (the same event type as the image view's, rastrumview.h):
-// Sender is the target the action was run with, Action the action, ID its picture index.
-using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
 enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
 enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 

@@ -552,6 +552,7 @@ void TfrsPrnForm3::PrintPreview(const std::string& Sender) {
         caption += " - " + (prn.OutputFileName().empty() ? prn.PrinterName() : std::string("PDF"));
     }
     fHost.Caption = caption;
+    fHost.SyncCaption();
     ShowPageButtons(fPreviewPageIndex, fPageCount);
     const TRSBitmap page(fPreview.get());
     fView->RSBitmap()->Assign(const_cast<TRSBitmap*>(&page));

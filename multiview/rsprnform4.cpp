@@ -279,6 +279,7 @@ void TfrsPrnForm4::PrintPreview(const std::string& Sender) {
         (fDialogCaption.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SaveContactSheets) : fDialogCaption) +
         " (" +
         Format(GetMsgWord(TMsgLanguageWords::RSMSG_Page_X_of_X), {fThumbnailPageIndex + 1, fPageCount}) + ")";
+    fHost.SyncCaption();
     TRastrumMIO& lm = fList->MIO();
     lm.OnPrintPage = mio->OnPrintPage;
     lm.PrintImagesToBitmap(fView->RSBitmap(), w, h, cols, rows, spacing, spacing, selected, margins, margins,

@@ -965,11 +965,22 @@ TPoint TFormHost::ScreenPointBelow(const std::string& Name) const {
 void TFormHost::SyncAll() {
     if (!fImpl->dialog)
         return;
-    fImpl->dialog->setWindowTitle(QString::fromStdString(Caption));
+    SyncCaption();
     fImpl->ApplyTabs();
     for (auto& [name, w] : fImpl->widgets)
         if (w)
             fImpl->Apply(*fImpl->records[name], w);
+}
+
+void TFormHost::SyncCaption() {
+    if (fImpl->dialog)
+        fImpl->dialog->setWindowTitle(QString::fromStdString(Caption));
+}
+
+std::string TFormHost::ShownCaption() const {
+    if (!fImpl->dialog || !fImpl->dialog->isVisible())
+        return {};
+    return fImpl->dialog->windowTitle().toStdString();
 }
 
 TPoint TFormHost::ClientOrigin(const TFormControl& Control) const {

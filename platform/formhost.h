@@ -203,6 +203,10 @@ class TFormHost {
     // pop-up below it goes; (0, 0) while it is not shown.
     TPoint ScreenPointBelow(const std::string& Name) const;
     void SyncAll();
+    // While shown: the window's title takes over Caption (nothing else is touched).
+    void SyncCaption();
+    // The title the shown window carries (empty while not shown).
+    std::string ShownCaption() const;
     // The client origin of a control on the screen ((0, 0) while not shown).
     TPoint ClientOrigin(const TFormControl& Control) const;
     // The client area as the user sees it now (false while not shown).

@@ -59,10 +59,6 @@ struct TRSViewBuffers;
 class IRSViewportHost;
 class TRSViewport;
 
-// A ready-made command (an action) ran on a view: Sender is the target the action was run with,
-// Action the action, ID the action's picture index.
-using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
-
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,

@@ -15,6 +15,7 @@
 #include "rsdrawhelpers.h"
 #include "rsinplacetext.h"
 #include "rslayerpropcommands.h"
+#include "rslayerundoscope.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "syscolors.h"
@@ -48,35 +49,6 @@ const TPropParams& PropParamsOf(const TRSCommandContext& C) {
 bool UndoLayerChanges(TRastrumView& V) {
     return V.LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser);
 }
-
-// The view records undo for layer changes made by code while the bracket lives, when it
-// records the user's; the option is put back as it was, also when an exception passes.
-class TCodeUndoBracket {
-  public:
-    explicit TCodeUndoBracket(TRastrumView& V) : fView(V) {
-        const TRSLayerOptions o = V.LayerOptions();
-        fAdded = o.Contains(TRSLayerOption::loAutoUndoChangesByUser) &&
-                 !o.Contains(TRSLayerOption::loAutoUndoChangesByCode);
-        if (fAdded) {
-            TRSLayerOptions n = o;
-            n.Include(TRSLayerOption::loAutoUndoChangesByCode);
-            V.SetLayerOptions(n);
-        }
-    }
-    ~TCodeUndoBracket() {
-        if (!fAdded)
-            return;
-        TRSLayerOptions o = fView.LayerOptions();
-        o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
-        fView.SetLayerOptions(o);
-    }
-    TCodeUndoBracket(const TCodeUndoBracket&) = delete;
-    TCodeUndoBracket& operator=(const TCodeUndoBracket&) = delete;
-
-  private:
-    TRastrumView& fView;
-    bool fAdded = false;
-};
 
 // One key written to the selected layers with the command's undo entry.
 bool WriteSelected(TRastrumView& V, const std::string& Key, const std::string& Value, W UndoCaption) {
@@ -381,7 +353,7 @@ bool Rename(TRastrumView& V, TRSLayer&, const TPropParams&) {
     if (answer.empty() || answer == cur->Name())
         return false;
     {
-        TCodeUndoBracket bracket(V);
+        TRSLayerCodeUndoScope bracket(&V);
         cur->SetName(answer);
     }
     V.Update();
@@ -560,7 +532,7 @@ void RegisterLayerPropertyCommands() {
     const auto unlocked = [](TRastrumView&, TRSLayer& L, const TPropParams&) { return !L.Locked(); };
     const auto rotate = [](int32_t Sign) {
         return [Sign](TRastrumView& V, TRSLayer&, const TPropParams& P) {
-            TCodeUndoBracket bracket(V);
+            TRSLayerCodeUndoScope bracket(&V);
             V.LayersRotateAll(Sign * static_cast<double>(P.RotateDegrees), true, false);
             return true;
         };
@@ -575,7 +547,7 @@ void RegisterLayerPropertyCommands() {
         {"layer.RotateRight", W::RSMsg_RotateRight, "layer.Properties", rscmdButton, rotate(-1), unlocked},
         {"layer.ConvertToImage", W::RSMsg_ConvertToImageLayer, "layer.Properties", rscmdButton,
          [](TRastrumView& V, TRSLayer&, const TPropParams& P) {
-             TCodeUndoBracket bracket(V);
+             TRSLayerCodeUndoScope bracket(&V);
              V.LayersConvertToImageLayers(-2, P.QualityFactor, P.CropAlpha, P.ConvertImages);
              return true;
          },

@@ -15,6 +15,7 @@
 #include "classes.h"
 #include "rastrumview.h"
 #include "rslayerstack.h"
+#include "rslayerundoscope.h"
 #include "rsmessages.h"
 #include "rsstreamrecords.h"
 #include "rsxbitmaps.h"
@@ -40,6 +41,22 @@ IRSUndoRecorder* TRastrumView::UndoRecorder() {
     } catch (const ERSException&) {
         return nullptr; // no processing library: no undo
     }
+}
+
+bool BeginLayerCodeUndo(TRastrumView& View) {
+    TRSLayerOptions o = View.LayerOptions();
+    if (!o.Contains(TRSLayerOption::loAutoUndoChangesByUser) ||
+        o.Contains(TRSLayerOption::loAutoUndoChangesByCode))
+        return false;
+    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    View.SetLayerOptions(o);
+    return true;
+}
+
+void EndLayerCodeUndo(TRastrumView& View) {
+    TRSLayerOptions o = View.LayerOptions();
+    o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
+    View.SetLayerOptions(o);
 }
 
 // How every layer operation records its undo entry: when DoSaveUndo and the processing

@@ -336,11 +336,12 @@ void TRSViewLayerOps::LayersMerge(bool IncludeBackground) {
             sel.push_back(i);
     if (sel.empty())
         return;
+    // The background joins the merge as if it were selected, without being flagged selected
+    // before the merge records its undo entry: undoing gives back the selection from before (the
+    // merged layer that replaces the background ends current and selected all the same).
     if (IncludeBackground && V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
-        !V.fLayers[0]->Selected()) {
-        V.fLayers[0]->SetRS_SelectedEx(true);
+        !V.fLayers[0]->Selected())
         sel.insert(sel.begin(), 0);
-    }
     LayersMerge(sel);
 }
 

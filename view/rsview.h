@@ -38,6 +38,10 @@ enum class TRSDlgType : uint8_t {
 };
 // Form: the dialog's window (its controls, caption and size may still be changed).
 using TOnShowDialogEvent = std::function<void(TObject* Sender, TRSDlgType DlgType, TFormHost& Form)>;
+// A ready-made command (an action) ran on a view (the image view's or the thumbnail view's
+// OnActionExecute): Sender is the target the action was run with, Action the action, ID the
+// action's picture index.
+using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
 
 // Why the next Update runs.
 enum class TRSUpdateReason : uint8_t {

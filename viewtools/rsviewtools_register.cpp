@@ -1,6 +1,7 @@
 #include "rsviewtools_register.h"
 
 #include "rslayercommands.h"
+#include "rslayerpropcommands.h"
 #include "rslayertextcommands.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_modes.h"
@@ -25,6 +26,8 @@ void RegisterViewTools() {
     RegisterViewToolCommands();
     RegisterViewModeCommands();
     RegisterLayerCommands(); // the view's layer commands, for programs that show views
+    // The layer property rows too, so that menus and bars find them before any action is made.
+    RegisterLayerPropertyCommands();
     RegisterCropTool();
     RegisterBrushTool();
     RegisterRetouchTool();

@@ -353,6 +353,17 @@ TEST_F(ActionFramework, LayerAutoUndoBracket) {
         } catch (const std::runtime_error&) {
         }
         EXPECT_TRUE(v->LayerOptions() == o) << trace << " after an exception";
+        // The two steps the layer commands name follow the same rule.
+        a.BeginLayerAutoUndo(v.get());
+        EXPECT_EQ(v->LayerOptions().Contains(loAutoUndoChangesByCode), c.CodeInside) << trace << " in steps";
+        a.EndLayerAutoUndo(v.get());
+        EXPECT_TRUE(v->LayerOptions() == o) << trace << " after the steps";
+        // The view's own rows hold the same bracket, without an action.
+        {
+            TRSLayerCodeUndoScope scope(c.Enabled ? v.get() : nullptr);
+            EXPECT_EQ(v->LayerOptions().Contains(loAutoUndoChangesByCode), c.CodeInside) << trace << " rows";
+        }
+        EXPECT_TRUE(v->LayerOptions() == o) << trace << " after the rows' bracket";
     }
 }
 

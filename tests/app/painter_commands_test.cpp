@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rscommands.h"
 #include "rsedges.h"
+#include "rslayerpropcommands.h"
 #include "rsmsgwords.h"
 #include "rsproccommands.h"
 #include "stdctrls.h"
@@ -145,6 +146,18 @@ TEST_F(PainterCommands, ARowAddedToAPageCategoryGetsAButton) {
 }
 
 // Each key of the window runs its command.
+// The view's layer property rows are in the registry from the start, before any action or menu
+// asks for them: registering them again adds no row.
+TEST_F(PainterCommands, TheLayerPropertyRowsAreThereFromTheStart) {
+    const size_t properties = Commands().InCategory("layer.Properties").size();
+    EXPECT_GT(properties, 0u);
+    EXPECT_NE(Commands().Find("layer.FlipHorizontal"), nullptr);
+    const size_t all = Commands().All().size();
+    RegisterLayerPropertyCommands();
+    EXPECT_EQ(Commands().All().size(), all);
+    EXPECT_EQ(Commands().InCategory("layer.Properties").size(), properties);
+}
+
 TEST_F(PainterCommands, KeysRunTheirCommands) {
     Quarters();
     W().Proc().ClearUndoAndRedo();

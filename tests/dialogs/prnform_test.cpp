@@ -190,6 +190,32 @@ TEST_F(PrnForm, PosterPagesAndNavigation) {
     EXPECT_EQ(f.fPosterPage, 0);
 }
 
+// The shown window's own title, not only the form's record, follows the preview: the dialog's
+// caption, the poster page shown and the printer (here the PDF file), in both layouts.
+TEST_F(PrnForm, TheShownWindowIsTitledByThePreview) {
+    io.PrintPreviewParams().Size = TIOPrintPreviewSize::psMultiplePages;
+    io.PrintPreviewParams().Width = 2;
+    io.PrintPreviewParams().Height = 2;
+    for (TRSPrnFormLayout layout : {TRSPrnFormLayout::plDialog, TRSPrnFormLayout::plMaxi}) {
+        TfrsPrnForm f(layout);
+        f.io = &io;
+        f.fPrintPreviewParams = &io.PrintPreviewParams();
+        f.SetDialogCaption("Print");
+        std::vector<std::string> titles;
+        TFormHost::SetAutomation([&](TFormHost& h) {
+            titles.push_back(h.ShownCaption());
+            f.rsnPreviewButtonClick(true);
+            titles.push_back(h.ShownCaption());
+            h.Close(TModalResult::mrCancel);
+        });
+        EXPECT_EQ(f.ShowModal(), TModalResult::mrCancel);
+        TFormHost::SetAutomation(nullptr);
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"Print (Page 1 of 4) - PDF", "Print (Page 2 of 4) - PDF"}))
+            << "layout " << static_cast<int>(layout);
+    }
+}
+
 TEST_F(PrnForm, UpDownFloors) {
     TfrsPrnForm f(TRSPrnFormLayout::plDialog);
     Open(f);

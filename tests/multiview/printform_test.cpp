@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codecs_started.h"
 #include "dialogs.h"
+#include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
@@ -242,6 +244,36 @@ TEST_F(PrintForm, TheComponentOpensIt) {
                   "not been configured on this computer.");
         EXPECT_EQ(shown, 1);
     }
+}
+
+} // namespace rs::test::printform_test
+
+namespace rs::test::printform_test {
+
+// The shown window's own title, not only the form's record, follows the thumbnail page the
+// preview shows.
+TEST_F(PrintForm, TheShownWindowIsTitledByThePreview) {
+    for (int32_t i = 0; i < 23; ++i)
+        view->AppendImage(40, 30, TRSPixelFormat::rs24RGB);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    p.PrintThumbnails = true;
+    p.ThumbnailColumns = 4;
+    p.ThumbnailRows = 5;
+    form = std::make_unique<TfrsPrnForm3>();
+    form->mio = &view->MIO();
+    form->fPrintPreviewParams = &p;
+    std::vector<std::string> titles;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        form->PrintPreview("");
+        titles.push_back(h.ShownCaption());
+        form->rsnPreviewButtonClick(true);
+        form->PrintPreview("tmrUpdatePreview");
+        titles.push_back(h.ShownCaption());
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::mrCancel);
+    TFormHost::SetAutomation(nullptr);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Print (Page 1 of 2)", "Print (Page 2 of 2)"}));
 }
 
 } // namespace rs::test::printform_test

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codecs_started.h"
+#include "formhost.h"
 #include "golden_png.h"
 #include "graphics.h"
 #include "mview_test_util.h"
@@ -228,6 +230,35 @@ TEST_F(SheetForm, LooksAsLaidOut) {
     TFormHost::SetAutomation(nullptr);
     ASSERT_TRUE(grabbed);
     ExpectMatchesGolden(shot, "multiview/sheetform4.png");
+}
+
+} // namespace rs::test::sheetform_test
+
+namespace rs::test::sheetform_test {
+
+// The shown window's own title, not only the form's record, follows the sheet the preview shows.
+TEST_F(SheetForm, TheShownWindowIsTitledByThePreview) {
+    for (int32_t i = 0; i < 25; ++i)
+        view->AppendImage(20, 15, TRSPixelFormat::rs24RGB);
+    TIOPrintPreviewParams& p = view->MIO().PrintPreviewParams();
+    p.ThumbnailColumns = 4;
+    p.ThumbnailRows = 6;
+    form = std::make_unique<TfrsPrnForm4>();
+    form->mio = &view->MIO();
+    form->fPrintPreviewParams = &p;
+    std::vector<std::string> titles;
+    TFormHost::SetAutomation([&](TFormHost& h) {
+        form->PrintPreview("");
+        titles.push_back(h.ShownCaption());
+        form->rsnPreviewButtonClick(true);
+        form->PrintPreview("tmrUpdatePreview");
+        titles.push_back(h.ShownCaption());
+        h.Close(TModalResult::mrCancel);
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::mrCancel);
+    TFormHost::SetAutomation(nullptr);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save Contact Sheets (Page 1 of 2)",
+                                                "Save Contact Sheets (Page 2 of 2)"}));
 }
 
 } // namespace rs::test::sheetform_test

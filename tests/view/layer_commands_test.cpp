@@ -92,6 +92,14 @@ class LayerCommands : public test::TLayerStackTest {
     bool Run(const std::string& Name, TRSCommandParams* Params = nullptr) {
         return RunCommand(Name, TRSCommandContext{v.get(), Params});
     }
+    // The current layer and the selected ones: "current: i j ...".
+    std::string Selection() const {
+        std::string out = std::to_string(v->LayersCurrent()) + ":";
+        for (int32_t i = 0; i < v->LayersCount(); ++i)
+            if (v->GetLayer(i)->Selected())
+                out += " " + std::to_string(i);
+        return out;
+    }
     // The merged picture of every layer as PNG bytes.
     std::string MergedPng() {
         TMemoryStream s;
@@ -198,7 +206,8 @@ TEST_F(LayerCommands, SendToBackPlacesByKindAndProtection) {
 }
 
 // With the code's changes recorded, each command leaves one undo entry with its caption, and
-// undoing it gives back the merged picture byte for byte.
+// undoing it gives back the merged picture byte for byte and the layers that were current and
+// selected before.
 TEST_F(LayerCommands, EachCommandIsOneUndoStepBackToTheSamePicture) {
     struct TCase {
         const char* Row;
@@ -228,6 +237,7 @@ TEST_F(LayerCommands, EachCommandIsOneUndoStepBackToTheSamePicture) {
         SetOption(LO::loAutoPromptForImage, false);
         Pick(c.Current, c.AlsoSelected);
         const std::string before = MergedPng();
+        const std::string selected = Selection();
         const int32_t entries = proc.UndoCount();
         ASSERT_TRUE(Enabled(c.Row)) << c.Row;
         ASSERT_TRUE(Run(c.Row)) << c.Row;
@@ -235,6 +245,7 @@ TEST_F(LayerCommands, EachCommandIsOneUndoStepBackToTheSamePicture) {
         EXPECT_EQ(proc.UndoCaptions(0), c.Caption) << c.Row;
         proc.Undo(false);
         EXPECT_TRUE(MergedPng() == before) << c.Row << ": the merged picture differs after Undo";
+        EXPECT_EQ(Selection(), selected) << c.Row << ": the selection differs after Undo";
     }
 }
 
