@@ -38,11 +38,6 @@ std::unique_ptr<TRastrumMView> Sample() {
         // hold the day they were written.
         v->RSMBitmap().GetParams(i)->SetTGA_Date(EncodeDate(2026, 12, 16));
     }
-    // The entries' parameters date a TGA file by the day they were made: pinned to the day the
-    // stored snapshots were written, so the bytes written do not change with the date.
-    for (int32_t i = 0; i < 3; ++i)
-        if (TIOParams* p = v->MIO().GetParams(i))
-            p->SetTGA_Date(EncodeDateTime(2026, 12, 16, 0, 0, 0, 0));
     v->SetChecked(1, true);
     v->SetThumbWidth(60);
     v->SetThumbHeight(50);
