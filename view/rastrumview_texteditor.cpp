@@ -141,7 +141,8 @@ bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForIm
 bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
     if (!gBrushPropertiesDialog || !gBrushPropertiesDialog(*this, ApplyAll))
         return false;
-    // The toolbars would be refreshed here once the view has them.
+    // The brush size boxes of the toolbars show the new size.
+    GetGlobalSettings()->UpdateToolbars(false);
     Update();
     return true;
 }
