@@ -67,6 +67,18 @@ void TRastrumViewHoverToolbar::SetLockUpdate(bool V) {
     fToolbar->SetLockUpdate(V);
 }
 
+bool TRastrumViewHoverToolbar::LayerStateChanged() {
+    using B = TRastrumViewButton;
+    auto* view = dynamic_cast<TRastrumView*>(AttachedRastrumView());
+    TRSLayer* layer = view ? view->FirstSelectedLayer() : nullptr;
+    if (!layer || GetLayerStateID(layer) == CurrentStateID())
+        return false;
+    const TRastrumViewButtons b = CurrentRastrumViewButtons();
+    return b.Contains(B::ivbLayersSize) || b.Contains(B::ivbLayersFont) ||
+           b.Contains(B::ivbLayersFontStyle) || b.Contains(B::ivbLayersFontAlignment) ||
+           b.Contains(B::ivbLayersProps);
+}
+
 void TRastrumViewHoverToolbar::SetVisible(bool V) {
     TCustomForm::SetVisible(V);
     fTimer.SetEnabled(V);
@@ -154,6 +166,30 @@ void TRSRichEditHoverToolbar::UpdatePosition() {
     // The in-place editor of a text layer centres its toolbar.
     place.Alignment = dynamic_cast<TRastrumView*>(editor->Owner()) ? TAlignment::taCenter : p.Alignment();
     ApplyBounds(*this, *fToolbar, RSPlaceRichEditHoverToolbar(place), kBorder);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void InstallHoverToolbars() {
+    SetViewHoverToolbarMaker(
+        [](TRastrumView& View, TRSViewMode Mode) -> std::unique_ptr<IRSViewHoverToolbar> {
+            auto h = std::make_unique<TRastrumViewHoverToolbar>(nullptr, 1);
+            h->SetAttachedRastrumView(&View);
+            h->SetButtonMode(Mode);
+            h->SetLockUpdate(false);
+            return h;
+        });
+    SetRichEditHoverToolbarMaker([](TRSRichEdit& Edit) -> std::unique_ptr<TCustomForm> {
+        auto h = std::make_unique<TRSRichEditHoverToolbar>(nullptr, 1);
+        h->SetAttachedRichEdit(&Edit);
+        h->SetLockUpdate(false);
+        return h;
+    });
+}
+
+void UninstallHoverToolbars() {
+    SetViewHoverToolbarMaker(nullptr);
+    SetRichEditHoverToolbarMaker(nullptr);
 }
 
 } // namespace rs

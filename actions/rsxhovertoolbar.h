@@ -8,18 +8,20 @@
 //
 // Owners (the view with its automatic toolbar, the rich edit with AutoToolbar) create the
 // window with StartLocked 1, attach themselves, set the mode, unlock, show it and keep the
-// focus.
+// focus. They sit below this library and reach the windows through the makers that
+// InstallHoverToolbars installs.
 #include <cstdint>
 #include <memory>
 
 #include "forms.h"
+#include "rsviewhovertoolbar.h"
 #include "rsxhovertoolbar_place.h"
 #include "rsxtoolbars.h"
 #include "timers.h"
 
 namespace rs {
 
-class TRastrumViewHoverToolbar : public TCustomForm {
+class TRastrumViewHoverToolbar : public TCustomForm, public IRSViewHoverToolbar {
   public:
     // StartLocked 1: the toolbar builds nothing until LockUpdate is set false.
     TRastrumViewHoverToolbar(TComponent* AOwner, int32_t StartLocked);
@@ -27,8 +29,12 @@ class TRastrumViewHoverToolbar : public TCustomForm {
 
     TWinControl* AttachedRastrumView() const { return fToolbar->AttachedRastrumView(); }
     void SetAttachedRastrumView(TWinControl* V) { fToolbar->SetAttachedRastrumView(V); }
-    TRSViewMode ButtonMode() const { return fToolbar->ButtonMode(); }
-    void SetButtonMode(TRSViewMode V) { fToolbar->SetButtonMode(V); }
+    TRSViewMode ButtonMode() const override { return fToolbar->ButtonMode(); }
+    void SetButtonMode(TRSViewMode V) override { fToolbar->SetButtonMode(V); }
+    TCustomForm& HoverForm() override { return *this; }
+    // The first selected layer's state differs from the last rebuild's while the buttons hold
+    // a group that depends on the layer kind.
+    bool LayerStateChanged() override;
     bool LockUpdate() const { return fToolbar->LockUpdate(); }
     void SetLockUpdate(bool V);
     int32_t CurrentStateID() const { return fToolbar->CurrentStateID(); }
@@ -66,5 +72,11 @@ class TRSRichEditHoverToolbar : public TCustomForm {
     std::unique_ptr<TRSRichEditToolbar> fToolbar;
     TTimer fTimer;
 };
+
+// Installs the makers through which image views (AutoToolbars) and rich edits (AutoToolbar)
+// get their hover toolbars; UninstallHoverToolbars takes them away (views and editors then
+// show none).
+void InstallHoverToolbars();
+void UninstallHoverToolbars();
 
 } // namespace rs

@@ -24,6 +24,7 @@
 #include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
 #include "rsxtoolbarpictures.h"
+#include "rsxtoolbars.h"
 #include "rsxtoolbars_catalogue.h"
 
 namespace rs {
@@ -177,7 +178,7 @@ class TMenuBuilder {
             auto member = std::make_unique<TMenuItem>(nullptr);
             // In DLL mode a group in a sub-menu resolves no view: its members stay unlinked.
             if (TAction* a = MakeAction(name.c_str(), *member, false)) {
-                (void)a;
+                ApplyCatalogueSetup(*a, RSDropDownMemberSetup(ButtonID, name));
                 member->SetImageIndex(-1);
                 sub->Add(std::move(member));
             }
@@ -346,7 +347,8 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
         m.SubMenu(1017, RSMsg_MeasureLength, 2031);
     if (has(B::ivbMouseLayerEditing)) {
         m.SubMenu(1019, RSMsg_AddLayers, 2050);
-        m.Action(1018, "TRastrumViewMouseEditLayers", 2063);
+        m.Action(1018, "TRastrumViewMouseEditLayers", 2063,
+                 [](TAction& A) { ApplyCatalogueSetup(A, TRSCatalogueSetup::csAllowEditing); });
     }
     m.Separator();
     if (has(B::ivbImageEditRotate)) {

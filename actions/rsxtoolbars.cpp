@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "forms.h"
 #include "graphics.h"
 #include "rastrumview.h"
+#include "rscommands.h"
+#include "rspdfviewer.h"
 #include "rsplugins.h"
 #include "rsutils_gui.h"
 #include "rsxcanvasutils_pickers.h"
+#include "rsxcursortool.h"
 #include "rsxlayers_layer.h"
 #include "rsxrichedit.h"
 #include "rsxtoolbarpictures.h"
@@ -384,16 +389,24 @@ void TCustomRastrumToolbar::UpdateButtons() {
     a.OnAddCustomButton = OnAddCustomButton;
     a.OnAddCustomToolbarButton = GetGlobalSettings()->OnAddCustomToolbarButton;
     std::vector<TRSToolbarSlot> layout = RSAssembleToolbar(fCatalogue, a);
+    const bool dll = ToolbarsInDllMode();
 
     for (const TRSToolbarSlot& s : layout) {
         std::unique_ptr<TComponent> action;
-        if (s.Kind == TRSToolbarSlotKind::tskAction)
+        if (s.Kind == TRSToolbarSlotKind::tskAction) {
             action = CreateAction(s.Item->ClassName, this, s.Item);
+            if (action)
+                ApplyCatalogueSetup(*action, s.Item->Setup);
+            if (action && dll)
+                LinkToolbarAction(*action, GetAttachedControl());
+        }
         Materialize(s, std::move(action));
         fLayout.push_back(s);
     }
     for (size_t i = 0; i < fLayout.size(); ++i)
         RefreshControlState(*fControls[i], fLayout[i]);
+    if (dll)
+        UpdateToolbarActions(fActions);
 }
 
 void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_ptr<TComponent> Action) {
@@ -465,6 +478,13 @@ void TCustomRastrumToolbar::FillDropDown(TPopupMenu& Menu) {
         if (!RSToolbarActionRegistered(m.ClassName))
             continue;
         std::unique_ptr<TComponent> action = CreateAction(m.ClassName, &Menu, nullptr);
+        if (!action)
+            continue;
+        ApplyCatalogueSetup(*action, m.Setup);
+        // In DLL mode the items work on the toolbar's control too (also a docked toolbar's,
+        // whose items would otherwise find no control to work on).
+        if (ToolbarsInDllMode())
+            LinkToolbarAction(*action, GetAttachedControl());
         TMenuItem* item = Menu.Items().Add("");
         BindMenuAction(*item, *action, /*TopLevel=*/true);
         owned.push_back(std::move(action));
@@ -523,6 +543,9 @@ void TCustomRastrumToolbar::RefreshButtons(bool Full) {
     }
     for (size_t i = 0; i < fLayout.size(); ++i)
         RefreshControlState(*fControls[i], fLayout[i]);
+    // No idle updates reach a DLL host: the refresh brings the actions up to date.
+    if (ToolbarsInDllMode())
+        UpdateToolbarActions(fActions);
     Repaint();
 }
 
@@ -678,6 +701,36 @@ void TRastrumViewToolbar::NotifyViewActionExecute(TObject* Sender, int32_t ID) {
         view->OnActionExecute(view, Sender, ID);
 }
 
+namespace {
+
+// Runs the registry row Name on View when the row exists and can run there.
+void RunRow(std::string_view Name, TRastrumView& View) {
+    if (const TRSCommand* row = Commands().Find(Name))
+        RunCommand(*row, TRSCommandContext{&View, nullptr});
+}
+
+// The rows that set the PDF view's rotation, in the order a click steps through them.
+constexpr const char* kPdfViewRotationRows[] = {"pdf.RotateViewNormal", "pdf.RotateView90",
+                                                "pdf.RotateView180", "pdf.RotateView270"};
+
+// The rotation row after the one that is checked on View (after the last: the first).
+std::string_view NextPdfViewRotationRow(TRastrumView& View) {
+    constexpr size_t n = std::size(kPdfViewRotationRows);
+    for (size_t i = 0; i < n; ++i)
+        if (const TRSCommand* row = Commands().Find(kPdfViewRotationRows[i]);
+            row && CommandChecked(*row, TRSCommandContext{&View, nullptr}))
+            return kPdfViewRotationRows[(i + 1) % n];
+    return kPdfViewRotationRows[0];
+}
+
+// The view shows a PDF document through its enabled viewer.
+bool PdfDocumentShown(TRastrumView& View) {
+    auto* viewer = dynamic_cast<TRSPdfViewerInteraction*>(View.EnabledPdfViewer());
+    return viewer != nullptr && viewer->DocValid();
+}
+
+} // namespace
+
 void TRastrumViewToolbar::DropDownClick(TObject* Sender, int32_t ButtonID) {
     using MI = TRSMouseInteractItems;
     using ML = TRSMouseInteractLayerItems;
@@ -707,6 +760,20 @@ void TRastrumViewToolbar::DropDownClick(TObject* Sender, int32_t ButtonID) {
     case 1041:
         if (view)
             view->SetMouseInteractGeneral(TRSMouseInteract{MI::miRetouchTool});
+        break;
+    case 1031:
+        // The colour adjustments in the effects dialog (resizable, its own size and place).
+        if (view)
+            RunRow("proc.DoAdjustPreviews", *view);
+        break;
+    case 1502:
+        if (view && view->Enabled())
+            RunRow(NextPdfViewRotationRow(*view), *view);
+        break;
+    case 2003:
+        // An image file chosen in the open dialog becomes a new layer.
+        if (view)
+            RunRow("layer.AddFromFile", *view);
         break;
     default:
         break;
@@ -759,9 +826,22 @@ void TRastrumViewToolbar::RefreshControlState(TWinControl& Control, const TRSToo
     case 1031:
         b->SetEnabled(hasImage(false));
         break;
-    case 1041:
+    case 1041: {
+        // The background eraser is the brush tool with the smart eraser fill.
+        auto* brush = view ? dynamic_cast<TRSCursorToolInteraction*>(view->BrushTool()) : nullptr;
+        const bool smartEraser =
+            general({MI::miBrushTool}) && brush && brush->BrushFill() == TRSBrushFill::rsbfSmartEraser;
         b->SetEnabled(hasImage(false));
-        b->SetDown(general({MI::miRetouchTool}));
+        b->SetDown(general({MI::miRetouchTool}) || smartEraser);
+        break;
+    }
+    case 1500:
+        b->SetEnabled(enabled && PdfDocumentShown(*view));
+        b->SetDown(general({MI::miSelect, MI::miSelectPolygon, MI::miSelectCircle, MI::miSelectZoom,
+                            MI::miSelectLasso, MI::miPdfSelectRgn}));
+        break;
+    case 1502:
+        b->SetEnabled(enabled && PdfDocumentShown(*view));
         break;
     case 2003:
         b->SetEnabled(enabled);

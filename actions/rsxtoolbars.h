@@ -45,6 +45,10 @@ void RSRegisterToolbarAction(const std::string& ClassName, TRSToolbarActionCreat
 bool RSToolbarActionRegistered(const std::string& ClassName);
 // The creators of the action families of this library (rsxtoolbars_creators.cpp).
 std::map<std::string, TRSToolbarActionCreator> StandardToolbarActionCreators();
+// Gives an action made for a catalogue entry or drop-down member the set-up it names.
+void ApplyCatalogueSetup(TComponent& Action, TRSCatalogueSetup Setup);
+// The set-up of drop-down group GroupID's member ClassName (none when it is no member).
+TRSCatalogueSetup RSDropDownMemberSetup(int32_t GroupID, const std::string& ClassName);
 // The catalogue's action classes that have no creator yet, in catalogue order.
 std::vector<std::string> RSToolbarActionsWithoutCreator();
 
@@ -55,6 +59,15 @@ void BindToolbarAction(TToolButton& Button, TComponent& Action, bool KeyboardSho
 void BindMenuAction(TMenuItem& Item, TComponent& Action, bool TopLevel);
 // Brings a menu item up to date with its action (on every opening of the menu).
 void SyncMenuAction(TMenuItem& Item, TComponent& Action);
+
+// DLL mode (the settings' EnableDLLMode): the host runs no idle updates of actions and its
+// focus is not the components'. A toolbar then links each action it shows to its own view or
+// editor (LinkToolbarAction): the action updates for and runs on that control alone, from a
+// click as from the toolbar's refresh, which brings every action it owns up to date
+// (UpdateToolbarActions) after each rebuild and state refresh.
+bool ToolbarsInDllMode();
+void LinkToolbarAction(TComponent& Action, TWinControl* Control);
+void UpdateToolbarActions(const std::vector<std::unique_ptr<TComponent>>& Actions);
 
 // Layer state of a layer (104 for a formatted text layer, else the ordinal of its kind).
 int32_t GetLayerStateID(const TRSLayer* Layer);

@@ -1,5 +1,6 @@
 // Which action class each toolbar button and drop-down item makes: the factories of the
 // action families, by class name.
+#include "rsformats.h"
 #include "rsxactions_modes.h"
 #include "rsxactions_pdf.h"
 #include "rsxactions_richedit.h"
@@ -49,6 +50,31 @@ std::map<std::string, TRSToolbarActionCreator> StandardToolbarActionCreators() {
         };
     }
     return c;
+}
+
+void ApplyCatalogueSetup(TComponent& Action, TRSCatalogueSetup Setup) {
+    switch (Setup) {
+    case TRSCatalogueSetup::csAllowEditing:
+        if (auto* a = dynamic_cast<TRastrumViewMouseInteractLayers*>(&Action))
+            a->SetAllowEditing(true);
+        break;
+    case TRSCatalogueSetup::csPdfFileType:
+        // Opening offers PDF files only; saving starts at the PDF filter.
+        if (auto* open = dynamic_cast<TRastrumViewPromptToOpen*>(&Action))
+            open->SetLimitToFileType(ft::PDF);
+        if (auto* save = dynamic_cast<TRastrumViewPromptToSave*>(&Action))
+            save->SetDefaultFilter(ft::PDF);
+        break;
+    case TRSCatalogueSetup::csNone:
+        break;
+    }
+}
+
+TRSCatalogueSetup RSDropDownMemberSetup(int32_t GroupID, const std::string& ClassName) {
+    for (const TRSDropDownMember& m : RSDropDownGroup(GroupID, true))
+        if (!m.IsSeparator() && ClassName == m.ClassName)
+            return m.Setup;
+    return TRSCatalogueSetup::csNone;
 }
 
 } // namespace rs

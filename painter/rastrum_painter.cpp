@@ -27,6 +27,7 @@
 #include "rsviewtools_keys.h"
 #include "rsviewtools_register.h"
 #include "rsxlayers_pdf.h"
+#include "rsxpopupmenus.h"
 #include "timers.h"
 
 namespace {
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
         rs::RegisterPdfEngine();
         // The view's PDF viewer under the view tools' key for it.
         rs::RegisterPdfViewer(rs::rsitPdfViewer);
+        // The canvas's context menus, made of the ready-made commands.
+        rs::InstallDefaultPopupMenus();
         // The I/O component's media source reader and player (frames and capture shown in the
         // view); the media libraries themselves are opened at their first use.
         rs::RegisterVideoObjects();

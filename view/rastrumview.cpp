@@ -101,6 +101,9 @@ void TRastrumView::Init() {
 
 TRastrumView::~TRastrumView() {
     fDestroying = true;
+    // The hover toolbar goes while the view it is attached to is whole.
+    fHoverToolbar.reset();
+    fRetiredHoverToolbar.reset();
     StopPlayTimer();
     // A running transition gives the paint lock back while the view is whole.
     ReleaseTransition();
@@ -210,6 +213,10 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
     switch (Msg) {
     case WM_VIEWHANDEDWORK:
         HandedWorkNotice();
+        break;
+    case WM_VIEWREFRESHTOOLBARS:
+        fToolbarRefreshPosted = false;
+        UpdateHoverToolbar();
         break;
     case WM_VIEWUPDATE:
         IOUpdate();
@@ -1008,6 +1015,7 @@ void TRastrumView::Update() {
         (fUpdateReason == TRSUpdateReason::rsurDefault || fUpdateReason == TRSUpdateReason::rsurIO))
         fNavigator->Update();
     UpdateNavigatorSelection();
+    RequestToolbarRefresh();
 }
 
 void TRastrumView::ApplyScrollBars() {
@@ -1139,6 +1147,7 @@ void TRastrumView::Resized() {
 void TRastrumView::FocusChanged(bool Gained) {
     (void)Gained;
     InvalidateClient();
+    RequestToolbarRefresh();
 }
 
 // ---------------------------------------------------------------------------------------

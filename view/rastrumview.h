@@ -32,6 +32,7 @@
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
+#include "rsviewhovertoolbar.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
@@ -644,8 +645,32 @@ class TRastrumView : public TRSView,
     void SetScaleX(double V);
     void SetScaleY(double V);
 
+    // The floating toolbar shown over the view (rsviewhovertoolbar.h) for the modes of
+    // AutoToolbars while the view has the focus; setting the set refreshes it at once.
+    TRSViewModes AutoToolbars() const { return fAutoToolbars; }
+    void SetAutoToolbars(const TRSViewModes& V);
+    // The hover toolbar, null while none is needed.
+    IRSViewHoverToolbar* Toolbar() const { return fHoverToolbar.get(); }
+    // Decides whether the hover toolbar shows and in which mode: made, shown, re-made for
+    // another mode or layer kind, hidden or freed; then every registered toolbar is asked
+    // for an update.
+    void UpdateHoverToolbar();
+    // Posts WM_VIEWREFRESHTOOLBARS, whose handler runs UpdateHoverToolbar, when a hover
+    // toolbar may show or shows (while one notice waits, no second one is posted).
+    void RequestToolbarRefresh();
+
   protected:
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
+    TRSViewModes fAutoToolbars;
+    std::unique_ptr<IRSViewHoverToolbar> fHoverToolbar;
+    // The last toolbar let go of, hidden: kept until the next one is let go of or the view
+    // goes, since its own button may be running now (a dialog it opened runs the events that
+    // let it go), and it must not be freed under that click.
+    std::unique_ptr<IRSViewHoverToolbar> fRetiredHoverToolbar;
+    void RetireHoverToolbar();
+    bool fToolbarRefreshPosted = false;
+    // The mode the hover toolbar shows and whether it shows at all in that mode.
+    bool HoverToolbarMode(TRSViewMode& Mode);
 
   public:
     // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---

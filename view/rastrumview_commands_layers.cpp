@@ -342,6 +342,12 @@ void RegisterLayerCommands() {
         add.MakeParams = &MakeCommandParams<TRSLayerAddCommandParams>;
         rows.push_back(std::move(add));
     }
+    // An image file asked in the I/O component's open dialog, added on top at its own size.
+    rows.push_back(
+        ViewRow("layer.AddFromFile", W::RSMsg_NewImageLayer, [](TRastrumView& V, TRSCommandContext&) {
+            const std::string file = V.IO().ExecuteOpenDialog();
+            return !file.empty() && V.LayersAdd(file, -1, -1) >= 0;
+        }));
     rows.push_back(PlainRow(
         "layer.Merge", W::RSMsg_MergeLayers, [](TRastrumView& V) { V.LayersMerge(false); },
         [](TRastrumView& V) { return Sel(V, true) > 1; }));

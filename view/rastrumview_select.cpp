@@ -114,6 +114,8 @@ void TRSViewSelection::SelectionRepaint() {
     V.fUpdateBackBuffer = true;
     if (V.fLockPaint == 0 && V.CanPaint())
         V.InvalidateClient();
+    // A hover toolbar follows the selection.
+    V.RequestToolbarRefresh();
 }
 
 TPoint TRSViewSelection::SelToBmp(int32_t x, int32_t y, bool Clamp) {

@@ -25,6 +25,7 @@
 #include "rsxlayers_text.h"
 #include "syscolors.h"
 #include "sysutils.h"
+#include "timers.h"
 
 namespace rs {
 
@@ -542,6 +543,10 @@ TRSRichEdit::TRSRichEdit(TComponent* AOwner)
 }
 
 TRSRichEdit::~TRSRichEdit() {
+    // The toolbar is attached to this editor: it goes while the editor is whole.
+    fToolbarTimer.reset();
+    fHoverToolbar.reset();
+    fRetiredHoverToolbar.reset();
     OnLinkMouse = nullptr;
     OnChange = nullptr;
     OnSelectionChange = nullptr;
@@ -568,6 +573,86 @@ void TRSRichEdit::Changed() {
     RS_SelAttributes_Name = f.Face;
     RS_SelAttributes_Size = f.SizeTwips / 20;
     RS_SelAttributes_Color = f.AutoColor ? clWindowText : f.Color;
+    // The toolbars show the new state; whether the hover toolbar stays is the timer's
+    // decision (never taken under a click of its own buttons).
+    if (fAutoToolbar || fHoverToolbar)
+        GetGlobalSettings()->UpdateToolbars(false);
+}
+
+namespace {
+
+TRSRichEditHoverToolbarMaker& RichEditHoverToolbarMaker() {
+    static TRSRichEditHoverToolbarMaker m;
+    return m;
+}
+
+TCustomForm* EditorParentForm(const TWinControl* Control) {
+    for (TWinControl* p = Control->Parent(); p; p = p->Parent())
+        if (auto* f = dynamic_cast<TCustomForm*>(p))
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+TRSRichEditHoverToolbarMaker SetRichEditHoverToolbarMaker(TRSRichEditHoverToolbarMaker Maker) {
+    return std::exchange(RichEditHoverToolbarMaker(), std::move(Maker));
+}
+
+void TRSRichEdit::SetAutoToolbar(bool V) {
+    fAutoToolbar = V;
+    if (V && !fToolbarTimer) {
+        fToolbarTimer = std::make_unique<TTimer>(nullptr);
+        fToolbarTimer->SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
+        // The conditions looked at again; a change of them runs the full decision.
+        fToolbarTimer->OnTimer = [this](TObject*) {
+            if (ToolbarWanted() != (fHoverToolbar && fHoverToolbar->Visible()))
+                UpdateToolbar();
+        };
+    }
+    if (fToolbarTimer)
+        fToolbarTimer->SetEnabled(V);
+    UpdateToolbar();
+}
+
+bool TRSRichEdit::ToolbarWanted() const {
+    if (!fAutoToolbar || !Visible() || !Enabled() || ReadOnly())
+        return false;
+    const TCustomForm* form = EditorParentForm(this);
+    return form && form->Visible() && Focused();
+}
+
+void TRSRichEdit::UpdateToolbar() {
+    // Every registered toolbar follows the editor's state, whatever was decided.
+    struct TFinally {
+        ~TFinally() { GetGlobalSettings()->UpdateToolbars(false); }
+    } finally;
+    if (IsDestroying())
+        return;
+    if (ToolbarWanted()) {
+        if (!Parent() || !Parent()->Visible())
+            return;
+        if (!fHoverToolbar && fRetiredHoverToolbar)
+            fHoverToolbar = std::move(fRetiredHoverToolbar);
+        if (!fHoverToolbar && RichEditHoverToolbarMaker())
+            fHoverToolbar = RichEditHoverToolbarMaker()(*this);
+        if (fHoverToolbar && !fHoverToolbar->Visible()) {
+            fHoverToolbar->Show();
+            // A window system that activates every window shown (its activation may still be
+            // on its way) gives the editor's window the activation back.
+            if (TCustomForm* form = EditorParentForm(this))
+                form->Activate();
+            SetFocus();
+        }
+        return;
+    }
+    if (!fHoverToolbar)
+        return;
+    const bool basic = fAutoToolbar && Visible() && Enabled() && !ReadOnly();
+    const TCustomForm* form = EditorParentForm(this);
+    fHoverToolbar->Hide();
+    if (!basic || !form || form != Application().MainForm())
+        fRetiredHoverToolbar = std::move(fHoverToolbar);
 }
 
 void TRSRichEdit::SetUndoLimit(int32_t V) {

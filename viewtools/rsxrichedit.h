@@ -29,8 +29,16 @@
 
 namespace rs {
 
+class TCustomForm;
 class TRSBitmap;
 class TRSRichEdit;
+class TTimer;
+
+// Makes the hover toolbar of Edit: created locked, attached to Edit and unlocked; hidden
+// until the editor shows it. The actions library installs it (empty: no toolbar). Returns
+// the maker before.
+using TRSRichEditHoverToolbarMaker = std::function<std::unique_ptr<TCustomForm>(TRSRichEdit& Edit)>;
+TRSRichEditHoverToolbarMaker SetRichEditHoverToolbarMaker(TRSRichEditHoverToolbarMaker Maker);
 
 enum class TRSAttributeType : uint8_t { atDefaultText, atSelected, atWord };
 
@@ -401,9 +409,19 @@ class TRSRichEdit : public TRichEditBox {
     void SetBiDiMode(TBiDiMode V) { fBiDiMode = V; }
     bool HideScrollBars() const { return fHideScrollBars; }
     void SetHideScrollBars(bool V) { fHideScrollBars = V; }
-    // The hover toolbar belongs to the actions library, which shows none yet: the value is kept.
+    // With AutoToolbar on, a floating formatting toolbar (made by the maker the actions
+    // library installs, SetRichEditHoverToolbarMaker) shows by the editor while the editor has
+    // the focus and is visible, enabled and writable on a shown form. When that no longer
+    // holds it is hidden (an editor on the main form that still could show one) or freed.
+    // The platform's box reports no focus changes: while AutoToolbar is on the editor looks
+    // at the conditions on a timer, besides its changes and the writes of AutoToolbar.
     bool AutoToolbar() const { return fAutoToolbar; }
-    void SetAutoToolbar(bool V) { fAutoToolbar = V; }
+    void SetAutoToolbar(bool V);
+    // The hover toolbar's window, null while none is needed.
+    TCustomForm* HoverToolbar() const { return fHoverToolbar.get(); }
+    // Makes, shows, hides or frees the hover toolbar as the conditions say, then asks every
+    // registered toolbar for an update.
+    void UpdateToolbar();
     // Without a PopupMenu of its own, a right click shows a menu made anew, filled by
     // FillRichEditPopupMenu with the settings' RichEditorPopupMenu groups (not shown when empty).
     bool PopupMenuAuto() const { return fPopupMenuAuto; }
@@ -586,6 +604,12 @@ class TRSRichEdit : public TRichEditBox {
     TRSLanguageOptions fLanguageOptions{TRSLanguageOption::rlAutoFont};
     bool fOLEDragDrop = true, fSpellChecking = false, fAllowObjects = false, fAllowInPlace = true;
     bool fAutoToolbar = false, fPopupMenuAuto = true;
+    std::unique_ptr<TCustomForm> fHoverToolbar;
+    // The last toolbar let go of, hidden and kept until the next one goes or the editor goes
+    // (its button may be running a dialog now: it is never freed under that click).
+    std::unique_ptr<TCustomForm> fRetiredHoverToolbar;
+    std::unique_ptr<TTimer> fToolbarTimer;
+    bool ToolbarWanted() const;
     TBiDiMode fBiDiMode = TBiDiMode::bdLeftToRight;
     std::unique_ptr<TPopupMenu> fAutoPopup;
     bool fKeyboardShortcuts = true, fWordSelection = true, fUndoOnReplace = true, fWantReturns = true;

@@ -14,8 +14,10 @@
 #include "qtapp.h"
 #include "rscommands.h"
 #include "rssettings.h"
+#include "rsviewtools_register.h"
 #include "rsxactions.h"
 #include "rsxhovertoolbar.h"
+#include "rsxrichedit.h"
 #include "running_program.h"
 #include "xvfb_rerun.h"
 
@@ -134,6 +136,135 @@ TEST_F(HoverToolbar, SelectionToolbarGoesAboveTheSelection) {
     TearDownWindow();
 }
 
+// The makers installed for the test's span, and the main form put back.
+class HoverToolbarOwners : public HoverToolbar {
+  protected:
+    void SetUp() override {
+        HoverToolbar::SetUp();
+        InstallHoverToolbars();
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        UninstallHoverToolbars();
+        HoverToolbar::TearDown();
+    }
+    TRastrumViewHoverToolbar* ViewHover() const {
+        return dynamic_cast<TRastrumViewHoverToolbar*>(fView->Toolbar());
+    }
+};
+
+// A view with AutoToolbars shows its hover toolbar while it has the focus, in the mode that
+// applies: editing, then the selection's once there is one, made again for it. The view keeps
+// the focus. Focus elsewhere frees it on a secondary form and only hides it on the main form.
+// Without the makers installed the view shows none.
+TEST_F(HoverToolbarOwners, AViewShowsItsToolbarAndFollowsItsMode) {
+    using enum TRSViewMode;
+    MakeWindow(100, 200);
+    auto other = std::make_unique<TEdit>();
+    other->SetParent(fForm.get());
+    other->SetBounds(0, 0, 40, 20);
+    other->Show();
+    fView->SetBounds(0, 30, 400, 270);
+    fView->RSBitmap()->Allocate(400, 270, clWhite, 255);
+    fView->Update();
+    fView->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return fView->Focused(); }));
+    fView->SetAutoToolbars({rsvEditing, rsvSelection});
+    ASSERT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->Visible(); }));
+    EXPECT_EQ(ViewHover()->ButtonMode(), rsvEditing);
+    EXPECT_FALSE(ViewHover()->LockUpdate());
+    EXPECT_GT(ViewHover()->Toolbar().RebuildCount(), 0);
+    EXPECT_EQ(ViewHover()->AttachedRastrumView(), fView.get());
+    EXPECT_TRUE(fView->Focused()) << "the toolbar took the focus";
+
+    fView->Select(100, 100, 200, 200);
+    EXPECT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->ButtonMode() == rsvSelection; }));
+    EXPECT_TRUE(ViewHover()->Visible());
+    EXPECT_EQ(ViewHover()->CurrentRastrumViewButtons(),
+              GetGlobalSettings()->ImageSelectionToolbar()->Buttons());
+    fView->Deselect();
+    EXPECT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->ButtonMode() == rsvEditing; }));
+    EXPECT_TRUE(fView->Focused());
+
+    // The focus elsewhere: freed on a secondary form.
+    other->SetFocus();
+    EXPECT_TRUE(WaitFor([&] { return fView->Toolbar() == nullptr; }));
+    // On the main form it is only hidden.
+    Application().SetMainForm(fForm.get());
+    fView->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->Visible(); }));
+    other->SetFocus();
+    EXPECT_TRUE(WaitFor([&] { return ViewHover() && !ViewHover()->Visible(); }));
+    // No mode of the set applies: freed.
+    fView->SetAutoToolbars({});
+    EXPECT_EQ(fView->Toolbar(), nullptr);
+
+    // The toolbar let go of serves again in its mode; a new one for another mode needs the
+    // makers.
+    fView->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return fView->Focused(); }));
+    fView->SetAutoToolbars({rsvEditing});
+    EXPECT_TRUE(ViewHover() && ViewHover()->Visible());
+    UninstallHoverToolbars();
+    fView->SetAutoToolbars({rsvViewing});
+    ProcessGuiEvents(200);
+    EXPECT_EQ(fView->Toolbar(), nullptr) << "nobody makes one";
+    other.reset();
+    TearDownWindow();
+}
+
+// In layer-selection mode the toolbar's buttons follow the selected layer's kind: selecting a
+// layer of another kind makes the toolbar again, with that kind's buttons.
+TEST_F(HoverToolbarOwners, ALayerOfAnotherKindMakesTheToolbarAgain) {
+    using enum TRSViewMode;
+    MakeWindow(100, 200);
+    fView->RSBitmap()->Allocate(400, 300, clWhite, 255);
+    const int32_t shape = fView->LayersAdd(TRSLayerKind::rslkShape, 40, 40, 80, 60);
+    const int32_t line = fView->LayersAdd(TRSLayerKind::rslkLine, 200, 100, 80, 60);
+    fView->Update();
+    fView->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return fView->Focused(); }));
+    fView->SetLayersCurrent(shape);
+    fView->SetAutoToolbars({rsvLayerSelection, rsvEditing});
+    ASSERT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->ButtonMode() == rsvLayerSelection; }));
+    const int32_t shapeState = ViewHover()->CurrentStateID();
+    EXPECT_EQ(shapeState, GetLayerStateID(fView->GetLayer(shape)));
+    fView->SetLayersCurrent(line);
+    fView->Update();
+    EXPECT_TRUE(WaitFor([&] { return ViewHover() && ViewHover()->CurrentStateID() != shapeState; }));
+    EXPECT_EQ(ViewHover()->CurrentStateID(), GetLayerStateID(fView->GetLayer(line)));
+    EXPECT_EQ(ViewHover()->ButtonMode(), rsvLayerSelection);
+    EXPECT_TRUE(fView->Focused());
+    TearDownWindow();
+}
+
+// A rich edit with AutoToolbar shows its toolbar while it has the focus and is writable, and
+// keeps the focus; read-only, the toolbar goes (secondary form).
+TEST_F(HoverToolbarOwners, ARichEditWithAutoToolbarShowsOne) {
+    auto form = std::make_unique<TForm>();
+    form->SetBounds(100, 200, 400, 300);
+    auto edit = std::make_unique<TRSRichEdit>();
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 60, 300, 200);
+    form->Show();
+    edit->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return edit->Focused(); }));
+    edit->SetAutoToolbar(true);
+    const auto hover = [&] { return dynamic_cast<TRSRichEditHoverToolbar*>(edit->HoverToolbar()); };
+    ASSERT_TRUE(WaitFor([&] { return hover() && hover()->Visible(); }));
+    EXPECT_EQ(hover()->AttachedRichEdit(), edit.get());
+    EXPECT_FALSE(hover()->Toolbar().ControlIDs().empty());
+    EXPECT_TRUE(edit->Focused()) << "the toolbar took the focus";
+    edit->SetReadOnly(true);
+    EXPECT_TRUE(WaitFor([&] { return edit->HoverToolbar() == nullptr; }));
+    edit->SetReadOnly(false);
+    EXPECT_TRUE(WaitFor([&] { return hover() && hover()->Visible(); }));
+    edit->SetAutoToolbar(false);
+    EXPECT_EQ(edit->HoverToolbar(), nullptr);
+    edit.reset();
+    form.reset();
+}
+
 RS_XVFB_CHILD_TEST_F(HoverToolbar, ClickKeepsTheFocusInTheViewAndTheWindowOnTop, "RS_HOVER_X_CHILD") {
     test::TRunningProgram wm({"openbox", "--sm-disable"});
     ASSERT_TRUE(wm.Started());
@@ -196,6 +327,64 @@ RS_XVFB_CHILD_TEST_F(HoverToolbar, ClickKeepsTheFocusInTheViewAndTheWindowOnTop,
     Application().SetMainForm(nullptr);
     h.reset();
     TearDownWindow();
+}
+
+// A real editor window under openbox: focused by a click, the editor with AutoToolbar shows its
+// hover toolbar; a click on its Bold button makes the selected text bold while the keyboard
+// focus stays in the editor's window and in the editor.
+RS_XVFB_CHILD_TEST_F(HoverToolbarOwners, RichEditButtonClickKeepsTheFocus, "RS_HOVER_X_CHILD") {
+    RegisterViewTools(); // the editor's command rows
+    test::TRunningProgram wm({"openbox", "--sm-disable"});
+    ASSERT_TRUE(wm.Started());
+    ProcessGuiEvents(1500);
+    auto form = std::make_unique<TForm>();
+    form->SetBounds(120, 150, 500, 300);
+    form->SetCaption("hover-editor");
+    auto edit = std::make_unique<TRSRichEdit>();
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 80, 400, 180);
+    edit->SetText("abc");
+    form->Show();
+    ProcessGuiEvents(500);
+    const TPoint e = edit->ClientOrigin();
+    test::Xdo({"mousemove", std::to_string(e.X + 100), std::to_string(e.Y + 60)}, 100);
+    test::Xdo({"click", "1"}, 300);
+    if (!WaitFor([&] { return edit->Focused(); })) {
+        test::Xdo({"click", "1"}, 300);
+        edit->SetFocus();
+    }
+    ASSERT_TRUE(WaitFor([&] { return edit->Focused(); }));
+    edit->SelectAll();
+    edit->SetAutoToolbar(true);
+    const auto hover = [&] { return dynamic_cast<TRSRichEditHoverToolbar*>(edit->HoverToolbar()); };
+    ASSERT_TRUE(WaitFor([&] { return hover() && hover()->Visible(); }));
+    ProcessGuiEvents(800);
+    std::string before;
+    ASSERT_EQ(RunToolCapture({"xdotool", "getwindowfocus"}, before), 0);
+    TWinControl* bold = nullptr;
+    for (size_t i = 0; i < hover()->Toolbar().Layout().size(); ++i)
+        if (hover()->Toolbar().Layout()[i].ButtonID == 6009)
+            bold = hover()->Toolbar().LayoutControl(i);
+    ASSERT_NE(bold, nullptr);
+    const TPoint at = bold->ClientOrigin();
+    test::Xdo(
+        {"mousemove", std::to_string(at.X + bold->Width() / 2), std::to_string(at.Y + bold->Height() / 2)},
+        200);
+    test::Xdo({"click", "1"}, 600);
+    uint32_t mask = 0;
+    EXPECT_TRUE(WaitFor([&] { return edit->CharFormat(TRichScope::rsSelection, mask).Bold; }))
+        << "the click made the text bold";
+    std::string after;
+    ASSERT_EQ(RunToolCapture({"xdotool", "getwindowfocus"}, after), 0);
+    EXPECT_EQ(after, before) << "the keyboard focus stayed in the editor's window";
+    EXPECT_TRUE(edit->Focused());
+    edit.reset();
+    form.reset();
+}
+
+TEST(HoverToolbarOnX, RichEditButtonClickKeepsTheFocus) {
+    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "openbox");
+    test::RerunUnderXvfb("HoverToolbarOwnersXChild.*", "RS_HOVER_X_CHILD", {"-s", "-screen 0 1024x768x24"});
 }
 
 TEST(HoverToolbarOnX, ClickKeepsTheFocusInTheViewAndTheWindowOnTop) {

@@ -420,4 +420,54 @@ TEST_F(ToolbarActions, ClickingAButtonRunsItsActionAndTheCheckFollowsTheView) {
     EXPECT_FALSE(mode->Down());
 }
 
+// In DLL mode the host runs no idle updates and its focus is not ours: the toolbar links its
+// actions to its view; its own refresh brings them up to date (no dispatcher pass runs), and
+// a click runs the command on that view.
+TEST_F(ToolbarActions, InDllModeTheToolbarUpdatesAndRunsItsActionsOnItsView) {
+    GetGlobalSettings()->SetEnableDLLMode(true);
+    ActionDispatcher::Instance().SetIdleUpdates(false);
+    struct Reset {
+        ~Reset() {
+            GetGlobalSettings()->SetEnableDLLMode(false);
+            ActionDispatcher::Instance().SetIdleUpdates(true);
+        }
+    } reset;
+    Window w;
+    w.Bar->SetAttachedRastrumView(w.View.get());
+    w.Bar->SetButtons({B::ivbImageEditUndo, B::ivbMouseZoomAndScroll});
+    ASSERT_EQ(w.Bar->Actions().size(), 3u);
+    for (const auto& c : w.Bar->Actions()) {
+        auto* a = dynamic_cast<TBaseRastrumViewAction*>(c.get());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->RastrumView(), w.View.get()) << a->Tag();
+    }
+    const int64_t passes = ActionDispatcher::Instance().UpdatePasses();
+    TToolButton* undo = ButtonOf(*w.Bar, 1044);
+    TToolButton* mode = ButtonOf(*w.Bar, 1015);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(mode, nullptr);
+    // The state follows the view through the toolbar's refresh alone.
+    gModeOn = true;
+    w.Bar->RefreshButtons(false);
+    EXPECT_TRUE(mode->Down());
+    w.View->SetEnabled(false);
+    w.Bar->RefreshButtons(false);
+    EXPECT_FALSE(undo->Enabled());
+    w.View->SetEnabled(true);
+    gModeOn = false;
+    w.Bar->RefreshButtons(false);
+    EXPECT_TRUE(undo->Enabled());
+    EXPECT_FALSE(mode->Down());
+    // A click runs the row on the linked view.
+    undo->Click();
+    EXPECT_EQ(gUndoRuns, 1);
+    EXPECT_EQ(ActionDispatcher::Instance().UpdatePasses(), passes) << "no dispatcher pass ran";
+    // The view freed: the actions are unlinked and a click does nothing.
+    w.View.reset();
+    for (const auto& c : w.Bar->Actions())
+        EXPECT_EQ(dynamic_cast<TBaseRastrumViewAction*>(c.get())->RastrumView(), nullptr);
+    ButtonOf(*w.Bar, 1044)->Click();
+    EXPECT_EQ(gUndoRuns, 1);
+}
+
 } // namespace toolbars_test
