@@ -315,13 +315,6 @@ void TFrmMain::FormCreate() {
     OldPaintColor = clBlack;
     PageControl1->SetActivePageIndex(0);
     PageControl2->SetActivePageIndex(0);
-    // The canvas's right click shows the view's default menu (the selection's inside a
-    // selection); a command run from it refreshes the window as the ribbon's do.
-    v.SetPopupMenus({TRSViewMode::rsvSelection, TRSViewMode::rsvEditing});
-    v.OnActionExecute = [this](TObject*, TObject*, int32_t) {
-        UpdateUndoRedoButtons();
-        UpdateStatusBar();
-    };
     // 6. Refresh.
     UpdateUndoRedoButtons();
     Undo1->SetEnabled(false);

@@ -103,17 +103,14 @@ void TFrmMain::BindDrawingControls() {
     MagicWandTolerance1->OnChange = [this](TObject*) { MagicWandTolerance1Change(); };
     RSMagicWandMode1->OnChange = [this](TObject*) { RSMagicWandMode1Change(); };
     MagicWandMaxFilter1->OnClick = [this](TObject*) { MagicWandMaxFilter1Click(); };
-    // The right button opens the canvas's context menu: it draws nothing.
     RastrumView1->OnMouseDown = [this](TObject*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
-        if (B != TMouseButton::mbRight)
-            RastrumView1MouseDown(B, S, X, Y);
+        RastrumView1MouseDown(B, S, X, Y);
     };
     RastrumView1->OnMouseMove = [this](TObject*, TShiftState S, int32_t X, int32_t Y) {
         RastrumView1MouseMove(S, X, Y);
     };
     RastrumView1->OnMouseUp = [this](TObject*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
-        if (B != TMouseButton::mbRight)
-            RastrumView1MouseUp(B, S, X, Y);
+        RastrumView1MouseUp(B, S, X, Y);
     };
 }
 

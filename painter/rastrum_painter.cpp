@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
         rs::RegisterPdfEngine();
         // The view's PDF viewer under the view tools' key for it.
         rs::RegisterPdfViewer(rs::rsitPdfViewer);
-        // The canvas's context menus, made of the ready-made commands.
+        // The views' default context menus, made of the ready-made commands, for a view that
+        // turns them on. The canvas keeps them off: every button of the mouse draws there.
         rs::InstallDefaultPopupMenus();
         // The I/O component's media source reader and player (frames and capture shown in the
         // view); the media libraries themselves are opened at their first use.

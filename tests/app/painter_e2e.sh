@@ -8,8 +8,7 @@
 # once; copies the picture for another program (xclip reads it into <work>/files/copied.png)
 # and pastes a picture xclip offers, saved as <work>/files/pasted.ppm; presses the keys of the
 # commands (zoom, select all, delete, undo, redo, cut, copy, paste, open, save, save as) and
-# checks what each did; a right click on the canvas shows its context menu, whose Zoom In
-# zooms; exits.
+# checks what each did; exits.
 # Then the document's safety, each start with a file on the command line: the file is shown;
 # a change to it, then Open asks Save / Discard / Cancel (Discard), and the file opened next
 # has no history of the first (Undo changes nothing, Save writes its own pixels); Open, New,
@@ -495,24 +494,6 @@ xdotool mousemove $((PHOTO_X + 10)) $((PHOTO_Y + 10))
 xdotool keydown ctrl click 5 keyup ctrl
 status_strip wheel
 same_picture "$WORK/shots/status-zoomin.png" "$WORK/shots/status-wheel.png" || fail "Ctrl+wheel did not zoom in"
-press ctrl+1
-# A right click on the canvas shows the view's default menu (the editing one); its first item,
-# Zoom In, chosen by keyboard, zooms in; the right button draws nothing.
-status_strip context-before
-xdotool mousemove $((PHOTO_X + 10)) $((PHOTO_Y + 10))
-sleep 0.2
-xdotool click 3
-menu_shown=no
-for _ in $(seq 1 40); do
-  [ "$( (xdotool search --onlyvisible --pid $PID 2>/dev/null || true) | wc -l)" -ge 2 ] && menu_shown=yes && break
-  sleep 0.25
-done
-[ "$menu_shown" = yes ] || fail "a right click on the canvas showed no menu"
-dialog_shot 24-context-menu
-xdotool key Down Return
-status_strip context-zoomin
-same_picture "$WORK/shots/status-context-before.png" "$WORK/shots/status-context-zoomin.png" &&
-  fail "the context menu's Zoom In did not zoom in"
 press ctrl+1
 
 # Select all and delete; Save As by its key.
