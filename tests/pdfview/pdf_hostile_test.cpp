@@ -310,10 +310,11 @@ TEST_F(PdfHostile, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
 }
 
 // Each node of a page tree has one place in it. A tree that names a node again, whether a
-// page named 100,000 times by a file of 600 KB (the engine built a page for every name: seconds
-// and over 300 MiB before the document was refused), a page named twice, a node that names its
-// own parent or a subtree in two places, is a damaged document: refused at once, before the
-// engine reads the tree. Sound trees, and kids that lead nowhere, read as before.
+// page named 100,000 times by a file of 600 KB (qpdf's page list copied the page for every
+// name: seconds and over 300 MiB before the document was refused), a page named twice, a node
+// that names its own parent or a subtree in two places, is a damaged document: refused at
+// once, before the engine reads the tree. Sound trees, and kids that lead nowhere, read as
+// before.
 TEST_F(PdfHostile, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
     struct TCase {
