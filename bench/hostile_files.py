@@ -445,6 +445,19 @@ def build():
         "a 60000x60000 RGB image declared with the data of 10 MB")
     add("pdf-kids-100000-one-page.pdf", pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000)),
         "a page tree naming one page 100,000 times")
+    add("pdf-kids-100000-one-page-padded.pdf",
+        pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000) + [b"null"] * 100000),
+        "a page tree naming one page 100,000 times, with as many objects as it counts pages")
+    # Images written inline in the content and in a Type 3 glyph: one operator each.
+    inline = b"BI /IM true /W 80000 /H 80000 /D [1 0] /F /Fl ID\n" + bits + b"\nEI"
+    add("pdf-inline-80000sq-1-bit.pdf", pdf(pdf_page(b"q 612 0 0 792 0 0 cm " + inline + b" Q")),
+        "an 80000x80000 1-bit image written inline in the page's content")
+    font = (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << /a 6 0 R >>"
+            b" /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>")
+    glyph = pdf_stream(b"<< >>", b"1 0 0 0 1 1 d1 q 1 0 0 1 0 0 cm " + inline + b" Q")
+    add("pdf-type3-glyph-80000sq-inline.pdf",
+        pdf(pdf_page(b"BT /T 612 Tf 0 0 Td (a) Tj ET", b" /Resources << /Font << /T 5 0 R >> >>") + [font, glyph]),
+        "a Type 3 glyph drawing an 80000x80000 1-bit image written inline")
 
     # JPEG: padding counted as data, a header without scans, endless empty scans.
     head = jpeg_head(32768, 32768)

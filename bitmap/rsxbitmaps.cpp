@@ -739,10 +739,49 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
         ConvertInTBitmapStorage(Value);
         return;
     }
+    if (Value == TRSPixelFormat::rs24RGB && NarrowTo24InPlace())
+        return;
     const auto& conv = GetPixelFormatConversion();
     if (!conv)
         throw ERSException(SConversionNotAvailable());
     conv(*this, Value);
+}
+
+// rs32RGB to rs24RGB inside the image's own memory block: the rows are narrowed in the order
+// they are stored, each pixel's first three bytes moved down (every write lands at or before
+// the bytes still to be read), the row padding zeroed, and the block's pages past the
+// narrower rows given back. The pixels are those of the conversion (the fourth byte
+// dropped); the origin, alpha flag, alpha channel and profile stay. False, with nothing
+// changed, for any other storage (fragments, a caller's block, a file).
+bool TRSBitmap::NarrowTo24InPlace() {
+    if (fPixelFormat != TRSPixelFormat::rs32RGB || fLocation != TRSLocation::rsMemory || !fMemory ||
+        !fRealMemory || fEncapsulatedFromMemory || fFragmentsCount > 0 || IsVirtual() || IsEmpty())
+        return false;
+    int64_t rowLen = 0;
+    if (!RowLength64(fWidth, 24, fBitAlignment, rowLen) || rowLen > fRowLen || rowLen < 3 * int64_t{fWidth})
+        return false;
+    for (int64_t r = 0; r < fHeight; ++r) {
+        const uint8_t* s = fMemory + r * fRowLen;
+        uint8_t* d = fMemory + r * rowLen;
+        int32_t x = 0;
+        for (; x + 1 < fWidth; ++x) {
+            uint32_t px;
+            std::memcpy(&px, s + 4 * int64_t{x}, 4);
+            std::memcpy(d + 3 * int64_t{x}, &px, 4); // its fourth byte is the next pixel's, written next
+        }
+        uint8_t last[3];
+        std::memcpy(last, s + 4 * int64_t{x}, 3);
+        std::memcpy(d + 3 * int64_t{x}, last, 3);
+        std::memset(d + 3 * int64_t{fWidth}, 0, static_cast<size_t>(rowLen - 3 * int64_t{fWidth}));
+    }
+    fPixelFormat = TRSPixelFormat::rs24RGB;
+    fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
+    fChannelCount = PixelFormatToChannelCount(fPixelFormat);
+    fRowLen = rowLen;
+    fFull = false;
+    ReleaseBlockTail(fRealMemory, (fMemory - static_cast<uint8_t*>(fRealMemory)) + rowLen * fHeight);
+    Changed();
+    return true;
 }
 
 // Second half of a re-layout: copies the rows of Old (the image moved aside with

@@ -448,6 +448,8 @@ class TRSBitmap : public TRSBaseBitmap, private TRSBitmapState {
 
     // Format write: an empty or virtual bitmap only stores the value; otherwise the pixels
     // are converted in place by the installed conversion (see SetPixelFormatConversion).
+    // rs32RGB to rs24RGB in a memory block of the image's own narrows the rows inside that
+    // block and gives back the pages it no longer uses: the picture is never held twice.
     void SetPixelFormat(TRSPixelFormat Value);
 
     // ---- plain properties ----
@@ -1139,6 +1141,7 @@ class TRSBitmap : public TRSBaseBitmap, private TRSBitmapState {
     void ApplyPaletteToTBitmap();
     void ReadPaletteFromTBitmap(int32_t N);
     bool ConvertInTBitmapStorage(TRSPixelFormat Value);
+    bool NarrowTo24InPlace();
     static bool TBitmapCanHold(TRSPixelFormat PF);
     // Rows of an rs16g Src into this rs8g image, the high byte of each value.
     void CopyHighBytesFrom(TRSBitmap& Src);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "graphics.h"
 #include "qtapp.h"
 #include "rsimagecheck.h"
 #include "rsmetafile.h"
@@ -35,6 +36,24 @@ void StartOnce() {
     });
 }
 
+// Rows Stride bytes apart that are no block of their own (padded rows): drawn on a bitmap of
+// the module's and copied back.
+int32_t PlayOnCopy(const rs::TRSMetafile& Meta, uint8_t* Pixels, int32_t Width, int32_t Height,
+                   int64_t Stride) {
+    rs::TRSBitmap target;
+    target.SetLocation(rs::TRSLocation::rsTBitmap);
+    const auto rowBytes = static_cast<size_t>(Width) * 4;
+    if (!target.Allocate(Width, Height, rs::TRSPixelFormat::rs32RGB))
+        return 0;
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(target.GetScanLine(y), Pixels + y * Stride, rowBytes);
+    if (!rs::PlayMetafile(Meta, target))
+        return 0;
+    for (int32_t y = 0; y < Height; ++y)
+        std::memcpy(Pixels + y * Stride, target.GetScanLine(y), rowBytes);
+    return 1;
+}
+
 int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, uint8_t* Pixels, int64_t Stride,
              const TRsMetafileSettings* Settings) {
     // One play at a time: the settings below are the module's process-wide ones.
@@ -55,20 +74,18 @@ int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, ui
         rs::TRSMetafile meta;
         if (!meta.LoadFromBytes(std::vector<uint8_t>(Bytes, Bytes + Len)))
             return 0;
-        // The players draw through the canvas of a class-library bitmap: the target is made
-        // one at once, so drawing does not move its pixels into one (a second picture).
+        // The players draw through the canvas of a class-library bitmap, which here draws on
+        // the caller's rows themselves: the picture is held once. Rows stored bottom row
+        // first are the bitmap's rows from the bottom, and the canvas is turned upside down.
+        const bool bottomUp = Stride < 0;
+        uint8_t* first = bottomUp ? Pixels + int64_t{Height - 1} * Stride : Pixels;
+        std::unique_ptr<rs::TBitmap> rows = rs::TBitmap::OverRows(first, Width, Height);
+        if (!rows || (!bottomUp && Stride != int64_t{Width} * 4))
+            return PlayOnCopy(meta, Pixels, Width, Height, Stride);
         rs::TRSBitmap target;
-        target.SetLocation(rs::TRSLocation::rsTBitmap);
-        const auto rowBytes = static_cast<size_t>(Width) * 4;
-        if (!target.Allocate(Width, Height, rs::TRSPixelFormat::rs32RGB))
-            return 0;
-        for (int32_t y = 0; y < Height; ++y)
-            std::memcpy(target.GetScanLine(y), Pixels + y * Stride, rowBytes);
-        if (!rs::PlayMetafile(meta, target))
-            return 0;
-        for (int32_t y = 0; y < Height; ++y)
-            std::memcpy(Pixels + y * Stride, target.GetScanLine(y), rowBytes);
-        return 1;
+        target.SetOrigin(bottomUp ? rs::TRSBitmapOrigin::rsboTOPLEFT : rs::TRSBitmapOrigin::rsboBOTTOMLEFT);
+        target.EncapsulateTBitmap(rows.get(), true);
+        return rs::PlayMetafile(meta, target) ? 1 : 0;
     } catch (...) {
         return 0; // nothing leaves the module
     }

@@ -26,8 +26,10 @@ struct TRsMetafileTable {
     // Plays the metafile of Len bytes at Bytes stretched over Width x Height 32-bit pixels
     // (blue, green, red, alpha; row y at Pixels + y x Stride, the top row at Pixels; a negative
     // Stride of -Width x 4 is rows stored bottom row first) that hold the picture it
-    // is drawn over. 1 when played, 0 when the bytes are no metafile, its records are bad or
-    // the drawing failed or went past its bounds (the pixels are then left as they were).
+    // is drawn over; the players draw on these rows themselves. 1 when played, 0 when the
+    // bytes are no metafile, its records are bad or the drawing failed or went past its bounds
+    // (the pixels then hold what was drawn before it stopped, as the players of a program that
+    // links them leave its picture).
     int32_t (*Play)(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, uint8_t* Pixels,
                     int64_t Stride, const TRsMetafileSettings* Settings);
 };

@@ -199,6 +199,20 @@ void FreeHeapMemory(void*& P) {
     Release(P);
 }
 
+void ReleaseBlockTail(void* P, int64_t Keep) {
+    if (!P || Keep < 0)
+        return;
+    const BlockHeader* h = HeaderOf(P);
+    if (h->magic != kMagic || !h->mapped || Keep >= h->size)
+        return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from =
+        (reinterpret_cast<uintptr_t>(P) + static_cast<uintptr_t>(Keep) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(h->base) + static_cast<uintptr_t>(h->mapLength);
+    if (from < end)
+        ::madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+}
+
 void CommitMemoryRange(void* Addr, int64_t Len) {
 #ifdef MADV_POPULATE_WRITE
     if (!Addr || Len < kMapThreshold)

@@ -53,6 +53,12 @@ void FreeHeapMemory(void*& P);
 // committed as they are written). Ranges below a few megabytes are left to the faults.
 void CommitMemoryRange(void* Addr, int64_t Len);
 
+// Gives the system back the pages of block P (of AllocLargeMemory or AllocGlobalMemory) past
+// its first Keep bytes, for content that shrank in place: the block then costs only what it
+// keeps. It stays valid and is freed as ever; pages given back read as zero if written
+// again. A block that is no mapping of its own (below a few megabytes) keeps its pages.
+void ReleaseBlockTail(void* P, int64_t Keep);
+
 // Overflow-checked products and sums of non-negative sizes: false when the result does
 // not fit in int64_t.
 bool CheckedMulSize(int64_t a, int64_t b, int64_t& result);

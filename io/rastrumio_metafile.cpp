@@ -1,11 +1,11 @@
 // Metafile import of the I/O component: sizing, the raster and its transparency.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "rastrumio.h"
 #include "rsimagecheck.h"
 #include "rsmetafile.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsutils_sys.h"
@@ -92,34 +92,44 @@ bool TRastrumIO::ImportMetafile(const TRSMetafile& Meta, int32_t Width, int32_t 
         fAborting = true;
         return false;
     }
-    auto raster = std::make_unique<TRSBitmap>();
-    if (!raster->Allocate(w, h, TRSPixelFormat::rs32RGB)) {
+    // The picture is drawn in the image itself, which holds it once: the players draw on its
+    // rows (a player in another module too), and the 32-bit rows become the image's 24-bit
+    // ones in the same block (TRSBitmap::SetPixelFormat).
+    TRSBitmap& raster = *fRSBitmap;
+    if (!raster.Allocate(w, h, TRSPixelFormat::rs32RGB)) {
         fAborting = true;
         return false;
     }
+    const TRSLocation location = raster.Location();
     SetMetafileParams(Params(), Meta, w, h);
     const TRGB back = ColorToTRGB(BackgroundFill);
-    raster->Fill(WithAlpha ? kMetafileKey : TRGBA{back.b, back.g, back.r, 255});
-    if (!play(Meta, *raster))
+    raster.Fill(WithAlpha ? kMetafileKey : TRGBA{back.b, back.g, back.r, 255});
+    if (!play(Meta, raster))
         fAborting = true;
+    // A player of this program draws through the canvas of a class-library bitmap, to which
+    // the rows moved; the image keeps the storage it had.
+    if (raster.Location() != location)
+        raster.SetLocation(location);
     if (WithAlpha) {
-        for (int32_t y = 0; y < h; ++y) {
-            auto* row = static_cast<TRGBA*>(raster->GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x) {
-                TRGBA& p = row[x];
-                if (p.r == kMetafileKey.r && p.g == kMetafileKey.g && p.b == kMetafileKey.b)
-                    p = {back.b, back.g, back.r, 0};
-                else
-                    p.a = 255;
+        {
+            TRSRowAccess access(raster, true, true);
+            for (int32_t y = 0; y < h; ++y) {
+                auto* row = static_cast<TRGBA*>(raster.GetRow(y));
+                for (int32_t x = 0; row && x < w; ++x) {
+                    TRGBA& p = row[x];
+                    if (p.r == kMetafileKey.r && p.g == kMetafileKey.g && p.b == kMetafileKey.b)
+                        p = {back.b, back.g, back.r, 0};
+                    else
+                        p.a = 255;
+                }
+                raster.FreeRow(y);
             }
         }
-        raster->SynchronizeRGBA(true, true);
+        raster.SynchronizeRGBA(true, true);
     } else {
-        raster->SetPixelFormat(TRSPixelFormat::rs24RGB);
+        raster.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        raster.RemoveAlphaChannel(false, clBlack);
     }
-    fRSBitmap->AssignEx(raster.get(), false);
-    if (!WithAlpha)
-        fRSBitmap->RemoveAlphaChannel(false, clBlack);
     Update();
     ClearModified(false);
     return !fAborting;

@@ -482,6 +482,12 @@ class TBitmap : public TGraphicsObject {
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
+    // A pf32bit bitmap (alpha ignored) over Height rows of Width pixels that a caller lends at
+    // Rows, top row first, Width x 4 bytes apart: its canvas draws on them and nothing is
+    // copied. The rows stay the caller's and must outlive the bitmap; a change of size or
+    // format gives the bitmap rows of its own. nullptr for sides below 1 or past the limits
+    // of a bitmap.
+    static std::unique_ptr<TBitmap> OverRows(uint8_t* Rows, int32_t Width, int32_t Height);
 
     // Deep copy of pixels, format, colour table and transparency settings (not the
     // canvas state).

@@ -355,6 +355,23 @@ TBitmap::TBitmap(int32_t Width, int32_t Height, TPixelFormat Format) : TBitmap()
     SetSize(Width, Height);
 }
 
+std::unique_ptr<TBitmap> TBitmap::OverRows(uint8_t* Rows, int32_t Width, int32_t Height) {
+    const int64_t len = RowLen(Width, 32);
+    if (!Rows || Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide ||
+        len * Height > kMaxBytes)
+        return nullptr;
+    auto b = std::make_unique<TBitmap>();
+    TBitmapData& d = *b->fData;
+    d.format = TPixelFormat::pf32bit;
+    d.table.clear();
+    d.width = Width;
+    d.height = Height;
+    d.rowLen = static_cast<int32_t>(len);
+    d.bits.Lend(Rows, static_cast<size_t>(len * Height));
+    d.Rewrap();
+    return b;
+}
+
 TBitmap::~TBitmap() = default;
 
 void TBitmap::Assign(const TBitmap& Source) {

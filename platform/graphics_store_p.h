@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "graphics.h"
@@ -110,13 +111,39 @@ struct TArgbPixels {
     std::vector<TArgb> Px; // rows top-down, Width each
 };
 
+// A bitmap's rows: a block of its own, or one a caller lends (TBitmap::OverRows), which stays
+// the caller's. Giving it a block of its own (a new size or format) ends the loan.
+class TBitmapBits {
+  public:
+    TBitmapBits& operator=(std::vector<uint8_t>&& Own) {
+        fOwn = std::move(Own);
+        fLent = nullptr;
+        fLentSize = 0;
+        return *this;
+    }
+    void Lend(uint8_t* Rows, size_t Size) {
+        fOwn = {};
+        fLent = Rows;
+        fLentSize = Size;
+    }
+    uint8_t* data() { return fLent ? fLent : fOwn.data(); }
+    const uint8_t* data() const { return fLent ? fLent : fOwn.data(); }
+    size_t size() const { return fLent ? fLentSize : fOwn.size(); }
+    bool empty() const { return size() == 0; }
+
+  private:
+    std::vector<uint8_t> fOwn;
+    uint8_t* fLent = nullptr;
+    size_t fLentSize = 0;
+};
+
 struct TBitmapData {
     TPixelFormat format = TPixelFormat::pf24bit;
     TAlphaFormat alpha = TAlphaFormat::afIgnored;
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowLen = 0;
-    std::vector<uint8_t> bits;           // rows top-down, rowLen bytes each
+    TBitmapBits bits;                    // rows top-down, rowLen bytes each
     std::vector<TArgb> table;            // colour table of the indexed formats (opaque entries)
     std::unique_ptr<TBitmapGuiData> gui; // the GUI part's wrapper over bits, made on demand
 

@@ -9,7 +9,6 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "rspdf_module_bounds_p.h"
 #include "rspdf_module_p.h"
 
 struct RsPdfDoc {
@@ -49,6 +49,7 @@ struct RsPdfDoc {
     // declare; the most pixels one image of each page declares (-1: not known).
     std::unique_ptr<QPDF> Structure;
     bool StructureRead = false;
+    std::unique_ptr<rs::pdfbounds::TDeclaredImages> Images; // over Structure
     std::map<int32_t, double> LargestImage;
 };
 
@@ -118,6 +119,24 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         d->Data = Data;
         d->Size = Size;
         d->Password = Password ? Password : "";
+        // The page tree is walked by us first, each node once: a tree that names a node twice
+        // (a loop, or one page named 100,000 times) or holds more nodes than any document is
+        // refused before the engine reads it (and before qpdf's own page list, which copies a
+        // page for every name). A document qpdf cannot read is left to the engine. The reading
+        // is let go at once: the nodes it holds would stand beside the engine's own pages.
+        int32_t qpdfError = RS_PDF_ERR_NONE;
+        bool qpdfRead = false;
+        int64_t treePages = -1;
+        try {
+            auto q = OpenQpdf(Data, Size, d->Password.c_str());
+            if (pdfbounds::WalkPageTree(*q, treePages) != pdfbounds::TPageTree::Sound) {
+                *Error = RS_PDF_ERR_FORMAT;
+                return nullptr;
+            }
+            qpdfRead = true;
+        } catch (const std::exception& e) {
+            qpdfError = QpdfError(e);
+        }
         const QByteArray pw(d->Password.c_str());
         d->Doc = Poppler::Document::loadFromData(RawBytes(Data, Size), pw, pw);
         if (d->Doc && d->Doc->isLocked()) {
@@ -128,15 +147,13 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
             // poppler refuses a page tree without pages; such a document is still one (a new
             // one, or one whose pages were all deleted) when qpdf reads it.
             d->Doc.reset();
-            try {
-                auto q = OpenQpdf(Data, Size, d->Password.c_str());
-                if (QPDFPageDocumentHelper(*q).getAllPages().empty()) {
-                    *Error = RS_PDF_ERR_NONE;
-                    return d.release();
-                }
-            } catch (const std::exception& e) {
-                *Error = QpdfError(e);
+            if (!qpdfRead) {
+                *Error = qpdfError;
                 return nullptr;
+            }
+            if (treePages == 0) {
+                *Error = RS_PDF_ERR_NONE;
+                return d.release();
             }
             *Error = RS_PDF_ERR_FORMAT;
             return nullptr;
@@ -208,104 +225,6 @@ bool RenderDeadlinePassed(const QVariant& Closure) {
     return d != nullptr && d->Passed;
 }
 
-// Page Index of qpdf's reading, found through the page tree's counts (as the engine finds it,
-// without the repairs qpdf's own page list makes to a tree that names a page many times), and
-// the resources it has, its own or the nearest inherited from the tree; a null object when
-// the tree does not lead to it.
-QPDFObjectHandle FindPage(QPDF& Q, int32_t Index, QPDFObjectHandle& Resources) {
-    QPDFObjectHandle node = Q.getRoot().getKey("/Pages");
-    int64_t rest = Index;
-    for (int32_t depth = 0; depth < 64 && node.isDictionary(); ++depth) {
-        if (node.hasKey("/Resources"))
-            Resources = node.getKey("/Resources");
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        if (!kids.isArray())
-            return rest == 0 ? node : QPDFObjectHandle::newNull();
-        bool down = false;
-        for (int32_t i = 0, n = kids.getArrayNItems(); i < n && !down; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (!kid.isDictionary())
-                continue;
-            int64_t count = 1;
-            if (kid.getKey("/Kids").isArray()) {
-                QPDFObjectHandle c = kid.getKey("/Count");
-                count = c.isInteger() ? std::max<int64_t>(c.getIntValue(), 0) : 0;
-            }
-            if (rest < count) {
-                node = kid;
-                down = true;
-            } else {
-                rest -= count;
-            }
-        }
-        if (!down)
-            break;
-    }
-    return QPDFObjectHandle::newNull();
-}
-
-double DeclaredPixels(QPDFObjectHandle Dict) {
-    QPDFObjectHandle w = Dict.getKey("/Width"), h = Dict.getKey("/Height");
-    if (!w.isNumber() || !h.isNumber())
-        return 0;
-    return std::max(w.getNumericValue(), 0.0) * std::max(h.getNumericValue(), 0.0);
-}
-
-// The most pixels one image declares among those the resources Resources hold, with the images
-// of the forms and patterns among them (to any depth, each object once) and the images' masks,
-// and those of the appearances of the annotations Annots.
-double LargestImageIn(QPDFObjectHandle Resources, QPDFObjectHandle Annots) {
-    std::vector<QPDFObjectHandle> todo{Resources};
-    if (Annots.isArray())
-        for (int32_t i = 0, n = Annots.getArrayNItems(); i < n; ++i) {
-            QPDFObjectHandle ap = Annots.getArrayItem(i).isDictionary() ? Annots.getArrayItem(i).getKey("/AP")
-                                                                        : QPDFObjectHandle::newNull();
-            if (!ap.isDictionary())
-                continue;
-            // Each appearance is a form, or a dictionary of forms by state.
-            for (const std::string& k : ap.getKeys()) {
-                QPDFObjectHandle a = ap.getKey(k);
-                std::vector<QPDFObjectHandle> forms;
-                if (a.isStream())
-                    forms.push_back(a);
-                else if (a.isDictionary())
-                    for (const std::string& state : a.getKeys())
-                        forms.push_back(a.getKey(state));
-                for (QPDFObjectHandle f : forms)
-                    if (f.isStream())
-                        todo.push_back(f.getDict().getKey("/Resources"));
-            }
-        }
-    std::set<QPDFObjGen> seen;
-    double largest = 0;
-    for (size_t steps = 0; !todo.empty() && steps < 100000; ++steps) {
-        QPDFObjectHandle res = todo.back();
-        todo.pop_back();
-        if (!res.isDictionary())
-            continue;
-        for (const char* kind : {"/XObject", "/Pattern"}) {
-            QPDFObjectHandle d = res.getKey(kind);
-            if (!d.isDictionary())
-                continue;
-            for (const std::string& key : d.getKeys()) {
-                QPDFObjectHandle x = d.getKey(key);
-                if (!x.isStream() || (x.isIndirect() && !seen.insert(x.getObjGen()).second))
-                    continue;
-                QPDFObjectHandle dict = x.getDict();
-                if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
-                    largest = std::max(largest, DeclaredPixels(dict));
-                    for (const char* mask : {"/SMask", "/Mask"})
-                        if (QPDFObjectHandle m = dict.getKey(mask); m.isStream())
-                            largest = std::max(largest, DeclaredPixels(m.getDict()));
-                } else {
-                    todo.push_back(dict.getKey("/Resources"));
-                }
-            }
-        }
-    }
-    return largest;
-}
-
 // The most pixels one image page Index may draw declares, read once for each page; -1 when
 // qpdf cannot read the document or find the page (the engine then draws it as it stands).
 double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
@@ -318,12 +237,10 @@ double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
             Doc->StructureRead = true;
             Doc->Structure = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
         }
-        if (Doc->Structure) {
-            QPDFObjectHandle res = QPDFObjectHandle::newNull();
-            QPDFObjectHandle page = FindPage(*Doc->Structure, Index, res);
-            if (page.isDictionary())
-                largest = LargestImageIn(res, page.getKey("/Annots"));
-        }
+        if (Doc->Structure && !Doc->Images)
+            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages>(*Doc->Structure);
+        if (Doc->Images)
+            largest = Doc->Images->LargestOfPage(Index);
     } catch (...) {
         largest = -1;
     }

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "forked_child.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 #include "temp_dir.h"
 
 using namespace rs;
@@ -676,6 +678,70 @@ TEST_F(BitmapStorage, PixelFormatWriteUsesTheInstalledConversion) {
     });
     b.SetPixelFormat(PF::rs16g);
     EXPECT_EQ(asked, PF::rs16g);
+}
+
+// 32-bit colour to 24-bit colour in the image's own memory block: the rows are narrowed in
+// place (the fourth byte dropped, as the conversion drops it), whatever the width, origin and
+// row alignment, with or without an alpha channel, and the block's pages past the narrower rows
+// are given back: the picture is never held twice (a 4000 x 4000 image grew the process by
+// 112 MiB on its way from 64 MiB of 32-bit rows to 48 MiB of 24-bit ones).
+TEST_F(BitmapStorage, ColourNarrowsToThreeBytesInItsOwnBlock) {
+    InstallPixelFormatConversion();
+    for (const int32_t width : {1, 2, 3, 5, 17}) {
+        for (const Org origin : {Org::rsboBOTTOMLEFT, Org::rsboTOPLEFT}) {
+            for (const int32_t align : {32, 64}) {
+                SCOPED_TRACE(std::to_string(width) +
+                             (origin == Org::rsboTOPLEFT ? " top-left " : " bottom-left ") +
+                             std::to_string(align));
+                TRSBitmap b;
+                b.SetOrigin(origin);
+                b.SetBitAlignment(align);
+                ASSERT_TRUE(b.Allocate(width, 4, PF::rs32RGB));
+                ASSERT_EQ(b.Location(), Loc::rsMemory);
+                WritePattern(b, width);
+                std::vector<std::vector<uint8_t>> before;
+                for (int32_t y = 0; y < 4; ++y) {
+                    const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
+                    before.emplace_back(r, r + 4 * width);
+                }
+                b.AlphaFill(77, false);
+                b.SetPixelFormat(PF::rs24RGB);
+                ASSERT_EQ(b.PixelFormat(), PF::rs24RGB);
+                EXPECT_EQ(b.Origin(), origin);
+                EXPECT_EQ(b.RowLen64(), (int64_t{width} * 24 + align - 1) / align * align / 8);
+                for (int32_t y = 0; y < 4; ++y) {
+                    const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
+                    for (int32_t x = 0; x < width; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_EQ(r[3 * x + k], before[y][4 * x + k]) << x << "," << y << " byte " << k;
+                    for (int64_t i = 3 * width; i < b.RowLen64(); ++i)
+                        EXPECT_EQ(r[i], 0) << "padding of row " << y;
+                }
+                ASSERT_TRUE(b.HasAlphaChannel(false));
+                EXPECT_EQ(static_cast<const uint8_t*>(b.AlphaChannel()->GetScanLine(3))[0], 77);
+            }
+        }
+    }
+    const int32_t side = 4000;
+    const int64_t rows32 = int64_t{side} * side * 4, rows24 = int64_t{side} * side * 3;
+    const test::ChildOutcome o = test::RunInChild(
+        [&] {
+            TRSBitmap b;
+            if (!b.Allocate(side, side, PF::rs32RGB))
+                return 1;
+            for (int32_t y = 0; y < side; ++y)
+                std::memset(b.GetScanLine(y), 0x5A, static_cast<size_t>(b.RowLen64()));
+            const int64_t full = test::StatusBytes("VmRSS:");
+            b.SetPixelFormat(PF::rs24RGB);
+            if (b.PixelFormat() != PF::rs24RGB)
+                return 2;
+            // The pages past the 24-bit rows went back.
+            return test::StatusBytes("VmRSS:") <= full - (rows32 - rows24) + (int64_t{4} << 20) ? 0 : 3;
+        },
+        4 * rows32);
+    ASSERT_TRUE(o.Exited);
+    EXPECT_EQ(o.ExitCode, 0) << "1 allocation, 2 format, 3 pages kept";
+    EXPECT_LE(o.PeakGrowth, rows32 + (int64_t{8} << 20));
 }
 
 // ---------------------------------------------------------------------------

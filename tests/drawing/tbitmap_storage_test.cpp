@@ -4,8 +4,10 @@
 // class-library bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -350,6 +352,41 @@ TEST_F(TBitmapStorage, EncapsulatedBitmapIsSharedAndNeverFreed) {
     c.EncapsulateTBitmap(&pal, true);
     EXPECT_EQ(c.PixelFormat(), rs8p);
     EXPECT_EQ(c.GetPalette(1), (TRGB{7, 8, 9}));
+}
+
+// A class-library bitmap over rows a caller lends: its canvas, and that of an image wrapping
+// it, draws on the caller's rows themselves (the way up the image's origin says); a new size
+// gives it rows of its own and the caller's are left alone from then on.
+TEST_F(TBitmapStorage, ACallersRowsAreDrawnOnWhereTheyAre) {
+    EXPECT_EQ(TBitmap::OverRows(nullptr, 4, 4), nullptr);
+    std::vector<uint8_t> rows(8 * 6 * 4, 0);
+    EXPECT_EQ(TBitmap::OverRows(rows.data(), 0, 6), nullptr);
+    for (TRSBitmapOrigin origin : {TRSBitmapOrigin::rsboBOTTOMLEFT, TRSBitmapOrigin::rsboTOPLEFT}) {
+        SCOPED_TRACE(origin == TRSBitmapOrigin::rsboTOPLEFT ? "top-left" : "bottom-left");
+        std::fill(rows.begin(), rows.end(), uint8_t{0});
+        std::unique_ptr<TBitmap> v = TBitmap::OverRows(rows.data(), 8, 6);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->PixelFormat(), TPixelFormat::pf32bit);
+        EXPECT_EQ(v->ScanLine(2), rows.data() + 2 * 8 * 4);
+        {
+            TRSBitmap b;
+            b.SetOrigin(origin);
+            b.EncapsulateTBitmap(v.get(), true);
+            ASSERT_EQ(b.PixelFormat(), rs32RGB);
+            // Row 1 of the image, drawn through its canvas, is found there and in the caller's rows.
+            b.Canvas()->Brush().SetColor(RGB(0, 0, 255));
+            b.Canvas()->FillRect(TRect(0, 1, 8, 2));
+            EXPECT_EQ(Px(b, 3, 1), 0xFFu); // blue
+            EXPECT_EQ(Px(b, 3, 2), 0u);
+            const int32_t stored = origin == TRSBitmapOrigin::rsboTOPLEFT ? 4 : 1;
+            EXPECT_EQ(rows[(stored * 8 + 3) * 4], 255) << "blue of the caller's row " << stored;
+        }
+        const std::vector<uint8_t> drawn = rows;
+        v->SetSize(9, 6);
+        v->Canvas()->Brush().SetColor(RGB(0, 255, 0));
+        v->Canvas()->FillRect(TRect(0, 0, 9, 6));
+        EXPECT_EQ(rows, drawn);
+    }
 }
 
 TEST_F(TBitmapStorage, SwapAndSwitchToMoveTheClassLibraryBitmap) {

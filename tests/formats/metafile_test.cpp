@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "forked_child.h"
 #include "formats_started.h"
 #include "fuzz_seeds.h"
 #include "metafile_test_util.h"
@@ -22,6 +23,7 @@
 #include "rsimagecheck.h"
 #include "rsmetafile.h"
 #include "rsmetafile_emf.h"
+#include "rsmetafile_remote.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -512,6 +514,70 @@ TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
                 EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(100, 100) == kRedPx);
             }
         }
+    }
+}
+
+// A picture played by the players' module (a converting program's player) is held once: the
+// module draws on the image's own rows, in either row order, and the image's 32-bit rows
+// become its 24-bit ones in the same block. A 6000 x 6000 picture delivered as 24-bit colour
+// (with its transparency, as the load dispatch imports it, or without) grew the process by
+// over three times what it delivers (440 MiB: the module's copy of the picture, then a copy
+// for each change of format and one into the image); the growth now stays within the 32-bit
+// rows drawn, the alpha channel and 64 MiB for the module's start and the players' own
+// tables. The top left quarter is red and nothing else, so a picture drawn upside down is
+// seen.
+TEST_F(Metafile, APicturePlayedByThePlayersModuleIsHeldOnce) {
+    constexpr int32_t kSide = 6000;
+    struct TCase {
+        const char* Name;
+        bool Wmf;
+        bool WithAlpha;
+        TRSBitmapOrigin Origin;
+    } cases[] = {
+        {"EMF with transparency, rows bottom first", false, true, TRSBitmapOrigin::rsboBOTTOMLEFT},
+        {"WMF, rows top first", true, false, TRSBitmapOrigin::rsboTOPLEFT},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = c.Wmf ? TWmfWriter(kSide, kSide)
+                                       .Brush(0, kRed)
+                                       .Select(0)
+                                       .Rectangle(0, 0, kSide / 2, kSide / 2)
+                                       .Finish()
+                                 : TEmfWriter(kSide, kSide)
+                                       .Brush(1, kRed)
+                                       .Select(1)
+                                       .Rectangle(0, 0, kSide / 2, kSide / 2)
+                                       .Finish();
+        const int64_t delivered = int64_t{kSide} * kSide * (c.WithAlpha ? 4 : 3);
+        const int64_t bound = int64_t{kSide} * kSide * (c.WithAlpha ? 5 : 4) + (int64_t{64} << 20);
+        const ChildOutcome o = RunInChild(
+            [&] {
+                SetMetafilePlayer(PlayMetafileThroughModule);
+                TImported im;
+                im.Bitmap.SetOrigin(c.Origin);
+                Import(file, im, -1, -1, c.WithAlpha);
+                int code = 0;
+                if (!im.Ok || im.Bitmap.Width() != kSide || im.Bitmap.Height() != kSide ||
+                    im.Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+                    return 1;
+                if (!(im.Bitmap.GetPixels_rs24RGB(kSide / 4, kSide / 4) == kRedPx))
+                    code |= 2;
+                if (im.Bitmap.GetPixels_rs24RGB(kSide / 4, 3 * kSide / 4) == kRedPx ||
+                    im.Bitmap.GetPixels_rs24RGB(3 * kSide / 4, kSide / 4) == kRedPx)
+                    code |= 4;
+                if (c.WithAlpha != im.Bitmap.HasAlphaChannel(false))
+                    code |= 8;
+                return code;
+            },
+            4 * bound);
+        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
+        EXPECT_EQ(o.ExitCode, 0) << (o.ExitCode == kRssCapExit
+                                         ? "grew past four times its bound"
+                                         : "1 import, 2 red quarter, 4 red elsewhere, 8 alpha");
+        EXPECT_LE(o.PeakGrowth, bound) << "delivered " << delivered;
+        std::cout << "[ figure ] " << c.Name << ": grew " << (o.PeakGrowth >> 20) << " MiB for "
+                  << (delivered >> 20) << " MiB delivered\n";
     }
 }
 

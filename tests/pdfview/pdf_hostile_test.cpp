@@ -13,6 +13,7 @@
 #include "forked_child.h"
 #include "hostile_pdf.h"
 #include "input_memory_bound.h"
+#include "minimal_pdf.h"
 #include "pdf_fixture.h"
 #include "rspdfdocument.h"
 #include "rspdfium.h"
@@ -38,6 +39,24 @@ std::vector<uint8_t> ManyPages(int32_t Pages) {
     pdf.Object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Pages) + " >>");
     for (int32_t i = 0; i < Pages; ++i)
         pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    return pdf.Bytes();
+}
+
+// A stream object of the dictionary entries Entries holding Data.
+std::string Stream(const std::string& Entries, const std::string& Data) {
+    return "<< " + Entries + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
+           "\nendstream";
+}
+
+// A document whose page tree names its one page Names times (and counts as many).
+std::vector<uint8_t> OnePageNamed(int32_t Names) {
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int32_t i = 0; i < Names; ++i)
+        kids += "3 0 R ";
+    pdf.Object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(Names) + " >>");
+    pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
     return pdf.Bytes();
 }
 
@@ -192,6 +211,160 @@ TEST_F(PdfHostile, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
     }
 }
 
+// Images written inline in a content stream (BI ... ID ... EI) and those of Type 3 glyphs are
+// drawn in one operator too: a 20000 x 20000 1-bit image of 50 KB of zlib, inline in the page,
+// in a form, in a glyph's procedure, or an image of the glyphs' own resources, ran for seconds
+// at any output size. Such a page is refused before anything is drawn, like one that draws the
+// image from its resources; text and comments that spell an image's dictionary are no image,
+// and an inline image within the budget is drawn.
+TEST_F(PdfHostile, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
+    const std::string bits = ZerosDeflated(uint64_t{20000} * 20000 / 8);
+    const std::string huge = "BI /IM true /W 20000 /H 20000 /D [1 0] /F /Fl ID\n" + bits + "\nEI";
+    const std::string hugeLong =
+        "BI /ImageMask true /Width 20000 /Height 20000 /Decode [1 0] /Filter /FlateDecode ID " + bits +
+        "\nEI";
+    // A glyph of Type 3 font /T (object 5): its procedure (object 6) draws Glyph, over the
+    // font's Resources.
+    auto type3 = [](const std::string& Glyph, const std::string& Resources) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs "
+            "<< /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [1] " +
+                Resources + " >>",
+            Stream("", "1 0 0 0 1 1 d1 q 1 0 0 1 0 0 cm " + Glyph + " Q")};
+    };
+    const std::string grey = std::string(64 * 64, '\x40');
+    struct TCase {
+        const char* Name;
+        std::string Content;              // the page's content
+        std::vector<std::string> Objects; // objects 5 on (object 4 is the content)
+        std::string Resources;            // the page's resources
+        bool Refused;
+    };
+    const std::string form = "<< /XObject << /X 5 0 R >> >>";
+    const std::string font = "<< /Font << /T 5 0 R >> >>";
+    const std::string glyphText = "BT /T 200 Tf 0 0 Td (a) Tj ET";
+    const std::vector<TCase> cases = {
+        {"inline in the page", "q 200 0 0 200 0 0 cm " + huge + " Q", {}, "", true},
+        {"inline in a form, long keys",
+         "/X Do",
+         {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
+                 "q 200 0 0 200 0 0 cm " + hugeLong + " Q")},
+         form,
+         true},
+        {"inline in a glyph", glyphText, type3(huge, ""), font, true},
+        {"in the glyphs' resources", glyphText,
+         [&] {
+             std::vector<std::string> o = type3("/I Do", "/Resources << /XObject << /I 7 0 R >> >>");
+             o.push_back(Stream("/Type /XObject /Subtype /Image /Width 20000 /Height 20000 /ImageMask true "
+                                "/Decode [1 0] /Filter /FlateDecode",
+                                bits));
+             return o;
+         }(),
+         font, true},
+        {"spelled in text and a comment",
+         "% BI /W 90000 /H 90000 ID x EI\nBT /F1 12 Tf 10 10 Td (BI /W 90000 /H 90000 ID \\) x EI) Tj ET",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         "<< /Font << /F1 5 0 R >> >>",
+         false},
+        {"inline within the budget",
+         "q 200 0 0 200 0 0 cm BI /W 64 /H 64 /CS /G /BPC 8 ID " + grey + "\nEI Q",
+         {},
+         "",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
+                   (c.Resources.empty() ? std::string("<< >>") : c.Resources) + " >>");
+        pdf.Object(Stream("", c.Content));
+        for (const std::string& o : c.Objects)
+            pdf.Object(o);
+        TPdfDocument doc;
+        doc.LoadFromBytes(pdf.Bytes());
+        ASSERT_EQ(doc.PageCount(), 1);
+        TRSBitmap b;
+        TRSPdfRenderInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        if (c.Refused) {
+            try {
+                RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72);
+                ADD_FAILURE() << "drawn";
+            } catch (const EPdfException& e) {
+                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+            }
+        } else {
+            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
+            ASSERT_EQ(b.Width(), 200);
+            if (c.Content.find("BI /W 64") != std::string::npos) {
+                const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(p[i], 0x40, 2) << i;
+            }
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
+// Each node of a page tree has one place in it. A tree that names a node again, whether a
+// page named 100,000 times by a file of 600 KB (qpdf's page list copied the page for every
+// name: seconds and over 300 MiB before the document was refused), a page named twice, a node
+// that names its own parent or a subtree in two places, is a damaged document: refused at
+// once, before the engine reads the tree. Sound trees, and kids that lead nowhere, read as
+// before.
+TEST_F(PdfHostile, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        int32_t Pages; // -1: refused
+    };
+    const std::vector<TCase> cases = {
+        {"one page named 100,000 times", OnePageNamed(100000), -1},
+        {"one page named twice", OnePageNamed(2), -1},
+        {"a node naming its parent",
+         MakePdfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page,
+                         "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"}),
+         -1},
+        {"a subtree in two places",
+         MakePdfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 4 >>",
+                         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>", page, page}),
+         -1},
+        {"two levels of distinct pages",
+         MakePdfObjects(
+             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>",
+              "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+              "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>", page, page, page, page}),
+         4},
+        {"a kid that leads nowhere", MakePdf({{200, 200, "a"}, {200, 200, "b"}, {200, 200, "c"}}, 1), 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        TPdfDocument doc;
+        if (c.Pages < 0) {
+            try {
+                doc.LoadFromBytes(c.Bytes);
+                ADD_FAILURE() << "opened with " << doc.PageCount() << " pages";
+            } catch (const EPdfException&) {
+            }
+            EXPECT_FALSE(doc.Active());
+        } else {
+            doc.LoadFromBytes(c.Bytes);
+            EXPECT_EQ(doc.PageCount(), c.Pages);
+            TRSBitmap b;
+            TRSPdfRenderInfo info;
+            EXPECT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
 TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
     TPdfDocument doc;
     doc.LoadFromBytes(ManyPages(100000));
@@ -265,6 +438,7 @@ TEST_F(PdfHostile, AttachmentsAreCountedWithoutDecodingThem) {
 TEST_F(PdfHostile, EveryInputStaysWithinItsMemoryBound) {
     std::vector<TNamedInput> inputs = CorpusInputs("pdfdocument");
     inputs.push_back({"100000 pages", ManyPages(100000)});
+    inputs.push_back({"one page named 100000 times", OnePageNamed(100000)});
     ExpectEachInputWithinItsMemoryBound("PDF document", inputs, Exercise, [](const TNamedInput& In) {
         return std::max<int64_t>(int64_t{256} << 20, 64 * static_cast<int64_t>(In.Bytes.size()));
     });

@@ -555,22 +555,28 @@ TEST_F(RastrumCli, PdfPagesAreCompressedAndOpaqueAlphaHasNoMask) {
 
 // Windows and enhanced metafiles convert (the players' module is mapped at the first
 // metafile; the program's start stays without the GUI libraries, which the image-only test
-// checks): the picture at its size, red where the metafile fills red and only there.
+// checks): the picture at its size, red where the metafile fills red and only there, the
+// right way up.
 TEST_F(RastrumCli, MetafilesConvertThroughThePlayersModule) {
     constexpr uint32_t kRed = 0x0000FF; // a COLORREF: red in the low byte
     struct TCase {
         const char* Name;
         Bytes File;
         const char* Size; // as `load` prints it
+        bool TopOnly;     // red in the top left quarter only, else in the left half
     };
     const TCase cases[] = {
         // 72 units an inch at 72 pixels an inch: 40 x 30 pixels, the left half red.
-        {"f.wmf", TWmfWriter(40, 30).Brush(0, kRed).Select(0).Rectangle(0, 0, 20, 30).Finish(),
-         ": 40 x 30, "},
+        {"f.wmf", TWmfWriter(40, 30).Brush(0, kRed).Select(0).Rectangle(0, 0, 20, 30).Finish(), ": 40 x 30, ",
+         false},
         // A frame of 254 x 127 pixels at 254 dots an inch (an inch by half an inch): 300 x 150
         // at the default 300 dots an inch.
         {"f.emf", TEmfWriter(254, 127).Brush(1, kRed).Select(1).Rectangle(0, 0, 127, 127).Finish(),
-         ": 300 x 150, "},
+         ": 300 x 150, ", false},
+        {"top.wmf", TWmfWriter(40, 30).Brush(0, kRed).Select(0).Rectangle(0, 0, 20, 15).Finish(),
+         ": 40 x 30, ", true},
+        {"top.emf", TEmfWriter(254, 127).Brush(1, kRed).Select(1).Rectangle(0, 0, 127, 63).Finish(),
+         ": 300 x 150, ", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -595,8 +601,12 @@ TEST_F(RastrumCli, MetafilesConvertThroughThePlayersModule) {
             const size_t i = (size_t(y) * w + x) * 3;
             return std::vector<int>{uint8_t(px[i]), uint8_t(px[i + 1]), uint8_t(px[i + 2])};
         };
-        EXPECT_EQ(at(w / 4, h / 2), (std::vector<int>{255, 0, 0}));
-        EXPECT_NE(at(w - 2, h / 2), (std::vector<int>{255, 0, 0}));
+        const std::vector<int> red{255, 0, 0};
+        EXPECT_EQ(at(w / 4, c.TopOnly ? h / 4 : h / 2), red);
+        EXPECT_NE(at(w - 2, h / 2), red);
+        if (c.TopOnly) {
+            EXPECT_NE(at(w / 4, 3 * h / 4), red);
+        }
     }
 }
 

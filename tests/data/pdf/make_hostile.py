@@ -31,9 +31,33 @@ def deep(n):
         kid = b" /First %d 0 R /Last %d 0 R /Count 1" % (me + 1, me + 1) if i + 1 < n else b""
         objs.append(b"<< /Title (Level %d) /Parent %d 0 R /Dest [3 0 R /Fit]%s >>" % (i, parent, kid))
     return pdf(objs)
-open("deep_outline.pdf", "wb").write(deep(int(sys.argv[1]) if len(sys.argv) > 1 else 300))
+open("deep_outline.pdf", "wb").write(deep(int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 300))
 # A page tree that claims 100,000 pages and holds one.
 lie = pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
            b"<< /Type /Pages /Kids [3 0 R] /Count 100000 >>",
            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"])
 open("count_lie.pdf", "wb").write(lie)
+# With --seeds (run in tests/fuzz/corpus/pdfdocument): seeds of the document harness whose
+# pages the module refuses before drawing: an image written inline declaring 80000 x 80000
+# pixels, the same drawn by a Type 3 glyph, and a page tree naming its page twice.
+if "--seeds" in sys.argv:
+    def stream(data, entries=b""):
+        return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+    inline = b"BI /IM true /W 80000 /H 80000 /D [1 0] ID \x00\x00\x00\x00\nEI"
+    open("inline_image_80000sq.pdf", "wb").write(pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        stream(b"q 200 0 0 200 0 0 cm " + inline + b" Q")]))
+    open("type3_glyph_inline_image.pdf", "wb").write(pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /T 5 0 R >> >> >>",
+        stream(b"BT /T 200 Tf 0 0 Td (a) Tj ET"),
+        b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << /a 6 0 R >>"
+        b" /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>",
+        stream(b"1 0 0 0 1 1 d1 " + inline)]))
+    open("page_named_twice.pdf", "wb").write(pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"]))
