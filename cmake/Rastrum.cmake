@@ -69,9 +69,10 @@ file(RELATIVE_PATH RS_OWN_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/rastrum)
 
 # Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
-# -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
-# the build type's own). See docs/decisions/sanitizer-build-shape.md.
-set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
+# -Og compiles the largest library batch 29 % faster than -O1 (which is a quarter faster than
+# -O2), and the library-heavy suites run 11 % longer (empty: the build type's own). See
+# docs/decisions/sanitizer-build-shape.md.
+set(RS_SAN_LIB_OPT "-Og" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
 # Behaviour checks the libraries of that build leave out (empty: none). The same five the test
 # files leave out (tests/CMakeLists.txt): a quarter of a library batch's compile time (six
 # batches: 175 CPU-seconds with every check, 134 without the five, 142 without the behaviour
