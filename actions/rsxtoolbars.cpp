@@ -427,6 +427,16 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
         if (Action) {
             Action->SetTag(id);
             BindToolbarAction(*b, *Action, fKeyboardShortcuts);
+            // The toolbar's and the settings' handlers come first: answering Handled stops the
+            // action from running or updating itself.
+            if (auto* a = dynamic_cast<TAction*>(Action.get())) {
+                a->OnListExecute = [this](TAction& A) {
+                    return ButtonExecute(&A, static_cast<int32_t>(A.Tag()));
+                };
+                a->OnListUpdate = [this](TAction& A) {
+                    return ButtonUpdate(&A, static_cast<int32_t>(A.Tag()));
+                };
+            }
         }
         break;
     case SK::tskDropDown: {

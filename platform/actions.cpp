@@ -189,6 +189,8 @@ void TAction::ExecuteTarget(TObject* Target) {
 }
 
 bool TAction::Update() {
+    if (OnListUpdate && OnListUpdate(*this))
+        return true;
     if (OnUpdate) {
         OnUpdate(this);
         return true;
@@ -208,6 +210,8 @@ bool TAction::Execute() {
         return false;
     if (fAutoCheck && (!fChecked || fGroupIndex == 0))
         SetChecked(!fChecked);
+    if (OnListExecute && OnListExecute(*this))
+        return true;
     if (OnExecute) {
         OnExecute(this);
         return true;

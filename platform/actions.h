@@ -92,6 +92,11 @@ class TAction : public TComponent {
 
     std::function<void(TObject* Sender)> OnExecute;
     std::function<void(TObject* Sender)> OnUpdate;
+    // The handlers of the list the action belongs to (a tool bar's): each runs before the
+    // action's own handling and answers true when it handled the action, which then neither
+    // runs (OnListExecute) nor updates itself (OnListUpdate).
+    std::function<bool(TAction& Action)> OnListExecute;
+    std::function<bool(TAction& Action)> OnListUpdate;
 
     struct TImpl;
     TImpl& Impl() const { return *fImpl; }

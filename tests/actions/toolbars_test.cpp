@@ -420,6 +420,52 @@ TEST_F(ToolbarActions, ClickingAButtonRunsItsActionAndTheCheckFollowsTheView) {
     EXPECT_FALSE(mode->Down());
 }
 
+// The toolbar's OnActionExecute and the settings' OnToolbarButtonExecute come before a button's
+// action: answering Handled replaces the action's run; OnActionUpdate and OnToolbarButtonUpdate
+// answering Handled keep the action from updating its state.
+TEST_F(ToolbarActions, AHandledAnswerStopsTheActionFromRunningOrUpdating) {
+    Window w;
+    Application().SetMainForm(w.Form.get());
+    struct Reset {
+        ~Reset() {
+            Application().SetMainForm(nullptr);
+            GetGlobalSettings()->OnToolbarButtonExecute = nullptr;
+        }
+    } reset;
+    w.Bar->SetButtons({B::ivbImageEditUndo, B::ivbMouseZoomAndScroll});
+    std::vector<int32_t> asked;
+    bool handled = true;
+    w.Bar->OnActionExecute = [&](TObject* Sender, int32_t ID, bool& Handled) {
+        EXPECT_NE(dynamic_cast<TAction*>(Sender), nullptr);
+        asked.push_back(ID);
+        Handled = handled;
+    };
+    TToolButton* undo = ButtonOf(*w.Bar, 1044);
+    ASSERT_NE(undo, nullptr);
+    undo->Click();
+    EXPECT_EQ(gUndoRuns, 0);
+    handled = false;
+    undo->Click();
+    EXPECT_EQ(gUndoRuns, 1);
+    EXPECT_EQ(asked, (std::vector<int32_t>{1044, 1044}));
+    // The settings' handler alone does it too.
+    w.Bar->OnActionExecute = nullptr;
+    GetGlobalSettings()->OnToolbarButtonExecute = [](TObject*, int32_t, bool& Handled) { Handled = true; };
+    undo->Click();
+    EXPECT_EQ(gUndoRuns, 1);
+
+    // An update handled by the application leaves the mode button as it was.
+    TToolButton* mode = ButtonOf(*w.Bar, 1015);
+    ASSERT_NE(mode, nullptr);
+    w.Bar->OnActionUpdate = [](TObject*, int32_t ID, bool& Handled) { Handled = ID == 1015; };
+    gModeOn = true;
+    ActionDispatcher::Instance().UpdateAll();
+    EXPECT_FALSE(mode->Down());
+    w.Bar->OnActionUpdate = nullptr;
+    ActionDispatcher::Instance().UpdateAll();
+    EXPECT_TRUE(mode->Down());
+}
+
 // In DLL mode the host runs no idle updates and its focus is not ours: the toolbar links its
 // actions to its view; its own refresh brings them up to date (no dispatcher pass runs), and
 // a click runs the command on that view.
