@@ -49,7 +49,9 @@ TRichEditBox* TRSViewTextEditing::LayersRichTextEditor() {
 
 std::unique_ptr<TRichEditBox> TRSViewTextEditing::TEditHost::TextEditMakeRichBox() {
     std::unique_ptr<TRichEditBox> box =
-        RichEditorMaker() ? RichEditorMaker()() : std::make_unique<TRichEditBox>(nullptr);
+        RichEditorMaker()
+            ? RichEditorMaker()(View().LayerOptions().Contains(TRSLayerOption::loShowRichTextToolbar))
+            : std::make_unique<TRichEditBox>(nullptr);
     box->SetFrame(false);
     box->SetScrollBars(false);
     return box;

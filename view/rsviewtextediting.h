@@ -46,8 +46,9 @@ class TRSViewTextEditing : public TRSViewPart<TRSViewTextEditing>, protected TRS
     // its RichText (or its Text). Ending with SaveChanges writes Text and RichText back with
     // one "Edit Layer Text" undo entry, only when the content changed; Escape changes
     // nothing. The view tools install the maker of their editor (with its shortcuts); without
-    // it the platform's box serves.
-    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>()>;
+    // it the platform's box serves. AutoToolbar: the editor shows its floating formatting
+    // toolbar (the view's loShowRichTextToolbar when the editor is made).
+    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>(bool AutoToolbar)>;
     static void SetRichEditorMaker(TRichEditorMaker Maker);
     // The rich editor while a formatted layer is being edited, else nullptr.
     TRichEditBox* LayersRichTextEditor();

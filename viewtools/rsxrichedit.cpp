@@ -1591,8 +1591,11 @@ class TRSRichEditTextEngine final : public IRSRichTextEngine {
 
 void RegisterRichTextEngine() {
     SetRichTextEngineMaker([] { return std::make_unique<TRSRichEditTextEngine>(); });
-    TRSViewTextEditing::SetRichEditorMaker(
-        []() -> std::unique_ptr<TRichEditBox> { return std::make_unique<TRSRichEdit>(); });
+    TRSViewTextEditing::SetRichEditorMaker([](bool AutoToolbar) -> std::unique_ptr<TRichEditBox> {
+        auto edit = std::make_unique<TRSRichEdit>();
+        edit->SetAutoToolbar(AutoToolbar);
+        return edit;
+    });
 }
 
 } // namespace rs

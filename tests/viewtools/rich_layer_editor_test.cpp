@@ -88,6 +88,25 @@ TEST_F(RichLayerEditor, TypingAndBoldWriteBackWithOneUndoEntry) {
     EXPECT_EQ(Text(*v, 1)->RichText(), kRtf); // the stored bytes, as they were
 }
 
+// The editor is made with the floating formatting toolbar on exactly when the view's layer
+// options ask for it (loShowRichTextToolbar, on by default).
+TEST_F(RichLayerEditor, TheEditorShowsItsToolbarAsTheLayerOptionsSay) {
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        auto v = Shown();
+        auto opts = v->LayerOptions();
+        if (!show)
+            opts.Exclude(TRSLayerOption::loShowRichTextToolbar);
+        ASSERT_EQ(opts.Contains(TRSLayerOption::loShowRichTextToolbar), show);
+        v->SetLayerOptions(opts);
+        v->LayersActivateTextEditor(1);
+        auto* ed = dynamic_cast<TRSRichEdit*>(v->LayersRichTextEditor());
+        ASSERT_NE(ed, nullptr);
+        EXPECT_EQ(ed->AutoToolbar(), show);
+        ed->SendKey(vkEscape);
+    }
+}
+
 TEST_F(RichLayerEditor, EscapeAndUnchangedEnterLeaveEverything) {
     auto v = Shown();
     for (const TVirtualKey key : {vkEscape, vkReturn}) {
