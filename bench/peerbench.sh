@@ -32,7 +32,9 @@
 #                    its output is checked against ours, and the summary gives its median and
 #                    its ratio to ours. An operation that build does not know is left out of
 #                    its row.
-# OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below).
+# OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below;
+#   the formats rows of bench/peerbench_formats.sh and the PDF page rows of
+#   bench/peerbench_pdf.sh are named alone or as "formats" and "pdf").
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
 # (one warm-up run each), so the programs take turns round by round; without it a simple
@@ -158,6 +160,10 @@ done
 source "$ROOT/bench/peerbench_formats.sh"
 formats_take_ops
 # --- end of the formats rows' block ---------------------------------------------------------
+# --- PDF page rows (pdftoppm): bench/peerbench_pdf.sh ----------------------------------------
+source "$ROOT/bench/peerbench_pdf.sh"
+pdf_take_ops
+# --- end of the PDF page rows' block ----------------------------------------------------------
 W=${SIZE%x*}
 H=${SIZE#*x}
 if ! [[ $W =~ ^[0-9]+$ && $H =~ ^[0-9]+$ && $W -ge 3 && $H -ge 3 ]]; then
@@ -555,7 +561,8 @@ op_commands() {
       resize-lanczos3-down | pgm-resize-lanczos3-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel lanczos3 ;;
       resize-lanczos3-up) add vips "$v" resize "$in" "$vo" 2 --kernel lanczos3 ;;
       resize-bilinear-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel linear ;;
-      rotate30-bilinear) add vips "$v" rotate "$in" "$vo" 30 --interpolate bilinear ;;
+      # vips turns clockwise: 330 is our 30 degrees anticlockwise.
+      rotate30-bilinear) add vips "$v" rotate "$in" "$vo" 330 --interpolate bilinear ;;
       flip-h) add vips "$v" flip "$in" "$vo" horizontal ;;
       rotate90 | pbm-rotate90) add vips "$v" rot "$in" "$vo" d90 ;;
       blur-gauss3)
@@ -1032,6 +1039,9 @@ fi
 # --- Formats rows (bench/peerbench_formats.sh) ---------------------------------------------
 formats_rows
 # --- end of the formats rows' block ---------------------------------------------------------
+# --- PDF page rows (bench/peerbench_pdf.sh) --------------------------------------------------
+pdf_rows
+# --- end of the PDF page rows' block ----------------------------------------------------------
 
 echo
 echo "load after the runs: $(uptime)"

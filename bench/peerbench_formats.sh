@@ -172,13 +172,7 @@ formats_check() {
 # Times the formats operations named (none: nothing).
 formats_rows() {
   [ ${#FORMATS_OPS[@]} -eq 0 ] && return 0
-  if [ -z "${RASTRUM_TOOL:-}" ]; then
-    RASTRUM_TOOL=$(dirname "$PROGRAM")/../tools/rastrum
-    if [ -n "${BUILD:-}" ] && [ ! -x "$RASTRUM_TOOL" ]; then
-      cmake --build "$BUILD" --target rastrum >/dev/null
-    fi
-  fi
-  [ -x "$RASTRUM_TOOL" ] || { echo "peerbench: no rastrum program at $RASTRUM_TOOL (set RASTRUM_TOOL)" >&2; return 0; }
+  rastrum_tool_ready || return 0
   echo
   echo "== formats rows: rastrum $RASTRUM_TOOL; load: $(uptime | sed 's/.*load average: //')"
   formats_inputs
@@ -190,23 +184,44 @@ formats_rows() {
       "dcmdjpeg, dcmdrle 1"
     printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     for op in "${FORMATS_OPS[@]}"; do
-      formats_commands "$op" "$n"
-      L=()
-      C=()
-      : >"$DIR/mem_${op}_$n.tsv"
-      for i in "${!CMDS[@]}"; do
-        if run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
-          L+=("${LABELS[$i]}")
-          C+=("${CMDS[$i]}")
-          printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
-        else
-          FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
-        fi
-      done
-      [ ${#C[@]} -eq 0 ] && continue
-      formats_check "$op" "$DIR/check_${op}_$n.tsv"
-      time_commands "$DIR/times_${op}_$n.tsv"
-      summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
+      time_op_rows formats_commands formats_check "$op" "$n"
     done
   done
+}
+
+# The product's command-line program the blocks of rows time (RASTRUM_TOOL, else the one
+# built beside the driver); false after saying why there is none.
+rastrum_tool_ready() {
+  if [ -z "${RASTRUM_TOOL:-}" ]; then
+    RASTRUM_TOOL=$(dirname "$PROGRAM")/../tools/rastrum
+    if [ -n "${BUILD:-}" ] && [ ! -x "$RASTRUM_TOOL" ]; then
+      cmake --build "$BUILD" --target rastrum >/dev/null
+    fi
+  fi
+  [ -x "$RASTRUM_TOOL" ] || { echo "peerbench: no rastrum program at $RASTRUM_TOOL (set RASTRUM_TOOL)" >&2; return 1; }
+}
+
+# One operation of a block of rows sourced by peerbench.sh at N threads: COMMANDS fills
+# LABELS and CMDS, each program runs once for its peak memory (one that fails is left out),
+# CHECK compares the outputs, then the programs are timed and the row summarised.
+# usage: time_op_rows COMMANDS CHECK OP N
+time_op_rows() {
+  local commands=$1 check=$2 op=$3 n=$4 i
+  "$commands" "$op" "$n"
+  L=()
+  C=()
+  : >"$DIR/mem_${op}_$n.tsv"
+  for i in "${!CMDS[@]}"; do
+    if run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
+      L+=("${LABELS[$i]}")
+      C+=("${CMDS[$i]}")
+      printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
+    else
+      FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
+    fi
+  done
+  [ ${#C[@]} -eq 0 ] && return 0
+  "$check" "$op" "$DIR/check_${op}_$n.tsv"
+  time_commands "$DIR/times_${op}_$n.tsv"
+  summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
 }

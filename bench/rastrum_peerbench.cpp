@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@
 #include "rsbitmapflip.h"
 #include "rsblur.h"
 #include "rscodecs_register.h"
+#include "rsdibhelpers.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
 #include "rsioparams.h"
@@ -135,6 +137,9 @@ struct TOp {
     // The work is a clockwise quarter turn whose rows go straight from the turn to the
     // writer (for bilevel images): no turned bitmap is made.
     bool TurnRows = false;
+    // The work is the 30-degree rotation, its rows straight from the rotation to the writer
+    // (for 24-bit colour images): no rotated bitmap is made.
+    bool RotateRows = false;
 };
 
 // Resamples to Scale times the size (each side Round, at least 1).
@@ -185,8 +190,22 @@ void BilinearDown(TRSBitmap& Image, TIOParams&) {
 }
 
 // 30 degrees anticlockwise, the canvas grown to the bounding box, black outside.
+constexpr double kRotateDegrees = 30.0;
 void Rotate30(TRSBitmap& Image, TIOParams&) {
-    RotateAntialiased(Image, clBlack, TRSAntialiasMode::rsrBilinear, nullptr, nullptr, 30.0);
+    RotateAntialiased(Image, clBlack, TRSAntialiasMode::rsrBilinear, nullptr, nullptr, kRotateDegrees);
+}
+
+// The same rotation made row by row straight into the writer (the rotated image is never
+// held whole, as the peers write theirs): the rows come in the bitmaps' B, G, R order and go
+// to the writer in the file's R, G, B.
+bool Rotate30Rows(TRSBitmap& Image, int32_t RotatedWidth, TRSRowSink& Sink) {
+    const int32_t w = RotatedWidth;
+    return RotateAntialiasedToRows(Image, clBlack, TRSAntialiasMode::rsrBilinear, kRotateDegrees,
+                                   [&Sink, w](uint8_t* const* Rows, int32_t Count) {
+                                       for (int32_t i = 0; i < Count; ++i)
+                                           SwapRGB(Rows[i], w);
+                                       return Sink.Put(Rows, Count);
+                                   });
 }
 
 void FlipH(TRSBitmap& Image, TIOParams&) {
@@ -228,10 +247,12 @@ void Rec601GreyWeights() {
 
 // The graymap writer takes each colour row to grey as it writes it, by the same weights as
 // a conversion of the image: the colour image is read once and no grey copy of it is made
-// first. Other formats (a bitmap) become grey first.
+// first. A pixmap or a JPEG streams (its rows go from the reader through the grey writer:
+// no bitmap of the image); other formats (a bitmap) become grey first.
 void Grey(TRSBitmap& Image, TIOParams&) {
     Rec601GreyWeights();
-    if (Image.PixelFormat() != TRSPixelFormat::rs24RGB && Image.PixelFormat() != TRSPixelFormat::rs8g)
+    if (!Image.IsEmpty() && Image.PixelFormat() != TRSPixelFormat::rs24RGB &&
+        Image.PixelFormat() != TRSPixelFormat::rs8g)
         Image.SetPixelFormat(TRSPixelFormat::rs8g);
 }
 
@@ -409,11 +430,11 @@ constexpr TOp kOps[] = {
     {"resize-lanczos3-down",     TKind::Any,  TKind::Any,  LanczosDown,    nullptr},
     {"resize-lanczos3-up",       TKind::Any,  TKind::Any,  LanczosUp,      nullptr},
     {"resize-bilinear-down",     TKind::Any,  TKind::Any,  BilinearDown,   nullptr},
-    {"rotate30-bilinear",        TKind::Any,  TKind::Any,  Rotate30,       nullptr},
+    {"rotate30-bilinear",        TKind::Any,  TKind::Any,  Rotate30,       nullptr, nullptr, false, false, true},
     {"flip-h",                   TKind::Any,  TKind::Any,  FlipH,          nullptr},
     {"rotate90",                 TKind::Any,  TKind::Any,  Rotate90,       nullptr},
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
-    {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
+    {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr, nullptr, true},
     {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
     {"quantise256-nodither",     TKind::Any,  TKind::PNG,  Quantise256NoDither, nullptr},
     {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr, nullptr, false, true},
@@ -708,13 +729,25 @@ int Run(const TOp& Op, const TArgs& A) {
                         std::string(Op.Name) + ": the images cannot be compared (size or format)");
         return kExitDone;
     }
-    if (Op.TurnRows && writes && image.PixelFormat() == TRSPixelFormat::rs1g) {
-        const auto turn = [&image](TRSRowSink& Sink) {
+    // The turns whose rows go straight to the writer: the size and layout of the result, and
+    // the routine that hands its rows to the writer.
+    int32_t rowsW = 0, rowsH = 0;
+    TRSPixelFormat rowsFormat = TRSPixelFormat::rs24RGB;
+    std::function<bool(TRSRowSink&)> makeRows;
+    if (Op.TurnRows && image.PixelFormat() == TRSPixelFormat::rs1g) {
+        rowsW = image.Height();
+        rowsH = image.Width();
+        rowsFormat = TRSPixelFormat::rs1g;
+        makeRows = [&image](TRSRowSink& Sink) {
             return RotateQuarterToRows(
                 image, true, [&Sink](uint8_t* const* Rows, int32_t Count) { return Sink.Put(Rows, Count); });
         };
-        switch (SaveRowsToFile(A.Output, outCode, image.Height(), image.Width(), TRSPixelFormat::rs1g,
-                               io->Params(), turn)) {
+    } else if (Op.RotateRows && image.PixelFormat() == TRSPixelFormat::rs24RGB &&
+               RotatedAntialiasedSize(image, kRotateDegrees, rowsW, rowsH)) {
+        makeRows = [&image, rowsW](TRSRowSink& Sink) { return Rotate30Rows(image, rowsW, Sink); };
+    }
+    if (makeRows && writes) {
+        switch (SaveRowsToFile(A.Output, outCode, rowsW, rowsH, rowsFormat, io->Params(), makeRows)) {
         case TRSRowReadResult::rrrDone:
             return kExitDone;
         case TRSRowReadResult::rrrFailed:

@@ -837,15 +837,13 @@ __attribute__((target("avx2"))) void BilinearInner1Avx2(const TRSMappedRows& Row
 }
 #endif
 
-// Rotates a source of Channels bytes per pixel into Dst (already allocated at the rotated
-// size, same pixel size). Background holds Channels bytes. With RowProgress, OnRow (y) is
-// called on this thread behind the rows (see ForEachDestRow); without, rows go in shuffled
-// chunks (ForEachDestRowSpread).
-template <int Channels, class RowDone>
-void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAntialiasMode Mode, double Angle,
-              bool RowProgress, RowDone OnRow) {
+// The rows of a source of Channels bytes per pixel rotated into a W2 x H2 destination (the
+// rotated size): Drive (RowInto) is called once with the routine that makes destination row
+// y at d (RowInto (y, d), any thread, any order). Background holds Channels bytes.
+template <int Channels, class TDrive>
+void RotateAARows(TRSBitmap& Src, int32_t W2, int32_t H2, const uint8_t* Background, TRSAntialiasMode Mode,
+                  double Angle, TDrive Drive) {
     const int32_t W = Src.Width(), H = Src.Height();
-    const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     const TInverseMap map(W, H, W2, H2, Angle);
     TRSMappedRows rows(Src);
     auto pix = [&](int64_t px, int64_t py) -> const uint8_t* {
@@ -912,8 +910,7 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
         checked(inner.Last, touch.Last);
         background(touch.Last, W2);
     };
-    auto row = [&](int32_t y) {
-        auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
+    auto rowInto = [&](int32_t y, uint8_t* d) {
         if (Mode == TRSAntialiasMode::rsrBilinear) {
             bilinearRow(y, d);
             return;
@@ -951,10 +948,62 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
             }
         }
     };
-    if (RowProgress)
-        ForEachDestRow(Src, Dst, row, OnRow);
-    else
-        ForEachDestRowSpread(Src, Dst, row);
+    Drive(rowInto);
+}
+
+// Rotates a source of Channels bytes per pixel into Dst (already allocated at the rotated
+// size, same pixel size). Background holds Channels bytes. With RowProgress, OnRow (y) is
+// called on this thread behind the rows (see ForEachDestRow); without, rows go in shuffled
+// chunks (ForEachDestRowSpread).
+template <int Channels, class RowDone>
+void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAntialiasMode Mode, double Angle,
+              bool RowProgress, RowDone OnRow) {
+    RotateAARows<Channels>(Src, Dst.Width(), Dst.Height(), Background, Mode, Angle, [&](const auto& RowInto) {
+        auto row = [&](int32_t y) { RowInto(y, static_cast<uint8_t*>(Dst.GetScanLine(y))); };
+        if (RowProgress)
+            ForEachDestRow(Src, Dst, row, OnRow);
+        else
+            ForEachDestRowSpread(Src, Dst, row);
+    });
+}
+
+// Destination rows made a block at a time for RotateAntialiasedToRows: few enough that a
+// block's rows stay in the cache while they are written out.
+constexpr int32_t kAARowsPerBlock = 16;
+
+template <int Channels>
+bool RotateAAToRows(TRSBitmap& Src, int32_t W2, int32_t H2, const uint8_t* Background, TRSAntialiasMode Mode,
+                    double Angle, const TRSTurnedRows& Put) {
+    const size_t rowBytes = static_cast<size_t>(W2) * Channels;
+    TRSOrderedJob job((H2 + kAARowsPerBlock - 1) / kAARowsPerBlock);
+    job.Area(int64_t{W2} * H2).Uses(&Src);
+    const size_t slotBytes = rowBytes * kAARowsPerBlock;
+    // Every byte of a block's rows is written before Put sees it: no zero fill.
+    const std::unique_ptr<uint8_t[]> buf(new uint8_t[slotBytes * static_cast<size_t>(job.Slots())]);
+    const auto rowsOf = [&](const TRSOrderedBlock& B, uint8_t** D) {
+        const int32_t y0 = B.Index * kAARowsPerBlock, n = std::min(kAARowsPerBlock, H2 - y0);
+        uint8_t* base = buf.get() + slotBytes * static_cast<size_t>(B.Slot);
+        for (int32_t i = 0; i < n; ++i)
+            D[i] = base + rowBytes * static_cast<size_t>(i);
+        return n;
+    };
+    bool done = false;
+    RotateAARows<Channels>(Src, W2, H2, Background, Mode, Angle, [&](const auto& RowInto) {
+        done = job.Run([](const TRSOrderedBlock&) { return true; },
+                       [&](const TRSOrderedBlock& B) {
+                           uint8_t* d[kAARowsPerBlock];
+                           const int32_t n = rowsOf(B, d);
+                           for (int32_t i = 0; i < n; ++i)
+                               RowInto(B.Index * kAARowsPerBlock + i, d[i]);
+                           return true;
+                       },
+                       [&](const TRSOrderedBlock& B) {
+                           uint8_t* d[kAARowsPerBlock];
+                           const int32_t n = rowsOf(B, d);
+                           return Put(d, n);
+                       });
+    });
+    return done;
 }
 
 bool IsAAMode(TRSAntialiasMode Mode) {
@@ -963,9 +1012,7 @@ bool IsAAMode(TRSAntialiasMode Mode) {
 
 bool AllocateAA(TRSBitmap& Src, TRSBitmap& Dst, TRSPixelFormat Fmt, double Angle) {
     int32_t W2 = 0, H2 = 0;
-    CalcRotatedBoundsSize(Src.Width(), Src.Height(), {(Src.Width() - 1) / 2.0, (Src.Height() - 1) / 2.0},
-                          Angle, W2, H2);
-    return W2 > 0 && H2 > 0 && Dst.Allocate(W2, H2, Fmt);
+    return RotatedAntialiasedSize(Src, Angle, W2, H2) && Dst.Allocate(W2, H2, Fmt);
 }
 
 } // namespace
@@ -995,6 +1042,35 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
         if (OnProgress)
             OnProgress(Sender, static_cast<int32_t>(Trunc(y * 100.0 / H2)));
     });
+}
+
+bool RotateAntialiasedToRows(TRSBitmap& Src, TColor Background, TRSAntialiasMode Mode, double Angle,
+                             const TRSTurnedRows& Put) {
+    if (!IsRotatable(Src, Angle) || !IsAAMode(Mode))
+        return false;
+    const TRSPixelFormat f = Src.PixelFormat();
+    int32_t W2 = 0, H2 = 0;
+    if (!RotatedAntialiasedSize(Src, Angle, W2, H2))
+        return false;
+    if (f == TRSPixelFormat::rs24RGB) {
+        const TRGB bg = ColorToTRGB(Background);
+        const uint8_t bgBytes[3] = {bg.b, bg.g, bg.r};
+        return RotateAAToRows<3>(Src, W2, H2, bgBytes, Mode, Angle, Put);
+    }
+    if (f == TRSPixelFormat::rs8g || f == TRSPixelFormat::rs8p) {
+        const uint8_t bg = ClampByte(static_cast<int32_t>(Background));
+        return RotateAAToRows<1>(Src, W2, H2, &bg, Mode, Angle, Put);
+    }
+    return false;
+}
+
+bool RotatedAntialiasedSize(const TRSBitmap& Src, double Angle, int32_t& Width, int32_t& Height) {
+    Width = Height = 0;
+    if (Src.Width() <= 0 || Src.Height() <= 0 || !std::isfinite(Angle))
+        return false;
+    CalcRotatedBoundsSize(Src.Width(), Src.Height(), {(Src.Width() - 1) / 2.0, (Src.Height() - 1) / 2.0},
+                          Angle, Width, Height);
+    return Width > 0 && Height > 0;
 }
 
 void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode,

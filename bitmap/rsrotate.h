@@ -81,6 +81,18 @@ void RotateAntialiasedTo(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObj
 void RotateAntialiased(TRSBitmap& Bitmap, TColor Background, TRSAntialiasMode Mode, TObject* Sender,
                        const TRSProgressEvent& OnProgress, double Angle);
 void RotateAntialiased8(TRSBitmap& Bitmap, int32_t Background, TRSAntialiasMode Mode, double Angle);
+// The size of the antialiased rotation of Src by Angle (the bounding box above); false, with
+// 0 x 0, for an empty source or an angle that is not finite.
+bool RotatedAntialiasedSize(const TRSBitmap& Src, double Angle, int32_t& Width, int32_t& Height);
+// The rows of RotateAntialiasedTo's result without a bitmap of the rotated image, for an
+// rs24RGB, rs8g or rs8p source: Put (Rows, Count) gets them in order from the top, a few at
+// a time, each laid out as a row of Src's pixel format holds it (no padding), in buffers that
+// are reused once Put returns (Put may change their bytes). The rows are made on the band
+// threads while Put writes the earlier ones; their pixels are RotateAntialiasedTo's. Put
+// answering false stops the rotation. False when Src is empty, of another format, the mode
+// is not an antialiased one, or Put stopped.
+bool RotateAntialiasedToRows(TRSBitmap& Src, TColor Background, TRSAntialiasMode Mode, double Angle,
+                             const TRSTurnedRows& Put);
 // The same for a one-channel alpha copy (Background 0 makes the corners transparent).
 void RotateAlphaAntialiased(TRSBitmap& Bitmap, int32_t Background, TRSAntialiasMode Mode, double Angle);
 

@@ -570,8 +570,9 @@ namespace {
 constexpr int32_t kPipeRows = 16;
 
 // The writer as the end of a row pipeline: a binary pixmap of 8-bit samples from colour
-// rows (already in the file's R, G, B order), or a bitmap from bilevel rows, written as they
-// come.
+// rows (already in the file's R, G, B order), a graymap of 8-bit samples from colour rows
+// (each row taken to grey as the whole-image writer takes a bitmap's row), or a bitmap from
+// bilevel rows, written as they come.
 class TPXMRowSink final : public TRSRowSink {
   public:
     TPXMRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
@@ -579,13 +580,15 @@ class TPXMRowSink final : public TRSRowSink {
     bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
         TRSPixelFormat need;
         const TPnmOut out = PnmKind(Params, Format, need);
-        // Grey or 16-bit output from colour rows converts every row: the whole-image way.
+        // 16-bit output from colour rows widens every sample: the whole-image way.
         fBits = Format == rs1g;
-        if (Format != need || (out != TPnmOut::P6 && out != TPnmOut::P4))
+        fGrey = out == TPnmOut::P5 && Format == rs24RGB;
+        if (Format != need || (out != TPnmOut::P6 && out != TPnmOut::P4 && !fGrey))
             return false;
         fWidth = Width;
-        fRowBytes = fBits ? (int64_t{Width} + 7) / 8 : int64_t{Width} * 3;
+        fRowBytes = fBits ? (int64_t{Width} + 7) / 8 : fGrey ? int64_t{Width} : int64_t{Width} * 3;
         fHeight = Height;
+        fParams = &Params;
         const std::string header = PnmHeaderText(out, Width, Height, Params.PXM_Comments());
         WriteAll(fStream, fFailed, header.data(), static_cast<int64_t>(header.size()));
         return !fFailed;
@@ -593,6 +596,8 @@ class TPXMRowSink final : public TRSRowSink {
     bool Put(uint8_t* const* Rows, int32_t Count) override {
         if (fBits)
             return PutBits(Rows, Count);
+        if (fGrey)
+            return PutGrey(Rows, Count);
         // Rows that follow each other in memory go out in one write.
         for (int32_t i = 0; i < Count && !fFailed;) {
             int32_t n = 1;
@@ -621,6 +626,27 @@ class TPXMRowSink final : public TRSRowSink {
         WriteAll(fStream, fFailed, fOut.data(), fRowBytes * Count);
         return Done(Count);
     }
+    // Colour rows to grey: each row in the bitmaps' B, G, R order through the converter the
+    // whole-image writer calls (the settings' one, else the default with these parameters),
+    // so the file holds the same bytes; the batch goes out in one write.
+    bool PutGrey(uint8_t* const* Rows, int32_t Count) {
+        const size_t w = static_cast<size_t>(fWidth);
+        fBgr.resize(w * 3);
+        fOut.resize(w * static_cast<size_t>(Count));
+        const TRSConvertColorFunction& convert = GetGlobalSettings()->ConvertColorFunction();
+        for (int32_t r = 0; r < Count; ++r) {
+            SwapRGBCopy(fBgr.data(), Rows[r], fWidth);
+            uint8_t* o = fOut.data() + w * static_cast<size_t>(r);
+            if (convert)
+                convert(fBgr.data(), TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8, fWidth,
+                        fParams);
+            else
+                DefaultConvertColor(fBgr.data(), TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8,
+                                    fWidth, fParams);
+        }
+        WriteAll(fStream, fFailed, fOut.data(), fRowBytes * Count);
+        return Done(Count);
+    }
     bool Done(int32_t Count) {
         fDone += Count;
         return !fFailed && DoProgress(fProgress, static_cast<int32_t>(fDone * 100.0 / fHeight));
@@ -633,8 +659,10 @@ class TPXMRowSink final : public TRSRowSink {
     int32_t fHeight = 1;
     int64_t fDone = 0;
     bool fBits = false;
+    bool fGrey = false;
     bool fFailed = false;
-    std::vector<uint8_t> fOut;
+    TIOParams* fParams = nullptr;
+    std::vector<uint8_t> fOut, fBgr;
 };
 
 } // namespace

@@ -1,7 +1,12 @@
 // Rows from a reader straight into a writer, saved safely.
 #include "rsrowpipe.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "rsbufstreams.h"
@@ -10,10 +15,120 @@
 #include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstreams.h"
+#include "rsutils_sys.h"
+#include "rsworkers.h"
 
 namespace rs {
 
 namespace {
+
+// The bytes of a writer of rows written behind it: they gather in one of two buffers, and a
+// full buffer goes to the file on a worker thread while the writer fills the other, so the
+// reader decodes the next rows while the system copies the last ones out (a plain conversion
+// spends about a quarter of its time in that copy). A failed write shows as a short write at
+// the next Write, and Flush reports it; the file is touched by one thread at a time (Flush
+// waits for the worker before anything else may use it).
+class TWriteBehindStream final : public TStream {
+  public:
+    explicit TWriteBehindStream(TStream& Target) : fTarget(Target), fTask([this](int32_t) { WriteOut(); }) {
+        for (TBuffer& b : fBuffers)
+            b.Data = std::make_unique_for_overwrite<uint8_t[]>(kBytes);
+    }
+    TWriteBehindStream(const TWriteBehindStream&) = delete;
+    TWriteBehindStream& operator=(const TWriteBehindStream&) = delete;
+    ~TWriteBehindStream() override { WaitForWorker(); }
+
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        if (Count <= 0 || fFailed.load())
+            return 0;
+        const auto* p = static_cast<const uint8_t*>(Buffer);
+        for (int64_t left = Count; left > 0;) {
+            TBuffer& b = fBuffers[fFilling];
+            const int64_t n = std::min(left, kBytes - b.Used);
+            std::memcpy(b.Data.get() + b.Used, p, static_cast<size_t>(n));
+            b.Used += n;
+            p += n;
+            left -= n;
+            if (b.Used == kBytes)
+                HandOver();
+        }
+        fPosition += Count;
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
+            return fPosition;
+        if (!Flush())
+            return -1;
+        fPosition = fTarget.Seek(Offset, Origin);
+        return fPosition;
+    }
+    // Writes what has gathered and waits for the worker; false once any write failed.
+    bool Flush() {
+        HandOver();
+        WaitForWorker();
+        return !fFailed.load();
+    }
+
+  private:
+    // 1 MiB a buffer: the writes stay large, the buffers' fresh pages few.
+    static constexpr int64_t kBytes = int64_t{1} << 20;
+    struct TBuffer {
+        std::unique_ptr<uint8_t[]> Data;
+        int64_t Used = 0;
+    };
+
+    // The buffer being filled goes to the worker (once the one before is written); the
+    // other buffer is filled next.
+    void HandOver() {
+        WaitForWorker();
+        if (fBuffers[fFilling].Used == 0)
+            return;
+        fWriting = fFilling;
+        fFilling = 1 - fFilling;
+        fBatch.emplace(fTask, 0, 1);
+        OfferWork(*fBatch, 1);
+    }
+    // Runs the write here when no worker took it.
+    void WaitForWorker() {
+        if (!fBatch)
+            return;
+        FinishWork(*fBatch);
+        fBatch.reset();
+    }
+    void WriteOut() noexcept {
+        TBuffer& b = fBuffers[fWriting];
+        if (!fFailed.load()) {
+            try {
+                for (int64_t at = 0; at < b.Used;) {
+                    const int64_t n = fTarget.Write(b.Data.get() + at, b.Used - at);
+                    if (n <= 0) {
+                        fFailed.store(true);
+                        break;
+                    }
+                    at += n;
+                }
+            } catch (...) {
+                fFailed.store(true);
+            }
+        }
+        b.Used = 0;
+    }
+
+    TStream& fTarget;
+    const std::function<void(int32_t)> fTask;
+    TBuffer fBuffers[2];
+    int32_t fFilling = 0, fWriting = 1;
+    int64_t fPosition = 0;
+    std::atomic<bool> fFailed{false};
+    std::optional<TRSWorkBatch> fBatch;
+};
+
+// Whether a save of rows writes behind its writer: only with a second thread to write on.
+bool WritesBehind() {
+    return GetGlobalSettings()->ImageProcMaxThreads() >= 2 && GetCoreCount() >= 2;
+}
 
 // The save around the format's writer: what a load does to the parameters once the image
 // is read, the caller's changes, what a save does before it writes, and the output file,
@@ -24,6 +139,8 @@ class TSaveRowSink final : public TRSRowSink {
                  const std::function<void(TIOParams&)>& BeforeWrite, TProgressRec& Progress)
         : fFileName(FileName), fCodec(std::move(Codec)), fBeforeWrite(BeforeWrite), fProgress(Progress) {}
     ~TSaveRowSink() override {
+        fSink.reset();
+        fBehind.reset();
         if (fFile)
             fFile->Discard();
     }
@@ -71,9 +188,12 @@ class TSaveRowSink final : public TRSRowSink {
                                   Params.BitsPerSample() == bits && Params.SamplesPerPixel() == samples);
         fHeight = Height;
         fFile = std::make_unique<TRSWideFileStream>(fFileName, fmCreate);
-        fSink = fCodec.CreateRowSink(*fFile, fProgress);
+        if (WritesBehind())
+            fBehind = std::make_unique<TWriteBehindStream>(*fFile);
+        fSink = fCodec.CreateRowSink(fBehind ? static_cast<TStream&>(*fBehind) : *fFile, fProgress);
         if (!fSink->Start(Width, Height, Format, Params)) {
             fSink.reset();
+            fBehind.reset();
             fFile->Discard();
             fFile.reset();
             return false;
@@ -83,11 +203,16 @@ class TSaveRowSink final : public TRSRowSink {
     bool FinishWriter() {
         if (!fSink)
             return false;
-        const bool written = fSink->Finish();
+        bool written = fSink->Finish();
+        fSink.reset();
+        // What was written behind the writer is out (or failed) before the file is kept.
+        if (fBehind) {
+            written = fBehind->Flush() && written;
+            fBehind.reset();
+        }
         // A writer cannot end an image whose rows did not all come: the reader stopped short.
         fWriterFailed |= !written && fRowsPut >= fHeight;
         const bool ok = written && !*fProgress.Aborting;
-        fSink.reset();
         if (ok)
             fFile->Commit();
         else
@@ -103,6 +228,7 @@ class TSaveRowSink final : public TRSRowSink {
     std::function<void(TIOParams&)> fBeforeWrite;
     TProgressRec& fProgress;
     std::unique_ptr<TRSWideFileStream> fFile;
+    std::unique_ptr<TWriteBehindStream> fBehind;
     std::unique_ptr<TRSRowSink> fSink;
 };
 

@@ -160,6 +160,13 @@ void RegisterPdfEngine() {
                 SetAbortFlag(Progress.Aborting);
                 return;
             }
+            // A page the document does not have is a failed load (nothing was drawn), with
+            // the count the caller can name.
+            if (Params.ImageIndex() >= count) {
+                Params.SetImageCount(count);
+                SetAbortFlag(Progress.Aborting);
+                return;
+            }
             SetPdfPageParams(Params, Bitmap, info, count);
         });
 }

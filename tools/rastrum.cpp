@@ -45,14 +45,15 @@ constexpr const char* kUsage =
     "                       read it back and report where it lived and how fast\n"
     "  load FILE            read FILE (format by content) and print its size and the bits\n"
     "                       per pixel the file holds\n"
-    "  convert [--page N] IN OUT\n"
+    "  convert [--page N] [--dpi D] IN OUT\n"
     "                       read IN and save it as OUT (format by OUT's extension); the\n"
     "                       rows go straight from reader to writer where both formats\n"
     "                       allow (TIFF, JPEG, PPM in; PNG, JPEG, PPM out), so a large\n"
     "                       image needs no memory of its size. Every page or frame of a\n"
     "                       multi-page IN is kept where OUT holds several (TIFF, GIF,\n"
     "                       PDF, ICO, DCX); a single-image OUT gets page 1 and a warning.\n"
-    "                       --page N (from 1) writes page N alone\n"
+    "                       --page N (from 1) writes page N alone; --dpi D draws PDF\n"
+    "                       pages at D dots per inch (1 to 9600; default 72)\n"
     "  frame VIDEO N OUT    read frame N (from 0) of VIDEO and save it as OUT\n"
     "  formats              every file extension the library knows: whether its format is\n"
     "                       read and written, and the format's name\n"
@@ -66,11 +67,16 @@ constexpr const char* kUsage =
     "                       268435456 = 16384 x 16384); larger ones are refused with their\n"
     "                       size. Before the command\n"
     "  --page N             (convert) the page or frame N, counted from 1\n"
+    "  --dpi D              (convert) the resolution PDF pages are drawn at\n"
     "\n"
     "Exit codes:\n"
     "  0  done\n"
     "  1  the command failed (the message names the file and why)\n"
     "  2  unknown command or option, or wrong arguments (the usage goes to standard error)\n";
+
+// The highest resolution convert --dpi takes: 9600 dots per inch, an A4 page of about 79,000
+// x 112,000 pixels (the pixel budget refuses it unless raised).
+constexpr long kMaxDpi = 9600;
 
 // The usage on standard error and the exit code of a wrong call.
 int WrongCall(const std::string& Why) {
@@ -496,7 +502,7 @@ constexpr TCommand kCommands[] = {
     {"info", 0, "info"},
     {"check", 0, "check"},
     {"load", 1, "load FILE"},
-    {"convert", 2, "convert [--page N] IN OUT"},
+    {"convert", 2, "convert [--page N] [--dpi D] IN OUT"},
     {"frame", 3, "frame VIDEO N OUT"},
     {"formats", 0, "formats"},
 };
@@ -510,24 +516,35 @@ int RunCommand(const std::vector<std::string>& Args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    // convert's own option, anywhere after the command.
-    int32_t page = 0;
+    // convert's own options, anywhere after the command, each once.
+    int32_t page = 0, dpi = 0;
     std::vector<std::string> args = Args;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] != "--page" || args[0] != "convert")
+    for (size_t i = 1; i < args.size() && args[0] == "convert";) {
+        const bool isPage = args[i] == "--page";
+        if ((!isPage && args[i] != "--dpi") || (isPage ? page : dpi) != 0) {
+            ++i;
             continue;
+        }
         char* end = nullptr;
         const std::string v = i + 1 < args.size() ? args[i + 1] : std::string();
         errno = 0;
         const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > INT32_MAX)
-            return WrongCall(v.empty() ? std::string("--page needs a page number")
-                                       : v + ": not a page number (pages count from 1)");
-        page = static_cast<int32_t>(n);
+        const long most = isPage ? INT32_MAX : kMaxDpi;
+        if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > most) {
+            if (isPage)
+                return WrongCall(v.empty() ? std::string("--page needs a page number")
+                                           : v + ": not a page number (pages count from 1)");
+            return WrongCall(v.empty() ? std::string("--dpi needs a resolution")
+                                       : v + ": not a resolution (dots per inch, 1 to " +
+                                             std::to_string(kMaxDpi) + ")");
+        }
+        (isPage ? page : dpi) = static_cast<int32_t>(n);
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        break;
     }
+    // The resolution PDF pages are drawn at (the engine's page loads read the default).
+    if (dpi > 0)
+        GetGlobalSettings()->PdfViewerDefaults()->SetDPI(dpi);
     for (const std::string& a : args)
         if (a.size() > 1 && a[0] == '-')
             return WrongCall("unknown option \"" + a + "\"");

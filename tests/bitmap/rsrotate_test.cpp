@@ -20,6 +20,7 @@
 #include "rsdib_test_util.h"
 #include "rsgeometry.h"
 #include "rsrotate_p.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "temp_dir.h"
@@ -454,6 +455,63 @@ TEST(RotateAntialiased, RowBandsGiveTheSameResultAsOneRowAtATime) {
     EXPECT_TRUE(SameImage(banded, serial));
     RotateAntialiased8To(*g, gray, 0, TRSAntialiasMode::rsrBilinear, 30);
     EXPECT_EQ(gray.GetPixels_rs8(0, 0), 0);
+}
+
+// The rows handed out one block at a time are those of the rotated bitmap, for every format
+// the row way takes, both modes, several angles and one or several threads; a Put that stops
+// stops the rotation; other formats and modes are refused without a row.
+TEST(RotateAntialiased, RowsHandedOutAreThoseOfTheRotatedBitmap) {
+    auto* s = GetGlobalSettings();
+    const int32_t threads = s->ImageProcMaxThreads();
+    const int64_t minSize = s->ImageProcThreadsMinSize();
+    s->SetImageProcThreadsMinSize(1);
+    for (const auto f : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs8p}) {
+        auto b = Noise(203, 157, f);
+        const int32_t bpp = f == TRSPixelFormat::rs24RGB ? 3 : 1;
+        for (const auto mode : {TRSAntialiasMode::rsrBilinear, TRSAntialiasMode::rsrBicubic})
+            for (const double angle : {30.0, -17.5, 135.0})
+                for (const int32_t n : {1, 4}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "format " << static_cast<int>(f) << " mode " << static_cast<int>(mode)
+                                 << " angle " << angle << " threads " << n);
+                    s->SetImageProcMaxThreads(n);
+                    TRSBitmap whole;
+                    RotateAntialiasedTo(*b, whole, clRed, nullptr, nullptr, mode, angle);
+                    int32_t w = 0, h = 0;
+                    ASSERT_TRUE(RotatedAntialiasedSize(*b, angle, w, h));
+                    ASSERT_EQ(w, whole.Width());
+                    ASSERT_EQ(h, whole.Height());
+                    int32_t y = 0;
+                    bool same = true;
+                    ASSERT_TRUE(RotateAntialiasedToRows(
+                        *b, clRed, mode, angle, [&](uint8_t* const* Rows, int32_t Count) {
+                            for (int32_t i = 0; i < Count; ++i, ++y)
+                                same = same && y < h &&
+                                       std::memcmp(Rows[i], whole.GetScanLine(y),
+                                                   static_cast<size_t>(w) * bpp) == 0;
+                            return true;
+                        }));
+                    EXPECT_EQ(y, h);
+                    EXPECT_TRUE(same);
+                }
+    }
+    s->SetImageProcMaxThreads(4);
+    auto b = Noise(300, 200, TRSPixelFormat::rs24RGB);
+    int32_t calls = 0;
+    EXPECT_FALSE(RotateAntialiasedToRows(*b, clBlack, TRSAntialiasMode::rsrBilinear, 30,
+                                         [&](uint8_t* const*, int32_t) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    const auto none = [&](uint8_t* const*, int32_t) { return ++calls > 0; };
+    calls = 0;
+    auto wide = Noise(30, 20, TRSPixelFormat::rs48RGB);
+    EXPECT_FALSE(RotateAntialiasedToRows(*wide, clBlack, TRSAntialiasMode::rsrBilinear, 30, none));
+    EXPECT_FALSE(RotateAntialiasedToRows(*b, clBlack, TRSAntialiasMode::rsrNone, 30, none));
+    EXPECT_FALSE(RotateAntialiasedToRows(*b, clBlack, TRSAntialiasMode::rsrBilinear, NAN, none));
+    TRSBitmap empty;
+    EXPECT_FALSE(RotateAntialiasedToRows(empty, clBlack, TRSAntialiasMode::rsrBilinear, 30, none));
+    EXPECT_EQ(calls, 0);
+    s->SetImageProcMaxThreads(threads);
+    s->SetImageProcThreadsMinSize(minSize);
 }
 
 // FNV-1a over the size, the pixel format and every used byte of every row.

@@ -4,6 +4,9 @@
 // the target as it was.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "rsioparams.h"
 #include "rsrotate.h"
 #include "rsrowpipe.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
 #include "tiff_test_util.h"
@@ -210,9 +214,9 @@ TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
         {DataPath("jpeg/generated/im_cmyk_adobe.jpg"), ft::JPEG, "a.ppm", ft::PXM, nullptr},
         {DataPath("jpeg/generated/exif_orientation_6.jpg"), ft::JPEG, "a.ppm", ft::PXM, nullptr, turn},
         {DataPath("jpeg/generated/exif_orientation_3.jpg"), ft::JPEG, "a.jpg", ft::JPEG, nullptr, turn},
-        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pgm", ft::PXM, nullptr},
         {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pbm", ft::PXM, nullptr},
-        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.ppm", ft::PXM, grey},
+        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.ppm", ft::PXM,
+         [](TIOParams& P) { P.SetBitsPerSample(16); }},
         {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, grey},
         {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, [](TIOParams& P) { P.SetPNG_Interlaced(true); }},
         {dir.File("colour.ppm"), ft::PXM, "a.png", ft::PNG, [](TIOParams& P) { P.SetBitsPerSample(1); }},
@@ -235,6 +239,82 @@ TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
         EXPECT_EQ(ReadFileBytes(out), "old");
         std::remove(out.c_str());
     }
+}
+
+// Colour rows to a graymap (the name .pgm, or one sample asked of a .ppm): each row taken to
+// grey as it comes, by the grey weights of the settings and by a converter the settings hold,
+// the bytes a load and a save write; a file cut short leaves the target as it was.
+TEST_F(RowPipeTest, ColourToGraymapStreamsWhatTheSaveWrites) {
+    TempDir dir;
+    WriteFileBytes(dir.File("colour.ppm"), MakePixmap(67, 41, "kept"));
+    const std::string pixmap = MakePixmap(67, 41);
+    WriteFileBytes(dir.File("cut.ppm"), pixmap.substr(0, pixmap.size() - 500));
+    const auto grey = [](TIOParams& P) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(1);
+    };
+    const auto rec601 = [] {
+        GetGlobalSettings()->SetRedToGrayCoef(30);
+        GetGlobalSettings()->SetGreenToGrayCoef(59);
+        GetGlobalSettings()->SetBlueToGrayCoef(11);
+    };
+    // A converter of the settings: the grey of the green sample alone.
+    const auto green = [] {
+        GetGlobalSettings()->SetConvertColorFunction(
+            [](const void* In, TRSCMSColorSpace, void* Out, TRSCMSColorSpace, int32_t Width, TIOParams*) {
+                for (int32_t x = 0; x < Width; ++x)
+                    static_cast<uint8_t*>(Out)[x] = static_cast<const uint8_t*>(In)[x * 3 + 1];
+            });
+    };
+    struct TCase {
+        const char* Name;
+        std::string In;
+        int32_t InCode;
+        const char* Out;
+        TPrepare Prepare;
+        std::function<void()> Settings;
+    };
+    const TCase cases[] = {
+        {"pixmap to .pgm", dir.File("colour.ppm"), ft::PXM, "out.pgm", nullptr, nullptr},
+        {"one sample asked", dir.File("colour.ppm"), ft::PXM, "out.ppm", grey, nullptr},
+        {"weights 30/59/11", dir.File("colour.ppm"), ft::PXM, "out.pgm", nullptr, rec601},
+        {"the settings' converter", dir.File("colour.ppm"), ft::PXM, "out.pgm", nullptr, green},
+        {"JPEG 4:2:0", DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "out.pgm", nullptr, nullptr},
+        {"grey JPEG", DataPath("jpeg/generated/cjpeg_grayscale.jpg"), ft::JPEG, "out.pgm", nullptr, nullptr},
+    };
+    const TRSConvertColorFunction original = GetGlobalSettings()->ConvertColorFunction();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Settings)
+            c.Settings();
+        const std::string whole = dir.File(std::string("whole_") + c.Out),
+                          rows = dir.File(std::string("rows_") + c.Out);
+        ASSERT_TRUE(LoadAndSave(c.In, c.InCode, whole, ft::PXM, c.Prepare));
+        ASSERT_EQ(Pipe(c.In, c.InCode, rows, ft::PXM, c.Prepare), TRSRowReadResult::rrrDone);
+        const std::string a = ReadFileBytes(whole);
+        EXPECT_EQ(a.substr(0, 3), "P5 ");
+        EXPECT_TRUE(a == ReadFileBytes(rows));
+        GetGlobalSettings()->SetConvertColorFunction(original);
+    }
+    // Every grey level of the weights 30/59/11 is the truncated weighted sum of the row's
+    // samples in the file's order (red first).
+    rec601();
+    ASSERT_EQ(Pipe(dir.File("colour.ppm"), ft::PXM, dir.File("w.pgm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrDone);
+    const std::string out = ReadFileBytes(dir.File("w.pgm"));
+    ASSERT_GT(out.size(), 67u * 41u);
+    EXPECT_EQ(out.substr(0, out.size() - 67 * 41), "P5 \n# kept\n67 41 255\n");
+    const std::string px = out.substr(out.size() - 67 * 41), in = pixmap.substr(pixmap.size() - 67 * 41 * 3);
+    for (size_t i = 0; i < px.size(); ++i) {
+        const auto r = static_cast<uint8_t>(in[i * 3]), g = static_cast<uint8_t>(in[i * 3 + 1]),
+                   b = static_cast<uint8_t>(in[i * 3 + 2]);
+        ASSERT_NEAR(static_cast<uint8_t>(px[i]), (r * 30 + g * 59 + b * 11) / 100, 1) << i;
+    }
+    // Cut short: failed, the old file kept.
+    WriteFileBytes(dir.File("old.pgm"), "old");
+    EXPECT_EQ(Pipe(dir.File("cut.ppm"), ft::PXM, dir.File("old.pgm"), ft::PXM, nullptr),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(dir.File("old.pgm")), "old");
 }
 
 // A file that ends part way through its rows, or whose data the library refuses, fails: the target
@@ -278,6 +358,52 @@ TEST_F(RowPipeTest, AFailurePartWayLeavesTheTargetAsItWas) {
             EXPECT_EQ(dir.Entries().size(), existing ? 1u : 0u);
         }
     }
+}
+
+// The writer's bytes written behind it on a second thread and written by the reading thread
+// alone give the same file; a write the system refuses part way (a full disk) fails the pipe
+// as the writer's failure either way, and leaves no file.
+TEST_F(RowPipeTest, WritesBehindTheWriterOrNotTheSameBytesAndTheSameFailure) {
+    TempDir dir;
+    // Larger than one buffer of the writes behind: about 3 MiB of rows.
+    WriteFileBytes(dir.File("in.ppm"), MakePixmap(1021, 1031));
+    auto* s = GetGlobalSettings();
+    const int32_t threads = s->ImageProcMaxThreads();
+    for (const int32_t n : {1, 4}) {
+        SCOPED_TRACE(n);
+        s->SetImageProcMaxThreads(n);
+        for (const char* out : {"out.ppm", "out.pgm", "out.jpg"}) {
+            const int32_t code = std::string(out).ends_with(".jpg") ? ft::JPEG : ft::PXM;
+            ASSERT_EQ(Pipe(dir.File("in.ppm"), ft::PXM, dir.File(out), code, nullptr),
+                      TRSRowReadResult::rrrDone);
+            ASSERT_TRUE(LoadAndSave(dir.File("in.ppm"), ft::PXM, dir.File(std::string("whole_") + out), code,
+                                    nullptr));
+            EXPECT_TRUE(ReadFileBytes(dir.File(out)) == ReadFileBytes(dir.File(std::string("whole_") + out)))
+                << out;
+        }
+        // A file size limit of 512 KiB for the process stands for a full disk: the write
+        // past it fails (EFBIG, its signal ignored), and no file is left.
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct sigaction ignore {
+        }, before{};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+        struct rlimit small = old;
+        small.rlim_cur = rlim_t{1} << 19;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        TRSBitmap none;
+        auto io = TRastrumIO::CreateFromBitmap(&none);
+        bool writerFailed = false;
+        const TRSRowReadResult r = PipeImageFile(dir.File("in.ppm"), ft::PXM, dir.File("full.ppm"), ft::PXM,
+                                                 io->Params(), nullptr, &writerFailed);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::sigaction(SIGXFSZ, &before, nullptr);
+        EXPECT_EQ(r, TRSRowReadResult::rrrFailed);
+        EXPECT_TRUE(writerFailed);
+        EXPECT_EQ(dir.Entries().count("full.ppm"), 0u);
+    }
+    s->SetImageProcMaxThreads(threads);
 }
 
 // A bitmap turned a quarter row by row into a file: the bytes of a turn and a save, and a

@@ -277,6 +277,17 @@ TEST_F(PdfRender, TheIOComponentLoadsAPage) {
     io2.SetAttachedRSBitmap(&b2);
     EXPECT_TRUE(io2.LoadFromFilePDF(Fixture("qpdf_objstm.pdf"), 0, 0, ""));
     EXPECT_EQ(io2.Params().ImageCount(), 3);
+    // A page the document does not have: false, the page count known, nothing drawn.
+    TRastrumIO io3(nullptr);
+    TRSBitmap b3;
+    b3.Allocate(7, 5, TRSPixelFormat::rs24RGB);
+    io3.SetAttachedRSBitmap(&b3);
+    for (const int32_t index : {3, 40}) {
+        io3.Params().SetImageIndex(index);
+        EXPECT_FALSE(io3.LoadFromFilePDF(Fixture("gs_3pages.pdf"), 0, 0, "")) << index;
+        EXPECT_TRUE(io3.Aborting());
+        EXPECT_EQ(io3.Params().ImageCount(), 3);
+    }
     // A damaged document: false, nothing raised.
     const std::string bad = fDir.File("bad.pdf");
     WriteAll(bad, "%PDF-1.4\nthis is not a document\n");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,26 @@ std::string ReadFile(const std::string& Path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// A binary pixmap's size and samples (a header without comments, as both writers make it).
+struct TPpm {
+    int W = 0, H = 0;
+    std::string Px;
+};
+TPpm ReadPpm(const std::string& Path) {
+    std::istringstream in(ReadFile(Path));
+    std::string magic;
+    int maxval = 0;
+    TPpm p;
+    in >> magic >> p.W >> p.H >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || !in)
+        return {};
+    p.Px.assign(std::istreambuf_iterator<char>(in), {});
+    if (p.Px.size() != static_cast<size_t>(p.W) * p.H * 3)
+        return {};
+    return p;
 }
 
 class RastrumCli : public ::testing::Test {
@@ -118,8 +139,29 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          true},
         {{"convert", png, File("p.png"), "--page"}, 2, "rastrum: --page needs a page number", true},
         {{"convert", "--page", "2", png, File("p.png")}, 1, png + ": no page 2: the file has 1 page", false},
+        {{"convert", "--dpi", "0", png, File("p.png")},
+         2,
+         "rastrum: 0: not a resolution (dots per inch, 1 to 9600)",
+         true},
+        {{"convert", "--dpi", "9601", png, File("p.png")},
+         2,
+         "rastrum: 9601: not a resolution (dots per inch, 1 to 9600)",
+         true},
+        {{"convert", "--dpi", "150dpi", png, File("p.png")},
+         2,
+         "rastrum: 150dpi: not a resolution (dots per inch, 1 to 9600)",
+         true},
+        {{"convert", png, File("p.png"), "--dpi"}, 2, "rastrum: --dpi needs a resolution", true},
+        {{"convert", "--dpi", "72", "--dpi", "96", png, File("p.png")},
+         2,
+         "rastrum: unknown option \"--dpi\"",
+         true},
+        {{"load", "--dpi", "72", png}, 2, "rastrum: unknown option \"--dpi\"", true},
         {{"load"}, 2, "rastrum: missing arguments: rastrum load FILE", true},
-        {{"convert", png}, 2, "rastrum: missing arguments: rastrum convert [--page N] IN OUT", true},
+        {{"convert", png},
+         2,
+         "rastrum: missing arguments: rastrum convert [--page N] [--dpi D] IN OUT",
+         true},
         {{"load", png, png}, 2, "rastrum: too many arguments: rastrum load FILE", true},
         {{"frame", png, "x", File("f.png")}, 2, "rastrum: x: not a frame number", true},
         {{"--threads", "many", "load", png}, 2, "rastrum: many: not a thread count", true},
@@ -178,9 +220,10 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
             EXPECT_NE(r.Err.find("Exit codes:"), std::string::npos);
         }
         if (c.Code == 0 && c.FirstLineHas == usage) {
-            for (const char* part : {"--threads T", "--pixel-budget P", "load FILE",
-                                     "convert [--page N] IN OUT", "frame VIDEO N OUT", "formats", "--version",
-                                     "Exit codes:", "  2  unknown command or option, or wrong arguments"})
+            for (const char* part :
+                 {"--threads T", "--pixel-budget P", "load FILE", "convert [--page N] [--dpi D] IN OUT",
+                  "frame VIDEO N OUT", "formats", "--version",
+                  "Exit codes:", "  2  unknown command or option, or wrong arguments"})
                 EXPECT_NE(r.Out.find(part), std::string::npos) << part;
         }
         table += std::to_string(r.Code) + " |" + line + " | " + r.FirstLine() + "\n";
@@ -448,6 +491,61 @@ TEST_F(RastrumCli, EveryExtensionOfTheRegistryFromAnRgbaPng) {
          {"\nwebp\tread\t-\t", "\nheic\tread\t-\t", "\npng\tread\twrite\t", "\njpg\tread\twrite\t"})
         EXPECT_NE(("\n" + formats.Out).find(ext), std::string::npos) << ext;
     std::printf("%s", table.c_str());
+}
+
+// --dpi draws PDF pages at the resolution asked: an A4 page (595 x 842 points) at 150 dots an
+// inch is Round(points x 150 / 72) pixels, the pixels poppler's own pdftoppm draws at that
+// resolution; 72 is the default; an image of pixels is not scaled by it.
+TEST_F(RastrumCli, DpiDrawsPdfPagesAtTheResolutionAsked) {
+    RS_REQUIRE_TOOLS("convert", "pdftoppm");
+    const std::string png = RgbaPng();
+    ASSERT_EQ(Run({"convert", png, File("a4.pdf")}).Code, 0);
+    struct TCase {
+        std::vector<std::string> Options;
+        const char* Size;
+        const char* PdftoppmDpi; // nullptr: no comparison
+    };
+    const TCase cases[] = {
+        {{}, "595 x 842", "72"},
+        {{"--dpi", "72"}, "595 x 842", nullptr},
+        {{"--dpi", "150"}, "1240 x 1754", "150"},
+        {{"--dpi", "37"}, "306 x 433", nullptr},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(File("a4.pdf"));
+        args.push_back(File("page.ppm"));
+        SCOPED_TRACE(c.Size);
+        const TCall r = Run(args);
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        const TCall back = Run({"load", File("page.ppm")});
+        EXPECT_NE(back.FirstLine().find(std::string(": ") + c.Size + ", "), std::string::npos)
+            << back.FirstLine();
+        if (c.PdftoppmDpi) {
+            // pdftoppm rounds a side up where we round it: the pixels both draw agree within
+            // one level (the engine's 32-bit and 24-bit drawing may round a blend apart).
+            ASSERT_EQ(RunTool({"pdftoppm", "-r", c.PdftoppmDpi, "-singlefile", File("a4.pdf"), File("peer")}),
+                      0);
+            const TPpm ours = ReadPpm(File("page.ppm")), peer = ReadPpm(File("peer.ppm"));
+            ASSERT_GT(ours.W, 0);
+            ASSERT_GT(peer.W, 0);
+            EXPECT_LE(std::abs(ours.W - peer.W), 1);
+            EXPECT_LE(std::abs(ours.H - peer.H), 1);
+            int most = 0;
+            for (int y = 0; y < std::min(ours.H, peer.H); ++y)
+                for (int x = 0; x < std::min(ours.W, peer.W) * 3; ++x)
+                    most = std::max(
+                        most,
+                        std::abs(static_cast<uint8_t>(ours.Px[static_cast<size_t>(y) * ours.W * 3 + x]) -
+                                 static_cast<uint8_t>(peer.Px[static_cast<size_t>(y) * peer.W * 3 + x])));
+            EXPECT_LE(most, 1);
+        }
+    }
+    // An image of pixels ignores the resolution.
+    ASSERT_EQ(Run({"convert", "--dpi", "300", png, File("same.ppm")}).Code, 0);
+    EXPECT_NE(Run({"load", File("same.ppm")}).FirstLine().find(": 24 x 16, "), std::string::npos);
 }
 
 // The converter saves PDF and PostScript pages with its own writers (no GUI library at start,
