@@ -33,6 +33,8 @@
 #                    its ratio to ours. An operation that build does not know is left out of
 #                    its row.
 # OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below).
+#   The formats rows (bench/peerbench_formats.sh) and the many-frame rows gif-frames and
+#   tiff-pages (bench/peerbench_frames.sh, all of them as "frames") run only when named.
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
 # (one warm-up run each), so the programs take turns round by round; without it a simple
@@ -158,6 +160,10 @@ done
 source "$ROOT/bench/peerbench_formats.sh"
 formats_take_ops
 # --- end of the formats rows' block ---------------------------------------------------------
+# --- Many-frame rows (GIF frames, TIFF pages): bench/peerbench_frames.sh -------------------
+source "$ROOT/bench/peerbench_frames.sh"
+frames_take_ops
+# --- end of the many-frame rows' block ------------------------------------------------------
 W=${SIZE%x*}
 H=${SIZE#*x}
 if ! [[ $W =~ ^[0-9]+$ && $H =~ ^[0-9]+$ && $W -ge 3 && $H -ge 3 ]]; then
@@ -721,6 +727,26 @@ run_once() {
   fi
 }
 
+# Runs each command of the arrays LABELS and CMDS of OP ($1) at N threads ($2) once,
+# untimed, from index $3 on (0 when not given; those before it count as run): the ones that
+# ran go into L and C with their peak memory in $DIR/mem_OP_N.tsv (the last run's, left in
+# $DIR/mem.txt, for those before the first), a failing one into FAILED.
+probe_commands() {
+  local op=$1 n=$2 first=${3:-0} i
+  L=()
+  C=()
+  : >"$DIR/mem_${op}_$n.tsv"
+  for i in "${!CMDS[@]}"; do
+    if [ "$i" -lt "$first" ] || run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
+      L+=("${LABELS[$i]}")
+      C+=("${CMDS[$i]}")
+      printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
+    else
+      FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
+    fi
+  done
+}
+
 # Times the commands of the arrays L and C (same order) into $1 as "label<TAB>seconds" lines.
 time_commands() {
   local tsv=$1 i r k
@@ -926,7 +952,6 @@ for n in "${THREAD_LIST[@]}"; do
     # One probe run each: ours decides whether the operation is timed at all; a peer that
     # fails is left out.
     status=0
-    : >"$DIR/mem_${op}_$n.tsv"
     run_once "${CMDS[0]}" "$DIR/err.txt" "$DIR/mem.txt" || status=$?
     if [ "$status" -eq 3 ]; then
       [ "$n" = "${THREAD_LIST[0]}" ] && NOT_BUILT+=("$op: $(sed 's/^rastrum_peerbench: not built yet: //' "$DIR/err.txt")")
@@ -937,17 +962,7 @@ for n in "${THREAD_LIST[@]}"; do
       printf '%-26s rastrum failed (exit %s)\n' "$op" "$status"
       continue
     fi
-    L=()
-    C=()
-    for i in "${!CMDS[@]}"; do
-      if [ "$i" -eq 0 ] || run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
-        L+=("${LABELS[$i]}")
-        C+=("${CMDS[$i]}")
-        printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
-      else
-        FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
-      fi
-    done
+    probe_commands "$op" "$n" 1
     check_outputs "$op" "$DIR/check_${op}_$n.tsv"
     time_commands "$DIR/times_${op}_$n.tsv"
     summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
@@ -1032,6 +1047,9 @@ fi
 # --- Formats rows (bench/peerbench_formats.sh) ---------------------------------------------
 formats_rows
 # --- end of the formats rows' block ---------------------------------------------------------
+# --- Many-frame rows (bench/peerbench_frames.sh) -------------------------------------------
+frames_rows
+# --- end of the many-frame rows' block ------------------------------------------------------
 
 echo
 echo "load after the runs: $(uptime)"

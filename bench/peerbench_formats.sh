@@ -191,18 +191,7 @@ formats_rows() {
     printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     for op in "${FORMATS_OPS[@]}"; do
       formats_commands "$op" "$n"
-      L=()
-      C=()
-      : >"$DIR/mem_${op}_$n.tsv"
-      for i in "${!CMDS[@]}"; do
-        if run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
-          L+=("${LABELS[$i]}")
-          C+=("${CMDS[$i]}")
-          printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
-        else
-          FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
-        fi
-      done
+      probe_commands "$op" "$n"
       [ ${#C[@]} -eq 0 ] && continue
       formats_check "$op" "$DIR/check_${op}_$n.tsv"
       time_commands "$DIR/times_${op}_$n.tsv"
