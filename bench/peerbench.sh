@@ -34,7 +34,9 @@
 #                    its row.
 # OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below;
 #   the formats rows of bench/peerbench_formats.sh and the PDF page rows of
-#   bench/peerbench_pdf.sh are named alone or as "formats" and "pdf").
+#   bench/peerbench_pdf.sh are named alone or as "formats" and "pdf"). The many-frame rows
+#   gif-frames and tiff-pages (bench/peerbench_frames.sh, all of them as "frames") run only
+#   when named.
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
 # (one warm-up run each), so the programs take turns round by round; without it a simple
@@ -164,6 +166,10 @@ formats_take_ops
 source "$ROOT/bench/peerbench_pdf.sh"
 pdf_take_ops
 # --- end of the PDF page rows' block ----------------------------------------------------------
+# --- Many-frame rows (GIF frames, TIFF pages): bench/peerbench_frames.sh -------------------
+source "$ROOT/bench/peerbench_frames.sh"
+frames_take_ops
+# --- end of the many-frame rows' block ------------------------------------------------------
 W=${SIZE%x*}
 H=${SIZE#*x}
 if ! [[ $W =~ ^[0-9]+$ && $H =~ ^[0-9]+$ && $W -ge 3 && $H -ge 3 ]]; then
@@ -728,6 +734,26 @@ run_once() {
   fi
 }
 
+# Runs each command of the arrays LABELS and CMDS of OP ($1) at N threads ($2) once,
+# untimed, from index $3 on (0 when not given; those before it count as run): the ones that
+# ran go into L and C with their peak memory in $DIR/mem_OP_N.tsv (the last run's, left in
+# $DIR/mem.txt, for those before the first), a failing one into FAILED.
+probe_commands() {
+  local op=$1 n=$2 first=${3:-0} i
+  L=()
+  C=()
+  : >"$DIR/mem_${op}_$n.tsv"
+  for i in "${!CMDS[@]}"; do
+    if [ "$i" -lt "$first" ] || run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
+      L+=("${LABELS[$i]}")
+      C+=("${CMDS[$i]}")
+      printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
+    else
+      FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
+    fi
+  done
+}
+
 # Times the commands of the arrays L and C (same order) into $1 as "label<TAB>seconds" lines.
 time_commands() {
   local tsv=$1 i r k
@@ -933,7 +959,6 @@ for n in "${THREAD_LIST[@]}"; do
     # One probe run each: ours decides whether the operation is timed at all; a peer that
     # fails is left out.
     status=0
-    : >"$DIR/mem_${op}_$n.tsv"
     run_once "${CMDS[0]}" "$DIR/err.txt" "$DIR/mem.txt" || status=$?
     if [ "$status" -eq 3 ]; then
       [ "$n" = "${THREAD_LIST[0]}" ] && NOT_BUILT+=("$op: $(sed 's/^rastrum_peerbench: not built yet: //' "$DIR/err.txt")")
@@ -944,17 +969,7 @@ for n in "${THREAD_LIST[@]}"; do
       printf '%-26s rastrum failed (exit %s)\n' "$op" "$status"
       continue
     fi
-    L=()
-    C=()
-    for i in "${!CMDS[@]}"; do
-      if [ "$i" -eq 0 ] || run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
-        L+=("${LABELS[$i]}")
-        C+=("${CMDS[$i]}")
-        printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
-      else
-        FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
-      fi
-    done
+    probe_commands "$op" "$n" 1
     check_outputs "$op" "$DIR/check_${op}_$n.tsv"
     time_commands "$DIR/times_${op}_$n.tsv"
     summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
@@ -1042,6 +1057,9 @@ formats_rows
 # --- PDF page rows (bench/peerbench_pdf.sh) --------------------------------------------------
 pdf_rows
 # --- end of the PDF page rows' block ----------------------------------------------------------
+# --- Many-frame rows (bench/peerbench_frames.sh) -------------------------------------------
+frames_rows
+# --- end of the many-frame rows' block ------------------------------------------------------
 
 echo
 echo "load after the runs: $(uptime)"

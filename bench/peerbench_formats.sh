@@ -206,20 +206,9 @@ rastrum_tool_ready() {
 # CHECK compares the outputs, then the programs are timed and the row summarised.
 # usage: time_op_rows COMMANDS CHECK OP N
 time_op_rows() {
-  local commands=$1 check=$2 op=$3 n=$4 i
+  local commands=$1 check=$2 op=$3 n=$4
   "$commands" "$op" "$n"
-  L=()
-  C=()
-  : >"$DIR/mem_${op}_$n.tsv"
-  for i in "${!CMDS[@]}"; do
-    if run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
-      L+=("${LABELS[$i]}")
-      C+=("${CMDS[$i]}")
-      printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
-    else
-      FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
-    fi
-  done
+  probe_commands "$op" "$n"
   [ ${#C[@]} -eq 0 ] && return 0
   "$check" "$op" "$DIR/check_${op}_$n.tsv"
   time_commands "$DIR/times_${op}_$n.tsv"

@@ -150,11 +150,16 @@ TRSGIFAction ActionOf(uint8_t Packed) {
     return a <= 3 ? static_cast<TRSGIFAction>(a) : TRSGIFAction::ioGIF_None;
 }
 
-// Decodes the wanted frame whose descriptor and colour map have been read; false when the
-// reading must stop (abort flag set).
+// What a read of the wanted frame gives: its pixels, its parameters alone (the data passed
+// over), or its parameters with its data checked as the decode checks them (no pixels made).
+enum class TGIFReadMode : uint8_t { Pixels, ParamsOnly, Check };
+
+// Decodes the wanted frame whose descriptor and colour map have been read (with CheckOnly:
+// checks its data as the decode would, nothing made); false when the reading must stop
+// (abort flag set).
 bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool& Aborted,
                  std::unique_ptr<TRSMask>& Mask, bool IgnoreTransparency, int32_t W, int32_t H,
-                 bool Interlaced, const TRGB* Map, int32_t Bits, uint8_t TranspIndex) {
+                 bool Interlaced, const TRGB* Map, int32_t Bits, uint8_t TranspIndex, bool CheckOnly) {
     uint8_t minCode = 0;
     if (!In.Get(minCode)) {
         SetAbort(Progress, Aborted); // no image data at all
@@ -195,6 +200,12 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
                                       InputMemoryBound(static_cast<int64_t>(codes.size()) + 1)) {
         SetAbort(Progress, Aborted);
         return false;
+    }
+    if (CheckOnly) {
+        // The walk found every code the decoder takes; data cut short fail as they would.
+        if (!complete)
+            SetAbort(Progress, Aborted);
+        return complete;
     }
 
     const int32_t mapCount = 1 << Bits;
@@ -276,17 +287,16 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     return true;
 }
 
-} // namespace
-
-void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
-                   TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
-                   bool IgnoreTransparency) {
+// ReadGIFStream in the given mode; false when the reading was aborted.
+bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
+             TProgressRec& Progress, TGIFReadMode Mode, std::unique_ptr<TRSMask>& Mask,
+             bool IgnoreTransparency) {
     FrameCount = 0;
     bool aborted = false;
     if (!IgnoreTransparency)
         Mask.reset();
     if (!DoProgress(Progress, 0))
-        return;
+        return false;
     TCodecInput in(Stream);
     TGraphicControl gce;
     const int32_t wanted = IOParams.GIF_ImageIndex();
@@ -294,7 +304,7 @@ void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOP
     uint8_t h[kHeaderSize];
     if (in.ReadBytes(h, kHeaderSize) != kHeaderSize || !IsGIFHeader(h)) {
         SetAbort(Progress, aborted);
-        return;
+        return false;
     }
     TIOParams& P = IOParams;
     P.SetGIF_Version(std::string(reinterpret_cast<const char*>(h), 6));
@@ -314,7 +324,7 @@ void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOP
         const int32_t len = 3 << globalBits;
         if (in.ReadBytes(t, len) != len) {
             SetAbort(Progress, aborted);
-            return;
+            return false;
         }
         TableFromFile(t, 1 << globalBits, global.data());
         P.SetGIF_Background(global[h[11]]);
@@ -391,22 +401,83 @@ void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOP
         P.SetBitsPerSample(bits);
         P.FreeColorMap();
         P.InitColorMap(1 << bits, map);
-        if (ParamsOnly) {
+        if (Mode == TGIFReadMode::ParamsOnly) {
             uint8_t minCode = 0;
             if (!in.Get(minCode) || !SkipSubBlocks(in)) {
                 ++FrameCount;
                 break;
             }
         } else if (!DecodeFrame(in, Bitmap, P, Progress, aborted, Mask, IgnoreTransparency, w, hgt,
-                                interlaced, map, bits, gce.TranspIndex)) {
+                                interlaced, map, bits, gce.TranspIndex, Mode == TGIFReadMode::Check)) {
             ++FrameCount; // the frame was seen, though it could not be read
             break;
         }
         ++FrameCount;
     }
     P.SetImageCount(FrameCount);
-    if (!aborted && !(Progress.Aborting && *Progress.Aborting))
-        DoProgress(Progress, 100);
+    if (aborted || (Progress.Aborting && *Progress.Aborting))
+        return false;
+    DoProgress(Progress, 100);
+    return true;
+}
+
+} // namespace
+
+void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
+                   TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
+                   bool IgnoreTransparency) {
+    ReadGIF(Stream, Bitmap, FrameCount, IOParams, Progress,
+            ParamsOnly ? TGIFReadMode::ParamsOnly : TGIFReadMode::Pixels, Mask, IgnoreTransparency);
+}
+
+bool CheckGIFStreamFrame(TStream& Stream, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress) {
+    TRSBitmap none;
+    std::unique_ptr<TRSMask> mask;
+    if (!ReadGIF(Stream, none, FrameCount, IOParams, Progress, TGIFReadMode::Check, mask, true))
+        return false;
+    if (FrameCount > IOParams.GIF_ImageIndex())
+        return true;
+    SetAbortFlag(Progress.Aborting); // no such frame
+    return false;
+}
+
+// Walks the blocks of the GIF at the stream's position and counts its frames as
+// RemoveGIFFrameStream does (a frame cut short counts and ends the walk), passing over the
+// data instead of holding the file in memory.
+int32_t CountGIFFrames(TStream& Stream) {
+    const int64_t start = Stream.Position();
+    int32_t n = 0;
+    {
+        TCodecInput in(Stream);
+        uint8_t h[kHeaderSize] = {};
+        const bool gif = in.ReadBytes(h, kHeaderSize) == kHeaderSize && IsGIFHeader(h);
+        const int64_t table = (h[10] & 0x80) ? int64_t{3} << ((h[10] & 7) + 1) : 0;
+        if (gif && in.SkipBytes(table) == table) {
+            for (;;) {
+                uint8_t b = 0;
+                if (!in.Get(b) || b == kTrailer)
+                    break;
+                if (b == kExtension) {
+                    uint8_t label = 0;
+                    if (!in.Get(label))
+                        break;
+                    SkipSubBlocks(in); // cut short: the next read ends the walk
+                    continue;
+                }
+                if (b != kImage)
+                    continue;
+                ++n;
+                uint8_t d[9];
+                if (in.ReadBytes(d, 9) != 9)
+                    break;
+                const int64_t head = ((d[8] & 0x80) ? int64_t{3} << ((d[8] & 7) + 1) : 0) + 1;
+                if (in.SkipBytes(head) != head || !SkipSubBlocks(in))
+                    break;
+            }
+        }
+    }
+    Stream.SetPosition(start);
+    return n;
 }
 
 bool ReadGIFRawFrames(TStream& Stream, std::vector<uint8_t>& Header, std::vector<TGIFRawFrame>& Frames) {
@@ -1189,16 +1260,38 @@ bool UpdateGIFScreenAndLoopStream(TStream& Stream, int32_t LoopCount, int32_t Wi
             CopySubBlocks(c, nullptr);
         }
     }
-    static const uint8_t kLoop[] = {kExtension, kApplication, 11,  'N', 'E', 'T', 'S', 'C',
-                                    'A',        'P',          'E', '2', '.', '0', 3,   1};
-    out.insert(out.end(), kLoop, kLoop + sizeof kLoop);
-    PutLE16(out, std::clamp(LoopCount, 0, 65535));
-    out.push_back(0);
+    const std::vector<uint8_t> loop = GIFLoopingBlock(LoopCount);
+    out.insert(out.end(), loop.begin(), loop.end());
     out.insert(out.end(), c.P + c.Pos, c.P + c.N);
     return RewriteStream(Stream, start, out);
 }
 
+std::vector<uint8_t> GIFLoopingBlock(int32_t LoopCount) {
+    std::vector<uint8_t> v = {kExtension, kApplication, 11,  'N', 'E', 'T', 'S', 'C',
+                              'A',        'P',          'E', '2', '.', '0', 3,   1};
+    PutLE16(v, std::clamp(LoopCount, 0, 65535));
+    v.push_back(0);
+    return v;
+}
+
 void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int32_t Width, int32_t Height) {
+    {
+        // A file that is already as asked (signature GIF89a, a logical screen that holds
+        // Width x Height, this looping block first after the colour table) is left as it is,
+        // without reading it whole: a file of frames written whole comes so.
+        TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        uint8_t head[kHeaderSize + 768 + 19];
+        const int64_t n = file.ReadFully(head, sizeof head);
+        if (n >= kHeaderSize && IsGIFHeader(head) && std::memcmp(head + 3, "89a", 3) == 0 &&
+            std::clamp(Width, 0, kMaxSide) <= LE16(head + 6) &&
+            std::clamp(Height, 0, kMaxSide) <= LE16(head + 8)) {
+            const int64_t at = kHeaderSize + ((head[10] & 0x80) ? int64_t{3} << ((head[10] & 7) + 1) : 0);
+            const std::vector<uint8_t> loop = GIFLoopingBlock(LoopCount);
+            if (n >= at + static_cast<int64_t>(loop.size()) &&
+                std::memcmp(head + at, loop.data(), loop.size()) == 0)
+                return;
+        }
+    }
     EditFile(FileName, [&](TStream& S) { return UpdateGIFScreenAndLoopStream(S, LoopCount, Width, Height); });
 }
 

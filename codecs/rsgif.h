@@ -46,6 +46,17 @@ void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOP
                    TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
                    bool IgnoreTransparency);
 
+// Reads frame IOParams.GIF_ImageIndex as ReadGIFStream does, with its data checked as the
+// decode checks them (every code, the sizes against the data and the pixel budget) but no
+// pixels made: true when ReadGIFStream would read the frame whole, else false with the abort
+// flag set. FrameCount and the parameters as ReadGIFStream leaves them.
+bool CheckGIFStreamFrame(TStream& Stream, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress);
+
+// The number of frames of the GIF at the stream's position as RemoveGIFFrameStream counts
+// them (0 for a stream that is no GIF), found by walking the blocks without holding the
+// file; the position is restored.
+int32_t CountGIFFrames(TStream& Stream);
+
 // Writes Bitmap as a single-frame GIF at the stream's position: BitsPerSample (above 8
 // written back as 8) sets the table size; GIF_Version (padded to six characters),
 // GIF_Background, GIF_TranspColor, GIF_FlagTranspColor (written back as true when the
@@ -95,6 +106,9 @@ void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int3
 // The same on the GIF the stream holds from its position; false (stream unchanged) when
 // it is no GIF.
 bool UpdateGIFScreenAndLoopStream(TStream& Stream, int32_t LoopCount, int32_t Width, int32_t Height);
+// The looping extension UpdateGIFScreenAndLoop puts first after the colour table, LoopCount
+// clamped to 0..65535.
+std::vector<uint8_t> GIFLoopingBlock(int32_t LoopCount);
 
 // One frame of a GIF as its file holds it, to be written again byte for byte: the blocks
 // between the previous frame and this one (graphic control, comments, plain text; application

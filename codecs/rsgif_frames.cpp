@@ -46,23 +46,41 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
                 fHeader.reset();
             Stream.SetPosition(fStart);
         }
+        // Frames as their bytes alone when every one of them can be written back so: a frame
+        // decoded after others given so would have no picture to be composed over.
+        fBytesSuffice =
+            Options.BytesSuffice && !Options.AutoAdjustDPI && fHeader &&
+            std::all_of(fRaw.begin(), fRaw.end(), [](const TGIFRawFrame& F) { return F.DelayOffset >= -1; });
     }
 
   protected:
     void Decode(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params,
                 std::unique_ptr<TRSMask>& Mask) override {
         int32_t count = fCount;
+        if (fBytesSuffice && static_cast<size_t>(Index) < fRaw.size()) {
+            // Frame 0 from the file, which also counts the frames; a later one from its own
+            // bytes, as below. Its data are checked, no pixels made.
+            bool read;
+            if (Index == 0) {
+                read = CheckGIFStreamFrame(fStream, count, Params, fProgress);
+                fCount = Bounded(count);
+                fComments.Assign(*Params.GIF_Comments());
+            } else {
+                TMemoryStream one;
+                FrameAlone(one, Index);
+                Params.SetImageIndex(0);
+                read = CheckGIFStreamFrame(one, count, Params, fProgress);
+                Params.GIF_Comments()->Assign(fComments);
+                Params.SetImageCount(fCount);
+            }
+            fBytesOnly = read;
+            return;
+        }
         if (Index > 0 && fHeader && static_cast<size_t>(Index) < fRaw.size()) {
-            // A later frame from its own bytes, as a file of that frame alone: reading frame k
-            // of the whole file would walk it from the start every time. Its parameters are
-            // completed as the whole file gives them (every comment of the file, the count).
+            // A later frame from its own bytes (FrameAlone); its parameters are completed as
+            // the whole file gives them (every comment of the file, the count).
             TMemoryStream one;
-            one.WriteBuffer(fHeader->data(), static_cast<int64_t>(fHeader->size()));
-            const TGIFRawFrame& raw = fRaw[static_cast<size_t>(Index)];
-            one.WriteBuffer(raw.Bytes.data(), static_cast<int64_t>(raw.Bytes.size()));
-            const uint8_t trailer = 0x3B;
-            one.WriteBuffer(&trailer, 1);
-            one.SetPosition(0);
+            FrameAlone(one, Index);
             Params.SetImageIndex(0);
             ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false);
             Params.GIF_Comments()->Assign(fComments);
@@ -77,6 +95,14 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
 
     void Finish(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras,
                 bool Resampled) override {
+        if (fBytesOnly) {
+            Extras.Background = RGBToColor(Params.GIF_Background());
+            if (Params.GIF_DelayTime() > 0)
+                fLastDelay = Params.GIF_DelayTime() * 10.0;
+            Extras.Delay = fLastDelay;
+            Extras.Source = TakeSource(Index);
+            return;
+        }
         if (Resampled)
             fHeader.reset(); // the pixels are no longer the file's
         // What is stored: the frame, or the canvas it was composed on (stored from there, the
@@ -101,17 +127,33 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
         if (Params.GIF_DelayTime() > 0)
             fLastDelay = Params.GIF_DelayTime() * 10.0;
         Extras.Delay = fLastDelay;
-        if (fHeader && static_cast<size_t>(Index) < fRaw.size()) {
-            auto source = std::make_shared<TRSGIFFrameSource>();
-            source->FileType = ft::GIF;
-            source->Header = fHeader;
-            source->Index = Index;
-            source->Frame = std::move(fRaw[static_cast<size_t>(Index)]);
-            Extras.Source = std::move(source);
-        }
+        Extras.Source = TakeSource(Index);
     }
 
   private:
+    // Frame Index of the file as a file of that frame alone, at the stream's start: reading
+    // frame k of the whole file would walk it from the start every time.
+    void FrameAlone(TMemoryStream& One, int32_t Index) const {
+        One.WriteBuffer(fHeader->data(), static_cast<int64_t>(fHeader->size()));
+        const TGIFRawFrame& raw = fRaw[static_cast<size_t>(Index)];
+        One.WriteBuffer(raw.Bytes.data(), static_cast<int64_t>(raw.Bytes.size()));
+        const uint8_t trailer = 0x3B;
+        One.WriteBuffer(&trailer, 1);
+        One.SetPosition(0);
+    }
+    // The bytes of frame Index, handed over to the holder; none when they are not kept.
+    std::shared_ptr<TRSFrameSource> TakeSource(int32_t Index) {
+        if (!fHeader || static_cast<size_t>(Index) >= fRaw.size())
+            return nullptr;
+        auto source = std::make_shared<TRSGIFFrameSource>();
+        source->FileType = ft::GIF;
+        source->Header = fHeader;
+        source->Index = Index;
+        source->Frame = std::move(fRaw[static_cast<size_t>(Index)]);
+        return source;
+    }
+
+    bool fBytesSuffice = false;
     std::shared_ptr<std::vector<uint8_t>> fHeader;
     std::vector<TGIFRawFrame> fRaw;
     TStringList fComments;
@@ -122,8 +164,8 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
 
 class TGIFFrameWriter final : public IRSFrameWriter {
   public:
-    TGIFFrameWriter(TStream& Stream, TProgressRec& Progress)
-        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()) {}
+    TGIFFrameWriter(TStream& Stream, TProgressRec& Progress, bool WholeFile)
+        : fStream(Stream), fProgress(Progress), fStart(Stream.Position()), fWholeFile(WholeFile) {}
 
     void Append(TRSBitmap& Bitmap, TIOParams& Params, double Delay, const TRSFrameSource* Source) override {
         Params.SetImageIndex(fIndex);
@@ -132,9 +174,20 @@ class TGIFFrameWriter final : public IRSFrameWriter {
         if (Delay > 0)
             Params.SetGIF_DelayTime(static_cast<int32_t>(std::min(Delay / 10.0, 65535.0)));
         if (const auto* s = dynamic_cast<const TRSGIFFrameSource*>(Source)) {
-            // Its own bytes: palette, indices, position and disposal as they were read.
-            fTrailer = WriteGIFRawFrame(fStream, fIndex == 0 ? s->Header.get() : nullptr, fTrailer, s->Frame,
-                                        Params.GIF_DelayTime());
+            // Its own bytes: palette, indices, position and disposal as they were read. A file
+            // of its own gets its looping block here, as the finishing of the file would put
+            // it (which then leaves the file alone instead of writing it again).
+            std::vector<uint8_t> header;
+            if (fIndex == 0 && fWholeFile) {
+                header = *s->Header;
+                const std::vector<uint8_t> loop = GIFLoopingBlock(0);
+                header.insert(header.end(), loop.begin(), loop.end());
+            }
+            fTrailer = WriteGIFRawFrame(fStream,
+                                        fIndex > 0   ? nullptr
+                                        : fWholeFile ? &header
+                                                     : s->Header.get(),
+                                        fTrailer, s->Frame, Params.GIF_DelayTime());
         } else {
             if (Bitmap.HasAlphaChannel() && !Bitmap.HasAlphaChannel(true))
                 Bitmap.RemoveAlphaChannel(false, 0);
@@ -156,20 +209,21 @@ class TGIFFrameWriter final : public IRSFrameWriter {
     int64_t fStart;
     int64_t fTrailer = -1;
     int32_t fIndex = 0;
+    bool fWholeFile;
 };
 
 } // namespace
 
 TRSFramesCodec GIFFramesCodec() {
     TRSFramesCodec f;
-    f.Count = [](TStream& S) { return RemoveGIFFrameStream(S, -1, false); };
+    f.Count = [](TStream& S) { return CountGIFFrames(S); };
     f.OpenReader = [](TStream& S, TProgressRec& P,
                       const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TGIFFrameReader>(S, P, O);
     };
     f.OpenWriter = [](TStream& S, TProgressRec& P,
-                      const TRSFrameWriteOptions&) -> std::unique_ptr<IRSFrameWriter> {
-        return std::make_unique<TGIFFrameWriter>(S, P);
+                      const TRSFrameWriteOptions& O) -> std::unique_ptr<IRSFrameWriter> {
+        return std::make_unique<TGIFFrameWriter>(S, P, O.WholeFile);
     };
     f.FinishFile = [](const std::string& FileName) { UpdateGIFScreenAndLoop(FileName, 0, 0, 0); };
     return f;

@@ -830,8 +830,9 @@ void RegisterPCXCodec() {
         return std::make_unique<TDCXFrameReader>(S, P, O);
     };
     // Each page added after those before it.
-    dcx.Frames.OpenWriter = PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog,
-                                                   bool Append) { WriteDCXStream(S, B, P, Prog, Append); });
+    dcx.Frames.OpenWriter =
+        PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Append,
+                               const TRSFrameSource*) { WriteDCXStream(S, B, P, Prog, Append); });
     dcx.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
         int32_t count = 0;
         WriteDCXStream(S, B, P, Prog, true, &count);

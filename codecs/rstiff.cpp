@@ -502,6 +502,11 @@ class TTIFFReaderContext {
                       TDecodeProgress& Done);
 
   public:
+    // Set before ReadStream: receives the page's strips and layout when the page was read whole
+    // and its strips can be written back as they are (else its Width stays 0).
+    TRSTIFFStoredPage* Stored = nullptr;
+    // Fills Stored from the page read; Turned: the picture was turned to its orientation.
+    void KeepStoredPage(TStream& Stream, bool Turned) const;
     // Rows instead of a bitmap: set before ReadStream, which then hands the rows to the sink
     // (or declines the image, Declined set, before any row is read).
     TRSRowSink* RowSink = nullptr;
@@ -866,9 +871,75 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     target.Changed();
     if (AlphaChannel)
         AlphaChannel->SyncFull();
-    if (p.TIFF_EnableAdjustOrientation() && Orientation > 1 && Orientation <= 8)
+    const bool turned = p.TIFF_EnableAdjustOrientation() && Orientation > 1 && Orientation <= 8;
+    if (turned)
         ApplyExifOrientation(Bitmap, Orientation);
     ReportDelivered(p, Bitmap);
+    if (Stored && !Aborted(Progress) && p.TIFF_SubIndex() < 0) {
+        KeepStoredPage(Stream, turned);
+        Stored->ReadCompression = static_cast<int32_t>(p.TIFF_Compression());
+        Stored->ReadPhotometric = static_cast<int32_t>(p.TIFF_PhotometInterpret());
+        Stored->ReadBits = p.BitsPerSample();
+        Stored->ReadSamples = p.SamplesPerPixel();
+    }
+}
+
+void TTIFFReaderContext::KeepStoredPage(TStream& Stream, bool Turned) const {
+    TRSTIFFStoredPage& page = *Stored;
+    page = {};
+    const int32_t colour = Photometric == 2 ? 3 : 1;
+    const int64_t rows = std::max(RowsPerStrip, 1);
+    const int64_t strips = (ImageHeight + rows - 1) / rows;
+    const bool layout = !Turned && TileWidth <= 0 && TileLength <= 0 && TileOffsets.empty() &&
+                        (PlanarConfiguration == 1 || SamplesPerPixel == 1) && FillOrder == 1 &&
+                        (Compression == 1 || Compression == 5 || Compression == 8 || Compression == 32946 ||
+                         Compression == 32773) &&
+                        (Photometric == 0 || Photometric == 1 || Photometric == 2) &&
+                        (BitsPerSample <= 8 || LittleEndian) &&
+                        SamplesPerPixel == colour + static_cast<int32_t>(ExtraSamplesVal.size()) &&
+                        SamplesPerPixel <= 16 && BitsPerSample <= 64 && ImageWidth > 0 && ImageHeight > 0 &&
+                        static_cast<int64_t>(StripOffsets.size()) == strips &&
+                        static_cast<int64_t>(StripByteCounts.size()) == strips;
+    if (!layout)
+        return;
+    // Each strip's bytes (stored rows: the rows' size, as reading takes them), all inside the
+    // stream; a page that holds more than its pixels would need is not worth keeping.
+    const int64_t base = MainIFD.StreamBase, rowBytes = RowBytesOf(ImageWidth);
+    std::vector<uint32_t> counts(static_cast<size_t>(strips));
+    int64_t total = 0;
+    for (int64_t i = 0; i < strips; ++i) {
+        const int64_t off = StripOffsets[static_cast<size_t>(i)] + base;
+        const int64_t cnt = Compression == 1 ? rowBytes * std::min<int64_t>(rows, ImageHeight - i * rows)
+                                             : StripByteCounts[static_cast<size_t>(i)];
+        if (off < 0 || cnt <= 0 || cnt > 0xFFFFFFFFLL || cnt > StreamSize - off)
+            return;
+        counts[static_cast<size_t>(i)] = static_cast<uint32_t>(cnt);
+        total += cnt;
+    }
+    if (total > 2 * rowBytes * ImageHeight + 4096)
+        return;
+    std::vector<uint8_t> data(static_cast<size_t>(total));
+    int64_t at = 0;
+    for (int64_t i = 0; i < strips; ++i) {
+        Stream.SetPosition(StripOffsets[static_cast<size_t>(i)] + base);
+        const int64_t n = counts[static_cast<size_t>(i)];
+        if (Stream.ReadFully(data.data() + at, n) != n)
+            return;
+        at += n;
+    }
+    page.Width = ImageWidth;
+    page.Height = ImageHeight;
+    page.BitsPerSample = static_cast<uint16_t>(BitsPerSample);
+    page.SamplesPerPixel = static_cast<uint16_t>(SamplesPerPixel);
+    page.Compression = static_cast<uint16_t>(Compression);
+    page.Photometric = static_cast<uint16_t>(Photometric);
+    page.Predictor = static_cast<uint16_t>(std::clamp(Predictor, 0, 0xFFFF));
+    page.SampleFormat = static_cast<uint16_t>(std::clamp(SampleFormat, 0, 0xFFFF));
+    for (const int32_t v : ExtraSamplesVal)
+        page.ExtraSamples.push_back(static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF)));
+    page.RowsPerStrip = static_cast<int32_t>(rows);
+    page.Counts = std::move(counts);
+    page.Data = std::move(data);
 }
 
 bool TTIFFReaderContext::CheckLayout(TIOParams& p) {
@@ -2369,12 +2440,16 @@ bool TTIFFReaderContext::DecodeToSink(TStream& Stream, TProgressRec& Progress) {
     return ok && finished;
 }
 
-void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
-                    TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
-                    bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
-                    const TTIFFHeader* ProvidedHeader) {
+namespace {
+
+// ReadTIFFStream, with the page's strips kept in Stored (when given) as the context keeps them.
+void ReadTIFFPage(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
+                  TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
+                  bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                  const TTIFFHeader* ProvidedHeader, TRSTIFFStoredPage* Stored) {
     try {
         TTIFFReaderContext ctx;
+        ctx.Stored = Stored;
         ctx.ReadStream(Bitmap, Stream, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase,
                        IgnoreAlpha, IsExifThumb, IsEXIFData, ProvidedHeader);
     } catch (const std::bad_alloc&) {
@@ -2389,6 +2464,16 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
     // the profile.
     if (IOParams.InputICCProfile_Assigned() && !Preview && IOParams.InputICCProfile()->IsValid())
         Bitmap.ColorProfile()->Assign(IOParams.InputICCProfile());
+}
+
+} // namespace
+
+void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
+                    bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                    const TTIFFHeader* ProvidedHeader) {
+    ReadTIFFPage(Stream, Bitmap, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase, IgnoreAlpha,
+                 IsExifThumb, IsEXIFData, ProvidedHeader, nullptr);
 }
 
 TRSRowReadResult ReadTIFFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
@@ -2449,8 +2534,21 @@ std::string TIFFInfoDetail(const TIOParams& P) {
 
 namespace {
 
-// The pages of a TIFF, read from the first; a page that decoded in part is kept when malformed
-// pages are allowed.
+// A TIFF page as it was read: its strips, written back as they are while its image is
+// unchanged. Pages do not draw over one another: any page may follow any other.
+struct TTIFFFrameSource final : TRSFrameSource {
+    TRSTIFFStoredPage Page;
+    bool Follows(const TRSFrameSource*) const override { return true; }
+    bool Suits(const TIOParams& Params) const override { return StoredPageSuits(Page, Params); }
+};
+
+// The strips a reader keeps for the holder at most (a holder keeps them as long as the
+// images), unless the holder writes each page straight back.
+constexpr int64_t kKeptTIFFBytes = int64_t{64} << 20;
+
+// The pages of a TIFF, read from the first, each kept with its strips where they can be
+// written back as they are; a page that decoded in part is kept when malformed pages are
+// allowed (without its strips).
 class TTIFFFrameReader final : public TRSFrameReaderBase {
   public:
     TTIFFFrameReader(TStream& Stream, TProgressRec& Progress, const TRSFrameReadOptions& Options)
@@ -2459,10 +2557,28 @@ class TTIFFFrameReader final : public TRSFrameReaderBase {
   protected:
     void Decode(int32_t, TRSBitmap& Bitmap, TIOParams& Params, std::unique_ptr<TRSMask>& Mask) override {
         int32_t count = fCount;
-        ReadTIFFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, false, false, false,
-                       nullptr);
+        fPage = std::make_shared<TTIFFFrameSource>();
+        ReadTIFFPage(fStream, Bitmap, count, Params, fProgress, false, Mask, false, false, false, false,
+                     nullptr, &fPage->Page);
         fCount = Bounded(count);
+        if (Aborted() || fPage->Page.Width < 1)
+            fPage.reset();
     }
+    void Finish(int32_t, TRSBitmap&, TIOParams&, TRSFrameExtras& Extras, bool Resampled) override {
+        std::shared_ptr<TTIFFFrameSource> page = std::move(fPage);
+        if (!page || Resampled)
+            return;
+        const auto bytes = static_cast<int64_t>(page->Page.Data.size());
+        if (!fOptions.BytesSuffice && fKept + bytes > kKeptTIFFBytes)
+            return;
+        fKept += bytes;
+        page->FileType = ft::TIFF;
+        Extras.Source = std::move(page);
+    }
+
+  private:
+    std::shared_ptr<TTIFFFrameSource> fPage;
+    int64_t fKept = 0;
 };
 
 } // namespace
@@ -2474,10 +2590,12 @@ void RegisterTIFFCodec() {
                                  const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TTIFFFrameReader>(S, P, O);
     };
-    // Each page linked in after those before it.
+    // Each page linked in after those before it; an unchanged page as the strips it was read from.
     codec.Frames.OpenWriter =
-        PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Append) {
-            WriteTIFFStream(S, Append, &B, Prog, P);
+        PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Append,
+                               const TRSFrameSource* Source) {
+            const auto* page = dynamic_cast<const TTIFFFrameSource*>(Source);
+            WriteTIFFStream(S, Append, &B, Prog, P, page ? &page->Page : nullptr);
         });
     codec.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
         return WriteTIFFStream(S, true, &B, Prog, P);

@@ -819,6 +819,49 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     return done && !failed && !Aborted(Progress);
 }
 
+// A page read unchanged: its strips copied as they are, one write each, with the tags of
+// their layout. False on a write failure, strips that do not cover the page, or an offset
+// beyond 32 bits.
+bool WriteStoredPage(TStream& S, TRSTIFFIFDWriter& w, const TRSTIFFStoredPage& Page, const TIOParams& P,
+                     TProgressRec& Progress, bool& failed) {
+    const int64_t rows = Page.RowsPerStrip;
+    if (Page.Width < 1 || Page.Height < 1 || rows < 1 ||
+        static_cast<int64_t>(Page.Counts.size()) != (Page.Height + rows - 1) / rows)
+        return false;
+    std::vector<uint32_t> offsets;
+    offsets.reserve(Page.Counts.size());
+    int64_t at = S.Position(), taken = 0;
+    for (const uint32_t n : Page.Counts) {
+        if (at < 0 || at + n > 0xFFFFFFFFLL || taken + n > static_cast<int64_t>(Page.Data.size()))
+            return false;
+        offsets.push_back(static_cast<uint32_t>(at));
+        codec_detail::WriteAll(S, failed, Page.Data.data() + taken, n);
+        if (failed || Aborted(Progress))
+            return false;
+        at += n;
+        taken += n;
+    }
+    w.WriteSingleLong(kImageWidth, static_cast<uint32_t>(Page.Width));
+    w.WriteSingleLong(kImageLength, static_cast<uint32_t>(Page.Height));
+    const std::vector<uint16_t> bits(Page.SamplesPerPixel, Page.BitsPerSample);
+    w.WriteMultiShort(S, kBitsPerSample, bits, failed);
+    w.WriteSingleShort(kCompression, Page.Compression);
+    w.WriteSingleShort(kPhotometric, Page.Photometric);
+    w.WriteString(S, kDocumentName, P.TIFF_DocumentName(), failed);
+    w.WriteSingleShort(kPlanarConfiguration, 1);
+    if (Page.SampleFormat != 1)
+        w.WriteSingleShort(kSampleFormat, Page.SampleFormat);
+    w.WriteSingleLong(kRowsPerStrip, static_cast<uint32_t>(rows));
+    w.WriteMultiLongEx(S, kStripOffsets, offsets, failed);
+    w.WriteMultiLongEx(S, kStripByteCounts, Page.Counts, failed);
+    w.WriteSingleShort(kSamplesPerPixel, Page.SamplesPerPixel);
+    if (!Page.ExtraSamples.empty())
+        w.WriteMultiShort(S, kExtraSamples, Page.ExtraSamples, failed);
+    if (Page.Predictor != 1)
+        w.WriteSingleShort(kPredictor, Page.Predictor);
+    return !failed;
+}
+
 // The whole page as one JPEG stream (compressions 6 and 7), in the colour space of the
 // photometric interpretation. False when the encoder fails.
 bool EncodePageJPEG(const TPagePlan& plan, TIOParams& P, TProgressRec& Progress, TMemoryStream& jpeg) {
@@ -1178,16 +1221,25 @@ class TTIFFRebuilder {
 
 } // namespace
 
+bool StoredPageSuits(const TRSTIFFStoredPage& Stored, const TIOParams& IOParams) {
+    return static_cast<int32_t>(IOParams.TIFF_Compression()) == Stored.ReadCompression &&
+           static_cast<int32_t>(IOParams.TIFF_PhotometInterpret()) == Stored.ReadPhotometric &&
+           IOParams.BitsPerSample() == Stored.ReadBits && IOParams.SamplesPerPixel() == Stored.ReadSamples;
+}
+
 int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgressRec& Progress,
-                        TIOParams& IOParams) {
+                        TIOParams& IOParams, const TRSTIFFStoredPage* Stored) {
     TStream& S = Stream;
+    // The strips read are written back only while the parameters still ask for that page.
+    if (Stored && (!Bitmap || !StoredPageSuits(*Stored, IOParams)))
+        Stored = nullptr;
     bool failed = false;
     int64_t linkPos = 0;
     uint32_t linkValue = 0;
     int32_t result = 1;
     int64_t headerPos = 0;
     try {
-        if (Bitmap && Bitmap->IsEmpty()) {
+        if (Bitmap && !Stored && Bitmap->IsEmpty()) {
             SetAbort(Progress);
             return 0;
         }
@@ -1205,13 +1257,18 @@ int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgre
             SafeStreamWrite(S, failed, reserve, 8);
         }
         TPagePlan plan;
-        if (Bitmap && !PlanPage(*Bitmap, IOParams, plan)) {
+        if (Bitmap && !Stored && !PlanPage(*Bitmap, IOParams, plan)) {
             SetAbort(Progress);
             return 0;
         }
         TRSTIFFIFDWriter w;
         WriteTIFFLeadingMetaTags(S, w, IOParams, failed);
-        if (Bitmap) {
+        if (Stored) {
+            if (!WriteStoredPage(S, w, *Stored, IOParams, Progress, failed)) {
+                SetAbort(Progress);
+                return 0;
+            }
+        } else if (Bitmap) {
             TRSBitmap& b = *plan.bmp;
             w.WriteSingleLong(kImageWidth, static_cast<uint32_t>(b.Width()));
             w.WriteSingleLong(kImageLength, static_cast<uint32_t>(b.Height()));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "classes.h"
 #include "rsdefs.h"
@@ -24,6 +25,30 @@ namespace rs {
 class TRSBitmap;
 class TIOParams;
 
+// A page's strips as its file holds them and the tags that tell how they decode: what the
+// reader keeps of a page it read whole, so that a write of the unchanged page copies them
+// instead of coding its pixels again (WriteTIFFStream with Stored). Only pages whose strips
+// decode the same in a little-endian file written by us are kept (contiguous strips, fill
+// order 1, no JPEG or fax coding, grey, bilevel or RGB, multi-byte samples little-endian,
+// the picture not turned).
+struct TRSTIFFStoredPage {
+    int32_t Width = 0, Height = 0;
+    uint16_t BitsPerSample = 8, SamplesPerPixel = 1;
+    uint16_t Compression = 1, Photometric = 1, Predictor = 1, SampleFormat = 1;
+    std::vector<uint16_t> ExtraSamples;
+    int32_t RowsPerStrip = 0;
+    std::vector<uint32_t> Counts; // the bytes of each strip
+    std::vector<uint8_t> Data;    // the strips one after the other
+    // What the page's parameters said after the read (ordinals of TIFF_Compression and
+    // TIFF_PhotometInterpret, BitsPerSample, SamplesPerPixel): parameters changed since ask
+    // for another page, which is then coded from its pixels.
+    int32_t ReadCompression = -1, ReadPhotometric = -1, ReadBits = 0, ReadSamples = 0;
+};
+
+// Whether the parameters still ask for the page Stored was read as (StoredPage's Read...
+// fields): what decides that WriteTIFFStream writes its strips.
+bool StoredPageSuits(const TRSTIFFStoredPage& Stored, const TIOParams& IOParams);
+
 // Writes Bitmap as one page. Insert false: a new TIFF at the stream's position (offsets are
 // stream positions, so write new files at position 0); result 1. Insert true: the stream
 // holds a little-endian TIFF from position 0; the page goes before page
@@ -32,9 +57,12 @@ class TIOParams;
 // stream that is no little-endian TIFF. A nil Bitmap writes only the metadata tags.
 // Adjusts BitsPerSample, SamplesPerPixel, TIFF_PhotometInterpret and TIFF_Compression of
 // IOParams to what was written; the caller's bitmap is not changed. Errors and short writes
-// set *Progress.Aborting (the directory is then not linked in).
+// set *Progress.Aborting (the directory is then not linked in). With Stored (the page the
+// bitmap was read from, unchanged since) its strips are written as they are, each with one
+// write, and its layout tags with them; the bitmap's pixels are then not read and
+// IOParams is not adjusted.
 int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgressRec& Progress,
-                        TIOParams& IOParams);
+                        TIOParams& IOParams, const TRSTIFFStoredPage* Stored = nullptr);
 
 // Rebuilds the TIFF that starts at the stream's position without the pages listed in
 // Indexes (ascending, 0-based) and returns the number of pages kept; 0 and no change for a

@@ -20,10 +20,10 @@ class TPageAppendingWriter final : public IRSFrameWriter {
   public:
     TPageAppendingWriter(TStream& Stream, TProgressRec& Progress, const TRSPageWrite& Write)
         : fStream(Stream), fProgress(Progress), fWrite(Write), fStart(Stream.Position()) {}
-    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource*) override {
+    void Append(TRSBitmap& Bitmap, TIOParams& Params, double, const TRSFrameSource* Source) override {
         Params.SetImageIndex(fIndex);
         fStream.SetPosition(fStart);
-        fWrite(fStream, Bitmap, Params, fProgress, fIndex > 0);
+        fWrite(fStream, Bitmap, Params, fProgress, fIndex > 0, Source);
         ++fIndex;
     }
     void Close(const TIOParams&) override {}
@@ -55,14 +55,17 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
                                    TRSFrameExtras& Extras) {
     std::unique_ptr<TRSMask> mask;
     fStream.SetPosition(fStart);
+    fBytesOnly = false;
     Decode(Index, Bitmap, Params, mask);
-    const bool empty = Bitmap.Width() < 1 || Bitmap.Height() < 1;
+    const bool empty = !fBytesOnly && (Bitmap.Width() < 1 || Bitmap.Height() < 1);
     if (!Aborted() && (empty || Index >= std::max(fCount, 1)))
         Abort(); // nothing decoded: a count of 0, or no such frame
     bool resampled = false;
     if (!Aborted()) {
         if (fFacts.FixesDpi && fOptions.FixDefaultDpi)
             fOptions.FixDefaultDpi(Params);
+    }
+    if (!Aborted() && !fBytesOnly) {
         if (mask) {
             Bitmap.AlphaChannel()->CopyFromTRSMask(mask.get());
             Bitmap.SyncAlphaChannel(false);
@@ -74,7 +77,7 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
         }
     }
     // A page that decoded in part is kept when malformed pages are allowed.
-    if (Aborted() && fFacts.KeepsMalformed && fOptions.AllowMalformedPages && !empty)
+    if (Aborted() && fFacts.KeepsMalformed && fOptions.AllowMalformedPages && !empty && !fBytesOnly)
         *fProgress.Aborting = false;
     if (!Aborted())
         Finish(Index, Bitmap, Params, Extras, resampled);

@@ -48,6 +48,9 @@ class TRSFrameReaderBase : public IRSFrameReader {
     TRSFrameReadOptions fOptions;
     int64_t fStart = 0, fBytes = -1;
     int32_t fCount = 1;
+    // Set by Decode when it gave the frame as its bytes alone (BytesSuffice): no pixels, and
+    // nothing of the finishing that works on pixels.
+    bool fBytesOnly = false;
 
   private:
     TFacts fFacts;
@@ -55,9 +58,10 @@ class TRSFrameReaderBase : public IRSFrameReader {
 };
 
 // Writes one frame into the file that starts at the stream's position (the stream is there):
-// as its only page, or with Append after the pages it has.
+// as its only page, or with Append after the pages it has; Source as IRSFrameWriter::Append
+// passes it (a writer that keeps no bytes passes over it).
 using TRSPageWrite = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params,
-                                        TProgressRec& Progress, bool Append)>;
+                                        TProgressRec& Progress, bool Append, const TRSFrameSource* Source)>;
 // The OpenWriter of a format whose writer adds a page (TIFF, DCX): frame i gets ImageIndex i
 // and is written from the file's start, appended after the first.
 std::function<std::unique_ptr<IRSFrameWriter>(TStream& Stream, TProgressRec& Progress,

@@ -35,6 +35,12 @@ struct TRSFrameSource {
     // Whether writing this frame right after Previous (nullptr: as a file's first frame)
     // draws it over the picture it was drawn over in its own file.
     virtual bool Follows(const TRSFrameSource* Previous) const = 0;
+    // Whether a write with Params stores what the bytes hold (a TIFF page asked for another
+    // coding since it was read does not).
+    virtual bool Suits(const TIOParams& Params) const {
+        (void)Params;
+        return true;
+    }
 };
 
 // What the holder of the read frames asks of them.
@@ -45,6 +51,12 @@ struct TRSFrameReadOptions {
     // Fills a missing resolution with the holder's default (formats that store one); empty:
     // left as read.
     std::function<void(TIOParams& Params)> FixDefaultDpi;
+    // The holder writes every frame straight back, unchanged and in order, into a file of the
+    // same format: a reader that keeps each frame's bytes (TRSFrameExtras::Source) may then
+    // deliver a frame as its bytes and parameters alone, its data checked as a decode would
+    // check them but no pixels made (the bitmap stays empty). A frame that cannot be had so
+    // is decoded as usual.
+    bool BytesSuffice = false;
 };
 
 // What a read of one frame gives beside its pixels and parameters.
@@ -73,7 +85,8 @@ class IRSFrameReader {
     // Reads frame Index into Bitmap and Params, finished as the holder stores it (default
     // resolution, transparency in the alpha channel, square pixels, a GIF frame composed over
     // the ones before it). A frame that cannot be read sets the abort flag of the progress
-    // record the reader was opened with and leaves Bitmap as it got.
+    // record the reader was opened with and leaves Bitmap as it got. With BytesSuffice a frame
+    // may come as Extras.Source with Bitmap empty.
     virtual void ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras) = 0;
 };
 

@@ -327,7 +327,9 @@ std::vector<const TRSFrameSource*> CopiedFrames(IRSMIOTarget* t, TRSCustomMultiB
         const int32_t src = SelectedOnly ? t->SelectedImage(i) : i;
         const TRSImageInfo* info = c->GetImageInfo(src);
         const TRSFrameSource* s = info ? info->FrameSource.get() : nullptr;
-        const bool follows = s && s->FileType == Code && s->Follows(copied.empty() ? nullptr : copied.back());
+        const bool follows = s && s->FileType == Code &&
+                             s->Follows(copied.empty() ? nullptr : copied.back()) &&
+                             s->Suits(*c->GetParams(src));
         // Untouched since it was read (the list's stamp): equal without reading the pixels back.
         if (follows && s->Stamp != 0 && !c->IsVirtual() && info->image && c->RS_ImageList() &&
             c->RS_ImageList()->GetImageStamp(info->image) == s->Stamp) {

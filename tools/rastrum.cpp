@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,10 +350,19 @@ bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t 
     return false;
 }
 
-// Every page of Input, in order, as the frames of Output through the output format's frame
-// writer; the file appears only when written whole.
-int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32_t InCode, int32_t Count,
-               const std::string& Output, int32_t OutCode) {
+// A page to write: its image and parameters, and the bytes it may be written as; valid until
+// the next page is asked for.
+struct TPageOut {
+    TRSBitmap* Image = nullptr;
+    TIOParams* Params = nullptr;
+    const TRSFrameSource* Source = nullptr;
+};
+// Gives page Index (in order, from 0); false, after printing why, when it could not be read.
+using TPageIn = std::function<bool(int32_t Index, TPageOut& Page)>;
+
+// Count pages from Page as the frames of Output (format OutCode) through the format's frame
+// writer; the file appears only when written whole. The exit code.
+int WriteFrames(const std::string& Output, int32_t OutCode, int32_t Count, const TPageIn& Page) {
     const TRSIOCodec codec = FindIOCodec(OutCode);
     bool aborting = false;
     TProgressRec progress;
@@ -362,19 +372,25 @@ int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32
         TRSFrameWriteOptions options;
         options.Count = Count;
         options.WholeFile = true;
+        // A save that fails keeps what was there before (the stream's own end would put the
+        // part written in place of the file).
+        const auto failed = [&file](int Code) {
+            file.Discard();
+            return Code;
+        };
         const std::unique_ptr<IRSFrameWriter> writer = codec.Frames.OpenWriter(file, progress, options);
+        TPageOut page;
         for (int32_t i = 0; i < Count; ++i) {
-            if (!LoadPage(IO, Input, InCode, i, Count))
-                return 1;
-            if (OutCode == ft::PDF)
-                PreparePDFPage(Image, IO.Params(), InCode);
-            writer->Append(Image, IO.Params(), 0, nullptr);
+            if (!Page(i, page))
+                return failed(1);
+            writer->Append(*page.Image, *page.Params, 0, page.Source);
             if (aborting)
-                return WriteFailure(Output);
+                return failed(WriteFailure(Output));
         }
-        writer->Close(IO.Params());
+        TIOParams none;
+        writer->Close(page.Params ? *page.Params : none);
         if (aborting)
-            return WriteFailure(Output);
+            return failed(WriteFailure(Output));
         file.Commit();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
@@ -384,6 +400,86 @@ int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32
         codec.Frames.FinishFile(Output);
     std::printf("%s: %d pages written\n", Output.c_str(), Count);
     return 0;
+}
+
+// Every page of Input written back into Output of the same format (Code) through the format's
+// frames: one page at a time, and a page the reader keeps the bytes of written back as those
+// bytes (nothing between needs its pixels, so a reader may not even make them). The exit
+// code; -1 when the format reads no frames so.
+int CopyPages(const std::string& Input, int32_t Code, int32_t Count, const std::string& Output) {
+    const TRSIOCodec codec = FindIOCodec(Code);
+    if (!codec.Frames.OpenReader || !codec.Frames.OpenWriter)
+        return -1;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    std::unique_ptr<TRSWideFileStream> in;
+    std::unique_ptr<IRSFrameReader> reader;
+    try {
+        in = std::make_unique<TRSWideFileStream>(Input, fmOpenRead | fmShareDenyWrite);
+        TRSFrameReadOptions read;
+        read.BytesSuffice = true;
+        read.FixDefaultDpi = [](TIOParams& P) {
+            if (P.DpiX() < 2)
+                P.SetDpiX(GetGlobalSettings()->DefaultDPIX());
+            if (P.DpiY() < 2)
+                P.SetDpiY(GetGlobalSettings()->DefaultDPIY());
+        };
+        reader = codec.Frames.OpenReader(*in, progress, read);
+    } catch (const std::exception& e) {
+        SetReadFailureReason(e.what());
+        ReadFailure(Input, Code);
+        return 1;
+    }
+    // The page read last and its source, which the next page's bytes must follow.
+    TRSBitmap image;
+    TIOParams params;
+    TRSFrameExtras extras;
+    std::shared_ptr<TRSFrameSource> previous;
+    return WriteFrames(Output, Code, Count, [&](int32_t Index, TPageOut& Page) {
+        ClearPixelBudgetRefusal();
+        ClearReadFailureReason();
+        image.FreeImage(true);
+        params.Assign(TIOParams());
+        params.SetImageIndex(Index);
+        std::shared_ptr<TRSFrameSource> source = std::move(extras.Source);
+        previous = Page.Source ? std::move(source) : nullptr;
+        extras = TRSFrameExtras();
+        try {
+            reader->ReadFrame(Index, image, params, extras);
+        } catch (const std::exception& e) {
+            SetReadFailureReason(e.what());
+            aborting = true;
+        }
+        TRSBitmap* frame = extras.Image ? extras.Image : &image;
+        const TRSFrameSource* own = extras.Source.get();
+        if (own && (own->FileType != Code || !own->Follows(previous.get())))
+            own = nullptr;
+        if (aborting || (!own && frame->Width() < 1)) {
+            ReadFailure(Input, Code, "page " + std::to_string(Index + 1));
+            return false;
+        }
+        WarnIfShort(Input);
+        Page = {frame, &params, own};
+        return true;
+    });
+}
+
+// Every page of Input, in order, as the frames of Output through the output format's frame
+// writer; the file appears only when written whole.
+int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32_t InCode, int32_t Count,
+               const std::string& Output, int32_t OutCode) {
+    if (InCode == OutCode)
+        if (const int copied = CopyPages(Input, InCode, Count, Output); copied >= 0)
+            return copied;
+    return WriteFrames(Output, OutCode, Count, [&](int32_t Index, TPageOut& Page) {
+        if (!LoadPage(IO, Input, InCode, Index, Count))
+            return false;
+        if (OutCode == ft::PDF)
+            PreparePDFPage(Image, IO.Params(), InCode);
+        Page = {&Image, &IO.Params(), nullptr};
+        return true;
+    });
 }
 
 // Through the component's conversion: rows from reader to writer where the formats allow.

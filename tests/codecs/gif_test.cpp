@@ -562,6 +562,27 @@ TEST(GIFRead, BadDataSetsTheAbortFlagAndLeavesTheBitmap) {
         {"cut inside the table", std::vector<uint8_t>(good.begin(), good.begin() + 15), 0},
         {"frame without data", std::vector<uint8_t>(good.begin(), good.begin() + minCode), 1},
     };
+    // The check that makes no pixels refuses what the decode refuses, with the same count,
+    // and the count that walks the blocks is the editor's.
+    const auto checked = [](const std::vector<uint8_t>& Bytes, int32_t& Frames) {
+        TMemoryStream s;
+        LoadBytes(s, Bytes);
+        bool aborted = false;
+        TProgressRec prog;
+        prog.Aborting = &aborted;
+        TIOParams p;
+        const bool ok = CheckGIFStreamFrame(s, Frames, p, prog);
+        EXPECT_EQ(aborted, !ok);
+        return ok;
+    };
+    const auto counts = [](const std::vector<uint8_t>& Bytes) {
+        TMemoryStream s;
+        LoadBytes(s, Bytes);
+        const int32_t walked = CountGIFFrames(s);
+        EXPECT_EQ(s.Position(), 0);
+        EXPECT_EQ(walked, RemoveGIFFrameStream(s, -1, false));
+        return walked;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TGifRead r;
@@ -571,13 +592,40 @@ TEST(GIFRead, BadDataSetsTheAbortFlagAndLeavesTheBitmap) {
         EXPECT_EQ(r.Frames, c.Frames);
         EXPECT_EQ(r.Bitmap.Width(), 2);
         EXPECT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs8g);
+        int32_t frames = -1;
+        EXPECT_FALSE(checked(c.Bytes, frames));
+        EXPECT_EQ(frames, c.Frames);
+        counts(c.Bytes);
     }
     // Data cut inside the frame keep what was decoded, with the flag.
     TGifRead cut;
-    ReadGIFBytes(std::vector<uint8_t>(good.begin(), good.end() - 3), cut);
+    const std::vector<uint8_t> cutBytes(good.begin(), good.end() - 3);
+    ReadGIFBytes(cutBytes, cut);
     EXPECT_TRUE(cut.Aborted);
     EXPECT_EQ(cut.Bitmap.Width(), 4);
     EXPECT_EQ(cut.Frames, 1);
+    int32_t cutFrames = -1;
+    EXPECT_FALSE(checked(cutBytes, cutFrames));
+    EXPECT_EQ(cutFrames, 1);
+    EXPECT_EQ(counts(cutBytes), 1);
+    int32_t goodFrames = -1;
+    EXPECT_TRUE(checked(good, goodFrames));
+    EXPECT_EQ(goodFrames, 1);
+    EXPECT_EQ(counts(good), 1);
+    // Three frames, then stray bytes, a cut extension and no trailer.
+    std::vector<uint8_t> three = TGifBuilder()
+                                     .Header(4, 4, bw)
+                                     .Control(0)
+                                     .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1))
+                                     .Comment({"note"})
+                                     .Frame(1, 1, 2, 2, std::vector<uint8_t>(4, 0))
+                                     .Raw({0x00, 0x07})
+                                     .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 0))
+                                     .Raw({0x21, 0xFE, 5, 'a'})
+                                     .B;
+    EXPECT_EQ(counts(three), 3);
+    three.resize(three.size() - 8); // now inside the last frame's data
+    EXPECT_EQ(counts(three), 3);
     // Minimum code size 1 (Clear 2, End 3, codes from 2 bits, 3 bits once code 4 is
     // defined): Clear, 0, 1, 4 (= 0 1), End, least significant bit first.
     std::vector<uint8_t> one =
@@ -1146,6 +1194,14 @@ TEST_F(GIFFiles, ScreenAndLoopUpdate) {
     UpdateGIFScreenAndLoop(file, 0, 0, 0); // replaces the extension
     now = ReadBytes(file);
     EXPECT_EQ(now.size(), original.size() + 19);
+    // Already as asked: the file is left as it is, not replaced by a new one.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    UpdateGIFScreenAndLoop(file, 0, 20, 4);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadBytes(file), now);
     const std::string gifsicle = FindTool("gifsicle");
     if (!gifsicle.empty()) {
         std::string info;

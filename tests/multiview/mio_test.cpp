@@ -1,8 +1,8 @@
 // The multi-image I/O component against other programs: animated GIFs from ImageMagick and
 // Pillow composed as "convert -coalesce" composes them, animated PNGs, multi-page TIFFs,
 // videos from ffmpeg, multi-image icons, multi-frame DICOM; and what it writes read back by
-// identify, Pillow, tiffinfo, ffprobe, icotool and dcmdump. Then the dispatch rules, and GIF
-// frames written back as the bytes they were read from.
+// identify, Pillow, tiffinfo, ffprobe, icotool and dcmdump. Then the dispatch rules, GIF
+// frames written back as the bytes they were read from, and TIFF pages as their strips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -711,6 +711,67 @@ TEST_F(MIO, GifFramesChangedInPlaceAreWrittenAnew) {
         if (c.heldWhileWriting)
             e.ReleaseBitmap(c.frame, false);
     }
+}
+
+// Each page of a TIFF as Pillow reads it: its compression and a digest of its strips as the
+// file holds them, one line a page.
+std::vector<std::string> TiffStrips(MIO& t, const std::string& File) {
+    return Lines(t.Python("import hashlib, sys\nfrom PIL import Image\n"
+                          "data = open(sys.argv[1], 'rb').read()\n"
+                          "im = Image.open(sys.argv[1])\n"
+                          "for k in range(im.n_frames):\n"
+                          "    im.seek(k)\n"
+                          "    t = im.tag_v2\n"
+                          "    s = b''.join(data[o:o + n] for o, n in zip(t[273], t[279]))\n"
+                          "    print(t[259], t.get(317, 1), len(t[273]), hashlib.sha1(s).hexdigest())\n",
+                          {File}));
+}
+
+TEST_F(MIO, TiffPagesKeepTheirStripsUntilTheirPixelsOrCodingChange) {
+    // Three pages, LZW with the predictor in strips of 8 rows, as libtiff writes them.
+    std::string tiffcp;
+    ASSERT_TRUE(FoundTool("tiffcp", tiffcp));
+    const std::string plain = dir.File("plain.tif"), source = dir.File("pages.tif");
+    ASSERT_EQ(
+        RunTool({convert, "-size", "40x30", "gradient:red-blue", "gradient:green-yellow",
+                 "gradient:white-black", "-type", "TrueColor", "-depth", "8", "-compress", "None", plain}),
+        0);
+    ASSERT_EQ(RunTool({tiffcp, "-c", "lzw:2", "-r", "8", plain, source}), 0);
+    const std::vector<std::string> strips = TiffStrips(*this, source);
+    ASSERT_EQ(strips.size(), 3u);
+    ASSERT_EQ(strips[0].substr(0, 6), "5 2 4 ") << strips[0];
+
+    // Nothing changed: every page's strips as they were.
+    TRSMultiBitmap m;
+    ASSERT_TRUE(m.Read(source));
+    ASSERT_EQ(m.Count(), 3);
+    const std::string same = dir.File("same.tif");
+    ASSERT_TRUE(m.Write(same));
+    EXPECT_EQ(TiffStrips(*this, same), strips);
+    ExpectSameFrames(*this, same, m);
+
+    // New pixels on page 1: page 0 keeps its strips, page 1 (and those after it) are coded anew.
+    TRSBitmap one = Page(m, 1);
+    one.SetPixels(3, 4, TRGB{1, 2, 3});
+    m.SetImage(1, &one);
+    const std::string edited = dir.File("edited.tif");
+    ASSERT_TRUE(m.Write(edited));
+    const std::vector<std::string> now = TiffStrips(*this, edited);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[0], strips[0]);
+    EXPECT_NE(now[1], strips[1]);
+    ExpectSameFrames(*this, edited, m);
+
+    // Unchanged pixels asked for another coding: coded so, not copied.
+    TRSMultiBitmap z;
+    ASSERT_TRUE(z.Read(source));
+    z.GetParams(0)->SetTIFF_Compression(TIOTIFFCompression::ioTIFF_ZIP);
+    const std::string zip = dir.File("zip.tif");
+    ASSERT_TRUE(z.Write(zip));
+    const std::vector<std::string> zipped = TiffStrips(*this, zip);
+    ASSERT_EQ(zipped.size(), 3u);
+    EXPECT_EQ(zipped[0].substr(0, 2), "8 ") << zipped[0];
+    ExpectSameFrames(*this, zip, z);
 }
 
 } // namespace rs::test::mio_test

@@ -548,6 +548,96 @@ TEST_F(RastrumCli, DpiDrawsPdfPagesAtTheResolutionAsked) {
     EXPECT_NE(Run({"load", File("same.ppm")}).FirstLine().find(": 24 x 16, "), std::string::npos);
 }
 
+// A GIF and a TIFF converted into their own format are written back frame by frame as the
+// bytes they were read from: every GIF frame's blocks and every TIFF page's strips are the
+// input's, and Pillow reads the same frames. A frame whose codes a decode refuses is not
+// passed on as bytes: the conversion fails naming it, as it did when frames were decoded, and
+// the file it would have replaced stays as it was.
+TEST_F(RastrumCli, FramesOfTheSameFormatAreWrittenBackAsTheirBytes) {
+    std::string py, tiffcp;
+    ASSERT_TRUE(FoundPython("PIL.Image", py));
+    ASSERT_TRUE(FoundTool("tiffcp", tiffcp));
+    ASSERT_EQ(
+        RunTool({py, "-c",
+                 "import sys\nfrom PIL import Image, ImageDraw\n"
+                 "fr = []\n"
+                 "for k in range(5):\n"
+                 "    im = Image.new('RGB', (64, 48), (250, 240 - 30 * k, 20 * k))\n"
+                 "    d = ImageDraw.Draw(im)\n"
+                 "    d.rectangle([k * 9, k * 5, k * 9 + 15, k * 5 + 11], fill=(30, 30 * k, 200))\n"
+                 "    d.line([0, 47 - k, 63, k], fill=(10 * k, 90, 20))\n"
+                 "    fr.append(im)\n"
+                 "p = [f.quantize(32 + k) for k, f in enumerate(fr)]\n"
+                 "p[0].save(sys.argv[1], save_all=True, append_images=p[1:], duration=[40, 0, 90, 30, 60],"
+                 " loop=0)\n"
+                 "fr[0].save(sys.argv[2], save_all=True, append_images=fr[1:4])\n",
+                 File("in.gif"), File("plain.tif")}),
+        0);
+    ASSERT_EQ(RunTool({tiffcp, "-c", "lzw:2", "-r", "5", File("plain.tif"), File("in.tif")}), 0);
+    // Per frame: the RGBA pixels Pillow composes and, for a TIFF page, its compression and
+    // strips as the file holds them, digested.
+    const std::string frames = "import hashlib, sys\nfrom PIL import Image, ImageSequence\n"
+                               "data = open(sys.argv[1], 'rb').read()\n"
+                               "im = Image.open(sys.argv[1])\n"
+                               "for k, f in enumerate(ImageSequence.Iterator(im)):\n"
+                               "    px = hashlib.sha1(f.convert('RGBA').tobytes()).hexdigest()\n"
+                               "    own = []\n"
+                               "    if im.format == 'TIFF':\n"
+                               "        t = f.tag_v2\n"
+                               "        own = [t[259]] + [data[o:o + n] for o, n in zip(t[273], t[279])]\n"
+                               "    print(k, px, hashlib.sha1(repr(own).encode()).hexdigest())\n";
+    const auto described = [&](const std::string& Path) {
+        std::string out;
+        EXPECT_EQ(RunToolCapture({py, "-c", frames, Path}, out), 0) << out;
+        return out;
+    };
+    for (const char* ext : {"gif", "tif"}) {
+        SCOPED_TRACE(ext);
+        const std::string in = File(std::string("in.") + ext), out = File(std::string("out.") + ext);
+        const TCall r = Run({"convert", in, out});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.FirstLine(),
+                  out + (std::string(ext) == "gif" ? ": 5 pages written" : ": 4 pages written"));
+        EXPECT_EQ(described(out), described(in));
+    }
+    // A file we wrote, written back again, comes out byte for byte (a frame without a graphic
+    // control block got one the first time, for its delay).
+    ASSERT_EQ(Run({"convert", File("out.gif"), File("again.gif")}).Code, 0);
+    EXPECT_EQ(ReadFile(File("again.gif")), ReadFile(File("out.gif")));
+
+    // Frame 3 with a code size the decoder refuses (its image data's first byte).
+    ASSERT_EQ(RunTool({py, "-c",
+                       "import sys\nd = bytearray(open(sys.argv[1], 'rb').read())\n"
+                       "p = 13 + (3 << ((d[10] & 7) + 1) if d[10] & 0x80 else 0)\n"
+                       "n = 0\n"
+                       "while True:\n"
+                       "    if d[p] == 0x21:\n"
+                       "        p += 2\n"
+                       "        while d[p]:\n"
+                       "            p += d[p] + 1\n"
+                       "        p += 1\n"
+                       "        continue\n"
+                       "    p += 10 + (3 << ((d[p + 9] & 7) + 1) if d[p + 9] & 0x80 else 0)\n"
+                       "    if n == 2:\n"
+                       "        d[p] = 12\n"
+                       "        break\n"
+                       "    p += 1\n"
+                       "    while d[p]:\n"
+                       "        p += d[p] + 1\n"
+                       "    p += 1\n"
+                       "    n += 1\n"
+                       "open(sys.argv[2], 'wb').write(d)\n",
+                       File("in.gif"), File("bad.gif")}),
+              0);
+    // The output it would have replaced is kept as it was, not the part written.
+    const std::string kept = ReadFile(File("in.gif"));
+    ASSERT_EQ(RunTool({"cp", File("in.gif"), File("bad-out.gif")}), 0);
+    const TCall bad = Run({"convert", File("bad.gif"), File("bad-out.gif")});
+    EXPECT_EQ(bad.Code, 1);
+    EXPECT_NE(bad.Err.find("page 3 could not be read"), std::string::npos) << bad.Err;
+    EXPECT_EQ(ReadFile(File("bad-out.gif")), kept);
+}
+
 // The converter saves PDF and PostScript pages with its own writers (no GUI library at start,
 // which the image-only test checks): the PDF page holds the picture's exact samples and
 // passes qpdf; the PostScript file is one page that ghostscript draws.
