@@ -370,6 +370,8 @@ void ActionDispatcher::UpdateAll() {
                 continue;
             TAction* a = actions[i];
             try {
+                if (a->OnListUpdate && a->OnListUpdate(*a))
+                    continue;
                 if (a->OnUpdate) {
                     a->OnUpdate(a);
                     continue;
