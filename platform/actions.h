@@ -136,6 +136,8 @@ class ActionDispatcher {
     void UpdateAll();
     // Update passes run so far (by the idle timer or UpdateAll).
     int64_t UpdatePasses() const { return fPasses; }
+    // Whether an update pass is running (UpdatePasses is then its number).
+    bool InPass() const { return fInPass; }
     // Whether idle updates run (default true). Benchmarks and tests that count passes turn
     // them off.
     bool IdleUpdates() const { return fIdleUpdates; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "actions.h"
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview_p.h"
@@ -1121,7 +1122,21 @@ bool TRastrumView::IsEmpty(bool QuickCheck) {
         return false;
     if (fRSBitmap->Width() > 1 && fRSBitmap->Height() > 1 && fRSBitmap->Modified())
         return false;
-    return fRSBitmap->Width() <= 1 && fRSBitmap->Height() <= 1;
+    // A 1 x 1 image is the blanked view's, whatever its colour.
+    if (fRSBitmap->Width() <= 1 && fRSBitmap->Height() <= 1)
+        return true;
+    return BitmapIsBlank();
+}
+
+bool TRastrumView::BitmapIsBlank() {
+    TRSBitmap& b = *fRSBitmap;
+    const ActionDispatcher& d = ActionDispatcher::Instance();
+    TBlankAnswer& a = fBlankAnswer;
+    if (d.InPass() && a.Pass == d.UpdatePasses() && a.Bitmap == &b && a.Width == b.Width() &&
+        a.Height == b.Height() && a.Format == b.PixelFormat())
+        return a.Blank;
+    a = {&b, d.InPass() ? d.UpdatePasses() : -1, b.Width(), b.Height(), b.PixelFormat(), b.IsBlank()};
+    return a.Blank;
 }
 
 void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {

@@ -840,6 +840,19 @@ class TRastrumView : public TRSView,
     TTouchHost fTouchHost{*this};
     TRSGestureHandler fTouch{fTouchHost, {}};
     void ApplyScrollBars();
+
+    // The blank test of IsEmpty reads every byte of a one-colour image. One update pass of
+    // the actions asks it once per action, so the answer is kept for the pass it was found
+    // in, for the same bitmap at the same size and format (outside a pass it is not kept).
+    struct TBlankAnswer {
+        const TRSBitmap* Bitmap = nullptr;
+        int64_t Pass = -1;
+        int32_t Width = 0, Height = 0;
+        TRSPixelFormat Format{};
+        bool Blank = false;
+    };
+    TBlankAnswer fBlankAnswer;
+    bool BitmapIsBlank();
 };
 
 } // namespace rs

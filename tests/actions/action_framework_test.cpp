@@ -232,7 +232,7 @@ TEST_F(ActionFramework, EnableRuleTable) {
         case EmptyOne:
             break;
         case Blank:
-            // A new canvas nobody drew on (not empty for this view: see below).
+            // A new canvas nobody drew on: empty, but larger than 1 x 1.
             v->RSBitmap()->Allocate(640, 480, TRSPixelFormat::rs24RGB);
             v->RSBitmap()->SetModified(false);
             break;
@@ -262,7 +262,7 @@ TEST_F(ActionFramework, EnableRuleTable) {
     const Row rows[] = {
         //                 Empty  Blank  Image  Sel    Layer  Backgr Pdf    Disabled
         {"TTestCount", {true, true, true, true, true, true, false, false}},
-        {"TTestImage", {false, true, true, true, true, true, false, false}},
+        {"TTestImage", {false, false, true, true, true, true, false, false}},
         {"TTestBaseImage", {false, true, true, true, true, true, false, false}},
         {"TTestSelection", {false, false, false, true, false, false, false, false}},
         {"TTestSelLayer", {false, false, false, false, true, true, false, false}},
@@ -271,9 +271,9 @@ TEST_F(ActionFramework, EnableRuleTable) {
     };
     for (int s = EmptyOne; s <= Disabled; ++s) {
         auto v = make(static_cast<State>(s));
-        // A new view is empty (1 x 1), and so is the PDF viewer without a document; this view
-        // counts a new canvas larger than 1 x 1 as content.
-        ASSERT_EQ(v->IsEmpty(false), s == EmptyOne || s == Pdf) << "state " << s;
+        // A new view is empty (1 x 1), and so are a blank canvas nobody drew on and the PDF
+        // viewer without a document.
+        ASSERT_EQ(v->IsEmpty(false), s == EmptyOne || s == Blank || s == Pdf) << "state " << s;
         for (const Row& r : rows) {
             TTestAction a(r.Action);
             EXPECT_EQ(a.BaseEnabled(v.get()), r.Expected[s]) << r.Action << " in state " << s;

@@ -128,9 +128,11 @@ class ModeActions : public TCodecsStartedTest {
             v->RSBitmap()->SetModified(false);
             v->RS_SetImageHasContent(false);
         }
-        // Only a bitmap of at most 1 x 1 is empty; a shape, line or text layer current has none.
-        const bool noImage = State == TState::Empty || State == TState::LayersShape ||
-                             State == TState::LayersLine || State == TState::LayersText;
+        // A bitmap of at most 1 x 1 is empty, and so is a canvas nobody drew on; a shape, line or
+        // text layer current has none.
+        const bool noImage = State == TState::Empty || State == TState::Blank ||
+                             State == TState::LayersShape || State == TState::LayersLine ||
+                             State == TState::LayersText;
         if (State < TState::PdfOn) {
             EXPECT_EQ(v->IsEmpty(), noImage);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "actions.h"
 #include "offscreen_view.h"
 #include "rastrumview.h"
 #include "rsviewaxis.h"
@@ -30,6 +31,69 @@ TEST(ViewModel, NewView) {
     EXPECT_EQ(v->Zoom(), 100);
     EXPECT_TRUE(v->IsEmpty());
     EXPECT_FALSE(v->Modified());
+}
+
+// The full emptiness test: content loaded on the background, a modified bitmap, else the
+// bitmap's blank test (every byte as the first); a 1 x 1 image is always empty.
+TEST(ViewModel, EmptyIsTheBlankTestUnlessContentOrModified) {
+    struct Case {
+        const char* Name;
+        int32_t W, H;
+        uint32_t Colour;
+        bool Modified, Content, Speck, Empty;
+    };
+    const Case cases[] = {
+        {"new white canvas", 640, 480, 0xFFFFFF, false, false, false, true},
+        {"new black canvas", 64, 48, 0x000000, false, false, false, true},
+        {"one-colour red canvas (bytes differ)", 64, 48, 0x0000FF, false, false, false, false},
+        {"white canvas with one dark speck", 64, 48, 0xFFFFFF, false, false, true, false},
+        {"white canvas, modified", 64, 48, 0xFFFFFF, true, false, false, false},
+        {"white canvas, loaded content", 64, 48, 0xFFFFFF, false, true, false, false},
+        {"1 x 1 red", 1, 1, 0x0000FF, false, false, false, true},
+        {"1 x 1 red, modified", 1, 1, 0x0000FF, true, false, false, true},
+        {"1 x 40 white, modified", 1, 40, 0xFFFFFF, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        auto v = TRastrumView::Create();
+        TRSBitmap& b = *v->RSBitmap();
+        b.Allocate(c.W, c.H, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(c.Colour));
+        if (c.Speck)
+            static_cast<uint8_t*>(b.GetScanLine(c.H - 1))[3 * (c.W - 1) + 1] = 7;
+        b.SetModified(c.Modified);
+        v->RS_SetImageHasContent(c.Content);
+        EXPECT_EQ(v->IsEmpty(false), c.Empty) << c.Name;
+        EXPECT_EQ(v->IsEmpty(true), c.W < 2 && c.H < 2) << c.Name;
+    }
+}
+
+// The blank answer is kept for one update pass of the actions at most: a bitmap drawn on
+// between passes, or resized within one, is tested again.
+TEST(ViewModel, TheBlankAnswerLastsOneUpdatePass) {
+    auto v = TRastrumView::Create();
+    TRSBitmap& b = *v->RSBitmap();
+    b.Allocate(32, 32, TRSPixelFormat::rs24RGB);
+    b.Fill(static_cast<double>(0xFFFFFF));
+    b.SetModified(false);
+    TAction probe;
+    std::vector<bool> seen;
+    probe.OnUpdate = [&](TObject*) { seen.push_back(v->IsEmpty(false)); };
+    ActionDispatcher& d = ActionDispatcher::Instance();
+    d.UpdateAll();
+    static_cast<uint8_t*>(b.GetScanLine(5))[7] = 0;
+    EXPECT_FALSE(v->IsEmpty(false)) << "outside a pass nothing is kept";
+    d.UpdateAll();
+    b.Fill(static_cast<double>(0xFFFFFF));
+    b.SetModified(false);
+    probe.OnUpdate = [&](TObject*) {
+        seen.push_back(v->IsEmpty(false));
+        b.Allocate(16, 16, TRSPixelFormat::rs24RGB);
+        b.Fill(static_cast<double>(0x0000FF));
+        b.SetModified(false);
+        seen.push_back(v->IsEmpty(false));
+    };
+    d.UpdateAll();
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(ViewModel, PlacementCentredAndTopLeft) {
