@@ -8,6 +8,7 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsutils_text.h"
+#include "rsvect_tools_p.h"
 #include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
@@ -21,30 +22,6 @@ namespace rs {
 
 using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
-
-namespace {
-// The view's grips of the editor's corner and side grips.
-constexpr std::pair<TRSVGripping, TRSGrip> kBoxGrips[] = {
-    {rsgrTopLeft, TRSGrip::rsTopLeft},         {rsgrTopRight, TRSGrip::rsTopRight},
-    {rsgrBottomRight, TRSGrip::rsBottomRight}, {rsgrBottomLeft, TRSGrip::rsBottomLeft},
-    {rsgrLeft, TRSGrip::rsLeftSide},           {rsgrRight, TRSGrip::rsRightSide},
-    {rsgrUpper, TRSGrip::rsTopSide},           {rsgrBottom, TRSGrip::rsBottomSide}};
-
-// The view's grip of what the editor found: a translation, a corner or side (a segment's ends
-// are its corners), or an angle's point.
-TRSVGripping VectGrip(const TRSGripHit& H) {
-    if (!H.Found())
-        return rsgrNone;
-    if (H.Move)
-        return rsgrTranslation;
-    if (H.Grip == TRSGrip::rsNone)
-        return static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + std::clamp(H.Point, 0, 2));
-    for (const auto& [Vect, Stack] : kBoxGrips)
-        if (Stack == H.Grip)
-            return Vect;
-    return rsgrNone;
-}
-} // namespace
 
 TRastrumVect::TRastrumVect(TComponent* AOwner)
     : TRastrumView(AOwner), fStore(this), fDrawer(fStore), fMeasure(fStore) {
@@ -77,6 +54,7 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
     fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
+    RegisterVectorTools(); // the tools of the modes, when no start step registered them
     fEditHost = NewEditHost(*this);
     fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
     fEditor->KeepSelectionWhole = true;
@@ -123,8 +101,8 @@ std::unique_ptr<TRastrumVect> TRastrumVect::CreateInternal(TComponent* AOwner) {
 
 void TRastrumVect::CancelInteracts() {
     fMouseOver = -1;
-    if (fInserting == TRSVObjectKind::rskANGLE)
-        SettleUnfinishedAngle();
+    if (fModeTool)
+        fModeTool->CancelEntry();
     fInserting = TRSVObjectKind::rskNONE;
     fInsertingPolylineObject = -1;
     fInsertingAngleObject = -1;
@@ -137,44 +115,6 @@ void TRastrumVect::CancelInteracts() {
         fTextEditing = -1;
         Update();
     }
-}
-
-void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
-    CancelInteracts();
-    if (V == fMouseInteractVt)
-        return;
-    SetMouseInteractLayers(TRSMouseInteractLayers{});
-    bool Repaint = fMouseInteractVt.Contains(miEditPolyline);
-    const bool UnStamp = V.Contains(miUnStampMode);
-    static constexpr TRSMouseInteractVtItem Order[] = {
-        miArea,        miLineLen,  miPutLine,           miPutLineLabel, miPutBox,  miPutEllipse,
-        miPutBitmap,   miPutText,  miPutMemo,           miObjectSelect, miDragLen, miPutRuler,
-        miPutPolyLine, miPutAngle, miPutExtendedObject, miEditPolyline};
-    for (const TRSMouseInteractVtItem I : Order) {
-        if (V.Contains(I) && !fMouseInteractVt.Contains(I)) {
-            V = TRSMouseInteractVt{I};
-            if (I != miArea && I != miLineLen)
-                TRastrumView::SetMouseInteractGeneral(TRSMouseInteract{});
-            Repaint = Repaint || I == miEditPolyline;
-            break;
-        }
-    }
-    if (UnStamp)
-        V.Include(miUnStampMode);
-    fMouseInteractVt = V;
-    fLastHintValue = 0;
-    fShowHint = V.Contains(miArea) || V.Contains(miLineLen);
-    if (fShowHint)
-        fHintX = Width() / 2, fHintY = Height() / 2;
-    if (Repaint || fShowHint)
-        Update();
-}
-
-void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
-    TRastrumView::SetMouseInteractGeneral(Value);
-    if (Value != TRSMouseInteract{})
-        fMouseInteractVt = fMouseInteractVt * TRSMouseInteractVt{miArea, miLineLen, miUnStampMode};
-    CancelInteracts();
 }
 
 // ---------------------------------------------------------------------------
@@ -690,10 +630,6 @@ int32_t TRastrumVect::FindObjectAt(int32_t X, int32_t Y, double& Distance) {
     return FindObjectAtEx(X, Y, false, Distance);
 }
 
-TRSVGripping TRastrumVect::GrippingAt(int32_t X, int32_t Y) {
-    return VectGrip(GripEditor().GripUnder(X, Y));
-}
-
 // ---------------------------------------------------------------------------
 // Events the store raises
 
@@ -758,17 +694,15 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
 }
 
 void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
     TRastrumView::MouseDown(Button, Shift, X, Y);
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
     fLeftDown = true;
-    const TRSMouseInteractVt& V = fMouseInteractVt;
-    // Each press that does not continue a polyline takes an undo point; the release drops
-    // it when nothing changed.
-    if (!(fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0)) {
+    // Each press that does not go on with the object being entered takes an undo point; the
+    // release drops it when nothing changed.
+    if (!(fModeTool && fModeTool->Continues())) {
         fVectorialChanged = false;
         ObjAutoSaveUndo();
     }
@@ -780,126 +714,16 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         fTextEditing = -1;
         Update();
     }
-    fCurPolylineIntraGrip = -1;
-    if (fInserting == rskNONE) {
+    if (fInserting == TRSVObjectKind::rskNONE) {
         fVectorialChanged = false;
         fVectorialChanging = false;
     }
-    static constexpr std::pair<TRSMouseInteractVtItem, TRSVObjectKind> Placing[] = {
-        {miPutLine, rskLINE},       {miPutLineLabel, rskLINELABEL},
-        {miPutRuler, rskRULER},     {miPutBox, rskBOX},
-        {miPutEllipse, rskELLIPSE}, {miPutBitmap, rskBITMAP},
-        {miPutText, rskTEXT},       {miPutMemo, rskMEMO},
-        {miDragLen, rskLINE},       {miPutExtendedObject, rskEXTENDED}};
-    bool Placed = false;
-    for (const auto& [Item, Kind] : Placing)
-        if (V.Contains(Item)) {
-            fInserting = Kind;
-            Placed = true;
-            break;
-        }
-    if (!Placed && V.Contains(miPutAngle)) {
-        if (!fDoubleClicking)
-            PutAnglePoint(Shift, X, Y);
-    } else if (!Placed && V.Contains(miPutPolyLine)) {
-        PressPolyline(Shift, X, Y);
-    } else if (!Placed && V.Contains(miEditPolyline)) {
-        PressEditPolyline(X, Y);
-    } else if (!Placed && V.Contains(miObjectSelect)) {
-        PressSelect(Button, Shift, X, Y);
-    }
+    if (fModeTool)
+        fModeTool->Press(Button, Shift, X, Y);
     fVMoveX = X, fVMoveY = Y;
 }
 
-void TRastrumVect::ClampPolylinePoint(int32_t& X, int32_t& Y) {
-    if (!AllowOutOfBitmapPolylines) {
-        const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
-        X = C.X, Y = C.Y;
-    }
-}
-
-void TRastrumVect::PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y) {
-    using enum TRSVObjectKind;
-    ClampPolylinePoint(X, Y);
-    if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        const int32_t h = fInsertingPolylineObject;
-        const int32_t L = fStore.GetObjRecord(h).Layer;
-        if (Constrained(Shift)) {
-            const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-            const TPoint W = ToWindow(L, Last.X, Last.Y);
-            ConstrainLineEnd(W.X, W.Y, X, Y);
-            fStartX = X, fStartY = Y;
-        }
-        const TPoint B = ToBitmap(L, X, Y);
-        fStore.AddPolyLinePoint(h, B.X, B.Y);
-        if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
-            EndEnteringPolyline();
-    } else {
-        fInserting = rskPOLYLINE;
-        TRSVObject& T = fStore.Template();
-        T.PolyPoints.clear();
-        T.Kind = rskPOLYLINE;
-        T.x1 = T.y1 = 1000000;
-        T.x2 = T.y2 = -1000000;
-        fVectorialChanged = true;
-        fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-        const TPoint B = ToBitmap(T.Layer, X, Y);
-        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-        fStore.UnSelAllObjects();
-    }
-    Update();
-}
-
-void TRastrumVect::PressEditPolyline(int32_t& X, int32_t& Y) {
-    ClampPolylinePoint(X, Y);
-    fCurPolylineGrip = PolylinePointAt(X, Y);
-    if (fCurPolylineGrip >= 0) {
-        int32_t h = -1;
-        PolylineSelected(h);
-        fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
-    } else {
-        fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
-    }
-}
-
-void TRastrumVect::PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
-    double d = 0;
-    if (fDoubleClicking) {
-        const int32_t h = FindObjectAtEx(X, Y, true, d);
-        if (h >= 0)
-            DoObjectDblClick(h);
-        if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
-            // The text goes into in-place editing, selected alone with its group.
-            for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                if (s != h)
-                    DoUserDeselectObject(s);
-            const bool Was = fStore.IsSelObject(h);
-            fStore.UnSelAllObjects();
-            fStore.SelectObjectWithEvent(h);
-            if (!Was)
-                DoUserSelectObject(h);
-            fTextEditing = h;
-            BeginTextEdit();
-            Update();
-        }
-    } else {
-        // The press selects first (not on the move zone of the central grip) and then
-        // drags what the editor finds under the pointer.
-        const TRSVGripping G = GrippingAt(X, Y);
-        if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
-            SelectAtPoint(Shift, X, Y, true);
-        fEditor->CancelDrag();
-        fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
-        if (fGripping == rsgrNone)
-            fRangeSelecting = EnableRangeObjectsSelection;
-    }
-    if (TRSExtendedObject* E = ExtendedAt(X, Y))
-        E->MouseDown(Button, Shift, X, Y);
-}
-
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
     if (fDoubleClicking) {
         fDoubleClicking = false;
         return;
@@ -909,114 +733,25 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const int32_t RawX = X, RawY = Y;
     const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
     X = Clamped.X, Y = Clamped.Y;
-    const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        // Points follow the dragged pointer.
-        const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
-        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(L, RawX, RawY) : ToBitmap(L, X, Y);
-        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-        Update();
-    } else if (Captured && fInserting == rskANGLE) {
-        MouseAutoScroll();
-        fVMoveX = X, fVMoveY = Y;
-        Update();
-    } else if (Captured && fInserting != rskNONE) {
-        DragPlacing(Shift, X, Y, RawX, RawY);
-    } else if (Captured && fGripping != rsgrNone) {
-        DoBeforeVectorialChanged();
-        fEditor->Step(Shift, X, Y);
-    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
-        DragPolylinePoint(X, Y);
-    } else if (Captured && fRangeSelecting) {
-        DragRange(Shift, X, Y);
-    } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        TrackNextSegment(Shift, X, Y);
-    } else if (!Captured && fInserting == rskANGLE) {
-        fVMoveX = X, fVMoveY = Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        Update();
-    } else if (!Captured) {
+    if (Shift.Contains(TShiftStateItem::ssLeft)) {
+        if (fModeTool)
+            fModeTool->Drag(Shift, X, Y, RawX, RawY);
+    } else if (!(fModeTool && fModeTool->Track(Shift, X, Y))) {
         if (OnObjectOver) {
             double d = 0;
             const int32_t h = FindObjectAtEx(X, Y, false, d);
             if (h >= 0)
                 DoObjectOver(h);
         }
-        UpdateEditCursor(Shift, X, Y);
+        if (fModeTool)
+            fModeTool->Hover(Shift, X, Y);
     }
     if (fShowHint) {
         fHintX = std::max(fMovX, 0), fHintY = std::max(fMovY, 0);
         Update();
     }
-    if (fInserting == rskNONE)
+    if (fInserting == TRSVObjectKind::rskNONE)
         ExtendedMouseOver(Shift, X, Y);
-}
-
-void TRastrumVect::DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
-    using enum TRSVObjectKind;
-    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
-    SetViewUnstable();
-    MouseAutoScroll();
-    if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-        fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
-    } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-        fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        if (Measuring)
-            fShowHint = true;
-    } else if (Constrained(Shift) &&
-               (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
-        const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
-        fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
-        fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
-    } else {
-        fVMoveX = X, fVMoveY = Y;
-        TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
-        if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
-            fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
-    }
-    Update();
-}
-
-void TRastrumVect::DragPolylinePoint(int32_t X, int32_t Y) {
-    int32_t h = -1;
-    if (PolylineSelected(h)) {
-        MouseAutoScroll();
-        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-        DoBeforeVectorialChanged();
-        MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
-        fPolylinePointMoved = true;
-        Update();
-    }
-}
-
-void TRastrumVect::DragRange(TShiftState Shift, int32_t X, int32_t Y) {
-    MouseAutoScroll();
-    fVMoveX = X, fVMoveY = Y;
-    if (!Shift.Contains(TShiftStateItem::ssShift))
-        fStore.UnSelAllObjects();
-    const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
-    fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
-                               std::max(A.Y, B.Y));
-    VectSelectObject();
-    Update();
-}
-
-void TRastrumVect::TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y) {
-    // The rubber line of the next segment.
-    const int32_t h = fInsertingPolylineObject;
-    const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-    const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-    fStartX = W.X, fStartY = W.Y;
-    fVMoveX = X, fVMoveY = Y;
-    if (Constrained(Shift))
-        ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-    if (fMouseInteractVt.Contains(miDragLen))
-        fShowHint = true;
-    Update();
 }
 
 TRect TRastrumVect::SelectionBounds() {
@@ -1067,46 +802,7 @@ void TRastrumVect::EndEnteringPolyline() {
     DoNewObject(h);
 }
 
-void TRastrumVect::PlaceObject() {
-    using enum TRSVObjectKind;
-    TRSVObject& T = fStore.Template();
-    const bool Click = fVMoveX == fStartX && fVMoveY == fStartY;
-    const TPoint S = ToBitmap(T.Layer, fStartX, fStartY);
-    if (Click) {
-        const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
-        T.x1 = CenterNewObjects ? S.X - w / 2 : S.X;
-        T.y1 = CenterNewObjects ? S.Y - h / 2 : S.Y;
-        T.x2 = T.x1 + w, T.y2 = T.y1 + h;
-    } else {
-        const TPoint E = ToBitmap(T.Layer, fVMoveX, fVMoveY);
-        T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
-    }
-    T.Kind = fInserting;
-    if (fMouseInteractVt.Contains(miDragLen)) { // measuring only
-        const double Value = MeasureHintValue();
-        fShowHint = false;
-        if (OnDragLenEnd)
-            OnDragLenEnd(this, Value);
-        return;
-    }
-    DoBeforeVectorialChanged();
-    const int32_t h = fStore.AddObjectFromRecord(T, true);
-    if (!KeepsDirection(fInserting))
-        TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-    fStore.UnSelAllObjects();
-    DoNewObject(h);
-    fStore.AddToSelection(RSV_LAST, false);
-    VectSelectObject();
-    fVectorialChanged = true;
-    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO)) {
-        fTextEditing = h; // ending the edit raises the change event
-        BeginTextEdit();
-    } else
-        DoVectorialChanged();
-}
-
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
     TRastrumView::MouseUp(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft)
         fLeftDown = false;
@@ -1117,47 +813,25 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     }
     fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
     const bool NoMove = X == fStartX && Y == fStartY;
-    const bool Entering =
-        fInserting == rskANGLE ||
-        (fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp);
-    if (Button == TMouseButton::mbLeft && !Entering) {
+    if (Button == TMouseButton::mbLeft && !(fModeTool && fModeTool->Entering())) {
         if (fTextEditing >= 0)
             return; // a text went into editing at this press
+        // With miUnStampMode a click places nothing; selecting and measuring take clicks.
         const bool UnStamp = NoMove && fMouseInteractVt.Contains(miUnStampMode) &&
                              !fMouseInteractVt.Contains(miObjectSelect) &&
                              !fMouseInteractVt.Contains(miLineLen) && !fMouseInteractVt.Contains(miArea);
         if (!UnStamp) {
-            if (fInserting == rskPOLYLINE) {
-                EndEnteringPolyline();
-            } else if (fInserting != rskNONE) {
-                PlaceObject();
-            } else if (fGripping != rsgrNone && !(fGripping == rsgrTranslation && NoMove)) {
-                for (const int32_t h : fStore.SelObjects())
-                    if (!KeepsDirection(fStore.GetObjKind(h)))
-                        TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-                DoVectorialChanged();
-            } else if ((fMouseInteractVt.Contains(miObjectSelect) ||
-                        fMouseInteractVt.Contains(miEditPolyline)) &&
-                       NoMove && (!SelectOnMouseDown || fSelectOnMouseDown_WasSelected) && !fRangeSelecting) {
-                SelectAtPoint(Shift, X, Y, false);
-            }
-            EditPolylineOnRelease(Shift, X, Y);
+            if (fModeTool)
+                fModeTool->Release(Shift, X, Y, NoMove);
             Update();
         }
         if (fEditor->DragActive())
             fEditor->Release(Button, Shift, X, Y);
-        fInserting = rskNONE;
+        fInserting = TRSVObjectKind::rskNONE;
         fGripping = rsgrNone;
         fRangeSelecting = false;
-        fCurPolylineGrip = -1;
-        fCurPolylineIntraGrip = -1;
-        fPolylinePointMoved = false;
-        if (fMouseInteractVt.Contains(miObjectSelect)) {
-            double d = 0;
-            const int32_t h = FindObjectAt(X, Y, d);
-            if (h >= 0)
-                DoObjectClick(h);
-        }
+        if (fModeTool)
+            fModeTool->Released(X, Y);
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))
         E->MouseUp(Button, Shift, X, Y);

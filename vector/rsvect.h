@@ -52,6 +52,15 @@ enum class TRSMouseInteractVtItem : uint8_t {
 };
 using TRSMouseInteractVt = TSet<TRSMouseInteractVtItem, 24>;
 
+// The registration key of the tool of each vector mode: kFirstVectModeTool plus the item's bit
+// (keys below it are other libraries' and tests').
+inline constexpr int kFirstVectModeTool = 96;
+TRSInteractionTool VectModeTool(TRSMouseInteractVtItem Item);
+// Registers the kind and the factory of each vector mode's tool that has none yet (neither
+// serves the image view's own modes: a vector view switches them on with its items).
+// RegisterVectorEditorUnit calls it, and every vector view when it is made.
+void RegisterVectorTools();
+
 enum class TRSVGripping : uint8_t {
     rsgrNone,
     rsgrTopLeft,
@@ -126,8 +135,12 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // ---- interactions ----
     TRSMouseInteractVt MouseInteractVt() const { return fMouseInteractVt; }
     // Adding one item switches to it alone (miUnStampMode kept); a vector interaction other
-    // than measuring turns the view's own interactions off.
+    // than measuring turns the view's own interactions off. The tool of each item set is
+    // made (VectModeTool, RegisterVectorTools) and switched on, the others off.
     void SetMouseInteractVt(TRSMouseInteractVt V);
+    // A new tool of a vector mode for View: the factory RegisterVectorTools registers under
+    // VectModeTool(Item). nullptr for a view that is no vector view.
+    static std::unique_ptr<TRSUserInteraction> NewModeTool(TRSMouseInteractVtItem Item, TRastrumView* View);
     // The view's own interactions: a non-empty set leaves only the measuring items.
     void SetMouseInteractGeneral(const TRSMouseInteract& Value) override;
     // Forgets the object under the mouse, the placing and the grip, and ends a text edit.
@@ -519,12 +532,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t fTextEditing = -1;
     int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
     int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
-    int32_t fCurPolylineGrip = -1;
-    int32_t fCurPolylineIntraGrip = -1;
-    TPoint fPointDragStart{0, 0}; // the grabbed polyline point at the press, bitmap pixels
-    bool fPolylinePointMoved = false;
-    int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
-    int32_t fMouseDownLayer = 0;  // the layer under the press
+    int32_t fMovX = 0, fMovY = 0;     // last pointer position, window pixels
+    int32_t fMouseDownLayer = 0;      // the layer under the press
     bool fVectorialChanging = false;
     bool fShowHint = false;
     int32_t fHintX = 0, fHintY = 0;
@@ -547,41 +556,25 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     int32_t LayerUnder(int32_t X, int32_t Y);
     // The stack editor with the grip look of the view (ObjGripSize, ObjGripShape).
     TRSStackEditor& GripEditor();
-    // The grip under a window point among the selected objects, as the editor finds it.
-    TRSVGripping GrippingAt(int32_t X, int32_t Y);
     bool Constrained(TShiftState Shift) const;
     bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
+    // The object under a window point selected (Shift: added or taken away); a press on an
+    // object selected already only notes it (fSelectOnMouseDown_WasSelected) for the click.
     void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
-    // The press of each mode that does more than place: a polyline's next point (the point
-    // clamped and constrained in X and Y), the point or segment of the polyline edited, and
-    // selecting with the drag of a grip or of the selection.
-    void PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y);
-    void PressEditPolyline(int32_t& X, int32_t& Y);
-    void PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    // A polyline point kept inside its layer unless AllowOutOfBitmapPolylines.
-    void ClampPolylinePoint(int32_t& X, int32_t& Y);
-    // The moves of the modes with the button held: the rubber band of an object being placed
-    // (Raw: the point before it was kept inside the layer), a polyline point dragged, the
-    // range selected; and without it the rubber line of a polyline's next segment.
-    void DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY);
-    void DragPolylinePoint(int32_t X, int32_t Y);
-    void DragRange(TShiftState Shift, int32_t X, int32_t Y);
-    void TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y);
-    void PlaceObject();
+    // The modes as tools (rsvect_tools_p.h, rsvect_tools.cpp): the tool of the one mode set
+    // (nullptr for none) takes the presses, moves and releases after the view's own part.
+    class TModeTool;
+    class TPlaceTool;
+    class TAngleTool;
+    class TPolylineTool;
+    class TEditPolylineTool;
+    class TSelectTool;
+    TModeTool* fModeTool = nullptr;
+    // Makes the tools of the bits set, switches each tool on with its bit and finds the mode's.
+    void SyncModeTools();
     void FinishPolyline(int32_t hobj);
     // Ends the polyline being entered: closing, selection and the events of a new object.
     void EndEnteringPolyline();
-    // A press with miPutAngle: starts an angle, or puts its vertex or its last point.
-    void PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y);
-    // The point (or else the segment) of the one selected polyline under a window point.
-    bool PolylineSelected(int32_t& hobj);
-    int32_t PolylinePointAt(int32_t X, int32_t Y);
-    int32_t PolylineSegmentAt(int32_t X, int32_t Y);
-    // Moves point Index of the polyline being edited so that it lies at bitmap point B.
-    void MovePolylinePointTo(int32_t hobj, int32_t Index, TPoint B);
-    void InsertPolylinePointAt(int32_t hobj, int32_t Index, TPoint B);
-    // The temporary cursor over polyline points and segments and over grips.
-    void UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y);
     // With the button held, a grip of the first selected line dragged with a constraint keeps
     // its end on the horizontal, vertical or diagonal through the other end.
     void SnapLineGrip(int32_t& X, int32_t& Y);
@@ -589,12 +582,6 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // Ends in-place editing of fTextEditing (the editors come with in-place editing; ending
     // raises the change event). The caller resets fTextEditing.
     void EndTextEdit();
-    // An angle cancelled before its third point: the points not given take the last given
-    // one, so the record holds no placeholder coordinates.
-    void SettleUnfinishedAngle();
-    // Release in miEditPolyline: a Ctrl-click removes the grabbed point, a click on a segment
-    // inserts a point there; a dragged point raises the change event.
-    void EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y);
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
     TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
     TRSVWindowMapping Mapping();

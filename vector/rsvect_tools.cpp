@@ -1,0 +1,754 @@
+// The vector view's modes as interaction tools: the one table of the modes (each bit of
+// TRSMouseInteractVt with its tool kind, in the order a new item is chosen when several are
+// given at once), their registration, the switching of the view's modes, and what each
+// mode does with the press, the moves and the release: placing an object by dragging its
+// box, entering an angle or a polyline point by point, dragging, inserting and removing the
+// points of a polyline, and selecting, moving and resizing objects with the stack editor.
+#include "rsgeometry.h"
+#include "rsmath.h"
+#include "rsstackeditor.h"
+#include "rsvect_tools_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace rs {
+
+using enum TRSMouseInteractVtItem;
+using enum TRSVGripping;
+using enum TRSVObjectKind;
+
+namespace {
+
+// What a mode's tool does: nothing of its own at the press (the measures, which work through
+// the view's polygon selection, and the unstamping modifier), placing an object of a kind,
+// entering an angle or a polyline, editing a polyline's points, selecting.
+enum class TVectToolShape : uint8_t { Plain, Place, Angle, Polyline, EditPolyline, Select };
+
+struct TVectModeRow {
+    TRSMouseInteractVtItem Item;
+    const char* Name;
+    TVectToolShape Shape;
+    TRSVObjectKind Places; // the kind a placing tool places
+    bool Modifier;         // changes the other modes rather than being one
+};
+
+// The one table of the modes, in the order SetMouseInteractVt chooses a new item.
+constexpr TVectModeRow kVectModes[] = {
+    {miArea, "area measure", TVectToolShape::Plain, rskNONE, false},
+    {miLineLen, "length measure", TVectToolShape::Plain, rskNONE, false},
+    {miPutLine, "line tool", TVectToolShape::Place, rskLINE, false},
+    {miPutLineLabel, "line label tool", TVectToolShape::Place, rskLINELABEL, false},
+    {miPutBox, "box tool", TVectToolShape::Place, rskBOX, false},
+    {miPutEllipse, "ellipse tool", TVectToolShape::Place, rskELLIPSE, false},
+    {miPutBitmap, "picture tool", TVectToolShape::Place, rskBITMAP, false},
+    {miPutText, "text tool", TVectToolShape::Place, rskTEXT, false},
+    {miPutMemo, "memo tool", TVectToolShape::Place, rskMEMO, false},
+    {miObjectSelect, "object selection", TVectToolShape::Select, rskNONE, false},
+    {miDragLen, "drag length measure", TVectToolShape::Place, rskLINE, false},
+    {miPutRuler, "ruler tool", TVectToolShape::Place, rskRULER, false},
+    {miPutPolyLine, "polyline tool", TVectToolShape::Polyline, rskNONE, false},
+    {miPutAngle, "angle tool", TVectToolShape::Angle, rskNONE, false},
+    {miPutExtendedObject, "extended object tool", TVectToolShape::Place, rskEXTENDED, false},
+    {miEditPolyline, "polyline point editing", TVectToolShape::EditPolyline, rskNONE, false},
+    {miUnStampMode, "unstamping", TVectToolShape::Plain, rskNONE, true},
+};
+
+const TVectModeRow& VectModeRow(TRSMouseInteractVtItem Item) {
+    for (const TVectModeRow& R : kVectModes)
+        if (R.Item == Item)
+            return R;
+    return kVectModes[0];
+}
+
+// The view's grips of the editor's corner and side grips.
+constexpr std::pair<TRSVGripping, TRSGrip> kVectBoxGrips[] = {
+    {rsgrTopLeft, TRSGrip::rsTopLeft},         {rsgrTopRight, TRSGrip::rsTopRight},
+    {rsgrBottomRight, TRSGrip::rsBottomRight}, {rsgrBottomLeft, TRSGrip::rsBottomLeft},
+    {rsgrLeft, TRSGrip::rsLeftSide},           {rsgrRight, TRSGrip::rsRightSide},
+    {rsgrUpper, TRSGrip::rsTopSide},           {rsgrBottom, TRSGrip::rsBottomSide}};
+
+// The view's grip of what the editor found: a translation, a corner or side (a segment's ends
+// are its corners), or an angle's point.
+TRSVGripping VectGrip(const TRSGripHit& H) {
+    if (!H.Found())
+        return rsgrNone;
+    if (H.Move)
+        return rsgrTranslation;
+    if (H.Grip == TRSGrip::rsNone)
+        return static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + std::clamp(H.Point, 0, 2));
+    for (const auto& [Vect, Stack] : kVectBoxGrips)
+        if (Stack == H.Grip)
+            return Vect;
+    return rsgrNone;
+}
+
+// An angle point not given yet.
+constexpr int32_t kUndefinedAnglePoint = -1000000;
+
+// The corners become the box of the points' places in the bitmap and the base box the box
+// of the stored points, so the points stay where they are.
+void RefitPolylineBox(TRSVObjectStore& S, int32_t hobj, const std::vector<TPoint>& Placed) {
+    TRSVObject& O = S.GetObjRecord(hobj);
+    if (Placed.empty())
+        return;
+    O.x1 = O.x2 = Placed[0].X, O.y1 = O.y2 = Placed[0].Y;
+    for (const TPoint& P : Placed) {
+        O.x1 = std::min(O.x1, P.X), O.x2 = std::max(O.x2, P.X);
+        O.y1 = std::min(O.y1, P.Y), O.y2 = std::max(O.y2, P.Y);
+    }
+    const TPoint& F = O.PolyPoints.front();
+    O.PolyBaseX1 = O.PolyBaseX2 = F.X, O.PolyBaseY1 = O.PolyBaseY2 = F.Y;
+    for (const TPoint& P : O.PolyPoints) {
+        O.PolyBaseX1 = std::min(O.PolyBaseX1, P.X), O.PolyBaseX2 = std::max(O.PolyBaseX2, P.X);
+        O.PolyBaseY1 = std::min(O.PolyBaseY1, P.Y), O.PolyBaseY2 = std::max(O.PolyBaseY2, P.Y);
+    }
+}
+
+// Bitmap point B in the stored coordinates of a polyline.
+TPoint StoredPoint(const TRSVObject& O, TPoint B) {
+    const auto Scale = [](int32_t Lo, int32_t Hi, int32_t BaseLo, int32_t BaseHi) {
+        return BaseHi == BaseLo || Hi == Lo ? 1.0 : (double(Hi) - Lo) / (double(BaseHi) - BaseLo);
+    };
+    const double sx = Scale(O.x1, O.x2, O.PolyBaseX1, O.PolyBaseX2);
+    const double sy = Scale(O.y1, O.y2, O.PolyBaseY1, O.PolyBaseY2);
+    return {RoundToInt32((double(B.X) - O.x1) / sx + O.PolyBaseX1),
+            RoundToInt32((double(B.Y) - O.y1) / sy + O.PolyBaseY1)};
+}
+
+std::vector<TPoint> PlacedPoints(TRSVObjectStore& S, int32_t hobj) {
+    std::vector<TPoint> R;
+    for (int32_t i = 0; i < S.GetObjPolylinePointsCount(hobj); ++i)
+        R.push_back(S.GetObjPolylinePoints(hobj, i));
+    return R;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The registration and the switching of the modes
+
+TRSInteractionTool VectModeTool(TRSMouseInteractVtItem Item) {
+    return TRSInteractionTool{static_cast<uint8_t>(kFirstVectModeTool + static_cast<int>(Item))};
+}
+
+void RegisterVectorTools() {
+    for (const TVectModeRow& R : kVectModes) {
+        const TRSInteractionTool Key = VectModeTool(R.Item);
+        if (!FindInteractionToolKind(Key)) {
+            TRSInteractionToolKind K;
+            K.Tool = Key;
+            K.Name = std::string("vector ") + R.Name;
+            RegisterInteractionToolKind(std::move(K));
+        }
+        if (!UserInteractionRegistered(Key))
+            RegisterUserInteraction(
+                Key, [Item = R.Item](TRastrumView* View) { return TRastrumVect::NewModeTool(Item, View); });
+    }
+}
+
+void TRastrumVect::SyncModeTools() {
+    fModeTool = nullptr;
+    for (const TVectModeRow& R : kVectModes) {
+        const bool On = fMouseInteractVt.Contains(R.Item);
+        TRSUserInteraction* T =
+            On ? UserInteraction(VectModeTool(R.Item)) : FindUserInteraction(VectModeTool(R.Item));
+        if (T == nullptr)
+            continue;
+        T->SetEnabled(On);
+        if (On && !R.Modifier && fModeTool == nullptr)
+            fModeTool = dynamic_cast<TModeTool*>(T);
+    }
+}
+
+void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
+    CancelInteracts();
+    if (V == fMouseInteractVt)
+        return;
+    SetMouseInteractLayers(TRSMouseInteractLayers{});
+    bool Repaint = fMouseInteractVt.Contains(miEditPolyline);
+    const bool UnStamp = V.Contains(miUnStampMode);
+    for (const TVectModeRow& R : kVectModes) {
+        const TRSMouseInteractVtItem I = R.Item;
+        if (!R.Modifier && V.Contains(I) && !fMouseInteractVt.Contains(I)) {
+            V = TRSMouseInteractVt{I};
+            if (I != miArea && I != miLineLen)
+                TRastrumView::SetMouseInteractGeneral(TRSMouseInteract{});
+            Repaint = Repaint || I == miEditPolyline;
+            break;
+        }
+    }
+    if (UnStamp)
+        V.Include(miUnStampMode);
+    fMouseInteractVt = V;
+    SyncModeTools();
+    fLastHintValue = 0;
+    fShowHint = V.Contains(miArea) || V.Contains(miLineLen);
+    if (fShowHint)
+        fHintX = Width() / 2, fHintY = Height() / 2;
+    if (Repaint || fShowHint)
+        Update();
+}
+
+void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
+    TRastrumView::SetMouseInteractGeneral(Value);
+    if (Value != TRSMouseInteract{})
+        fMouseInteractVt = fMouseInteractVt * TRSMouseInteractVt{miArea, miLineLen, miUnStampMode};
+    CancelInteracts(); // by the tool of the mode that was set
+    SyncModeTools();
+}
+
+void TRastrumVect::TModeTool::ClampPolylinePoint(int32_t& X, int32_t& Y) const {
+    if (!V.AllowOutOfBitmapPolylines) {
+        const TPoint C = V.ClampToLayer(V.fMouseDownLayer, X, Y);
+        X = C.X, Y = C.Y;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Placing an object by its box (or stamping it at its size); measuring a dragged length
+
+class TRastrumVect::TPlaceTool final : public TModeTool {
+  public:
+    TPlaceTool(TRastrumVect& View, TRSMouseInteractVtItem Item, TRSVObjectKind Kind)
+        : TModeTool(View, Item), fKind(Kind) {}
+    void Press(TMouseButton, TShiftState, int32_t&, int32_t&) override { V.fInserting = fKind; }
+    void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override;
+    void Release(TShiftState, int32_t, int32_t, bool) override {
+        if (V.fInserting != rskNONE)
+            Place();
+    }
+
+  private:
+    TRSVObjectKind fKind;
+    // The drag-length measure places nothing: it measures the line it drags.
+    bool Measures() const { return Item() == miDragLen; }
+    void Place();
+};
+
+void TRastrumVect::TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
+    if (V.fInserting == rskNONE)
+        return;
+    V.SetViewUnstable();
+    V.MouseAutoScroll();
+    const int32_t Sx = V.fStartX, Sy = V.fStartY;
+    if (!V.fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
+        V.fStartX = V.fVMoveX = X, V.fStartY = V.fVMoveY = Y; // stamped at its size on release
+    } else if (V.fInserting == rskLINE || V.fInserting == rskLINELABEL || V.fInserting == rskRULER) {
+        V.fVMoveX = Measures() ? RawX : X, V.fVMoveY = Measures() ? RawY : Y;
+        if (V.Constrained(Shift))
+            ConstrainLineEnd(Sx, Sy, V.fVMoveX, V.fVMoveY);
+        if (Measures())
+            V.fShowHint = true;
+    } else if (V.Constrained(Shift) &&
+               (V.fInserting == rskBOX || V.fInserting == rskELLIPSE || V.fInserting == rskEXTENDED)) {
+        const int32_t Side = std::max(std::abs(X - Sx), std::abs(Y - Sy));
+        V.fVMoveX = Sx + (X >= Sx ? Side : -Side);
+        V.fVMoveY = Sy + (Y >= Sy ? Side : -Side);
+    } else {
+        V.fVMoveX = X, V.fVMoveY = Y;
+        TRSBitmap* Pic = V.fStore.GetObjBitmap(RSV_TEMPLATE);
+        if (V.fInserting == rskBITMAP && V.KeepAspect(Shift, V.fStore.Template()) && Pic && Pic->Width() > 0)
+            V.fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (V.fVMoveX - Sx) + Sy);
+    }
+    V.Update();
+}
+
+void TRastrumVect::TPlaceTool::Place() {
+    TRSVObject& T = V.fStore.Template();
+    const bool Click = V.fVMoveX == V.fStartX && V.fVMoveY == V.fStartY;
+    const TPoint S = V.ToBitmap(T.Layer, V.fStartX, V.fStartY);
+    if (Click) {
+        const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
+        T.x1 = V.CenterNewObjects ? S.X - w / 2 : S.X;
+        T.y1 = V.CenterNewObjects ? S.Y - h / 2 : S.Y;
+        T.x2 = T.x1 + w, T.y2 = T.y1 + h;
+    } else {
+        const TPoint E = V.ToBitmap(T.Layer, V.fVMoveX, V.fVMoveY);
+        T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
+    }
+    T.Kind = V.fInserting;
+    if (Measures()) {
+        const double Value = V.MeasureHintValue();
+        V.fShowHint = false;
+        if (V.OnDragLenEnd)
+            V.OnDragLenEnd(&V, Value);
+        return;
+    }
+    V.DoBeforeVectorialChanged();
+    const int32_t h = V.fStore.AddObjectFromRecord(T, true);
+    if (!KeepsDirection(V.fInserting))
+        TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
+    V.fStore.UnSelAllObjects();
+    V.DoNewObject(h);
+    V.fStore.AddToSelection(RSV_LAST, false);
+    V.VectSelectObject();
+    V.fVectorialChanged = true;
+    if (V.ObjEditOnNewText && (V.fInserting == rskTEXT || V.fInserting == rskMEMO)) {
+        V.fTextEditing = h; // ending the edit raises the change event
+        V.BeginTextEdit();
+    } else {
+        V.DoVectorialChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// An angle entered by three presses: its vertex's arm start, the vertex, the other arm's end
+
+class TRastrumVect::TAngleTool final : public TModeTool {
+  public:
+    using TModeTool::TModeTool;
+    void Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) override {
+        if (!V.fDoubleClicking)
+            PutPoint(Shift, X, Y);
+    }
+    void Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) override {
+        if (V.fInserting != rskANGLE)
+            return;
+        V.MouseAutoScroll();
+        V.fVMoveX = X, V.fVMoveY = Y;
+        V.Update();
+    }
+    // The arm to the pointer.
+    bool Track(TShiftState Shift, int32_t X, int32_t Y) override {
+        if (V.fInserting != rskANGLE)
+            return false;
+        V.fVMoveX = X, V.fVMoveY = Y;
+        if (V.Constrained(Shift))
+            ConstrainLineEnd(V.fStartX, V.fStartY, V.fVMoveX, V.fVMoveY);
+        V.Update();
+        return true;
+    }
+    bool Entering() const override { return V.fInserting == rskANGLE; }
+    void CancelEntry() override;
+
+  private:
+    // Starts an angle, or puts its vertex or its last point.
+    void PutPoint(TShiftState Shift, int32_t X, int32_t Y);
+};
+
+void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y) {
+    const int32_t h = V.fInsertingAngleObject;
+    if (V.fInserting == rskANGLE && h >= 0 && h < V.fStore.HeapCount() && !V.fStore.IsDeadObject(h)) {
+        TRSVObject& O = V.fStore.GetObjRecord(h);
+        TPoint P = V.ToBitmap(O.Layer, X, Y);
+        if (O.AnglePoints[1].X == kUndefinedAnglePoint) {
+            if (V.Constrained(Shift)) {
+                ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
+                const TPoint W = V.ToWindow(O.Layer, P.X, P.Y);
+                V.fStartX = W.X, V.fStartY = W.Y;
+            }
+            O.AnglePoints[1] = P;
+        } else {
+            if (V.Constrained(Shift))
+                ConstrainLineEnd(O.AnglePoints[1].X, O.AnglePoints[1].Y, P.X, P.Y);
+            O.AnglePoints[2] = P;
+            TRSVObjectStore::CalcAngleBounds(O);
+            TRSVObject& T = V.fStore.Template();
+            T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
+            V.fStore.AddToSelection(h, false);
+            V.VectSelectObject();
+            V.DoVectorialChanged();
+            V.DoNewObject(h);
+            V.fInserting = rskNONE;
+            V.fInsertingAngleObject = -1;
+        }
+    } else {
+        V.fVectorialChanged = true;
+        V.fInserting = rskANGLE;
+        TRSVObject& T = V.fStore.Template();
+        T.Kind = rskANGLE;
+        const TPoint P = V.ToBitmap(T.Layer, X, Y);
+        T.AnglePoints[0] = P;
+        T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedAnglePoint, kUndefinedAnglePoint};
+        T.x1 = T.y1 = 1000000;
+        T.x2 = T.y2 = -1000000;
+        V.fInsertingAngleObject = V.fStore.AddObjectFromRecord(T, true);
+        V.fStore.UnSelAllObjects();
+    }
+    V.Update();
+}
+
+// An angle cancelled before its third point: the points not given take the last given one,
+// so the record holds no placeholder coordinates.
+void TRastrumVect::TAngleTool::CancelEntry() {
+    const int32_t h = V.fInsertingAngleObject;
+    if (V.fInserting != rskANGLE || h < 0 || h >= V.fStore.HeapCount() || V.fStore.IsDeadObject(h))
+        return;
+    TRSVObject& O = V.fStore.GetObjRecord(h);
+    for (int k = 1; k < 3; ++k)
+        if (O.AnglePoints[k].X == kUndefinedAnglePoint)
+            O.AnglePoints[k] = O.AnglePoints[k - 1];
+    TRSVObjectStore::CalcAngleBounds(O);
+}
+
+// ---------------------------------------------------------------------------
+// A polyline entered point by point (or drawn while the button is held)
+
+class TRastrumVect::TPolylineTool final : public TModeTool {
+  public:
+    using TModeTool::TModeTool;
+    void Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) override;
+    // The points follow the dragged pointer.
+    void Drag(TShiftState, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override {
+        if (!Continues())
+            return;
+        const int32_t L = V.fStore.GetObjRecord(V.fInsertingPolylineObject).Layer;
+        const TPoint B = V.AllowOutOfBitmapPolylines ? V.ToBitmap(L, RawX, RawY) : V.ToBitmap(L, X, Y);
+        V.fStore.AddPolyLinePoint(V.fInsertingPolylineObject, B.X, B.Y);
+        V.Update();
+    }
+    // The rubber line of the next segment.
+    bool Track(TShiftState Shift, int32_t X, int32_t Y) override;
+    bool Continues() const override { return V.fInserting == rskPOLYLINE && V.fInsertingPolylineObject >= 0; }
+    bool Entering() const override {
+        return V.fInserting == rskPOLYLINE && V.PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
+    }
+    void Release(TShiftState, int32_t, int32_t, bool) override {
+        if (V.fInserting == rskPOLYLINE)
+            V.EndEnteringPolyline();
+    }
+};
+
+void TRastrumVect::TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) {
+    ClampPolylinePoint(X, Y);
+    if (Continues()) {
+        const int32_t h = V.fInsertingPolylineObject;
+        const int32_t L = V.fStore.GetObjRecord(h).Layer;
+        if (V.Constrained(Shift)) {
+            const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
+            const TPoint W = V.ToWindow(L, Last.X, Last.Y);
+            ConstrainLineEnd(W.X, W.Y, X, Y);
+            V.fStartX = X, V.fStartY = Y;
+        }
+        const TPoint B = V.ToBitmap(L, X, Y);
+        V.fStore.AddPolyLinePoint(h, B.X, B.Y);
+        if (V.fDoubleClicking && V.PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+            V.EndEnteringPolyline();
+    } else {
+        V.fInserting = rskPOLYLINE;
+        TRSVObject& T = V.fStore.Template();
+        T.PolyPoints.clear();
+        T.Kind = rskPOLYLINE;
+        T.x1 = T.y1 = 1000000;
+        T.x2 = T.y2 = -1000000;
+        V.fVectorialChanged = true;
+        V.fInsertingPolylineObject = V.fStore.AddObjectFromRecord(T, true);
+        const TPoint B = V.ToBitmap(T.Layer, X, Y);
+        V.fStore.AddPolyLinePoint(V.fInsertingPolylineObject, B.X, B.Y);
+        V.fStore.UnSelAllObjects();
+    }
+    V.Update();
+}
+
+bool TRastrumVect::TPolylineTool::Track(TShiftState Shift, int32_t X, int32_t Y) {
+    if (!Continues())
+        return false;
+    const int32_t h = V.fInsertingPolylineObject;
+    const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
+    const TPoint W = V.ToWindow(V.fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
+    V.fStartX = W.X, V.fStartY = W.Y;
+    V.fVMoveX = X, V.fVMoveY = Y;
+    if (V.Constrained(Shift))
+        ConstrainLineEnd(V.fStartX, V.fStartY, V.fVMoveX, V.fVMoveY);
+    V.Update();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The points of the one selected polyline: dragged, inserted on a segment by a click, removed
+// by a Ctrl-click
+
+class TRastrumVect::TEditPolylineTool final : public TModeTool {
+  public:
+    using TModeTool::TModeTool;
+    void Press(TMouseButton, TShiftState, int32_t& X, int32_t& Y) override;
+    void Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) override;
+    void Hover(TShiftState Shift, int32_t X, int32_t Y) override;
+    void Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) override;
+    void Released(int32_t, int32_t) override {
+        fGrip = -1;
+        fSegment = -1;
+        fMoved = false;
+    }
+
+  private:
+    int32_t fGrip = -1;      // the point taken at the press
+    int32_t fSegment = -1;   // else the segment clicked
+    TPoint fGripStart{0, 0}; // the point taken, at the press, in bitmap pixels
+    bool fMoved = false;     // the point was dragged
+    // The one selected object when it is a polyline.
+    bool PolylineSelected(int32_t& hobj);
+    // The point (or else the segment) of that polyline under a window point.
+    int32_t PointAt(int32_t X, int32_t Y);
+    int32_t SegmentAt(int32_t X, int32_t Y);
+    // Moves point Index so that it lies at bitmap point B; a new point at Index at B.
+    void MovePointTo(int32_t hobj, int32_t Index, TPoint B);
+    void InsertPointAt(int32_t hobj, int32_t Index, TPoint B);
+};
+
+bool TRastrumVect::TEditPolylineTool::PolylineSelected(int32_t& hobj) {
+    if (V.fStore.SelObjectsCount() != 1)
+        return false;
+    hobj = V.fStore.GetSelObjects(0);
+    return V.fStore.GetObjKind(hobj) == rskPOLYLINE;
+}
+
+int32_t TRastrumVect::TEditPolylineTool::PointAt(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (!PolylineSelected(h))
+        return -1;
+    const std::vector<TPoint>& D = V.fStore.GetObjRecord(h).DrawnPoints;
+    for (size_t i = 0; i < D.size(); ++i)
+        if (std::abs(D[i].X - X) <= 3 && std::abs(D[i].Y - Y) <= 3)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TRastrumVect::TEditPolylineTool::SegmentAt(int32_t X, int32_t Y) {
+    int32_t h = -1;
+    if (!PolylineSelected(h))
+        return -1;
+    const TRSVObject& O = V.fStore.GetObjRecord(h);
+    const std::vector<TPoint>& D = O.DrawnPoints;
+    const size_t n = D.size();
+    for (size_t i = 0; i + 1 < n + (O.PolyClosed && n > 2 ? 1 : 0); ++i) {
+        const TPoint A = D[i], B = D[(i + 1) % n];
+        if (PointToSegmentDistance(X, Y, A.X, A.Y, B.X, B.Y) < 1.5)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void TRastrumVect::TEditPolylineTool::MovePointTo(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(V.fStore, hobj);
+    if (Index < 0 || Index >= static_cast<int32_t>(Placed.size()))
+        return;
+    TRSVObject& O = V.fStore.GetObjRecord(hobj);
+    O.PolyPoints[static_cast<size_t>(Index)] = StoredPoint(O, B);
+    Placed[static_cast<size_t>(Index)] = B;
+    RefitPolylineBox(V.fStore, hobj, Placed);
+}
+
+void TRastrumVect::TEditPolylineTool::InsertPointAt(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(V.fStore, hobj);
+    Index = std::clamp<int32_t>(Index, 0, static_cast<int32_t>(Placed.size()));
+    TRSVObject& O = V.fStore.GetObjRecord(hobj);
+    O.PolyPoints.insert(O.PolyPoints.begin() + Index, StoredPoint(O, B));
+    Placed.insert(Placed.begin() + Index, B);
+    RefitPolylineBox(V.fStore, hobj, Placed);
+}
+
+void TRastrumVect::TEditPolylineTool::Press(TMouseButton, TShiftState, int32_t& X, int32_t& Y) {
+    fSegment = -1;
+    ClampPolylinePoint(X, Y);
+    fGrip = PointAt(X, Y);
+    if (fGrip >= 0) {
+        int32_t h = -1;
+        PolylineSelected(h);
+        fGripStart = V.fStore.GetObjPolylinePoints(h, fGrip);
+    } else {
+        fSegment = SegmentAt(X, Y);
+    }
+}
+
+void TRastrumVect::TEditPolylineTool::Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) {
+    int32_t h = -1;
+    if (fGrip < 0 || !PolylineSelected(h))
+        return;
+    V.MouseAutoScroll();
+    const int32_t tx = TruncToInt32((X - V.fStartX) * 100 / V.ZoomX()),
+                  ty = TruncToInt32((Y - V.fStartY) * 100 / V.ZoomY());
+    V.DoBeforeVectorialChanged();
+    MovePointTo(h, fGrip, {fGripStart.X + tx, fGripStart.Y + ty});
+    fMoved = true;
+    V.Update();
+}
+
+void TRastrumVect::TEditPolylineTool::Hover(TShiftState Shift, int32_t X, int32_t Y) {
+    if (PointAt(X, Y) >= 0)
+        V.SetTempCursor(Shift.Contains(TShiftStateItem::ssCtrl) ? crVectRemovePoint : crVectMove, false);
+    else if (SegmentAt(X, Y) >= 0)
+        V.SetTempCursor(crVectInsertPoint, false);
+    else
+        V.RestoreCursor();
+}
+
+void TRastrumVect::TEditPolylineTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
+    if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fRangeSelecting)
+        V.SelectAtPoint(Shift, X, Y, false);
+    int32_t h = -1;
+    if (!PolylineSelected(h))
+        return;
+    if (fGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl)) {
+        // A Ctrl-click removes the point while more than 2 remain.
+        std::vector<TPoint> Placed = PlacedPoints(V.fStore, h);
+        if (Placed.size() <= 2 || fGrip >= static_cast<int32_t>(Placed.size()))
+            return;
+        V.DoBeforeVectorialChanged();
+        TRSVObject& O = V.fStore.GetObjRecord(h);
+        O.PolyPoints.erase(O.PolyPoints.begin() + fGrip);
+        Placed.erase(Placed.begin() + fGrip);
+        RefitPolylineBox(V.fStore, h, Placed);
+        V.DoVectorialChanged();
+    } else if (fSegment >= 0) {
+        if (!V.AllowOutOfBitmapPolylines) {
+            const TPoint C = V.ClampToLayer(V.fMouseDownLayer, X, Y);
+            X = C.X, Y = C.Y;
+        }
+        V.DoBeforeVectorialChanged();
+        InsertPointAt(h, fSegment + 1, V.ToBitmap(V.fStore.GetObjRecord(h).Layer, X, Y));
+        fSegment = -1;
+        V.DoVectorialChanged();
+    } else if (fMoved) {
+        V.DoVectorialChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selecting objects by a click or a range, and moving and resizing them by their grips with
+// the stack editor; a double click on a text or memo edits it in place
+
+class TRastrumVect::TSelectTool final : public TModeTool {
+  public:
+    using TModeTool::TModeTool;
+    void Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) override;
+    void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) override;
+    void Hover(TShiftState Shift, int32_t X, int32_t Y) override;
+    void Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) override;
+    // The click on an object.
+    void Released(int32_t X, int32_t Y) override {
+        double d = 0;
+        const int32_t h = V.FindObjectAt(X, Y, d);
+        if (h >= 0)
+            V.DoObjectClick(h);
+    }
+
+  private:
+    // The grip under a window point among the selected objects, as the editor finds it.
+    TRSVGripping GrippingAt(int32_t X, int32_t Y) { return VectGrip(V.GripEditor().GripUnder(X, Y)); }
+};
+
+void TRastrumVect::TSelectTool::Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) {
+    double d = 0;
+    if (V.fDoubleClicking) {
+        const int32_t h = V.FindObjectAtEx(X, Y, true, d);
+        if (h >= 0)
+            V.DoObjectDblClick(h);
+        if (h >= 0 && d == 0 && (V.fStore.GetObjKind(h) == rskTEXT || V.fStore.GetObjKind(h) == rskMEMO)) {
+            // The text goes into in-place editing, selected alone with its group.
+            for (const int32_t s : std::vector<int32_t>(V.fStore.SelObjects()))
+                if (s != h)
+                    V.DoUserDeselectObject(s);
+            const bool Was = V.fStore.IsSelObject(h);
+            V.fStore.UnSelAllObjects();
+            V.fStore.SelectObjectWithEvent(h);
+            if (!Was)
+                V.DoUserSelectObject(h);
+            V.fTextEditing = h;
+            V.BeginTextEdit();
+            V.Update();
+        }
+    } else {
+        // The press selects first (not on the move zone of the central grip) and then
+        // drags what the editor finds under the pointer.
+        const TRSVGripping G = GrippingAt(X, Y);
+        if ((G == rsgrNone || (G == rsgrTranslation && !V.UseCentralGrip)) && V.SelectOnMouseDown)
+            V.SelectAtPoint(Shift, X, Y, true);
+        V.fEditor->CancelDrag();
+        V.fGripping = V.GripEditor().Press(Button, Shift, X, Y) ? VectGrip(V.fEditor->GripDrag()) : rsgrNone;
+        if (V.fGripping == rsgrNone)
+            V.fRangeSelecting = V.EnableRangeObjectsSelection;
+    }
+    if (TRSExtendedObject* E = V.ExtendedAt(X, Y))
+        E->MouseDown(Button, Shift, X, Y);
+}
+
+void TRastrumVect::TSelectTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) {
+    if (V.fGripping != rsgrNone) {
+        V.DoBeforeVectorialChanged();
+        V.fEditor->Step(Shift, X, Y);
+    } else if (V.fRangeSelecting) {
+        V.MouseAutoScroll();
+        V.fVMoveX = X, V.fVMoveY = Y;
+        if (!Shift.Contains(TShiftStateItem::ssShift))
+            V.fStore.UnSelAllObjects();
+        const TPoint A = V.ToBitmap(V.fMouseDownLayer, V.fStartX, V.fStartY),
+                     B = V.ToBitmap(V.fMouseDownLayer, X, Y);
+        V.fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
+                                     std::max(A.Y, B.Y));
+        V.VectSelectObject();
+        V.Update();
+    }
+}
+
+void TRastrumVect::TSelectTool::Hover(TShiftState, int32_t X, int32_t Y) {
+    int32_t Cursor = 0;
+    switch (GrippingAt(X, Y)) {
+    case rsgrNone:
+        break;
+    case rsgrTopLeft:
+    case rsgrBottomRight:
+        Cursor = crVectMoveDiagonal;
+        break;
+    case rsgrTranslation:
+        Cursor = crVectMove;
+        break;
+    case rsgrLeft:
+    case rsgrRight:
+        Cursor = crVectMoveHorizontal;
+        break;
+    case rsgrUpper:
+    case rsgrBottom:
+        Cursor = crVectMoveVertical;
+        break;
+    default:
+        Cursor = crVectMoveOtherDiagonal;
+        break;
+    }
+    if (Cursor != 0)
+        V.SetTempCursor(Cursor, false);
+    else
+        V.RestoreCursor();
+}
+
+void TRastrumVect::TSelectTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
+    if (V.fGripping != rsgrNone && !(V.fGripping == rsgrTranslation && Still)) {
+        for (const int32_t h : V.fStore.SelObjects())
+            if (!KeepsDirection(V.fStore.GetObjKind(h)))
+                TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
+        V.DoVectorialChanged();
+    } else if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fRangeSelecting) {
+        V.SelectAtPoint(Shift, X, Y, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The tools made
+
+std::unique_ptr<TRSUserInteraction> TRastrumVect::NewModeTool(TRSMouseInteractVtItem Item,
+                                                              TRastrumView* View) {
+    auto* Vect = dynamic_cast<TRastrumVect*>(View);
+    if (Vect == nullptr)
+        return nullptr;
+    const TVectModeRow& R = VectModeRow(Item);
+    switch (R.Shape) {
+    case TVectToolShape::Place:
+        return std::make_unique<TPlaceTool>(*Vect, Item, R.Places);
+    case TVectToolShape::Angle:
+        return std::make_unique<TAngleTool>(*Vect, Item);
+    case TVectToolShape::Polyline:
+        return std::make_unique<TPolylineTool>(*Vect, Item);
+    case TVectToolShape::EditPolyline:
+        return std::make_unique<TEditPolylineTool>(*Vect, Item);
+    case TVectToolShape::Select:
+        return std::make_unique<TSelectTool>(*Vect, Item);
+    case TVectToolShape::Plain:
+        break;
+    }
+    return std::make_unique<TModeTool>(*Vect, Item);
+}
+
+} // namespace rs

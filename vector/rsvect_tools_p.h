@@ -1,0 +1,58 @@
+#pragma once
+// The vector view's modes as interaction tools (inside vector/ only). Each bit of
+// TRSMouseInteractVt has a tool kind (rsvect_tools.cpp holds the one table of them); the view
+// makes the tool of each bit it holds through the tool registry and switches it on with its
+// bit. MouseDown, MouseMove and MouseUp do what every mode shares (the undo point of a press,
+// the drag's start, the end of a text edit, the fast drawing of a drag, the extended objects
+// and the hint) and hand the rest to the tool of the one mode set.
+#include "rsvect.h"
+
+namespace rs {
+
+class TRastrumVect::TModeTool : public TRSUserInteraction {
+  public:
+    TModeTool(TRastrumVect& View, TRSMouseInteractVtItem Item)
+        : TRSUserInteraction(&View), V(View), fItem(Item) {}
+    TRSMouseInteractVtItem Item() const { return fItem; }
+    // The left press after the view's own part; X and Y may come back changed (kept inside the
+    // layer, constrained), and the view takes them as the drag's end.
+    virtual void Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) {
+        (void)Button, (void)Shift, (void)X, (void)Y;
+    }
+    // A move with the left button held: X and Y kept inside the layer under the press, Raw as
+    // the pointer is.
+    virtual void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
+        (void)Shift, (void)X, (void)Y, (void)RawX, (void)RawY;
+    }
+    // A move without a button while an object is entered point by point: true when the mode
+    // took it (the view then reports no object under the pointer and sets no cursor).
+    virtual bool Track(TShiftState Shift, int32_t X, int32_t Y) {
+        (void)Shift, (void)X, (void)Y;
+        return false;
+    }
+    // Any other move without a button: the mode's cursor.
+    virtual void Hover(TShiftState Shift, int32_t X, int32_t Y) { (void)Shift, (void)X, (void)Y; }
+    // The press goes on with the object being entered (it takes no undo point of its own).
+    virtual bool Continues() const { return false; }
+    // The left release goes on entering an object (it is the mode's alone).
+    virtual bool Entering() const { return false; }
+    // A left release that is no unstamped click (Still: at the place of the press).
+    virtual void Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
+        (void)Shift, (void)X, (void)Y, (void)Still;
+    }
+    // After every left release that entered nothing, once the view ended the drag.
+    virtual void Released(int32_t X, int32_t Y) { (void)X, (void)Y; }
+    // What the view's interactions are cancelled with: the object being entered is left
+    // whole as it is.
+    virtual void CancelEntry() {}
+
+  protected:
+    TRastrumVect& V;
+    // A point kept inside the layer under the press unless AllowOutOfBitmapPolylines.
+    void ClampPolylinePoint(int32_t& X, int32_t& Y) const;
+
+  private:
+    TRSMouseInteractVtItem fItem;
+};
+
+} // namespace rs
