@@ -397,71 +397,19 @@ void TRastrumVect::Resized() {
 }
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
-    using enum TRSVObjectKind;
-    const bool Rubber = fInserting != rskNONE || fRangeSelecting;
-    const bool PolyMarks = fMouseInteractVt.Contains(miEditPolyline) && fStore.SelObjectsCount() == 1 &&
-                           fStore.GetObjKind(fStore.GetSelObjects(0)) == rskPOLYLINE;
-    if (fStore.SelObjectsCount() == 0 && !Rubber)
+    const bool ToolDraws = fModeTool && fModeTool->HasGadgets();
+    if (fStore.SelObjectsCount() == 0 && !ToolDraws)
         return;
     std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(true, true, false);
     if (!C)
         return;
-    // The grips of the selected objects.
+    // The grips of the selected objects, then what the mode draws.
     SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects())
         DrawGripsOf(*C, h, GripImagePoints);
-    // The points of the polyline being edited.
-    if (PolyMarks) {
-        C->Pen().SetTransparency(255);
-        C->Brush().SetTransparency(255);
-        C->Brush().SetColor(clRed);
-        for (const TPoint& P : fStore.GetObjRecord(fStore.GetSelObjects(0)).DrawnPoints)
-            C->Ellipse(P.X - 3, P.Y - 3, P.X + 3, P.Y + 3);
-    }
-    // The rubber band of an object being placed or of the range being selected.
-    if (Rubber) {
-        C->Pen().SetColor(fInsertingPen.Color());
-        C->Pen().SetWidth(static_cast<float>(fInsertingPen.Width()));
-        C->Pen().SetStyle(fInsertingPen.Style());
-        C->Pen().SetTransparency(255);
-        C->Brush().SetStyle(TBrushStyle::bsClear);
-        const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
-        const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
-        if (fInserting == rskRULER && !fMouseInteractVt.Contains(miDragLen)) {
-            // The template's ruler with its length between the two points.
-            const TRSVObject& Tm = fStore.Template();
-            TRSVObject T;
-            T.Kind = rskRULER;
-            T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
-            T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
-            const TPoint A = ToBitmap(T.Layer, fStartX, fStartY), B = ToBitmap(T.Layer, fVMoveX, fVMoveY);
-            T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
-            fDrawer.DrawRulerBetween(*C, T, {fStartX, fStartY}, {fVMoveX, fVMoveY}, ZoomX() / 100);
-        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
-                   fInserting == rskPOLYLINE) {
-            C->MoveTo(fStartX, fStartY);
-            C->LineTo(fVMoveX, fVMoveY);
-        } else if (fInserting == rskANGLE) {
-            // The arms given so far, the pointer standing for the point still missing.
-            if (fInsertingAngleObject >= 0 && fInsertingAngleObject < fStore.HeapCount()) {
-                const TRSVObject& O = fStore.GetObjRecord(fInsertingAngleObject);
-                std::vector<TPoint> Arms;
-                for (const TPoint& P : O.AnglePoints) {
-                    if (P.X == -1000000) {
-                        Arms.emplace_back(fVMoveX, fVMoveY);
-                        break;
-                    }
-                    Arms.push_back(ToWindow(O.Layer, P.X, P.Y));
-                }
-                C->Polyline(Arms);
-            }
-        } else if (fInserting == rskELLIPSE) {
-            C->Ellipse(l, t, r + 1, b + 1);
-        } else {
-            C->Rectangle(l, t, r + 1, b + 1);
-        }
-    }
+    if (ToolDraws)
+        fModeTool->PaintGadgets(*C);
     if (!GripImagePoints.empty()) { // straight onto the pixels, once the canvas has drawn
         C.reset();
         PaintGripImages(ABitmap, GripImagePoints);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rs {
 
@@ -207,6 +208,24 @@ void TRastrumVect::TModeTool::ClampPolylinePoint(int32_t& X, int32_t& Y) const {
     }
 }
 
+void TRastrumVect::TModeTool::SetRubberLook(TRSCanvas& C) const {
+    C.Pen().SetColor(V.fInsertingPen.Color());
+    C.Pen().SetWidth(static_cast<float>(V.fInsertingPen.Width()));
+    C.Pen().SetStyle(V.fInsertingPen.Style());
+    C.Pen().SetTransparency(255);
+    C.Brush().SetStyle(TBrushStyle::bsClear);
+}
+
+void TRastrumVect::TModeTool::DrawRubberBox(TRSCanvas& C, bool Ellipse) const {
+    SetRubberLook(C);
+    const int32_t l = std::min(V.fStartX, V.fVMoveX), t = std::min(V.fStartY, V.fVMoveY);
+    const int32_t r = std::max(V.fStartX, V.fVMoveX), b = std::max(V.fStartY, V.fVMoveY);
+    if (Ellipse)
+        C.Ellipse(l, t, r + 1, b + 1);
+    else
+        C.Rectangle(l, t, r + 1, b + 1);
+}
+
 // ---------------------------------------------------------------------------
 // Placing an object by its box (or stamping it at its size); measuring a dragged length
 
@@ -220,6 +239,9 @@ class TRastrumVect::TPlaceTool final : public TModeTool {
         if (V.fInserting != rskNONE)
             Place();
     }
+
+    bool HasGadgets() const override { return V.fInserting != rskNONE; }
+    void PaintGadgets(TRSCanvas& C) override;
 
   private:
     TRSVObjectKind fKind;
@@ -254,6 +276,28 @@ void TRastrumVect::TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int
             V.fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (V.fVMoveX - Sx) + Sy);
     }
     V.Update();
+}
+
+// The rubber band of the object being placed: a ruler with its length, a line, or the box.
+void TRastrumVect::TPlaceTool::PaintGadgets(TRSCanvas& C) {
+    SetRubberLook(C);
+    const TPoint S{V.fStartX, V.fStartY}, E{V.fVMoveX, V.fVMoveY};
+    if (V.fInserting == rskRULER) {
+        // The template's ruler with its length between the two points.
+        const TRSVObject& Tm = V.fStore.Template();
+        TRSVObject T;
+        T.Kind = rskRULER;
+        T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
+        T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
+        const TPoint A = V.ToBitmap(T.Layer, S.X, S.Y), B = V.ToBitmap(T.Layer, E.X, E.Y);
+        T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
+        V.fDrawer.DrawRulerBetween(C, T, S, E, V.ZoomX() / 100);
+    } else if (V.fInserting == rskLINE || V.fInserting == rskLINELABEL) {
+        C.MoveTo(S.X, S.Y);
+        C.LineTo(E.X, E.Y);
+    } else {
+        DrawRubberBox(C, V.fInserting == rskELLIPSE);
+    }
 }
 
 void TRastrumVect::TPlaceTool::Place() {
@@ -323,6 +367,24 @@ class TRastrumVect::TAngleTool final : public TModeTool {
     }
     bool Entering() const override { return V.fInserting == rskANGLE; }
     void CancelEntry() override;
+    // The arms given so far, the pointer standing for the point still missing.
+    bool HasGadgets() const override { return V.fInserting == rskANGLE; }
+    void PaintGadgets(TRSCanvas& C) override {
+        const int32_t h = V.fInsertingAngleObject;
+        if (h < 0 || h >= V.fStore.HeapCount())
+            return;
+        SetRubberLook(C);
+        const TRSVObject& O = V.fStore.GetObjRecord(h);
+        std::vector<TPoint> Arms;
+        for (const TPoint& P : O.AnglePoints) {
+            if (P.X == kUndefinedAnglePoint) {
+                Arms.emplace_back(V.fVMoveX, V.fVMoveY);
+                break;
+            }
+            Arms.push_back(V.ToWindow(O.Layer, P.X, P.Y));
+        }
+        C.Polyline(Arms);
+    }
 
   private:
     // Starts an angle, or puts its vertex or its last point.
@@ -410,6 +472,13 @@ class TRastrumVect::TPolylineTool final : public TModeTool {
         if (V.fInserting == rskPOLYLINE)
             V.EndEnteringPolyline();
     }
+    // The rubber line of the next segment.
+    bool HasGadgets() const override { return V.fInserting == rskPOLYLINE; }
+    void PaintGadgets(TRSCanvas& C) override {
+        SetRubberLook(C);
+        C.MoveTo(V.fStartX, V.fStartY);
+        C.LineTo(V.fVMoveX, V.fVMoveY);
+    }
 };
 
 void TRastrumVect::TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) {
@@ -472,6 +541,18 @@ class TRastrumVect::TEditPolylineTool final : public TModeTool {
         fGrip = -1;
         fSegment = -1;
         fMoved = false;
+    }
+    // The points of the polyline edited.
+    bool HasGadgets() const override {
+        return V.fStore.SelObjectsCount() == 1 &&
+               V.fStore.GetObjKind(V.fStore.GetSelObjects(0)) == rskPOLYLINE;
+    }
+    void PaintGadgets(TRSCanvas& C) override {
+        C.Pen().SetTransparency(255);
+        C.Brush().SetTransparency(255);
+        C.Brush().SetColor(clRed);
+        for (const TPoint& P : V.fStore.GetObjRecord(V.fStore.GetSelObjects(0)).DrawnPoints)
+            C.Ellipse(P.X - 3, P.Y - 3, P.X + 3, P.Y + 3);
     }
 
   private:
@@ -625,6 +706,10 @@ class TRastrumVect::TSelectTool final : public TModeTool {
         if (h >= 0)
             V.DoObjectClick(h);
     }
+
+    // The range being selected.
+    bool HasGadgets() const override { return V.fRangeSelecting; }
+    void PaintGadgets(TRSCanvas& C) override { DrawRubberBox(C, false); }
 
   private:
     // The grip under a window point among the selected objects, as the editor finds it.

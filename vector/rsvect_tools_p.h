@@ -45,11 +45,19 @@ class TRastrumVect::TModeTool : public TRSUserInteraction {
     // What the view's interactions are cancelled with: the object being entered is left
     // whole as it is.
     virtual void CancelEntry() {}
+    // Whether the mode draws over the image now (a rubber band, the points of the polyline
+    // edited), and that drawing, on a canvas over the window, after the selection's grips.
+    virtual bool HasGadgets() const { return false; }
+    virtual void PaintGadgets(TRSCanvas& C) { (void)C; }
 
   protected:
     TRastrumVect& V;
     // A point kept inside the layer under the press unless AllowOutOfBitmapPolylines.
     void ClampPolylinePoint(int32_t& X, int32_t& Y) const;
+    // The rubber band's look (InsertingPen, no fill), and the box between the drag's start and
+    // end drawn with it as a rectangle or an ellipse.
+    void SetRubberLook(TRSCanvas& C) const;
+    void DrawRubberBox(TRSCanvas& C, bool Ellipse) const;
 
   private:
     TRSMouseInteractVtItem fItem;

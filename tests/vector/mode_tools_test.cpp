@@ -1,9 +1,10 @@
 // The vector view's modes as tool kinds: one registered kind per bit of the stored interaction
 // set, the tool of the bit set switched on (and the others off), the object being entered
-// left whole by the tool of the mode that was set when the view's own modes take over, and
-// tools made again for a view after their factories were taken back.
+// left whole by the tool of the mode that was set when the view's own modes take over, tools
+// made again for a view after their factories were taken back, and what each mode draws.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "offscreen_view.h"
@@ -112,6 +113,72 @@ TEST_F(VectModeTools, AViewRegistersTheToolsItNeeds) {
     TRect R;
     v->Objects().GetObjRect(0, R);
     EXPECT_EQ(R, TRect(10, 20, 50, 60));
+}
+
+// What each mode draws over the image while it works, after the selection's grips: the range
+// being selected, the rubber line of a polyline's next segment, the box of an ellipse being
+// placed, and the points of the polyline edited.
+TEST_F(VectModeTools, EachModeDrawsWhatItIsDoingOverTheImage) {
+    struct Case {
+        const char* Name;
+        TRSMouseInteractVtItem Item;
+        std::function<void(TRastrumVect&)> Act;
+        TPoint Probe;
+        bool Red; // else dark
+    };
+    const Case Cases[] = {
+        {"range",
+         miObjectSelect,
+         [](TRastrumVect& v) {
+             vect::Press(v, {250, 20});
+             v.MouseMove(TShiftState{TShiftStateItem::ssLeft}, 290, 60);
+         },
+         {250, 40},
+         false},
+        {"next segment",
+         miPutPolyLine,
+         [](TRastrumVect& v) {
+             vect::Click(v, {20, 150});
+             v.MouseMove({}, 100, 150);
+         },
+         {60, 150},
+         false},
+        {"ellipse",
+         miPutEllipse,
+         [](TRastrumVect& v) {
+             vect::Press(v, {100, 50});
+             v.MouseMove(TShiftState{TShiftStateItem::ssLeft}, 200, 150);
+         },
+         {100, 100},
+         false},
+        {"polyline points",
+         miEditPolyline,
+         [](TRastrumVect& v) {
+             TRSVObjectStore& S = v.Objects();
+             const int32_t h = S.AddNewObject(TRSVObjectKind::rskPOLYLINE, {0, 0, 0, 0}, 0, false);
+             S.SetObjPolylinePoints(h, {{20, 20}, {100, 20}, {100, 80}});
+             S.AddSelObject(h);
+         },
+         {100, 20},
+         true},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = vect::MakeView();
+        v->SetMouseInteractVt(VT{c.Item});
+        c.Act(*v);
+        TRSBitmap Shot;
+        Shot.Allocate(300, 200, TRSPixelFormat::rs24RGB);
+        v->PaintToEx(Shot, nullptr, true, true);
+        v->PaintToEx(Shot, nullptr, true, true);
+        const TRGB P = Shot.GetPixels_rs24RGB(c.Probe.X, c.Probe.Y);
+        if (c.Red) {
+            EXPECT_GT(P.r, 200);
+            EXPECT_LT(P.g, 80);
+        } else {
+            EXPECT_LT(P.g, 100);
+        }
+    }
 }
 
 } // namespace rs::test::mode_tools_test
