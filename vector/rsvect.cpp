@@ -103,13 +103,13 @@ void TRastrumVect::CancelInteracts() {
     fMouseOver = -1;
     if (fModeTool)
         fModeTool->CancelEntry();
-    fInserting = TRSVObjectKind::rskNONE;
-    fInsertingPolylineObject = -1;
-    fInsertingAngleObject = -1;
-    fGripping = rsgrNone;
+    fStroke.Inserting = TRSVObjectKind::rskNONE;
+    fStroke.PolylineObject = -1;
+    fStroke.AngleObject = -1;
+    fStroke.Gripping = rsgrNone;
     if (fEditor)
         fEditor->CancelDrag();
-    fRangeSelecting = false;
+    fStroke.RangeSelecting = false;
     if (fTextEditing >= 0) {
         EndTextEdit();
         fTextEditing = -1;
@@ -271,7 +271,8 @@ double TRastrumVect::MeasureHintValue(std::string* Text) {
     } else if (fMouseInteractVt.Contains(miLineLen)) {
         V = GetSelectionLen();
     } else if (fMouseInteractVt.Contains(miDragLen)) {
-        const double dx = double(fVMoveX) - fStartX + 1, dy = double(fVMoveY) - fStartY + 1;
+        const double dx = double(fStroke.EndX) - fStroke.StartX + 1,
+                     dy = double(fStroke.EndY) - fStroke.StartY + 1;
         V = std::hypot(dx * MeasureCoefX() * 100 / ZoomX(), dy * MeasureCoefY() * 100 / ZoomY());
     }
     if (V == 0)
@@ -643,7 +644,7 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
 
 void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRastrumView::MouseDown(Button, Shift, X, Y);
-    fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
+    fStroke.DoubleClick = Shift.Contains(TShiftStateItem::ssDouble);
     fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
@@ -654,32 +655,32 @@ void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         fVectorialChanged = false;
         ObjAutoSaveUndo();
     }
-    fStartX = X, fStartY = Y;
-    fRangeSelecting = false;
-    fMouseDownLayer = LayerUnder(X, Y);
+    fStroke.StartX = X, fStroke.StartY = Y;
+    fStroke.RangeSelecting = false;
+    fStroke.Layer = LayerUnder(X, Y);
     if (fTextEditing >= 0) {
         EndTextEdit();
         fTextEditing = -1;
         Update();
     }
-    if (fInserting == TRSVObjectKind::rskNONE) {
+    if (fStroke.Inserting == TRSVObjectKind::rskNONE) {
         fVectorialChanged = false;
         fVectorialChanging = false;
     }
     if (fModeTool)
         fModeTool->Press(Button, Shift, X, Y);
-    fVMoveX = X, fVMoveY = Y;
+    fStroke.EndX = X, fStroke.EndY = Y;
 }
 
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    if (fDoubleClicking) {
-        fDoubleClicking = false;
+    if (fStroke.DoubleClick) {
+        fStroke.DoubleClick = false;
         return;
     }
     TRastrumView::MouseMove(Shift, X, Y);
     fMovX = X, fMovY = Y;
     const int32_t RawX = X, RawY = Y;
-    const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
+    const TPoint Clamped = ClampToLayer(fStroke.Layer, X, Y);
     X = Clamped.X, Y = Clamped.Y;
     if (Shift.Contains(TShiftStateItem::ssLeft)) {
         if (fModeTool)
@@ -698,7 +699,7 @@ void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         fHintX = std::max(fMovX, 0), fHintY = std::max(fMovY, 0);
         Update();
     }
-    if (fInserting == TRSVObjectKind::rskNONE)
+    if (fStroke.Inserting == TRSVObjectKind::rskNONE)
         ExtendedMouseOver(Shift, X, Y);
 }
 
@@ -733,9 +734,9 @@ void TRastrumVect::FinishPolyline(int32_t hobj) {
 }
 
 void TRastrumVect::EndEnteringPolyline() {
-    const int32_t h = fInsertingPolylineObject;
-    fInserting = TRSVObjectKind::rskNONE;
-    fInsertingPolylineObject = -1;
+    const int32_t h = fStroke.PolylineObject;
+    fStroke.Inserting = TRSVObjectKind::rskNONE;
+    fStroke.PolylineObject = -1;
     if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
         return;
     TRSVObject& T = fStore.Template();
@@ -759,8 +760,8 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         fDrawer.ViewUnstable = false;
         Update();
     }
-    fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
-    const bool NoMove = X == fStartX && Y == fStartY;
+    fStroke.DoubleClick = Shift.Contains(TShiftStateItem::ssDouble);
+    const bool NoMove = X == fStroke.StartX && Y == fStroke.StartY;
     if (Button == TMouseButton::mbLeft && !(fModeTool && fModeTool->Entering())) {
         if (fTextEditing >= 0)
             return; // a text went into editing at this press
@@ -775,9 +776,9 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         }
         if (fEditor->DragActive())
             fEditor->Release(Button, Shift, X, Y);
-        fInserting = TRSVObjectKind::rskNONE;
-        fGripping = rsgrNone;
-        fRangeSelecting = false;
+        fStroke.Inserting = TRSVObjectKind::rskNONE;
+        fStroke.Gripping = rsgrNone;
+        fStroke.RangeSelecting = false;
         if (fModeTool)
             fModeTool->Released(X, Y);
     }

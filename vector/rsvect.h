@@ -77,6 +77,20 @@ enum class TRSVGripping : uint8_t {
     rsgrAngle2,
 };
 
+// What one mouse action of the vector view keeps from its press to its release (window
+// pixels), which the view and the tool of its mode share.
+struct TRSVectStroke {
+    int32_t StartX = 0, StartY = 0;                     // the drag's start
+    int32_t EndX = 0, EndY = 0;                         // the drag's end
+    int32_t Layer = 0;                                  // the layer under the press
+    TRSVObjectKind Inserting = TRSVObjectKind::rskNONE; // the kind being placed or entered
+    TRSVGripping Gripping = TRSVGripping::rsgrNone;     // the grip dragged
+    bool RangeSelecting = false;                        // a range of objects is being selected
+    bool DoubleClick = false;                           // the press or release of a double click
+    int32_t PolylineObject = -1;                        // the polyline being entered
+    int32_t AngleObject = -1;                           // the angle being entered
+};
+
 enum class TRSPolylineEndingMode : uint8_t { rsemDoubleClick, rsemManual, rsemMouseUp };
 enum class TRSVValType : uint8_t { rsvtArea, rsvtLength };
 
@@ -145,8 +159,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     void SetMouseInteractGeneral(const TRSMouseInteract& Value) override;
     // Forgets the object under the mouse, the placing and the grip, and ends a text edit.
     void CancelInteracts();
-    TRSVGripping ObjGripping() const { return fGripping; }
-    TRSVObjectKind Inserting() const { return fInserting; }
+    TRSVGripping ObjGripping() const { return fStroke.Gripping; }
+    TRSVObjectKind Inserting() const { return fStroke.Inserting; }
     // The object whose text is edited in place, -1 none. Setting another handle cancels
     // what is going on, selects that object alone (with its group) and starts the edit.
     int32_t ObjTextEditMode() const { return fTextEditing; }
@@ -525,22 +539,14 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectDrawer fDrawer;
     TRSVMeasure fMeasure;
     TRSMouseInteractVt fMouseInteractVt;
-    TRSVObjectKind fInserting = TRSVObjectKind::rskNONE;
-    TRSVGripping fGripping = TRSVGripping::rsgrNone;
-    int32_t fInsertingPolylineObject = -1;
-    int32_t fInsertingAngleObject = -1;
     int32_t fTextEditing = -1;
-    int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
-    int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
-    int32_t fMovX = 0, fMovY = 0;     // last pointer position, window pixels
-    int32_t fMouseDownLayer = 0;      // the layer under the press
+    TRSVectStroke fStroke;
+    int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
     bool fVectorialChanging = false;
     bool fShowHint = false;
     int32_t fHintX = 0, fHintY = 0;
     TRect fHintRect{0, 0, 0, 0};
     bool fSelectOnMouseDown_WasSelected = false;
-    bool fDoubleClicking = false;
-    bool fRangeSelecting = false;
     int32_t fMouseOver = -1;
     double fLastHintValue = 0;
 

@@ -109,7 +109,7 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     }
     // Each selected object is offered to OnObjectMoveResize with the offsets of a grip step.
     void EditGripStep(int32_t Index, TRSGrip, int32_t& dx, int32_t& dy) override {
-        V.DoObjectMoveResize(V.fStore.GetObjFromIndex(Index), V.fGripping, dx, dy);
+        V.DoObjectMoveResize(V.fStore.GetObjFromIndex(Index), V.fStroke.Gripping, dx, dy);
     }
     // Ctrl or Alt held keeps a dragged line end on the horizontal, vertical or diagonal
     // through its other end.

@@ -203,7 +203,7 @@ void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
 
 void TRastrumVect::TModeTool::ClampPolylinePoint(int32_t& X, int32_t& Y) const {
     if (!V.AllowOutOfBitmapPolylines) {
-        const TPoint C = V.ClampToLayer(V.fMouseDownLayer, X, Y);
+        const TPoint C = V.ClampToLayer(V.fStroke.Layer, X, Y);
         X = C.X, Y = C.Y;
     }
 }
@@ -218,8 +218,10 @@ void TRastrumVect::TModeTool::SetRubberLook(TRSCanvas& C) const {
 
 void TRastrumVect::TModeTool::DrawRubberBox(TRSCanvas& C, bool Ellipse) const {
     SetRubberLook(C);
-    const int32_t l = std::min(V.fStartX, V.fVMoveX), t = std::min(V.fStartY, V.fVMoveY);
-    const int32_t r = std::max(V.fStartX, V.fVMoveX), b = std::max(V.fStartY, V.fVMoveY);
+    const int32_t l = std::min(V.fStroke.StartX, V.fStroke.EndX),
+                  t = std::min(V.fStroke.StartY, V.fStroke.EndY);
+    const int32_t r = std::max(V.fStroke.StartX, V.fStroke.EndX),
+                  b = std::max(V.fStroke.StartY, V.fStroke.EndY);
     if (Ellipse)
         C.Ellipse(l, t, r + 1, b + 1);
     else
@@ -233,14 +235,14 @@ class TRastrumVect::TPlaceTool final : public TModeTool {
   public:
     TPlaceTool(TRastrumVect& View, TRSMouseInteractVtItem Item, TRSVObjectKind Kind)
         : TModeTool(View, Item), fKind(Kind) {}
-    void Press(TMouseButton, TShiftState, int32_t&, int32_t&) override { V.fInserting = fKind; }
+    void Press(TMouseButton, TShiftState, int32_t&, int32_t&) override { V.fStroke.Inserting = fKind; }
     void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override;
     void Release(TShiftState, int32_t, int32_t, bool) override {
-        if (V.fInserting != rskNONE)
+        if (V.fStroke.Inserting != rskNONE)
             Place();
     }
 
-    bool HasGadgets() const override { return V.fInserting != rskNONE; }
+    bool HasGadgets() const override { return V.fStroke.Inserting != rskNONE; }
     void PaintGadgets(TRSCanvas& C) override;
 
   private:
@@ -251,29 +253,32 @@ class TRastrumVect::TPlaceTool final : public TModeTool {
 };
 
 void TRastrumVect::TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
-    if (V.fInserting == rskNONE)
+    if (V.fStroke.Inserting == rskNONE)
         return;
     V.SetViewUnstable();
     V.MouseAutoScroll();
-    const int32_t Sx = V.fStartX, Sy = V.fStartY;
+    const int32_t Sx = V.fStroke.StartX, Sy = V.fStroke.StartY;
     if (!V.fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-        V.fStartX = V.fVMoveX = X, V.fStartY = V.fVMoveY = Y; // stamped at its size on release
-    } else if (V.fInserting == rskLINE || V.fInserting == rskLINELABEL || V.fInserting == rskRULER) {
-        V.fVMoveX = Measures() ? RawX : X, V.fVMoveY = Measures() ? RawY : Y;
+        V.fStroke.StartX = V.fStroke.EndX = X,
+        V.fStroke.StartY = V.fStroke.EndY = Y; // stamped at its size on release
+    } else if (V.fStroke.Inserting == rskLINE || V.fStroke.Inserting == rskLINELABEL ||
+               V.fStroke.Inserting == rskRULER) {
+        V.fStroke.EndX = Measures() ? RawX : X, V.fStroke.EndY = Measures() ? RawY : Y;
         if (V.Constrained(Shift))
-            ConstrainLineEnd(Sx, Sy, V.fVMoveX, V.fVMoveY);
+            ConstrainLineEnd(Sx, Sy, V.fStroke.EndX, V.fStroke.EndY);
         if (Measures())
             V.fShowHint = true;
-    } else if (V.Constrained(Shift) &&
-               (V.fInserting == rskBOX || V.fInserting == rskELLIPSE || V.fInserting == rskEXTENDED)) {
+    } else if (V.Constrained(Shift) && (V.fStroke.Inserting == rskBOX || V.fStroke.Inserting == rskELLIPSE ||
+                                        V.fStroke.Inserting == rskEXTENDED)) {
         const int32_t Side = std::max(std::abs(X - Sx), std::abs(Y - Sy));
-        V.fVMoveX = Sx + (X >= Sx ? Side : -Side);
-        V.fVMoveY = Sy + (Y >= Sy ? Side : -Side);
+        V.fStroke.EndX = Sx + (X >= Sx ? Side : -Side);
+        V.fStroke.EndY = Sy + (Y >= Sy ? Side : -Side);
     } else {
-        V.fVMoveX = X, V.fVMoveY = Y;
+        V.fStroke.EndX = X, V.fStroke.EndY = Y;
         TRSBitmap* Pic = V.fStore.GetObjBitmap(RSV_TEMPLATE);
-        if (V.fInserting == rskBITMAP && V.KeepAspect(Shift, V.fStore.Template()) && Pic && Pic->Width() > 0)
-            V.fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (V.fVMoveX - Sx) + Sy);
+        if (V.fStroke.Inserting == rskBITMAP && V.KeepAspect(Shift, V.fStore.Template()) && Pic &&
+            Pic->Width() > 0)
+            V.fStroke.EndY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (V.fStroke.EndX - Sx) + Sy);
     }
     V.Update();
 }
@@ -281,8 +286,8 @@ void TRastrumVect::TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int
 // The rubber band of the object being placed: a ruler with its length, a line, or the box.
 void TRastrumVect::TPlaceTool::PaintGadgets(TRSCanvas& C) {
     SetRubberLook(C);
-    const TPoint S{V.fStartX, V.fStartY}, E{V.fVMoveX, V.fVMoveY};
-    if (V.fInserting == rskRULER) {
+    const TPoint S{V.fStroke.StartX, V.fStroke.StartY}, E{V.fStroke.EndX, V.fStroke.EndY};
+    if (V.fStroke.Inserting == rskRULER) {
         // The template's ruler with its length between the two points.
         const TRSVObject& Tm = V.fStore.Template();
         TRSVObject T;
@@ -292,28 +297,28 @@ void TRastrumVect::TPlaceTool::PaintGadgets(TRSCanvas& C) {
         const TPoint A = V.ToBitmap(T.Layer, S.X, S.Y), B = V.ToBitmap(T.Layer, E.X, E.Y);
         T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
         V.fDrawer.DrawRulerBetween(C, T, S, E, V.ZoomX() / 100);
-    } else if (V.fInserting == rskLINE || V.fInserting == rskLINELABEL) {
+    } else if (V.fStroke.Inserting == rskLINE || V.fStroke.Inserting == rskLINELABEL) {
         C.MoveTo(S.X, S.Y);
         C.LineTo(E.X, E.Y);
     } else {
-        DrawRubberBox(C, V.fInserting == rskELLIPSE);
+        DrawRubberBox(C, V.fStroke.Inserting == rskELLIPSE);
     }
 }
 
 void TRastrumVect::TPlaceTool::Place() {
     TRSVObject& T = V.fStore.Template();
-    const bool Click = V.fVMoveX == V.fStartX && V.fVMoveY == V.fStartY;
-    const TPoint S = V.ToBitmap(T.Layer, V.fStartX, V.fStartY);
+    const bool Click = V.fStroke.EndX == V.fStroke.StartX && V.fStroke.EndY == V.fStroke.StartY;
+    const TPoint S = V.ToBitmap(T.Layer, V.fStroke.StartX, V.fStroke.StartY);
     if (Click) {
         const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
         T.x1 = V.CenterNewObjects ? S.X - w / 2 : S.X;
         T.y1 = V.CenterNewObjects ? S.Y - h / 2 : S.Y;
         T.x2 = T.x1 + w, T.y2 = T.y1 + h;
     } else {
-        const TPoint E = V.ToBitmap(T.Layer, V.fVMoveX, V.fVMoveY);
+        const TPoint E = V.ToBitmap(T.Layer, V.fStroke.EndX, V.fStroke.EndY);
         T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
     }
-    T.Kind = V.fInserting;
+    T.Kind = V.fStroke.Inserting;
     if (Measures()) {
         const double Value = V.MeasureHintValue();
         V.fShowHint = false;
@@ -323,14 +328,14 @@ void TRastrumVect::TPlaceTool::Place() {
     }
     V.DoBeforeVectorialChanged();
     const int32_t h = V.fStore.AddObjectFromRecord(T, true);
-    if (!KeepsDirection(V.fInserting))
+    if (!KeepsDirection(V.fStroke.Inserting))
         TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
     V.fStore.UnSelAllObjects();
     V.DoNewObject(h);
     V.fStore.AddToSelection(RSV_LAST, false);
     V.VectSelectObject();
     V.fVectorialChanged = true;
-    if (V.ObjEditOnNewText && (V.fInserting == rskTEXT || V.fInserting == rskMEMO)) {
+    if (V.ObjEditOnNewText && (V.fStroke.Inserting == rskTEXT || V.fStroke.Inserting == rskMEMO)) {
         V.fTextEditing = h; // ending the edit raises the change event
         V.BeginTextEdit();
     } else {
@@ -345,32 +350,32 @@ class TRastrumVect::TAngleTool final : public TModeTool {
   public:
     using TModeTool::TModeTool;
     void Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) override {
-        if (!V.fDoubleClicking)
+        if (!V.fStroke.DoubleClick)
             PutPoint(Shift, X, Y);
     }
     void Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) override {
-        if (V.fInserting != rskANGLE)
+        if (V.fStroke.Inserting != rskANGLE)
             return;
         V.MouseAutoScroll();
-        V.fVMoveX = X, V.fVMoveY = Y;
+        V.fStroke.EndX = X, V.fStroke.EndY = Y;
         V.Update();
     }
     // The arm to the pointer.
     bool Track(TShiftState Shift, int32_t X, int32_t Y) override {
-        if (V.fInserting != rskANGLE)
+        if (V.fStroke.Inserting != rskANGLE)
             return false;
-        V.fVMoveX = X, V.fVMoveY = Y;
+        V.fStroke.EndX = X, V.fStroke.EndY = Y;
         if (V.Constrained(Shift))
-            ConstrainLineEnd(V.fStartX, V.fStartY, V.fVMoveX, V.fVMoveY);
+            ConstrainLineEnd(V.fStroke.StartX, V.fStroke.StartY, V.fStroke.EndX, V.fStroke.EndY);
         V.Update();
         return true;
     }
-    bool Entering() const override { return V.fInserting == rskANGLE; }
+    bool Entering() const override { return V.fStroke.Inserting == rskANGLE; }
     void CancelEntry() override;
     // The arms given so far, the pointer standing for the point still missing.
-    bool HasGadgets() const override { return V.fInserting == rskANGLE; }
+    bool HasGadgets() const override { return V.fStroke.Inserting == rskANGLE; }
     void PaintGadgets(TRSCanvas& C) override {
-        const int32_t h = V.fInsertingAngleObject;
+        const int32_t h = V.fStroke.AngleObject;
         if (h < 0 || h >= V.fStore.HeapCount())
             return;
         SetRubberLook(C);
@@ -378,7 +383,7 @@ class TRastrumVect::TAngleTool final : public TModeTool {
         std::vector<TPoint> Arms;
         for (const TPoint& P : O.AnglePoints) {
             if (P.X == kUndefinedAnglePoint) {
-                Arms.emplace_back(V.fVMoveX, V.fVMoveY);
+                Arms.emplace_back(V.fStroke.EndX, V.fStroke.EndY);
                 break;
             }
             Arms.push_back(V.ToWindow(O.Layer, P.X, P.Y));
@@ -392,15 +397,15 @@ class TRastrumVect::TAngleTool final : public TModeTool {
 };
 
 void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y) {
-    const int32_t h = V.fInsertingAngleObject;
-    if (V.fInserting == rskANGLE && h >= 0 && h < V.fStore.HeapCount() && !V.fStore.IsDeadObject(h)) {
+    const int32_t h = V.fStroke.AngleObject;
+    if (V.fStroke.Inserting == rskANGLE && h >= 0 && h < V.fStore.HeapCount() && !V.fStore.IsDeadObject(h)) {
         TRSVObject& O = V.fStore.GetObjRecord(h);
         TPoint P = V.ToBitmap(O.Layer, X, Y);
         if (O.AnglePoints[1].X == kUndefinedAnglePoint) {
             if (V.Constrained(Shift)) {
                 ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
                 const TPoint W = V.ToWindow(O.Layer, P.X, P.Y);
-                V.fStartX = W.X, V.fStartY = W.Y;
+                V.fStroke.StartX = W.X, V.fStroke.StartY = W.Y;
             }
             O.AnglePoints[1] = P;
         } else {
@@ -414,12 +419,12 @@ void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y)
             V.VectSelectObject();
             V.DoVectorialChanged();
             V.DoNewObject(h);
-            V.fInserting = rskNONE;
-            V.fInsertingAngleObject = -1;
+            V.fStroke.Inserting = rskNONE;
+            V.fStroke.AngleObject = -1;
         }
     } else {
         V.fVectorialChanged = true;
-        V.fInserting = rskANGLE;
+        V.fStroke.Inserting = rskANGLE;
         TRSVObject& T = V.fStore.Template();
         T.Kind = rskANGLE;
         const TPoint P = V.ToBitmap(T.Layer, X, Y);
@@ -427,7 +432,7 @@ void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y)
         T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedAnglePoint, kUndefinedAnglePoint};
         T.x1 = T.y1 = 1000000;
         T.x2 = T.y2 = -1000000;
-        V.fInsertingAngleObject = V.fStore.AddObjectFromRecord(T, true);
+        V.fStroke.AngleObject = V.fStore.AddObjectFromRecord(T, true);
         V.fStore.UnSelAllObjects();
     }
     V.Update();
@@ -436,8 +441,8 @@ void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y)
 // An angle cancelled before its third point: the points not given take the last given one,
 // so the record holds no placeholder coordinates.
 void TRastrumVect::TAngleTool::CancelEntry() {
-    const int32_t h = V.fInsertingAngleObject;
-    if (V.fInserting != rskANGLE || h < 0 || h >= V.fStore.HeapCount() || V.fStore.IsDeadObject(h))
+    const int32_t h = V.fStroke.AngleObject;
+    if (V.fStroke.Inserting != rskANGLE || h < 0 || h >= V.fStore.HeapCount() || V.fStore.IsDeadObject(h))
         return;
     TRSVObject& O = V.fStore.GetObjRecord(h);
     for (int k = 1; k < 3; ++k)
@@ -457,56 +462,59 @@ class TRastrumVect::TPolylineTool final : public TModeTool {
     void Drag(TShiftState, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override {
         if (!Continues())
             return;
-        const int32_t L = V.fStore.GetObjRecord(V.fInsertingPolylineObject).Layer;
+        const int32_t L = V.fStore.GetObjRecord(V.fStroke.PolylineObject).Layer;
         const TPoint B = V.AllowOutOfBitmapPolylines ? V.ToBitmap(L, RawX, RawY) : V.ToBitmap(L, X, Y);
-        V.fStore.AddPolyLinePoint(V.fInsertingPolylineObject, B.X, B.Y);
+        V.fStore.AddPolyLinePoint(V.fStroke.PolylineObject, B.X, B.Y);
         V.Update();
     }
     // The rubber line of the next segment.
     bool Track(TShiftState Shift, int32_t X, int32_t Y) override;
-    bool Continues() const override { return V.fInserting == rskPOLYLINE && V.fInsertingPolylineObject >= 0; }
+    bool Continues() const override {
+        return V.fStroke.Inserting == rskPOLYLINE && V.fStroke.PolylineObject >= 0;
+    }
     bool Entering() const override {
-        return V.fInserting == rskPOLYLINE && V.PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
+        return V.fStroke.Inserting == rskPOLYLINE &&
+               V.PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
     }
     void Release(TShiftState, int32_t, int32_t, bool) override {
-        if (V.fInserting == rskPOLYLINE)
+        if (V.fStroke.Inserting == rskPOLYLINE)
             V.EndEnteringPolyline();
     }
     // The rubber line of the next segment.
-    bool HasGadgets() const override { return V.fInserting == rskPOLYLINE; }
+    bool HasGadgets() const override { return V.fStroke.Inserting == rskPOLYLINE; }
     void PaintGadgets(TRSCanvas& C) override {
         SetRubberLook(C);
-        C.MoveTo(V.fStartX, V.fStartY);
-        C.LineTo(V.fVMoveX, V.fVMoveY);
+        C.MoveTo(V.fStroke.StartX, V.fStroke.StartY);
+        C.LineTo(V.fStroke.EndX, V.fStroke.EndY);
     }
 };
 
 void TRastrumVect::TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) {
     ClampPolylinePoint(X, Y);
     if (Continues()) {
-        const int32_t h = V.fInsertingPolylineObject;
+        const int32_t h = V.fStroke.PolylineObject;
         const int32_t L = V.fStore.GetObjRecord(h).Layer;
         if (V.Constrained(Shift)) {
             const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
             const TPoint W = V.ToWindow(L, Last.X, Last.Y);
             ConstrainLineEnd(W.X, W.Y, X, Y);
-            V.fStartX = X, V.fStartY = Y;
+            V.fStroke.StartX = X, V.fStroke.StartY = Y;
         }
         const TPoint B = V.ToBitmap(L, X, Y);
         V.fStore.AddPolyLinePoint(h, B.X, B.Y);
-        if (V.fDoubleClicking && V.PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+        if (V.fStroke.DoubleClick && V.PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
             V.EndEnteringPolyline();
     } else {
-        V.fInserting = rskPOLYLINE;
+        V.fStroke.Inserting = rskPOLYLINE;
         TRSVObject& T = V.fStore.Template();
         T.PolyPoints.clear();
         T.Kind = rskPOLYLINE;
         T.x1 = T.y1 = 1000000;
         T.x2 = T.y2 = -1000000;
         V.fVectorialChanged = true;
-        V.fInsertingPolylineObject = V.fStore.AddObjectFromRecord(T, true);
+        V.fStroke.PolylineObject = V.fStore.AddObjectFromRecord(T, true);
         const TPoint B = V.ToBitmap(T.Layer, X, Y);
-        V.fStore.AddPolyLinePoint(V.fInsertingPolylineObject, B.X, B.Y);
+        V.fStore.AddPolyLinePoint(V.fStroke.PolylineObject, B.X, B.Y);
         V.fStore.UnSelAllObjects();
     }
     V.Update();
@@ -515,13 +523,13 @@ void TRastrumVect::TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t
 bool TRastrumVect::TPolylineTool::Track(TShiftState Shift, int32_t X, int32_t Y) {
     if (!Continues())
         return false;
-    const int32_t h = V.fInsertingPolylineObject;
+    const int32_t h = V.fStroke.PolylineObject;
     const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
     const TPoint W = V.ToWindow(V.fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-    V.fStartX = W.X, V.fStartY = W.Y;
-    V.fVMoveX = X, V.fVMoveY = Y;
+    V.fStroke.StartX = W.X, V.fStroke.StartY = W.Y;
+    V.fStroke.EndX = X, V.fStroke.EndY = Y;
     if (V.Constrained(Shift))
-        ConstrainLineEnd(V.fStartX, V.fStartY, V.fVMoveX, V.fVMoveY);
+        ConstrainLineEnd(V.fStroke.StartX, V.fStroke.StartY, V.fStroke.EndX, V.fStroke.EndY);
     V.Update();
     return true;
 }
@@ -640,8 +648,8 @@ void TRastrumVect::TEditPolylineTool::Drag(TShiftState, int32_t X, int32_t Y, in
     if (fGrip < 0 || !PolylineSelected(h))
         return;
     V.MouseAutoScroll();
-    const int32_t tx = TruncToInt32((X - V.fStartX) * 100 / V.ZoomX()),
-                  ty = TruncToInt32((Y - V.fStartY) * 100 / V.ZoomY());
+    const int32_t tx = TruncToInt32((X - V.fStroke.StartX) * 100 / V.ZoomX()),
+                  ty = TruncToInt32((Y - V.fStroke.StartY) * 100 / V.ZoomY());
     V.DoBeforeVectorialChanged();
     MovePointTo(h, fGrip, {fGripStart.X + tx, fGripStart.Y + ty});
     fMoved = true;
@@ -658,7 +666,7 @@ void TRastrumVect::TEditPolylineTool::Hover(TShiftState Shift, int32_t X, int32_
 }
 
 void TRastrumVect::TEditPolylineTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
-    if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fRangeSelecting)
+    if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fStroke.RangeSelecting)
         V.SelectAtPoint(Shift, X, Y, false);
     int32_t h = -1;
     if (!PolylineSelected(h))
@@ -676,7 +684,7 @@ void TRastrumVect::TEditPolylineTool::Release(TShiftState Shift, int32_t X, int3
         V.DoVectorialChanged();
     } else if (fSegment >= 0) {
         if (!V.AllowOutOfBitmapPolylines) {
-            const TPoint C = V.ClampToLayer(V.fMouseDownLayer, X, Y);
+            const TPoint C = V.ClampToLayer(V.fStroke.Layer, X, Y);
             X = C.X, Y = C.Y;
         }
         V.DoBeforeVectorialChanged();
@@ -708,7 +716,7 @@ class TRastrumVect::TSelectTool final : public TModeTool {
     }
 
     // The range being selected.
-    bool HasGadgets() const override { return V.fRangeSelecting; }
+    bool HasGadgets() const override { return V.fStroke.RangeSelecting; }
     void PaintGadgets(TRSCanvas& C) override { DrawRubberBox(C, false); }
 
   private:
@@ -718,7 +726,7 @@ class TRastrumVect::TSelectTool final : public TModeTool {
 
 void TRastrumVect::TSelectTool::Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) {
     double d = 0;
-    if (V.fDoubleClicking) {
+    if (V.fStroke.DoubleClick) {
         const int32_t h = V.FindObjectAtEx(X, Y, true, d);
         if (h >= 0)
             V.DoObjectDblClick(h);
@@ -743,25 +751,26 @@ void TRastrumVect::TSelectTool::Press(TMouseButton Button, TShiftState Shift, in
         if ((G == rsgrNone || (G == rsgrTranslation && !V.UseCentralGrip)) && V.SelectOnMouseDown)
             V.SelectAtPoint(Shift, X, Y, true);
         V.fEditor->CancelDrag();
-        V.fGripping = V.GripEditor().Press(Button, Shift, X, Y) ? VectGrip(V.fEditor->GripDrag()) : rsgrNone;
-        if (V.fGripping == rsgrNone)
-            V.fRangeSelecting = V.EnableRangeObjectsSelection;
+        V.fStroke.Gripping =
+            V.GripEditor().Press(Button, Shift, X, Y) ? VectGrip(V.fEditor->GripDrag()) : rsgrNone;
+        if (V.fStroke.Gripping == rsgrNone)
+            V.fStroke.RangeSelecting = V.EnableRangeObjectsSelection;
     }
     if (TRSExtendedObject* E = V.ExtendedAt(X, Y))
         E->MouseDown(Button, Shift, X, Y);
 }
 
 void TRastrumVect::TSelectTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) {
-    if (V.fGripping != rsgrNone) {
+    if (V.fStroke.Gripping != rsgrNone) {
         V.DoBeforeVectorialChanged();
         V.fEditor->Step(Shift, X, Y);
-    } else if (V.fRangeSelecting) {
+    } else if (V.fStroke.RangeSelecting) {
         V.MouseAutoScroll();
-        V.fVMoveX = X, V.fVMoveY = Y;
+        V.fStroke.EndX = X, V.fStroke.EndY = Y;
         if (!Shift.Contains(TShiftStateItem::ssShift))
             V.fStore.UnSelAllObjects();
-        const TPoint A = V.ToBitmap(V.fMouseDownLayer, V.fStartX, V.fStartY),
-                     B = V.ToBitmap(V.fMouseDownLayer, X, Y);
+        const TPoint A = V.ToBitmap(V.fStroke.Layer, V.fStroke.StartX, V.fStroke.StartY),
+                     B = V.ToBitmap(V.fStroke.Layer, X, Y);
         V.fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
                                      std::max(A.Y, B.Y));
         V.VectSelectObject();
@@ -800,12 +809,13 @@ void TRastrumVect::TSelectTool::Hover(TShiftState, int32_t X, int32_t Y) {
 }
 
 void TRastrumVect::TSelectTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
-    if (V.fGripping != rsgrNone && !(V.fGripping == rsgrTranslation && Still)) {
+    if (V.fStroke.Gripping != rsgrNone && !(V.fStroke.Gripping == rsgrTranslation && Still)) {
         for (const int32_t h : V.fStore.SelObjects())
             if (!KeepsDirection(V.fStore.GetObjKind(h)))
                 TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
         V.DoVectorialChanged();
-    } else if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fRangeSelecting) {
+    } else if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) &&
+               !V.fStroke.RangeSelecting) {
         V.SelectAtPoint(Shift, X, Y, false);
     }
 }

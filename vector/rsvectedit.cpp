@@ -329,7 +329,8 @@ void TRastrumVect::SetObjTextEditMode(int32_t hobj) {
 
 void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
     using enum TRSVObjectKind;
-    if (fStore.SelObjectsCount() == 0 || (fGripping != rsgrTopLeft && fGripping != rsgrBottomRight))
+    if (fStore.SelObjectsCount() == 0 ||
+        (fStroke.Gripping != rsgrTopLeft && fStroke.Gripping != rsgrBottomRight))
         return;
     const int32_t h = fStore.GetSelObjects(0);
     const TRSVObject& O = fStore.GetObjRecord(h);
@@ -337,12 +338,12 @@ void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
         return;
     // The dragged end is snapped in bitmap pixels against the fixed end, and the pointer is
     // put where that snapped end shows, so the drag keeps it on the line at every zoom.
-    const bool Start = fGripping == rsgrTopLeft;
+    const bool Start = fStroke.Gripping == rsgrTopLeft;
     const TPoint Fixed = Start ? TPoint{O.lx2, O.ly2} : TPoint{O.lx1, O.ly1};
     const TPoint Grabbed = Start ? TPoint{O.lx1, O.ly1} : TPoint{O.lx2, O.ly2};
     // Where the dragged end goes without the constraint.
-    TPoint P{Grabbed.X + TruncToInt32((X - fStartX) * 100 / ZoomX()),
-             Grabbed.Y + TruncToInt32((Y - fStartY) * 100 / ZoomY())};
+    TPoint P{Grabbed.X + TruncToInt32((X - fStroke.StartX) * 100 / ZoomX()),
+             Grabbed.Y + TruncToInt32((Y - fStroke.StartY) * 100 / ZoomY())};
     ConstrainLineEnd(Fixed.X, Fixed.Y, P.X, P.Y);
     // The pointer that gives that end through the drag's own arithmetic.
     const auto Back = [](int32_t Delta, int32_t Start, double Zoom) {
@@ -354,14 +355,14 @@ void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
             --w;
         return Start + w;
     };
-    X = Back(P.X - Grabbed.X, fStartX, ZoomX());
-    Y = Back(P.Y - Grabbed.Y, fStartY, ZoomY());
+    X = Back(P.X - Grabbed.X, fStroke.StartX, ZoomX());
+    Y = Back(P.Y - Grabbed.Y, fStroke.StartY, ZoomY());
 }
 
 void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
     TRastrumView::OffsetMousePositions(dx, dy);
-    fStartX -= dx, fStartY -= dy;
-    fVMoveX -= dx, fVMoveY -= dy;
+    fStroke.StartX -= dx, fStroke.StartY -= dy;
+    fStroke.EndX -= dx, fStroke.EndY -= dy;
     fEditor->OffsetPress(dx, dy);
 }
 
@@ -371,7 +372,7 @@ void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
 void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     using enum TRSVObjectKind;
     if (Key == vkEscape) {
-        if (fInserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
+        if (fStroke.Inserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
             if (fTextEditing >= 0) {
                 EndTextEdit();
                 fTextEditing = -1;
