@@ -129,7 +129,46 @@ constexpr int32_t crVectMove = 1790;           // translation, a polyline point
 constexpr int32_t crVectInsertPoint = 1791;    // a polyline segment
 constexpr int32_t crVectRemovePoint = 1792;    // a polyline point with Ctrl
 
-class TRastrumVect : public TRastrumView, public IRSVectHost {
+class TRSVectModeTool;
+
+// What the tools of the vector view's modes (rsvect_tools_p.h) ask of the view beyond its
+// public members: the mouse action's record, the view's mappings of the objects' layers, its
+// rules for the keys held, selecting at a point, the end of a polyline being entered, the
+// marks of a mouse action, in-place editing, the stack editor with the grip look, and the
+// extended object under the pointer. The view is its own holder, privately.
+class IRSVectToolHost {
+  public:
+    virtual ~IRSVectToolHost() = default;
+    virtual TRSVectStroke& Stroke() = 0;
+    // Window and bitmap pixels of layer L; a window point kept inside layer L.
+    virtual TPoint ToBitmap(int32_t L, int32_t X, int32_t Y) = 0;
+    virtual TPoint ToWindow(int32_t L, int32_t x, int32_t y) = 0;
+    virtual TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y) = 0;
+    // Ctrl, Alt or the Alt lock constrain a line to 45 degrees or a box to a square; Alt, the
+    // lock or the object's own ratio keep a picture's aspect.
+    virtual bool Constrained(TShiftState Shift) const = 0;
+    virtual bool KeepAspect(TShiftState Shift, const TRSVObject& O) const = 0;
+    // The object under a window point selected (Shift: added or taken away); a press on an
+    // object selected already only notes it (SelectedAtPress) for the click.
+    virtual void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown) = 0;
+    virtual bool SelectedAtPress() const = 0;
+    // Ends the polyline being entered: closing, selection and the events of a new object.
+    virtual void EndEnteringPolyline() = 0;
+    // The objects changed in this mouse action (the release keeps its undo point).
+    virtual void MarkChanged() = 0;
+    // The measure hint shown or hidden at the next paint.
+    virtual void SetHintShown(bool Shown) = 0;
+    // Pictures stretched without resampling until the release.
+    virtual void SetViewUnstable() = 0;
+    // Object hobj's text edited in place.
+    virtual void EditTextOf(int32_t hobj) = 0;
+    // The stack editor with the view's grip look.
+    virtual TRSStackEditor& GripEditor() = 0;
+    // The extended object drawn at a window point, or null.
+    virtual TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y) = 0;
+};
+
+class TRastrumVect : public TRastrumView, public IRSVectHost, private IRSVectToolHost {
   public:
     explicit TRastrumVect(TComponent* AOwner = nullptr);
     ~TRastrumVect() override;
@@ -506,7 +545,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPen fInsertingPen;
     TFont fMeasureHintFont;
     TBrush fMeasureHintBrush;
-    void SetViewUnstable();
+    void SetViewUnstable() override;
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
@@ -553,34 +592,33 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // Window and bitmap pixels of layer L: through the layer's own mapping when objects are
     // anchored to layers and L is a layer, else through the view's (L -1: the view's).
     TRSLayer* AnchorLayer(int32_t L);
-    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y);
-    TPoint ToWindow(int32_t L, int32_t x, int32_t y);
+    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y) override;
+    TPoint ToWindow(int32_t L, int32_t x, int32_t y) override;
     // The window area of layer L (the image's without anchoring), right and bottom excluded.
     TRect LayerArea(int32_t L);
-    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
+    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y) override;
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
     // The stack editor with the grip look of the view (ObjGripSize, ObjGripShape).
-    TRSStackEditor& GripEditor();
-    bool Constrained(TShiftState Shift) const;
-    bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
+    TRSStackEditor& GripEditor() override;
+    bool Constrained(TShiftState Shift) const override;
+    bool KeepAspect(TShiftState Shift, const TRSVObject& O) const override;
     // The object under a window point selected (Shift: added or taken away); a press on an
     // object selected already only notes it (fSelectOnMouseDown_WasSelected) for the click.
-    void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
+    void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown) override;
+    bool SelectedAtPress() const override { return fSelectOnMouseDown_WasSelected; }
     // The modes as tools (rsvect_tools_p.h, rsvect_tools.cpp): the tool of the one mode set
     // (nullptr for none) takes the presses, moves and releases after the view's own part.
-    class TModeTool;
-    class TPlaceTool;
-    class TAngleTool;
-    class TPolylineTool;
-    class TEditPolylineTool;
-    class TSelectTool;
-    TModeTool* fModeTool = nullptr;
+    TRSVectModeTool* fModeTool = nullptr;
+    TRSVectStroke& Stroke() override { return fStroke; }
+    void MarkChanged() override { fVectorialChanged = true; }
+    void SetHintShown(bool Shown) override { fShowHint = Shown; }
+    void EditTextOf(int32_t hobj) override;
     // Makes the tools of the bits set, switches each tool on with its bit and finds the mode's.
     void SyncModeTools();
     void FinishPolyline(int32_t hobj);
     // Ends the polyline being entered: closing, selection and the events of a new object.
-    void EndEnteringPolyline();
+    void EndEnteringPolyline() override;
     // With the button held, a grip of the first selected line dragged with a constraint keeps
     // its end on the horizontal, vertical or diagonal through the other end.
     void SnapLineGrip(int32_t& X, int32_t& Y);
@@ -589,7 +627,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // raises the change event). The caller resets fTextEditing.
     void EndTextEdit();
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
-    TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
+    TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y) override;
     TRSVWindowMapping Mapping();
     bool ObjectToLayer(int32_t hobj, TRastrumView& Dest);
     int32_t LayerToObject(TRSLayer& L, bool IncludeImageLayers);

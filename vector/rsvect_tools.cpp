@@ -160,7 +160,7 @@ void TRastrumVect::SyncModeTools() {
             continue;
         T->SetEnabled(On);
         if (On && !R.Modifier && fModeTool == nullptr)
-            fModeTool = dynamic_cast<TModeTool*>(T);
+            fModeTool = dynamic_cast<TRSVectModeTool*>(T);
     }
 }
 
@@ -201,48 +201,53 @@ void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
     SyncModeTools();
 }
 
-void TRastrumVect::TModeTool::ClampPolylinePoint(int32_t& X, int32_t& Y) const {
+void TRastrumVect::EditTextOf(int32_t hobj) {
+    fTextEditing = hobj;
+    BeginTextEdit();
+}
+
+void TRSVectModeTool::ClampPolylinePoint(int32_t& X, int32_t& Y) const {
     if (!V.AllowOutOfBitmapPolylines) {
-        const TPoint C = V.ClampToLayer(V.fStroke.Layer, X, Y);
+        const TPoint C = H.ClampToLayer(Stroke.Layer, X, Y);
         X = C.X, Y = C.Y;
     }
 }
 
-void TRastrumVect::TModeTool::SetRubberLook(TRSCanvas& C) const {
-    C.Pen().SetColor(V.fInsertingPen.Color());
-    C.Pen().SetWidth(static_cast<float>(V.fInsertingPen.Width()));
-    C.Pen().SetStyle(V.fInsertingPen.Style());
+void TRSVectModeTool::SetRubberLook(TRSCanvas& C) const {
+    C.Pen().SetColor(V.InsertingPen().Color());
+    C.Pen().SetWidth(static_cast<float>(V.InsertingPen().Width()));
+    C.Pen().SetStyle(V.InsertingPen().Style());
     C.Pen().SetTransparency(255);
     C.Brush().SetStyle(TBrushStyle::bsClear);
 }
 
-void TRastrumVect::TModeTool::DrawRubberBox(TRSCanvas& C, bool Ellipse) const {
+void TRSVectModeTool::DrawRubberBox(TRSCanvas& C, bool Ellipse) const {
     SetRubberLook(C);
-    const int32_t l = std::min(V.fStroke.StartX, V.fStroke.EndX),
-                  t = std::min(V.fStroke.StartY, V.fStroke.EndY);
-    const int32_t r = std::max(V.fStroke.StartX, V.fStroke.EndX),
-                  b = std::max(V.fStroke.StartY, V.fStroke.EndY);
+    const int32_t l = std::min(Stroke.StartX, Stroke.EndX), t = std::min(Stroke.StartY, Stroke.EndY);
+    const int32_t r = std::max(Stroke.StartX, Stroke.EndX), b = std::max(Stroke.StartY, Stroke.EndY);
     if (Ellipse)
         C.Ellipse(l, t, r + 1, b + 1);
     else
         C.Rectangle(l, t, r + 1, b + 1);
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // Placing an object by its box (or stamping it at its size); measuring a dragged length
 
-class TRastrumVect::TPlaceTool final : public TModeTool {
+class TPlaceTool final : public TRSVectModeTool {
   public:
-    TPlaceTool(TRastrumVect& View, TRSMouseInteractVtItem Item, TRSVObjectKind Kind)
-        : TModeTool(View, Item), fKind(Kind) {}
-    void Press(TMouseButton, TShiftState, int32_t&, int32_t&) override { V.fStroke.Inserting = fKind; }
+    TPlaceTool(TRastrumVect& View, IRSVectToolHost& Host, TRSMouseInteractVtItem Item, TRSVObjectKind Kind)
+        : TRSVectModeTool(View, Host, Item), fKind(Kind) {}
+    void Press(TMouseButton, TShiftState, int32_t&, int32_t&) override { Stroke.Inserting = fKind; }
     void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override;
     void Release(TShiftState, int32_t, int32_t, bool) override {
-        if (V.fStroke.Inserting != rskNONE)
+        if (Stroke.Inserting != rskNONE)
             Place();
     }
 
-    bool HasGadgets() const override { return V.fStroke.Inserting != rskNONE; }
+    bool HasGadgets() const override { return Stroke.Inserting != rskNONE; }
     void PaintGadgets(TRSCanvas& C) override;
 
   private:
@@ -252,92 +257,90 @@ class TRastrumVect::TPlaceTool final : public TModeTool {
     void Place();
 };
 
-void TRastrumVect::TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
-    if (V.fStroke.Inserting == rskNONE)
+void TPlaceTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
+    if (Stroke.Inserting == rskNONE)
         return;
-    V.SetViewUnstable();
+    H.SetViewUnstable();
     V.MouseAutoScroll();
-    const int32_t Sx = V.fStroke.StartX, Sy = V.fStroke.StartY;
-    if (!V.fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-        V.fStroke.StartX = V.fStroke.EndX = X,
-        V.fStroke.StartY = V.fStroke.EndY = Y; // stamped at its size on release
-    } else if (V.fStroke.Inserting == rskLINE || V.fStroke.Inserting == rskLINELABEL ||
-               V.fStroke.Inserting == rskRULER) {
-        V.fStroke.EndX = Measures() ? RawX : X, V.fStroke.EndY = Measures() ? RawY : Y;
-        if (V.Constrained(Shift))
-            ConstrainLineEnd(Sx, Sy, V.fStroke.EndX, V.fStroke.EndY);
+    const int32_t Sx = Stroke.StartX, Sy = Stroke.StartY;
+    if (!Store.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
+        Stroke.StartX = Stroke.EndX = X,
+        Stroke.StartY = Stroke.EndY = Y; // stamped at its size on release
+    } else if (Stroke.Inserting == rskLINE || Stroke.Inserting == rskLINELABEL ||
+               Stroke.Inserting == rskRULER) {
+        Stroke.EndX = Measures() ? RawX : X, Stroke.EndY = Measures() ? RawY : Y;
+        if (H.Constrained(Shift))
+            ConstrainLineEnd(Sx, Sy, Stroke.EndX, Stroke.EndY);
         if (Measures())
-            V.fShowHint = true;
-    } else if (V.Constrained(Shift) && (V.fStroke.Inserting == rskBOX || V.fStroke.Inserting == rskELLIPSE ||
-                                        V.fStroke.Inserting == rskEXTENDED)) {
+            H.SetHintShown(true);
+    } else if (H.Constrained(Shift) && (Stroke.Inserting == rskBOX || Stroke.Inserting == rskELLIPSE ||
+                                        Stroke.Inserting == rskEXTENDED)) {
         const int32_t Side = std::max(std::abs(X - Sx), std::abs(Y - Sy));
-        V.fStroke.EndX = Sx + (X >= Sx ? Side : -Side);
-        V.fStroke.EndY = Sy + (Y >= Sy ? Side : -Side);
+        Stroke.EndX = Sx + (X >= Sx ? Side : -Side);
+        Stroke.EndY = Sy + (Y >= Sy ? Side : -Side);
     } else {
-        V.fStroke.EndX = X, V.fStroke.EndY = Y;
-        TRSBitmap* Pic = V.fStore.GetObjBitmap(RSV_TEMPLATE);
-        if (V.fStroke.Inserting == rskBITMAP && V.KeepAspect(Shift, V.fStore.Template()) && Pic &&
-            Pic->Width() > 0)
-            V.fStroke.EndY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (V.fStroke.EndX - Sx) + Sy);
+        Stroke.EndX = X, Stroke.EndY = Y;
+        TRSBitmap* Pic = Store.GetObjBitmap(RSV_TEMPLATE);
+        if (Stroke.Inserting == rskBITMAP && H.KeepAspect(Shift, Store.Template()) && Pic && Pic->Width() > 0)
+            Stroke.EndY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (Stroke.EndX - Sx) + Sy);
     }
     V.Update();
 }
 
 // The rubber band of the object being placed: a ruler with its length, a line, or the box.
-void TRastrumVect::TPlaceTool::PaintGadgets(TRSCanvas& C) {
+void TPlaceTool::PaintGadgets(TRSCanvas& C) {
     SetRubberLook(C);
-    const TPoint S{V.fStroke.StartX, V.fStroke.StartY}, E{V.fStroke.EndX, V.fStroke.EndY};
-    if (V.fStroke.Inserting == rskRULER) {
+    const TPoint S{Stroke.StartX, Stroke.StartY}, E{Stroke.EndX, Stroke.EndY};
+    if (Stroke.Inserting == rskRULER) {
         // The template's ruler with its length between the two points.
-        const TRSVObject& Tm = V.fStore.Template();
+        const TRSVObject& Tm = Store.Template();
         TRSVObject T;
         T.Kind = rskRULER;
         T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
         T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
-        const TPoint A = V.ToBitmap(T.Layer, S.X, S.Y), B = V.ToBitmap(T.Layer, E.X, E.Y);
+        const TPoint A = H.ToBitmap(T.Layer, S.X, S.Y), B = H.ToBitmap(T.Layer, E.X, E.Y);
         T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
-        V.fDrawer.DrawRulerBetween(C, T, S, E, V.ZoomX() / 100);
-    } else if (V.fStroke.Inserting == rskLINE || V.fStroke.Inserting == rskLINELABEL) {
+        V.Drawer().DrawRulerBetween(C, T, S, E, V.ZoomX() / 100);
+    } else if (Stroke.Inserting == rskLINE || Stroke.Inserting == rskLINELABEL) {
         C.MoveTo(S.X, S.Y);
         C.LineTo(E.X, E.Y);
     } else {
-        DrawRubberBox(C, V.fStroke.Inserting == rskELLIPSE);
+        DrawRubberBox(C, Stroke.Inserting == rskELLIPSE);
     }
 }
 
-void TRastrumVect::TPlaceTool::Place() {
-    TRSVObject& T = V.fStore.Template();
-    const bool Click = V.fStroke.EndX == V.fStroke.StartX && V.fStroke.EndY == V.fStroke.StartY;
-    const TPoint S = V.ToBitmap(T.Layer, V.fStroke.StartX, V.fStroke.StartY);
+void TPlaceTool::Place() {
+    TRSVObject& T = Store.Template();
+    const bool Click = Stroke.EndX == Stroke.StartX && Stroke.EndY == Stroke.StartY;
+    const TPoint S = H.ToBitmap(T.Layer, Stroke.StartX, Stroke.StartY);
     if (Click) {
         const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
         T.x1 = V.CenterNewObjects ? S.X - w / 2 : S.X;
         T.y1 = V.CenterNewObjects ? S.Y - h / 2 : S.Y;
         T.x2 = T.x1 + w, T.y2 = T.y1 + h;
     } else {
-        const TPoint E = V.ToBitmap(T.Layer, V.fStroke.EndX, V.fStroke.EndY);
+        const TPoint E = H.ToBitmap(T.Layer, Stroke.EndX, Stroke.EndY);
         T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
     }
-    T.Kind = V.fStroke.Inserting;
+    T.Kind = Stroke.Inserting;
     if (Measures()) {
         const double Value = V.MeasureHintValue();
-        V.fShowHint = false;
+        H.SetHintShown(false);
         if (V.OnDragLenEnd)
             V.OnDragLenEnd(&V, Value);
         return;
     }
     V.DoBeforeVectorialChanged();
-    const int32_t h = V.fStore.AddObjectFromRecord(T, true);
-    if (!KeepsDirection(V.fStroke.Inserting))
-        TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
-    V.fStore.UnSelAllObjects();
+    const int32_t h = Store.AddObjectFromRecord(T, true);
+    if (!KeepsDirection(Stroke.Inserting))
+        TRSVObjectStore::OrderCorners(Store.GetObjRecord(h));
+    Store.UnSelAllObjects();
     V.DoNewObject(h);
-    V.fStore.AddToSelection(RSV_LAST, false);
+    Store.AddToSelection(RSV_LAST, false);
     V.VectSelectObject();
-    V.fVectorialChanged = true;
-    if (V.ObjEditOnNewText && (V.fStroke.Inserting == rskTEXT || V.fStroke.Inserting == rskMEMO)) {
-        V.fTextEditing = h; // ending the edit raises the change event
-        V.BeginTextEdit();
+    H.MarkChanged();
+    if (V.ObjEditOnNewText && (Stroke.Inserting == rskTEXT || Stroke.Inserting == rskMEMO)) {
+        H.EditTextOf(h); // ending the edit raises the change event
     } else {
         V.DoVectorialChanged();
     }
@@ -346,47 +349,47 @@ void TRastrumVect::TPlaceTool::Place() {
 // ---------------------------------------------------------------------------
 // An angle entered by three presses: its vertex's arm start, the vertex, the other arm's end
 
-class TRastrumVect::TAngleTool final : public TModeTool {
+class TAngleTool final : public TRSVectModeTool {
   public:
-    using TModeTool::TModeTool;
+    using TRSVectModeTool::TRSVectModeTool;
     void Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) override {
-        if (!V.fStroke.DoubleClick)
+        if (!Stroke.DoubleClick)
             PutPoint(Shift, X, Y);
     }
     void Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) override {
-        if (V.fStroke.Inserting != rskANGLE)
+        if (Stroke.Inserting != rskANGLE)
             return;
         V.MouseAutoScroll();
-        V.fStroke.EndX = X, V.fStroke.EndY = Y;
+        Stroke.EndX = X, Stroke.EndY = Y;
         V.Update();
     }
     // The arm to the pointer.
     bool Track(TShiftState Shift, int32_t X, int32_t Y) override {
-        if (V.fStroke.Inserting != rskANGLE)
+        if (Stroke.Inserting != rskANGLE)
             return false;
-        V.fStroke.EndX = X, V.fStroke.EndY = Y;
-        if (V.Constrained(Shift))
-            ConstrainLineEnd(V.fStroke.StartX, V.fStroke.StartY, V.fStroke.EndX, V.fStroke.EndY);
+        Stroke.EndX = X, Stroke.EndY = Y;
+        if (H.Constrained(Shift))
+            ConstrainLineEnd(Stroke.StartX, Stroke.StartY, Stroke.EndX, Stroke.EndY);
         V.Update();
         return true;
     }
-    bool Entering() const override { return V.fStroke.Inserting == rskANGLE; }
+    bool Entering() const override { return Stroke.Inserting == rskANGLE; }
     void CancelEntry() override;
     // The arms given so far, the pointer standing for the point still missing.
-    bool HasGadgets() const override { return V.fStroke.Inserting == rskANGLE; }
+    bool HasGadgets() const override { return Stroke.Inserting == rskANGLE; }
     void PaintGadgets(TRSCanvas& C) override {
-        const int32_t h = V.fStroke.AngleObject;
-        if (h < 0 || h >= V.fStore.HeapCount())
+        const int32_t h = Stroke.AngleObject;
+        if (h < 0 || h >= Store.HeapCount())
             return;
         SetRubberLook(C);
-        const TRSVObject& O = V.fStore.GetObjRecord(h);
+        const TRSVObject& O = Store.GetObjRecord(h);
         std::vector<TPoint> Arms;
         for (const TPoint& P : O.AnglePoints) {
             if (P.X == kUndefinedAnglePoint) {
-                Arms.emplace_back(V.fStroke.EndX, V.fStroke.EndY);
+                Arms.emplace_back(Stroke.EndX, Stroke.EndY);
                 break;
             }
-            Arms.push_back(V.ToWindow(O.Layer, P.X, P.Y));
+            Arms.push_back(H.ToWindow(O.Layer, P.X, P.Y));
         }
         C.Polyline(Arms);
     }
@@ -396,55 +399,55 @@ class TRastrumVect::TAngleTool final : public TModeTool {
     void PutPoint(TShiftState Shift, int32_t X, int32_t Y);
 };
 
-void TRastrumVect::TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y) {
-    const int32_t h = V.fStroke.AngleObject;
-    if (V.fStroke.Inserting == rskANGLE && h >= 0 && h < V.fStore.HeapCount() && !V.fStore.IsDeadObject(h)) {
-        TRSVObject& O = V.fStore.GetObjRecord(h);
-        TPoint P = V.ToBitmap(O.Layer, X, Y);
+void TAngleTool::PutPoint(TShiftState Shift, int32_t X, int32_t Y) {
+    const int32_t h = Stroke.AngleObject;
+    if (Stroke.Inserting == rskANGLE && h >= 0 && h < Store.HeapCount() && !Store.IsDeadObject(h)) {
+        TRSVObject& O = Store.GetObjRecord(h);
+        TPoint P = H.ToBitmap(O.Layer, X, Y);
         if (O.AnglePoints[1].X == kUndefinedAnglePoint) {
-            if (V.Constrained(Shift)) {
+            if (H.Constrained(Shift)) {
                 ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
-                const TPoint W = V.ToWindow(O.Layer, P.X, P.Y);
-                V.fStroke.StartX = W.X, V.fStroke.StartY = W.Y;
+                const TPoint W = H.ToWindow(O.Layer, P.X, P.Y);
+                Stroke.StartX = W.X, Stroke.StartY = W.Y;
             }
             O.AnglePoints[1] = P;
         } else {
-            if (V.Constrained(Shift))
+            if (H.Constrained(Shift))
                 ConstrainLineEnd(O.AnglePoints[1].X, O.AnglePoints[1].Y, P.X, P.Y);
             O.AnglePoints[2] = P;
             TRSVObjectStore::CalcAngleBounds(O);
-            TRSVObject& T = V.fStore.Template();
+            TRSVObject& T = Store.Template();
             T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
-            V.fStore.AddToSelection(h, false);
+            Store.AddToSelection(h, false);
             V.VectSelectObject();
             V.DoVectorialChanged();
             V.DoNewObject(h);
-            V.fStroke.Inserting = rskNONE;
-            V.fStroke.AngleObject = -1;
+            Stroke.Inserting = rskNONE;
+            Stroke.AngleObject = -1;
         }
     } else {
-        V.fVectorialChanged = true;
-        V.fStroke.Inserting = rskANGLE;
-        TRSVObject& T = V.fStore.Template();
+        H.MarkChanged();
+        Stroke.Inserting = rskANGLE;
+        TRSVObject& T = Store.Template();
         T.Kind = rskANGLE;
-        const TPoint P = V.ToBitmap(T.Layer, X, Y);
+        const TPoint P = H.ToBitmap(T.Layer, X, Y);
         T.AnglePoints[0] = P;
         T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedAnglePoint, kUndefinedAnglePoint};
         T.x1 = T.y1 = 1000000;
         T.x2 = T.y2 = -1000000;
-        V.fStroke.AngleObject = V.fStore.AddObjectFromRecord(T, true);
-        V.fStore.UnSelAllObjects();
+        Stroke.AngleObject = Store.AddObjectFromRecord(T, true);
+        Store.UnSelAllObjects();
     }
     V.Update();
 }
 
 // An angle cancelled before its third point: the points not given take the last given one,
 // so the record holds no placeholder coordinates.
-void TRastrumVect::TAngleTool::CancelEntry() {
-    const int32_t h = V.fStroke.AngleObject;
-    if (V.fStroke.Inserting != rskANGLE || h < 0 || h >= V.fStore.HeapCount() || V.fStore.IsDeadObject(h))
+void TAngleTool::CancelEntry() {
+    const int32_t h = Stroke.AngleObject;
+    if (Stroke.Inserting != rskANGLE || h < 0 || h >= Store.HeapCount() || Store.IsDeadObject(h))
         return;
-    TRSVObject& O = V.fStore.GetObjRecord(h);
+    TRSVObject& O = Store.GetObjRecord(h);
     for (int k = 1; k < 3; ++k)
         if (O.AnglePoints[k].X == kUndefinedAnglePoint)
             O.AnglePoints[k] = O.AnglePoints[k - 1];
@@ -454,82 +457,79 @@ void TRastrumVect::TAngleTool::CancelEntry() {
 // ---------------------------------------------------------------------------
 // A polyline entered point by point (or drawn while the button is held)
 
-class TRastrumVect::TPolylineTool final : public TModeTool {
+class TPolylineTool final : public TRSVectModeTool {
   public:
-    using TModeTool::TModeTool;
+    using TRSVectModeTool::TRSVectModeTool;
     void Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) override;
     // The points follow the dragged pointer.
     void Drag(TShiftState, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) override {
         if (!Continues())
             return;
-        const int32_t L = V.fStore.GetObjRecord(V.fStroke.PolylineObject).Layer;
-        const TPoint B = V.AllowOutOfBitmapPolylines ? V.ToBitmap(L, RawX, RawY) : V.ToBitmap(L, X, Y);
-        V.fStore.AddPolyLinePoint(V.fStroke.PolylineObject, B.X, B.Y);
+        const int32_t L = Store.GetObjRecord(Stroke.PolylineObject).Layer;
+        const TPoint B = V.AllowOutOfBitmapPolylines ? H.ToBitmap(L, RawX, RawY) : H.ToBitmap(L, X, Y);
+        Store.AddPolyLinePoint(Stroke.PolylineObject, B.X, B.Y);
         V.Update();
     }
     // The rubber line of the next segment.
     bool Track(TShiftState Shift, int32_t X, int32_t Y) override;
-    bool Continues() const override {
-        return V.fStroke.Inserting == rskPOLYLINE && V.fStroke.PolylineObject >= 0;
-    }
+    bool Continues() const override { return Stroke.Inserting == rskPOLYLINE && Stroke.PolylineObject >= 0; }
     bool Entering() const override {
-        return V.fStroke.Inserting == rskPOLYLINE &&
-               V.PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
+        return Stroke.Inserting == rskPOLYLINE && V.PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp;
     }
     void Release(TShiftState, int32_t, int32_t, bool) override {
-        if (V.fStroke.Inserting == rskPOLYLINE)
-            V.EndEnteringPolyline();
+        if (Stroke.Inserting == rskPOLYLINE)
+            H.EndEnteringPolyline();
     }
     // The rubber line of the next segment.
-    bool HasGadgets() const override { return V.fStroke.Inserting == rskPOLYLINE; }
+    bool HasGadgets() const override { return Stroke.Inserting == rskPOLYLINE; }
     void PaintGadgets(TRSCanvas& C) override {
         SetRubberLook(C);
-        C.MoveTo(V.fStroke.StartX, V.fStroke.StartY);
-        C.LineTo(V.fStroke.EndX, V.fStroke.EndY);
+        C.MoveTo(Stroke.StartX, Stroke.StartY);
+        C.LineTo(Stroke.EndX, Stroke.EndY);
     }
 };
 
-void TRastrumVect::TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) {
+void TPolylineTool::Press(TMouseButton, TShiftState Shift, int32_t& X, int32_t& Y) {
     ClampPolylinePoint(X, Y);
     if (Continues()) {
-        const int32_t h = V.fStroke.PolylineObject;
-        const int32_t L = V.fStore.GetObjRecord(h).Layer;
-        if (V.Constrained(Shift)) {
-            const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
-            const TPoint W = V.ToWindow(L, Last.X, Last.Y);
+        const int32_t h = Stroke.PolylineObject;
+        const int32_t L = Store.GetObjRecord(h).Layer;
+        if (H.Constrained(Shift)) {
+            const TPoint Last = Store.GetObjPolylinePoints(h, Store.GetObjPolylinePointsCount(h) - 1);
+            const TPoint W = H.ToWindow(L, Last.X, Last.Y);
             ConstrainLineEnd(W.X, W.Y, X, Y);
-            V.fStroke.StartX = X, V.fStroke.StartY = Y;
+            Stroke.StartX = X, Stroke.StartY = Y;
         }
-        const TPoint B = V.ToBitmap(L, X, Y);
-        V.fStore.AddPolyLinePoint(h, B.X, B.Y);
-        if (V.fStroke.DoubleClick && V.PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
-            V.EndEnteringPolyline();
+        const TPoint B = H.ToBitmap(L, X, Y);
+        Store.AddPolyLinePoint(h, B.X, B.Y);
+        if (Stroke.DoubleClick && V.PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
+            H.EndEnteringPolyline();
     } else {
-        V.fStroke.Inserting = rskPOLYLINE;
-        TRSVObject& T = V.fStore.Template();
+        Stroke.Inserting = rskPOLYLINE;
+        TRSVObject& T = Store.Template();
         T.PolyPoints.clear();
         T.Kind = rskPOLYLINE;
         T.x1 = T.y1 = 1000000;
         T.x2 = T.y2 = -1000000;
-        V.fVectorialChanged = true;
-        V.fStroke.PolylineObject = V.fStore.AddObjectFromRecord(T, true);
-        const TPoint B = V.ToBitmap(T.Layer, X, Y);
-        V.fStore.AddPolyLinePoint(V.fStroke.PolylineObject, B.X, B.Y);
-        V.fStore.UnSelAllObjects();
+        H.MarkChanged();
+        Stroke.PolylineObject = Store.AddObjectFromRecord(T, true);
+        const TPoint B = H.ToBitmap(T.Layer, X, Y);
+        Store.AddPolyLinePoint(Stroke.PolylineObject, B.X, B.Y);
+        Store.UnSelAllObjects();
     }
     V.Update();
 }
 
-bool TRastrumVect::TPolylineTool::Track(TShiftState Shift, int32_t X, int32_t Y) {
+bool TPolylineTool::Track(TShiftState Shift, int32_t X, int32_t Y) {
     if (!Continues())
         return false;
-    const int32_t h = V.fStroke.PolylineObject;
-    const TPoint Last = V.fStore.GetObjPolylinePoints(h, V.fStore.GetObjPolylinePointsCount(h) - 1);
-    const TPoint W = V.ToWindow(V.fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-    V.fStroke.StartX = W.X, V.fStroke.StartY = W.Y;
-    V.fStroke.EndX = X, V.fStroke.EndY = Y;
-    if (V.Constrained(Shift))
-        ConstrainLineEnd(V.fStroke.StartX, V.fStroke.StartY, V.fStroke.EndX, V.fStroke.EndY);
+    const int32_t h = Stroke.PolylineObject;
+    const TPoint Last = Store.GetObjPolylinePoints(h, Store.GetObjPolylinePointsCount(h) - 1);
+    const TPoint W = H.ToWindow(Store.GetObjRecord(h).Layer, Last.X, Last.Y);
+    Stroke.StartX = W.X, Stroke.StartY = W.Y;
+    Stroke.EndX = X, Stroke.EndY = Y;
+    if (H.Constrained(Shift))
+        ConstrainLineEnd(Stroke.StartX, Stroke.StartY, Stroke.EndX, Stroke.EndY);
     V.Update();
     return true;
 }
@@ -538,9 +538,9 @@ bool TRastrumVect::TPolylineTool::Track(TShiftState Shift, int32_t X, int32_t Y)
 // The points of the one selected polyline: dragged, inserted on a segment by a click, removed
 // by a Ctrl-click
 
-class TRastrumVect::TEditPolylineTool final : public TModeTool {
+class TEditPolylineTool final : public TRSVectModeTool {
   public:
-    using TModeTool::TModeTool;
+    using TRSVectModeTool::TRSVectModeTool;
     void Press(TMouseButton, TShiftState, int32_t& X, int32_t& Y) override;
     void Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) override;
     void Hover(TShiftState Shift, int32_t X, int32_t Y) override;
@@ -552,14 +552,13 @@ class TRastrumVect::TEditPolylineTool final : public TModeTool {
     }
     // The points of the polyline edited.
     bool HasGadgets() const override {
-        return V.fStore.SelObjectsCount() == 1 &&
-               V.fStore.GetObjKind(V.fStore.GetSelObjects(0)) == rskPOLYLINE;
+        return Store.SelObjectsCount() == 1 && Store.GetObjKind(Store.GetSelObjects(0)) == rskPOLYLINE;
     }
     void PaintGadgets(TRSCanvas& C) override {
         C.Pen().SetTransparency(255);
         C.Brush().SetTransparency(255);
         C.Brush().SetColor(clRed);
-        for (const TPoint& P : V.fStore.GetObjRecord(V.fStore.GetSelObjects(0)).DrawnPoints)
+        for (const TPoint& P : Store.GetObjRecord(Store.GetSelObjects(0)).DrawnPoints)
             C.Ellipse(P.X - 3, P.Y - 3, P.X + 3, P.Y + 3);
     }
 
@@ -578,29 +577,29 @@ class TRastrumVect::TEditPolylineTool final : public TModeTool {
     void InsertPointAt(int32_t hobj, int32_t Index, TPoint B);
 };
 
-bool TRastrumVect::TEditPolylineTool::PolylineSelected(int32_t& hobj) {
-    if (V.fStore.SelObjectsCount() != 1)
+bool TEditPolylineTool::PolylineSelected(int32_t& hobj) {
+    if (Store.SelObjectsCount() != 1)
         return false;
-    hobj = V.fStore.GetSelObjects(0);
-    return V.fStore.GetObjKind(hobj) == rskPOLYLINE;
+    hobj = Store.GetSelObjects(0);
+    return Store.GetObjKind(hobj) == rskPOLYLINE;
 }
 
-int32_t TRastrumVect::TEditPolylineTool::PointAt(int32_t X, int32_t Y) {
+int32_t TEditPolylineTool::PointAt(int32_t X, int32_t Y) {
     int32_t h = -1;
     if (!PolylineSelected(h))
         return -1;
-    const std::vector<TPoint>& D = V.fStore.GetObjRecord(h).DrawnPoints;
+    const std::vector<TPoint>& D = Store.GetObjRecord(h).DrawnPoints;
     for (size_t i = 0; i < D.size(); ++i)
         if (std::abs(D[i].X - X) <= 3 && std::abs(D[i].Y - Y) <= 3)
             return static_cast<int32_t>(i);
     return -1;
 }
 
-int32_t TRastrumVect::TEditPolylineTool::SegmentAt(int32_t X, int32_t Y) {
+int32_t TEditPolylineTool::SegmentAt(int32_t X, int32_t Y) {
     int32_t h = -1;
     if (!PolylineSelected(h))
         return -1;
-    const TRSVObject& O = V.fStore.GetObjRecord(h);
+    const TRSVObject& O = Store.GetObjRecord(h);
     const std::vector<TPoint>& D = O.DrawnPoints;
     const size_t n = D.size();
     for (size_t i = 0; i + 1 < n + (O.PolyClosed && n > 2 ? 1 : 0); ++i) {
@@ -611,52 +610,52 @@ int32_t TRastrumVect::TEditPolylineTool::SegmentAt(int32_t X, int32_t Y) {
     return -1;
 }
 
-void TRastrumVect::TEditPolylineTool::MovePointTo(int32_t hobj, int32_t Index, TPoint B) {
-    std::vector<TPoint> Placed = PlacedPoints(V.fStore, hobj);
+void TEditPolylineTool::MovePointTo(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(Store, hobj);
     if (Index < 0 || Index >= static_cast<int32_t>(Placed.size()))
         return;
-    TRSVObject& O = V.fStore.GetObjRecord(hobj);
+    TRSVObject& O = Store.GetObjRecord(hobj);
     O.PolyPoints[static_cast<size_t>(Index)] = StoredPoint(O, B);
     Placed[static_cast<size_t>(Index)] = B;
-    RefitPolylineBox(V.fStore, hobj, Placed);
+    RefitPolylineBox(Store, hobj, Placed);
 }
 
-void TRastrumVect::TEditPolylineTool::InsertPointAt(int32_t hobj, int32_t Index, TPoint B) {
-    std::vector<TPoint> Placed = PlacedPoints(V.fStore, hobj);
+void TEditPolylineTool::InsertPointAt(int32_t hobj, int32_t Index, TPoint B) {
+    std::vector<TPoint> Placed = PlacedPoints(Store, hobj);
     Index = std::clamp<int32_t>(Index, 0, static_cast<int32_t>(Placed.size()));
-    TRSVObject& O = V.fStore.GetObjRecord(hobj);
+    TRSVObject& O = Store.GetObjRecord(hobj);
     O.PolyPoints.insert(O.PolyPoints.begin() + Index, StoredPoint(O, B));
     Placed.insert(Placed.begin() + Index, B);
-    RefitPolylineBox(V.fStore, hobj, Placed);
+    RefitPolylineBox(Store, hobj, Placed);
 }
 
-void TRastrumVect::TEditPolylineTool::Press(TMouseButton, TShiftState, int32_t& X, int32_t& Y) {
+void TEditPolylineTool::Press(TMouseButton, TShiftState, int32_t& X, int32_t& Y) {
     fSegment = -1;
     ClampPolylinePoint(X, Y);
     fGrip = PointAt(X, Y);
     if (fGrip >= 0) {
         int32_t h = -1;
         PolylineSelected(h);
-        fGripStart = V.fStore.GetObjPolylinePoints(h, fGrip);
+        fGripStart = Store.GetObjPolylinePoints(h, fGrip);
     } else {
         fSegment = SegmentAt(X, Y);
     }
 }
 
-void TRastrumVect::TEditPolylineTool::Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) {
+void TEditPolylineTool::Drag(TShiftState, int32_t X, int32_t Y, int32_t, int32_t) {
     int32_t h = -1;
     if (fGrip < 0 || !PolylineSelected(h))
         return;
     V.MouseAutoScroll();
-    const int32_t tx = TruncToInt32((X - V.fStroke.StartX) * 100 / V.ZoomX()),
-                  ty = TruncToInt32((Y - V.fStroke.StartY) * 100 / V.ZoomY());
+    const int32_t tx = TruncToInt32((X - Stroke.StartX) * 100 / V.ZoomX()),
+                  ty = TruncToInt32((Y - Stroke.StartY) * 100 / V.ZoomY());
     V.DoBeforeVectorialChanged();
     MovePointTo(h, fGrip, {fGripStart.X + tx, fGripStart.Y + ty});
     fMoved = true;
     V.Update();
 }
 
-void TRastrumVect::TEditPolylineTool::Hover(TShiftState Shift, int32_t X, int32_t Y) {
+void TEditPolylineTool::Hover(TShiftState Shift, int32_t X, int32_t Y) {
     if (PointAt(X, Y) >= 0)
         V.SetTempCursor(Shift.Contains(TShiftStateItem::ssCtrl) ? crVectRemovePoint : crVectMove, false);
     else if (SegmentAt(X, Y) >= 0)
@@ -665,30 +664,30 @@ void TRastrumVect::TEditPolylineTool::Hover(TShiftState Shift, int32_t X, int32_
         V.RestoreCursor();
 }
 
-void TRastrumVect::TEditPolylineTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
-    if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) && !V.fStroke.RangeSelecting)
-        V.SelectAtPoint(Shift, X, Y, false);
+void TEditPolylineTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
+    if (Still && (!V.SelectOnMouseDown || H.SelectedAtPress()) && !Stroke.RangeSelecting)
+        H.SelectAtPoint(Shift, X, Y, false);
     int32_t h = -1;
     if (!PolylineSelected(h))
         return;
     if (fGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl)) {
         // A Ctrl-click removes the point while more than 2 remain.
-        std::vector<TPoint> Placed = PlacedPoints(V.fStore, h);
+        std::vector<TPoint> Placed = PlacedPoints(Store, h);
         if (Placed.size() <= 2 || fGrip >= static_cast<int32_t>(Placed.size()))
             return;
         V.DoBeforeVectorialChanged();
-        TRSVObject& O = V.fStore.GetObjRecord(h);
+        TRSVObject& O = Store.GetObjRecord(h);
         O.PolyPoints.erase(O.PolyPoints.begin() + fGrip);
         Placed.erase(Placed.begin() + fGrip);
-        RefitPolylineBox(V.fStore, h, Placed);
+        RefitPolylineBox(Store, h, Placed);
         V.DoVectorialChanged();
     } else if (fSegment >= 0) {
         if (!V.AllowOutOfBitmapPolylines) {
-            const TPoint C = V.ClampToLayer(V.fStroke.Layer, X, Y);
+            const TPoint C = H.ClampToLayer(Stroke.Layer, X, Y);
             X = C.X, Y = C.Y;
         }
         V.DoBeforeVectorialChanged();
-        InsertPointAt(h, fSegment + 1, V.ToBitmap(V.fStore.GetObjRecord(h).Layer, X, Y));
+        InsertPointAt(h, fSegment + 1, H.ToBitmap(Store.GetObjRecord(h).Layer, X, Y));
         fSegment = -1;
         V.DoVectorialChanged();
     } else if (fMoved) {
@@ -700,9 +699,9 @@ void TRastrumVect::TEditPolylineTool::Release(TShiftState Shift, int32_t X, int3
 // Selecting objects by a click or a range, and moving and resizing them by their grips with
 // the stack editor; a double click on a text or memo edits it in place
 
-class TRastrumVect::TSelectTool final : public TModeTool {
+class TSelectTool final : public TRSVectModeTool {
   public:
-    using TModeTool::TModeTool;
+    using TRSVectModeTool::TRSVectModeTool;
     void Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) override;
     void Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) override;
     void Hover(TShiftState Shift, int32_t X, int32_t Y) override;
@@ -716,32 +715,31 @@ class TRastrumVect::TSelectTool final : public TModeTool {
     }
 
     // The range being selected.
-    bool HasGadgets() const override { return V.fStroke.RangeSelecting; }
+    bool HasGadgets() const override { return Stroke.RangeSelecting; }
     void PaintGadgets(TRSCanvas& C) override { DrawRubberBox(C, false); }
 
   private:
     // The grip under a window point among the selected objects, as the editor finds it.
-    TRSVGripping GrippingAt(int32_t X, int32_t Y) { return VectGrip(V.GripEditor().GripUnder(X, Y)); }
+    TRSVGripping GrippingAt(int32_t X, int32_t Y) { return VectGrip(H.GripEditor().GripUnder(X, Y)); }
 };
 
-void TRastrumVect::TSelectTool::Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) {
+void TSelectTool::Press(TMouseButton Button, TShiftState Shift, int32_t& X, int32_t& Y) {
     double d = 0;
-    if (V.fStroke.DoubleClick) {
+    if (Stroke.DoubleClick) {
         const int32_t h = V.FindObjectAtEx(X, Y, true, d);
         if (h >= 0)
             V.DoObjectDblClick(h);
-        if (h >= 0 && d == 0 && (V.fStore.GetObjKind(h) == rskTEXT || V.fStore.GetObjKind(h) == rskMEMO)) {
+        if (h >= 0 && d == 0 && (Store.GetObjKind(h) == rskTEXT || Store.GetObjKind(h) == rskMEMO)) {
             // The text goes into in-place editing, selected alone with its group.
-            for (const int32_t s : std::vector<int32_t>(V.fStore.SelObjects()))
+            for (const int32_t s : std::vector<int32_t>(Store.SelObjects()))
                 if (s != h)
                     V.DoUserDeselectObject(s);
-            const bool Was = V.fStore.IsSelObject(h);
-            V.fStore.UnSelAllObjects();
-            V.fStore.SelectObjectWithEvent(h);
+            const bool Was = Store.IsSelObject(h);
+            Store.UnSelAllObjects();
+            Store.SelectObjectWithEvent(h);
             if (!Was)
                 V.DoUserSelectObject(h);
-            V.fTextEditing = h;
-            V.BeginTextEdit();
+            H.EditTextOf(h);
             V.Update();
         }
     } else {
@@ -749,36 +747,36 @@ void TRastrumVect::TSelectTool::Press(TMouseButton Button, TShiftState Shift, in
         // drags what the editor finds under the pointer.
         const TRSVGripping G = GrippingAt(X, Y);
         if ((G == rsgrNone || (G == rsgrTranslation && !V.UseCentralGrip)) && V.SelectOnMouseDown)
-            V.SelectAtPoint(Shift, X, Y, true);
-        V.fEditor->CancelDrag();
-        V.fStroke.Gripping =
-            V.GripEditor().Press(Button, Shift, X, Y) ? VectGrip(V.fEditor->GripDrag()) : rsgrNone;
-        if (V.fStroke.Gripping == rsgrNone)
-            V.fStroke.RangeSelecting = V.EnableRangeObjectsSelection;
+            H.SelectAtPoint(Shift, X, Y, true);
+        V.Editor().CancelDrag();
+        Stroke.Gripping =
+            H.GripEditor().Press(Button, Shift, X, Y) ? VectGrip(V.Editor().GripDrag()) : rsgrNone;
+        if (Stroke.Gripping == rsgrNone)
+            Stroke.RangeSelecting = V.EnableRangeObjectsSelection;
     }
-    if (TRSExtendedObject* E = V.ExtendedAt(X, Y))
+    if (TRSExtendedObject* E = H.ExtendedAt(X, Y))
         E->MouseDown(Button, Shift, X, Y);
 }
 
-void TRastrumVect::TSelectTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) {
-    if (V.fStroke.Gripping != rsgrNone) {
+void TSelectTool::Drag(TShiftState Shift, int32_t X, int32_t Y, int32_t, int32_t) {
+    if (Stroke.Gripping != rsgrNone) {
         V.DoBeforeVectorialChanged();
-        V.fEditor->Step(Shift, X, Y);
-    } else if (V.fStroke.RangeSelecting) {
+        V.Editor().Step(Shift, X, Y);
+    } else if (Stroke.RangeSelecting) {
         V.MouseAutoScroll();
-        V.fStroke.EndX = X, V.fStroke.EndY = Y;
+        Stroke.EndX = X, Stroke.EndY = Y;
         if (!Shift.Contains(TShiftStateItem::ssShift))
-            V.fStore.UnSelAllObjects();
-        const TPoint A = V.ToBitmap(V.fStroke.Layer, V.fStroke.StartX, V.fStroke.StartY),
-                     B = V.ToBitmap(V.fStroke.Layer, X, Y);
-        V.fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
-                                     std::max(A.Y, B.Y));
+            Store.UnSelAllObjects();
+        const TPoint A = H.ToBitmap(Stroke.Layer, Stroke.StartX, Stroke.StartY),
+                     B = H.ToBitmap(Stroke.Layer, X, Y);
+        Store.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
+                                  std::max(A.Y, B.Y));
         V.VectSelectObject();
         V.Update();
     }
 }
 
-void TRastrumVect::TSelectTool::Hover(TShiftState, int32_t X, int32_t Y) {
+void TSelectTool::Hover(TShiftState, int32_t X, int32_t Y) {
     int32_t Cursor = 0;
     switch (GrippingAt(X, Y)) {
     case rsgrNone:
@@ -808,17 +806,18 @@ void TRastrumVect::TSelectTool::Hover(TShiftState, int32_t X, int32_t Y) {
         V.RestoreCursor();
 }
 
-void TRastrumVect::TSelectTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
-    if (V.fStroke.Gripping != rsgrNone && !(V.fStroke.Gripping == rsgrTranslation && Still)) {
-        for (const int32_t h : V.fStore.SelObjects())
-            if (!KeepsDirection(V.fStore.GetObjKind(h)))
-                TRSVObjectStore::OrderCorners(V.fStore.GetObjRecord(h));
+void TSelectTool::Release(TShiftState Shift, int32_t X, int32_t Y, bool Still) {
+    if (Stroke.Gripping != rsgrNone && !(Stroke.Gripping == rsgrTranslation && Still)) {
+        for (const int32_t h : Store.SelObjects())
+            if (!KeepsDirection(Store.GetObjKind(h)))
+                TRSVObjectStore::OrderCorners(Store.GetObjRecord(h));
         V.DoVectorialChanged();
-    } else if (Still && (!V.SelectOnMouseDown || V.fSelectOnMouseDown_WasSelected) &&
-               !V.fStroke.RangeSelecting) {
-        V.SelectAtPoint(Shift, X, Y, false);
+    } else if (Still && (!V.SelectOnMouseDown || H.SelectedAtPress()) && !Stroke.RangeSelecting) {
+        H.SelectAtPoint(Shift, X, Y, false);
     }
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The tools made
@@ -828,22 +827,23 @@ std::unique_ptr<TRSUserInteraction> TRastrumVect::NewModeTool(TRSMouseInteractVt
     auto* Vect = dynamic_cast<TRastrumVect*>(View);
     if (Vect == nullptr)
         return nullptr;
+    IRSVectToolHost& Host = *Vect;
     const TVectModeRow& R = VectModeRow(Item);
     switch (R.Shape) {
     case TVectToolShape::Place:
-        return std::make_unique<TPlaceTool>(*Vect, Item, R.Places);
+        return std::make_unique<TPlaceTool>(*Vect, Host, Item, R.Places);
     case TVectToolShape::Angle:
-        return std::make_unique<TAngleTool>(*Vect, Item);
+        return std::make_unique<TAngleTool>(*Vect, Host, Item);
     case TVectToolShape::Polyline:
-        return std::make_unique<TPolylineTool>(*Vect, Item);
+        return std::make_unique<TPolylineTool>(*Vect, Host, Item);
     case TVectToolShape::EditPolyline:
-        return std::make_unique<TEditPolylineTool>(*Vect, Item);
+        return std::make_unique<TEditPolylineTool>(*Vect, Host, Item);
     case TVectToolShape::Select:
-        return std::make_unique<TSelectTool>(*Vect, Item);
+        return std::make_unique<TSelectTool>(*Vect, Host, Item);
     case TVectToolShape::Plain:
         break;
     }
-    return std::make_unique<TModeTool>(*Vect, Item);
+    return std::make_unique<TRSVectModeTool>(*Vect, Host, Item);
 }
 
 } // namespace rs

@@ -9,10 +9,13 @@
 
 namespace rs {
 
-class TRastrumVect::TModeTool : public TRSUserInteraction {
+// The tool of one vector mode: the view (its public members) and what else it asks of the view
+// (H), the mouse action's record (Stroke) and the objects (Store).
+class TRSVectModeTool : public TRSUserInteraction {
   public:
-    TModeTool(TRastrumVect& View, TRSMouseInteractVtItem Item)
-        : TRSUserInteraction(&View), V(View), fItem(Item) {}
+    TRSVectModeTool(TRastrumVect& View, IRSVectToolHost& Host, TRSMouseInteractVtItem Item)
+        : TRSUserInteraction(&View), V(View), H(Host), Stroke(Host.Stroke()), Store(View.Objects()),
+          fItem(Item) {}
     TRSMouseInteractVtItem Item() const { return fItem; }
     // The left press after the view's own part; X and Y may come back changed (kept inside the
     // layer, constrained), and the view takes them as the drag's end.
@@ -52,6 +55,9 @@ class TRastrumVect::TModeTool : public TRSUserInteraction {
 
   protected:
     TRastrumVect& V;
+    IRSVectToolHost& H;
+    TRSVectStroke& Stroke;
+    TRSVObjectStore& Store;
     // A point kept inside the layer under the press unless AllowOutOfBitmapPolylines.
     void ClampPolylinePoint(int32_t& X, int32_t& Y) const;
     // The rubber band's look (InsertingPen, no fill), and the box between the drag's start and
