@@ -263,18 +263,8 @@ void TRastrumVect::SetScaleFromSelectionLen(double mm) {
 }
 
 double TRastrumVect::MeasureHintValue(std::string* Text) {
-    double V = 0;
     TRSVValType T = TRSVValType::rsvtLength;
-    if (fMouseInteractVt.Contains(miArea)) {
-        V = GetSelectionArea();
-        T = TRSVValType::rsvtArea;
-    } else if (fMouseInteractVt.Contains(miLineLen)) {
-        V = GetSelectionLen();
-    } else if (fMouseInteractVt.Contains(miDragLen)) {
-        const double dx = double(fStroke.EndX) - fStroke.StartX + 1,
-                     dy = double(fStroke.EndY) - fStroke.StartY + 1;
-        V = std::hypot(dx * MeasureCoefX() * 100 / ZoomX(), dy * MeasureCoefY() * 100 / ZoomY());
-    }
+    double V = fModeTool ? fModeTool->Measured(T) : 0;
     if (V == 0)
         V = fLastHintValue;
     fLastHintValue = V;

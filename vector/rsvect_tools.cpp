@@ -23,10 +23,10 @@ using enum TRSVObjectKind;
 
 namespace {
 
-// What a mode's tool does: nothing of its own at the press (the measures, which work through
-// the view's polygon selection, and the unstamping modifier), placing an object of a kind,
+// What a mode's tool does: measuring the view's polygon selection (its area or its length, with
+// no press of its own), nothing (the unstamping modifier), placing an object of a kind,
 // entering an angle or a polyline, editing a polyline's points, selecting.
-enum class TVectToolShape : uint8_t { Plain, Place, Angle, Polyline, EditPolyline, Select };
+enum class TVectToolShape : uint8_t { Plain, Measure, Place, Angle, Polyline, EditPolyline, Select };
 
 struct TVectModeRow {
     TRSMouseInteractVtItem Item;
@@ -38,8 +38,8 @@ struct TVectModeRow {
 
 // The one table of the modes, in the order SetMouseInteractVt chooses a new item.
 constexpr TVectModeRow kVectModes[] = {
-    {miArea, "area measure", TVectToolShape::Plain, rskNONE, false},
-    {miLineLen, "length measure", TVectToolShape::Plain, rskNONE, false},
+    {miArea, "area measure", TVectToolShape::Measure, rskNONE, false},
+    {miLineLen, "length measure", TVectToolShape::Measure, rskNONE, false},
     {miPutLine, "line tool", TVectToolShape::Place, rskLINE, false},
     {miPutLineLabel, "line label tool", TVectToolShape::Place, rskLINELABEL, false},
     {miPutBox, "box tool", TVectToolShape::Place, rskBOX, false},
@@ -234,6 +234,20 @@ void TRSVectModeTool::DrawRubberBox(TRSCanvas& C, bool Ellipse) const {
 namespace {
 
 // ---------------------------------------------------------------------------
+// The area or the length of the view's polygon selection
+
+class TMeasureTool final : public TRSVectModeTool {
+  public:
+    using TRSVectModeTool::TRSVectModeTool;
+    double Measured(TRSVValType& Type) override {
+        if (Item() != miArea)
+            return V.GetSelectionLen();
+        Type = TRSVValType::rsvtArea;
+        return V.GetSelectionArea();
+    }
+};
+
+// ---------------------------------------------------------------------------
 // Placing an object by its box (or stamping it at its size); measuring a dragged length
 
 class TPlaceTool final : public TRSVectModeTool {
@@ -249,6 +263,14 @@ class TPlaceTool final : public TRSVectModeTool {
 
     bool HasGadgets() const override { return Stroke.Inserting != rskNONE; }
     void PaintGadgets(TRSCanvas& C) override;
+    // The length dragged, in the measuring unit.
+    double Measured(TRSVValType&) override {
+        if (!Measures())
+            return 0;
+        const double dx = double(Stroke.EndX) - Stroke.StartX + 1,
+                     dy = double(Stroke.EndY) - Stroke.StartY + 1;
+        return std::hypot(dx * V.MeasureCoefX() * 100 / V.ZoomX(), dy * V.MeasureCoefY() * 100 / V.ZoomY());
+    }
 
   private:
     TRSVObjectKind fKind;
@@ -830,6 +852,8 @@ std::unique_ptr<TRSUserInteraction> TRastrumVect::NewModeTool(TRSMouseInteractVt
     IRSVectToolHost& Host = *Vect;
     const TVectModeRow& R = VectModeRow(Item);
     switch (R.Shape) {
+    case TVectToolShape::Measure:
+        return std::make_unique<TMeasureTool>(*Vect, Host, Item);
     case TVectToolShape::Place:
         return std::make_unique<TPlaceTool>(*Vect, Host, Item, R.Places);
     case TVectToolShape::Angle:

@@ -48,6 +48,12 @@ class TRSVectModeTool : public TRSUserInteraction {
     // What the view's interactions are cancelled with: the object being entered is left
     // whole as it is.
     virtual void CancelEntry() {}
+    // What the mode measures for the measure hint (0: nothing); Type: a length unless it says
+    // otherwise.
+    virtual double Measured(TRSVValType& Type) {
+        (void)Type;
+        return 0;
+    }
     // Whether the mode draws over the image now (a rubber band, the points of the polyline
     // edited), and that drawing, on a canvas over the window, after the selection's grips.
     virtual bool HasGadgets() const { return false; }

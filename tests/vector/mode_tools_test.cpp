@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "offscreen_view.h"
+#include "rssettings.h"
 #include "rsstartup.h"
 #include "rsvect.h"
 #include "vect_test_view.h"
@@ -113,6 +115,20 @@ TEST_F(VectModeTools, AViewRegistersTheToolsItNeeds) {
     TRect R;
     v->Objects().GetObjRect(0, R);
     EXPECT_EQ(R, TRect(10, 20, 50, 60));
+}
+
+// The measure hint asks the mode: the area of the selection in square units, its length.
+TEST_F(VectModeTools, TheMeasuresGiveTheHintTheirValue) {
+    auto v = vect::MakeView();
+    v->Select(10, 10, 20, 20);
+    const std::string Unit = GetGlobalSettings()->MeasureUnits()[0];
+    std::string Text;
+    v->SetMouseInteractVt(VT{miArea});
+    EXPECT_DOUBLE_EQ(v->MeasureHintValue(&Text), 100);
+    EXPECT_EQ(Text, "100.00 " + Unit + "\xC2\xB2");
+    v->SetMouseInteractVt(VT{miLineLen});
+    EXPECT_DOUBLE_EQ(v->MeasureHintValue(&Text), 40);
+    EXPECT_EQ(Text, "40.00 " + Unit);
 }
 
 // What each mode draws over the image while it works, after the selection's grips: the range
