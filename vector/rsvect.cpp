@@ -757,8 +757,7 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
             return; // a text went into editing at this press
         // With miUnStampMode a click places nothing; selecting and measuring take clicks.
         const bool UnStamp = NoMove && fMouseInteractVt.Contains(miUnStampMode) &&
-                             !fMouseInteractVt.Contains(miObjectSelect) &&
-                             !fMouseInteractVt.Contains(miLineLen) && !fMouseInteractVt.Contains(miArea);
+                             !(fModeTool && fModeTool->TakesStillClicks());
         if (!UnStamp) {
             if (fModeTool)
                 fModeTool->Release(Shift, X, Y, NoMove);

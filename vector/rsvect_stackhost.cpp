@@ -6,6 +6,7 @@
 // the pointer's offset; the view selects before the press and finishes after the release.
 #include "rsstackeditor.h"
 #include "rsvect.h"
+#include "rsvect_tools_p.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
 
@@ -43,8 +44,8 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     }
     TRSStackEditModes EditModes() const override {
         TRSStackEditModes M;
-        M.Move = M.Resize = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miObjectSelect);
-        M.EditPoints = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miEditPolyline);
+        if (V.fModeTool)
+            V.fModeTool->EditModes(M);
         M.CanScroll = true;
         M.KeepRatioLock = V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
         return M;

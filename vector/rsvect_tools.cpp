@@ -239,6 +239,8 @@ namespace {
 class TMeasureTool final : public TRSVectModeTool {
   public:
     using TRSVectModeTool::TRSVectModeTool;
+    bool Measures() const override { return true; }
+    bool TakesStillClicks() const override { return true; }
     double Measured(TRSVValType& Type) override {
         if (Item() != miArea)
             return V.GetSelectionLen();
@@ -263,7 +265,9 @@ class TPlaceTool final : public TRSVectModeTool {
 
     bool HasGadgets() const override { return Stroke.Inserting != rskNONE; }
     void PaintGadgets(TRSCanvas& C) override;
-    // The length dragged, in the measuring unit.
+    // The drag-length measure places nothing: it measures the line it drags, in the measuring
+    // unit.
+    bool Measures() const override { return Item() == miDragLen; }
     double Measured(TRSVValType&) override {
         if (!Measures())
             return 0;
@@ -274,8 +278,6 @@ class TPlaceTool final : public TRSVectModeTool {
 
   private:
     TRSVObjectKind fKind;
-    // The drag-length measure places nothing: it measures the line it drags.
-    bool Measures() const { return Item() == miDragLen; }
     void Place();
 };
 
@@ -572,6 +574,7 @@ class TEditPolylineTool final : public TRSVectModeTool {
         fSegment = -1;
         fMoved = false;
     }
+    void EditModes(TRSStackEditModes& Modes) const override { Modes.EditPoints = true; }
     // The points of the polyline edited.
     bool HasGadgets() const override {
         return Store.SelObjectsCount() == 1 && Store.GetObjKind(Store.GetSelObjects(0)) == rskPOLYLINE;
@@ -736,6 +739,8 @@ class TSelectTool final : public TRSVectModeTool {
             V.DoObjectClick(h);
     }
 
+    bool TakesStillClicks() const override { return true; }
+    void EditModes(TRSStackEditModes& Modes) const override { Modes.Move = Modes.Resize = true; }
     // The range being selected.
     bool HasGadgets() const override { return Stroke.RangeSelecting; }
     void PaintGadgets(TRSCanvas& C) override { DrawRubberBox(C, false); }

@@ -48,12 +48,18 @@ class TRSVectModeTool : public TRSUserInteraction {
     // What the view's interactions are cancelled with: the object being entered is left
     // whole as it is.
     virtual void CancelEntry() {}
-    // What the mode measures for the measure hint (0: nothing); Type: a length unless it says
-    // otherwise.
+    // A measuring mode, whose value the measure hint shows, and that value (0: nothing); Type:
+    // a length unless it says otherwise.
+    virtual bool Measures() const { return false; }
     virtual double Measured(TRSVValType& Type) {
         (void)Type;
         return 0;
     }
+    // A click without a move is the mode's own even with the unstamping modifier (selecting,
+    // measuring the selection).
+    virtual bool TakesStillClicks() const { return false; }
+    // What the stack editor may do in this mode (move and resize objects, edit their points).
+    virtual void EditModes(TRSStackEditModes& Modes) const { (void)Modes; }
     // Whether the mode draws over the image now (a rubber band, the points of the polyline
     // edited), and that drawing, on a canvas over the window, after the selection's grips.
     virtual bool HasGadgets() const { return false; }

@@ -9,6 +9,7 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsvect.h"
+#include "rsvect_tools_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -455,8 +456,7 @@ void TRastrumVect::HideMeasureHint() {
 
 void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     fHintRect = TRect(0, 0, 0, 0);
-    if (!fShowHint || !(fMouseInteractVt.Contains(miArea) || fMouseInteractVt.Contains(miLineLen) ||
-                        fMouseInteractVt.Contains(miDragLen)))
+    if (!fShowHint || !(fModeTool && fModeTool->Measures()))
         return;
     std::string Text;
     MeasureHintValue(&Text);

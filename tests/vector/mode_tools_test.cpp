@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "offscreen_view.h"
 #include "rssettings.h"
@@ -115,6 +116,23 @@ TEST_F(VectModeTools, AViewRegistersTheToolsItNeeds) {
     TRect R;
     v->Objects().GetObjRect(0, R);
     EXPECT_EQ(R, TRect(10, 20, 50, 60));
+}
+
+// With the unstamping modifier a click places nothing, but a click of the selecting mode is
+// still its own: on one of two selected objects it leaves that one selected alone.
+TEST_F(VectModeTools, TheUnstampingModifierLeavesSelectingClicksAlone) {
+    auto v = vect::MakeView();
+    TRSVObjectStore& S = v->Objects();
+    v->SetMouseInteractVt(VT{miPutBox, miUnStampMode});
+    vect::Click(*v, {100, 100});
+    EXPECT_EQ(S.ObjectsCount(), 0);
+    const int32_t a = S.AddNewObject(TRSVObjectKind::rskBOX, {20, 20, 60, 60}, 0, false);
+    const int32_t b = S.AddNewObject(TRSVObjectKind::rskBOX, {100, 20, 140, 60}, 0, false);
+    S.AddSelObject(a);
+    S.AddSelObject(b);
+    v->SetMouseInteractVt(VT{miObjectSelect, miUnStampMode});
+    vect::Click(*v, {20, 28}); // on its edge, away from its grips
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{a}));
 }
 
 // The measure hint asks the mode: the area of the selection in square units, its length.
