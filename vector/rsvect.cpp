@@ -8,6 +8,7 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsutils_text.h"
+#include "rsvect_tools_p.h"
 #include "rsvectfile.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
@@ -21,30 +22,6 @@ namespace rs {
 
 using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
-
-namespace {
-// The view's grips of the editor's corner and side grips.
-constexpr std::pair<TRSVGripping, TRSGrip> kBoxGrips[] = {
-    {rsgrTopLeft, TRSGrip::rsTopLeft},         {rsgrTopRight, TRSGrip::rsTopRight},
-    {rsgrBottomRight, TRSGrip::rsBottomRight}, {rsgrBottomLeft, TRSGrip::rsBottomLeft},
-    {rsgrLeft, TRSGrip::rsLeftSide},           {rsgrRight, TRSGrip::rsRightSide},
-    {rsgrUpper, TRSGrip::rsTopSide},           {rsgrBottom, TRSGrip::rsBottomSide}};
-
-// The view's grip of what the editor found: a translation, a corner or side (a segment's ends
-// are its corners), or an angle's point.
-TRSVGripping VectGrip(const TRSGripHit& H) {
-    if (!H.Found())
-        return rsgrNone;
-    if (H.Move)
-        return rsgrTranslation;
-    if (H.Grip == TRSGrip::rsNone)
-        return static_cast<TRSVGripping>(static_cast<int>(rsgrAngle0) + std::clamp(H.Point, 0, 2));
-    for (const auto& [Vect, Stack] : kBoxGrips)
-        if (Stack == H.Grip)
-            return Vect;
-    return rsgrNone;
-}
-} // namespace
 
 TRastrumVect::TRastrumVect(TComponent* AOwner)
     : TRastrumView(AOwner), fStore(this), fDrawer(fStore), fMeasure(fStore) {
@@ -77,6 +54,7 @@ TRastrumVect::TRastrumVect(TComponent* AOwner)
     fMouseStableTimer->SetEnabled(false);
     fMouseStableTimer->SetInterval(50);
     fMouseStableTimer->OnTimer = [this](TObject*) { MouseStableTick(); };
+    RegisterVectorTools(); // the tools of the modes, when no start step registered them
     fEditHost = NewEditHost(*this);
     fEditor = std::make_unique<TRSStackEditor>(*fEditHost);
     fEditor->KeepSelectionWhole = true;
@@ -123,58 +101,20 @@ std::unique_ptr<TRastrumVect> TRastrumVect::CreateInternal(TComponent* AOwner) {
 
 void TRastrumVect::CancelInteracts() {
     fMouseOver = -1;
-    if (fInserting == TRSVObjectKind::rskANGLE)
-        SettleUnfinishedAngle();
-    fInserting = TRSVObjectKind::rskNONE;
-    fInsertingPolylineObject = -1;
-    fInsertingAngleObject = -1;
-    fGripping = rsgrNone;
+    if (fModeTool)
+        fModeTool->CancelEntry();
+    fStroke.Inserting = TRSVObjectKind::rskNONE;
+    fStroke.PolylineObject = -1;
+    fStroke.AngleObject = -1;
+    fStroke.Gripping = rsgrNone;
     if (fEditor)
         fEditor->CancelDrag();
-    fRangeSelecting = false;
+    fStroke.RangeSelecting = false;
     if (fTextEditing >= 0) {
         EndTextEdit();
         fTextEditing = -1;
         Update();
     }
-}
-
-void TRastrumVect::SetMouseInteractVt(TRSMouseInteractVt V) {
-    CancelInteracts();
-    if (V == fMouseInteractVt)
-        return;
-    SetMouseInteractLayers(TRSMouseInteractLayers{});
-    bool Repaint = fMouseInteractVt.Contains(miEditPolyline);
-    const bool UnStamp = V.Contains(miUnStampMode);
-    static constexpr TRSMouseInteractVtItem Order[] = {
-        miArea,        miLineLen,  miPutLine,           miPutLineLabel, miPutBox,  miPutEllipse,
-        miPutBitmap,   miPutText,  miPutMemo,           miObjectSelect, miDragLen, miPutRuler,
-        miPutPolyLine, miPutAngle, miPutExtendedObject, miEditPolyline};
-    for (const TRSMouseInteractVtItem I : Order) {
-        if (V.Contains(I) && !fMouseInteractVt.Contains(I)) {
-            V = TRSMouseInteractVt{I};
-            if (I != miArea && I != miLineLen)
-                TRastrumView::SetMouseInteractGeneral(TRSMouseInteract{});
-            Repaint = Repaint || I == miEditPolyline;
-            break;
-        }
-    }
-    if (UnStamp)
-        V.Include(miUnStampMode);
-    fMouseInteractVt = V;
-    fLastHintValue = 0;
-    fShowHint = V.Contains(miArea) || V.Contains(miLineLen);
-    if (fShowHint)
-        fHintX = Width() / 2, fHintY = Height() / 2;
-    if (Repaint || fShowHint)
-        Update();
-}
-
-void TRastrumVect::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
-    TRastrumView::SetMouseInteractGeneral(Value);
-    if (Value != TRSMouseInteract{})
-        fMouseInteractVt = fMouseInteractVt * TRSMouseInteractVt{miArea, miLineLen, miUnStampMode};
-    CancelInteracts();
 }
 
 // ---------------------------------------------------------------------------
@@ -323,17 +263,8 @@ void TRastrumVect::SetScaleFromSelectionLen(double mm) {
 }
 
 double TRastrumVect::MeasureHintValue(std::string* Text) {
-    double V = 0;
     TRSVValType T = TRSVValType::rsvtLength;
-    if (fMouseInteractVt.Contains(miArea)) {
-        V = GetSelectionArea();
-        T = TRSVValType::rsvtArea;
-    } else if (fMouseInteractVt.Contains(miLineLen)) {
-        V = GetSelectionLen();
-    } else if (fMouseInteractVt.Contains(miDragLen)) {
-        const double dx = double(fVMoveX) - fStartX + 1, dy = double(fVMoveY) - fStartY + 1;
-        V = std::hypot(dx * MeasureCoefX() * 100 / ZoomX(), dy * MeasureCoefY() * 100 / ZoomY());
-    }
+    double V = fModeTool ? fModeTool->Measured(T) : 0;
     if (V == 0)
         V = fLastHintValue;
     fLastHintValue = V;
@@ -457,71 +388,19 @@ void TRastrumVect::Resized() {
 }
 
 void TRastrumVect::PaintGadgets(TRSBitmap& ABitmap) {
-    using enum TRSVObjectKind;
-    const bool Rubber = fInserting != rskNONE || fRangeSelecting;
-    const bool PolyMarks = fMouseInteractVt.Contains(miEditPolyline) && fStore.SelObjectsCount() == 1 &&
-                           fStore.GetObjKind(fStore.GetSelObjects(0)) == rskPOLYLINE;
-    if (fStore.SelObjectsCount() == 0 && !Rubber)
+    const bool ToolDraws = fModeTool && fModeTool->HasGadgets();
+    if (fStore.SelObjectsCount() == 0 && !ToolDraws)
         return;
     std::unique_ptr<TRSCanvas> C = ABitmap.CreateROICanvas(true, true, false);
     if (!C)
         return;
-    // The grips of the selected objects.
+    // The grips of the selected objects, then what the mode draws.
     SetGripLook(*C);
     std::vector<TPoint> GripImagePoints;
     for (const int32_t h : fStore.SelObjects())
         DrawGripsOf(*C, h, GripImagePoints);
-    // The points of the polyline being edited.
-    if (PolyMarks) {
-        C->Pen().SetTransparency(255);
-        C->Brush().SetTransparency(255);
-        C->Brush().SetColor(clRed);
-        for (const TPoint& P : fStore.GetObjRecord(fStore.GetSelObjects(0)).DrawnPoints)
-            C->Ellipse(P.X - 3, P.Y - 3, P.X + 3, P.Y + 3);
-    }
-    // The rubber band of an object being placed or of the range being selected.
-    if (Rubber) {
-        C->Pen().SetColor(fInsertingPen.Color());
-        C->Pen().SetWidth(static_cast<float>(fInsertingPen.Width()));
-        C->Pen().SetStyle(fInsertingPen.Style());
-        C->Pen().SetTransparency(255);
-        C->Brush().SetStyle(TBrushStyle::bsClear);
-        const int32_t l = std::min(fStartX, fVMoveX), t = std::min(fStartY, fVMoveY);
-        const int32_t r = std::max(fStartX, fVMoveX), b = std::max(fStartY, fVMoveY);
-        if (fInserting == rskRULER && !fMouseInteractVt.Contains(miDragLen)) {
-            // The template's ruler with its length between the two points.
-            const TRSVObject& Tm = fStore.Template();
-            TRSVObject T;
-            T.Kind = rskRULER;
-            T.Layer = Tm.Layer, T.PenColor = Tm.PenColor, T.PenWidth = Tm.PenWidth, T.LogFont = Tm.LogFont;
-            T.RulerType = Tm.RulerType, T.RulerUnit = Tm.RulerUnit;
-            const TPoint A = ToBitmap(T.Layer, fStartX, fStartY), B = ToBitmap(T.Layer, fVMoveX, fVMoveY);
-            T.x1 = A.X, T.y1 = A.Y, T.x2 = B.X, T.y2 = B.Y;
-            fDrawer.DrawRulerBetween(*C, T, {fStartX, fStartY}, {fVMoveX, fVMoveY}, ZoomX() / 100);
-        } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER ||
-                   fInserting == rskPOLYLINE) {
-            C->MoveTo(fStartX, fStartY);
-            C->LineTo(fVMoveX, fVMoveY);
-        } else if (fInserting == rskANGLE) {
-            // The arms given so far, the pointer standing for the point still missing.
-            if (fInsertingAngleObject >= 0 && fInsertingAngleObject < fStore.HeapCount()) {
-                const TRSVObject& O = fStore.GetObjRecord(fInsertingAngleObject);
-                std::vector<TPoint> Arms;
-                for (const TPoint& P : O.AnglePoints) {
-                    if (P.X == -1000000) {
-                        Arms.emplace_back(fVMoveX, fVMoveY);
-                        break;
-                    }
-                    Arms.push_back(ToWindow(O.Layer, P.X, P.Y));
-                }
-                C->Polyline(Arms);
-            }
-        } else if (fInserting == rskELLIPSE) {
-            C->Ellipse(l, t, r + 1, b + 1);
-        } else {
-            C->Rectangle(l, t, r + 1, b + 1);
-        }
-    }
+    if (ToolDraws)
+        fModeTool->PaintGadgets(*C);
     if (!GripImagePoints.empty()) { // straight onto the pixels, once the canvas has drawn
         C.reset();
         PaintGripImages(ABitmap, GripImagePoints);
@@ -690,10 +569,6 @@ int32_t TRastrumVect::FindObjectAt(int32_t X, int32_t Y, double& Distance) {
     return FindObjectAtEx(X, Y, false, Distance);
 }
 
-TRSVGripping TRastrumVect::GrippingAt(int32_t X, int32_t Y) {
-    return VectGrip(GripEditor().GripUnder(X, Y));
-}
-
 // ---------------------------------------------------------------------------
 // Events the store raises
 
@@ -758,265 +633,64 @@ void TRastrumVect::SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool O
 }
 
 void TRastrumVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
     TRastrumView::MouseDown(Button, Shift, X, Y);
-    fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
+    fStroke.DoubleClick = Shift.Contains(TShiftStateItem::ssDouble);
     fSavedUndo = false;
     if (Button != TMouseButton::mbLeft)
         return;
     fLeftDown = true;
-    const TRSMouseInteractVt& V = fMouseInteractVt;
-    // Each press that does not continue a polyline takes an undo point; the release drops
-    // it when nothing changed.
-    if (!(fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0)) {
+    // Each press that does not go on with the object being entered takes an undo point; the
+    // release drops it when nothing changed.
+    if (!(fModeTool && fModeTool->Continues())) {
         fVectorialChanged = false;
         ObjAutoSaveUndo();
     }
-    fStartX = X, fStartY = Y;
-    fRangeSelecting = false;
-    fMouseDownLayer = LayerUnder(X, Y);
+    fStroke.StartX = X, fStroke.StartY = Y;
+    fStroke.RangeSelecting = false;
+    fStroke.Layer = LayerUnder(X, Y);
     if (fTextEditing >= 0) {
         EndTextEdit();
         fTextEditing = -1;
         Update();
     }
-    fCurPolylineIntraGrip = -1;
-    if (fInserting == rskNONE) {
+    if (fStroke.Inserting == TRSVObjectKind::rskNONE) {
         fVectorialChanged = false;
         fVectorialChanging = false;
     }
-    static constexpr std::pair<TRSMouseInteractVtItem, TRSVObjectKind> Placing[] = {
-        {miPutLine, rskLINE},       {miPutLineLabel, rskLINELABEL},
-        {miPutRuler, rskRULER},     {miPutBox, rskBOX},
-        {miPutEllipse, rskELLIPSE}, {miPutBitmap, rskBITMAP},
-        {miPutText, rskTEXT},       {miPutMemo, rskMEMO},
-        {miDragLen, rskLINE},       {miPutExtendedObject, rskEXTENDED}};
-    bool Placed = false;
-    for (const auto& [Item, Kind] : Placing)
-        if (V.Contains(Item)) {
-            fInserting = Kind;
-            Placed = true;
-            break;
-        }
-    if (!Placed && V.Contains(miPutAngle)) {
-        if (!fDoubleClicking)
-            PutAnglePoint(Shift, X, Y);
-    } else if (!Placed && V.Contains(miPutPolyLine)) {
-        PressPolyline(Shift, X, Y);
-    } else if (!Placed && V.Contains(miEditPolyline)) {
-        PressEditPolyline(X, Y);
-    } else if (!Placed && V.Contains(miObjectSelect)) {
-        PressSelect(Button, Shift, X, Y);
-    }
-    fVMoveX = X, fVMoveY = Y;
-}
-
-void TRastrumVect::ClampPolylinePoint(int32_t& X, int32_t& Y) {
-    if (!AllowOutOfBitmapPolylines) {
-        const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
-        X = C.X, Y = C.Y;
-    }
-}
-
-void TRastrumVect::PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y) {
-    using enum TRSVObjectKind;
-    ClampPolylinePoint(X, Y);
-    if (fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        const int32_t h = fInsertingPolylineObject;
-        const int32_t L = fStore.GetObjRecord(h).Layer;
-        if (Constrained(Shift)) {
-            const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-            const TPoint W = ToWindow(L, Last.X, Last.Y);
-            ConstrainLineEnd(W.X, W.Y, X, Y);
-            fStartX = X, fStartY = Y;
-        }
-        const TPoint B = ToBitmap(L, X, Y);
-        fStore.AddPolyLinePoint(h, B.X, B.Y);
-        if (fDoubleClicking && PolylineEndingMode == TRSPolylineEndingMode::rsemDoubleClick)
-            EndEnteringPolyline();
-    } else {
-        fInserting = rskPOLYLINE;
-        TRSVObject& T = fStore.Template();
-        T.PolyPoints.clear();
-        T.Kind = rskPOLYLINE;
-        T.x1 = T.y1 = 1000000;
-        T.x2 = T.y2 = -1000000;
-        fVectorialChanged = true;
-        fInsertingPolylineObject = fStore.AddObjectFromRecord(T, true);
-        const TPoint B = ToBitmap(T.Layer, X, Y);
-        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-        fStore.UnSelAllObjects();
-    }
-    Update();
-}
-
-void TRastrumVect::PressEditPolyline(int32_t& X, int32_t& Y) {
-    ClampPolylinePoint(X, Y);
-    fCurPolylineGrip = PolylinePointAt(X, Y);
-    if (fCurPolylineGrip >= 0) {
-        int32_t h = -1;
-        PolylineSelected(h);
-        fPointDragStart = fStore.GetObjPolylinePoints(h, fCurPolylineGrip);
-    } else {
-        fCurPolylineIntraGrip = PolylineSegmentAt(X, Y);
-    }
-}
-
-void TRastrumVect::PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
-    double d = 0;
-    if (fDoubleClicking) {
-        const int32_t h = FindObjectAtEx(X, Y, true, d);
-        if (h >= 0)
-            DoObjectDblClick(h);
-        if (h >= 0 && d == 0 && (fStore.GetObjKind(h) == rskTEXT || fStore.GetObjKind(h) == rskMEMO)) {
-            // The text goes into in-place editing, selected alone with its group.
-            for (const int32_t s : std::vector<int32_t>(fStore.SelObjects()))
-                if (s != h)
-                    DoUserDeselectObject(s);
-            const bool Was = fStore.IsSelObject(h);
-            fStore.UnSelAllObjects();
-            fStore.SelectObjectWithEvent(h);
-            if (!Was)
-                DoUserSelectObject(h);
-            fTextEditing = h;
-            BeginTextEdit();
-            Update();
-        }
-    } else {
-        // The press selects first (not on the move zone of the central grip) and then
-        // drags what the editor finds under the pointer.
-        const TRSVGripping G = GrippingAt(X, Y);
-        if ((G == rsgrNone || (G == rsgrTranslation && !UseCentralGrip)) && SelectOnMouseDown)
-            SelectAtPoint(Shift, X, Y, true);
-        fEditor->CancelDrag();
-        fGripping = GripEditor().Press(Button, Shift, X, Y) ? VectGrip(fEditor->GripDrag()) : rsgrNone;
-        if (fGripping == rsgrNone)
-            fRangeSelecting = EnableRangeObjectsSelection;
-    }
-    if (TRSExtendedObject* E = ExtendedAt(X, Y))
-        E->MouseDown(Button, Shift, X, Y);
+    if (fModeTool)
+        fModeTool->Press(Button, Shift, X, Y);
+    fStroke.EndX = X, fStroke.EndY = Y;
 }
 
 void TRastrumVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
-    if (fDoubleClicking) {
-        fDoubleClicking = false;
+    if (fStroke.DoubleClick) {
+        fStroke.DoubleClick = false;
         return;
     }
     TRastrumView::MouseMove(Shift, X, Y);
     fMovX = X, fMovY = Y;
     const int32_t RawX = X, RawY = Y;
-    const TPoint Clamped = ClampToLayer(fMouseDownLayer, X, Y);
+    const TPoint Clamped = ClampToLayer(fStroke.Layer, X, Y);
     X = Clamped.X, Y = Clamped.Y;
-    const bool Captured = Shift.Contains(TShiftStateItem::ssLeft);
-    if (Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        // Points follow the dragged pointer.
-        const int32_t L = fStore.GetObjRecord(fInsertingPolylineObject).Layer;
-        const TPoint B = AllowOutOfBitmapPolylines ? ToBitmap(L, RawX, RawY) : ToBitmap(L, X, Y);
-        fStore.AddPolyLinePoint(fInsertingPolylineObject, B.X, B.Y);
-        Update();
-    } else if (Captured && fInserting == rskANGLE) {
-        MouseAutoScroll();
-        fVMoveX = X, fVMoveY = Y;
-        Update();
-    } else if (Captured && fInserting != rskNONE) {
-        DragPlacing(Shift, X, Y, RawX, RawY);
-    } else if (Captured && fGripping != rsgrNone) {
-        DoBeforeVectorialChanged();
-        fEditor->Step(Shift, X, Y);
-    } else if (Captured && fMouseInteractVt.Contains(miEditPolyline) && fCurPolylineGrip >= 0) {
-        DragPolylinePoint(X, Y);
-    } else if (Captured && fRangeSelecting) {
-        DragRange(Shift, X, Y);
-    } else if (!Captured && fInserting == rskPOLYLINE && fInsertingPolylineObject >= 0) {
-        TrackNextSegment(Shift, X, Y);
-    } else if (!Captured && fInserting == rskANGLE) {
-        fVMoveX = X, fVMoveY = Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        Update();
-    } else if (!Captured) {
+    if (Shift.Contains(TShiftStateItem::ssLeft)) {
+        if (fModeTool)
+            fModeTool->Drag(Shift, X, Y, RawX, RawY);
+    } else if (!(fModeTool && fModeTool->Track(Shift, X, Y))) {
         if (OnObjectOver) {
             double d = 0;
             const int32_t h = FindObjectAtEx(X, Y, false, d);
             if (h >= 0)
                 DoObjectOver(h);
         }
-        UpdateEditCursor(Shift, X, Y);
+        if (fModeTool)
+            fModeTool->Hover(Shift, X, Y);
     }
     if (fShowHint) {
         fHintX = std::max(fMovX, 0), fHintY = std::max(fMovY, 0);
         Update();
     }
-    if (fInserting == rskNONE)
+    if (fStroke.Inserting == TRSVObjectKind::rskNONE)
         ExtendedMouseOver(Shift, X, Y);
-}
-
-void TRastrumVect::DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY) {
-    using enum TRSVObjectKind;
-    const bool Measuring = fMouseInteractVt.Contains(miDragLen);
-    SetViewUnstable();
-    MouseAutoScroll();
-    if (!fStore.Template().Style.Contains(TRSVStyleItem::rsvsSizeable)) {
-        fStartX = fVMoveX = X, fStartY = fVMoveY = Y; // stamped at its size on release
-    } else if (fInserting == rskLINE || fInserting == rskLINELABEL || fInserting == rskRULER) {
-        fVMoveX = Measuring ? RawX : X, fVMoveY = Measuring ? RawY : Y;
-        if (Constrained(Shift))
-            ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-        if (Measuring)
-            fShowHint = true;
-    } else if (Constrained(Shift) &&
-               (fInserting == rskBOX || fInserting == rskELLIPSE || fInserting == rskEXTENDED)) {
-        const int32_t Side = std::max(std::abs(X - fStartX), std::abs(Y - fStartY));
-        fVMoveX = fStartX + (X >= fStartX ? Side : -Side);
-        fVMoveY = fStartY + (Y >= fStartY ? Side : -Side);
-    } else {
-        fVMoveX = X, fVMoveY = Y;
-        TRSBitmap* Pic = fStore.GetObjBitmap(RSV_TEMPLATE);
-        if (fInserting == rskBITMAP && KeepAspect(Shift, fStore.Template()) && Pic && Pic->Width() > 0)
-            fVMoveY = TruncToInt32(double(Pic->Height()) / Pic->Width() * (fVMoveX - fStartX) + fStartY);
-    }
-    Update();
-}
-
-void TRastrumVect::DragPolylinePoint(int32_t X, int32_t Y) {
-    int32_t h = -1;
-    if (PolylineSelected(h)) {
-        MouseAutoScroll();
-        const int32_t tx = TruncToInt32((X - fStartX) * 100 / ZoomX()),
-                      ty = TruncToInt32((Y - fStartY) * 100 / ZoomY());
-        DoBeforeVectorialChanged();
-        MovePolylinePointTo(h, fCurPolylineGrip, {fPointDragStart.X + tx, fPointDragStart.Y + ty});
-        fPolylinePointMoved = true;
-        Update();
-    }
-}
-
-void TRastrumVect::DragRange(TShiftState Shift, int32_t X, int32_t Y) {
-    MouseAutoScroll();
-    fVMoveX = X, fVMoveY = Y;
-    if (!Shift.Contains(TShiftStateItem::ssShift))
-        fStore.UnSelAllObjects();
-    const TPoint A = ToBitmap(fMouseDownLayer, fStartX, fStartY), B = ToBitmap(fMouseDownLayer, X, Y);
-    fStore.SelectObjectsInRect(RSV_ALL, std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
-                               std::max(A.Y, B.Y));
-    VectSelectObject();
-    Update();
-}
-
-void TRastrumVect::TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y) {
-    // The rubber line of the next segment.
-    const int32_t h = fInsertingPolylineObject;
-    const TPoint Last = fStore.GetObjPolylinePoints(h, fStore.GetObjPolylinePointsCount(h) - 1);
-    const TPoint W = ToWindow(fStore.GetObjRecord(h).Layer, Last.X, Last.Y);
-    fStartX = W.X, fStartY = W.Y;
-    fVMoveX = X, fVMoveY = Y;
-    if (Constrained(Shift))
-        ConstrainLineEnd(fStartX, fStartY, fVMoveX, fVMoveY);
-    if (fMouseInteractVt.Contains(miDragLen))
-        fShowHint = true;
-    Update();
 }
 
 TRect TRastrumVect::SelectionBounds() {
@@ -1050,9 +724,9 @@ void TRastrumVect::FinishPolyline(int32_t hobj) {
 }
 
 void TRastrumVect::EndEnteringPolyline() {
-    const int32_t h = fInsertingPolylineObject;
-    fInserting = TRSVObjectKind::rskNONE;
-    fInsertingPolylineObject = -1;
+    const int32_t h = fStroke.PolylineObject;
+    fStroke.Inserting = TRSVObjectKind::rskNONE;
+    fStroke.PolylineObject = -1;
     if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
         return;
     TRSVObject& T = fStore.Template();
@@ -1067,46 +741,7 @@ void TRastrumVect::EndEnteringPolyline() {
     DoNewObject(h);
 }
 
-void TRastrumVect::PlaceObject() {
-    using enum TRSVObjectKind;
-    TRSVObject& T = fStore.Template();
-    const bool Click = fVMoveX == fStartX && fVMoveY == fStartY;
-    const TPoint S = ToBitmap(T.Layer, fStartX, fStartY);
-    if (Click) {
-        const int32_t w = T.x2 - T.x1, h = T.y2 - T.y1;
-        T.x1 = CenterNewObjects ? S.X - w / 2 : S.X;
-        T.y1 = CenterNewObjects ? S.Y - h / 2 : S.Y;
-        T.x2 = T.x1 + w, T.y2 = T.y1 + h;
-    } else {
-        const TPoint E = ToBitmap(T.Layer, fVMoveX, fVMoveY);
-        T.x1 = S.X, T.y1 = S.Y, T.x2 = E.X, T.y2 = E.Y;
-    }
-    T.Kind = fInserting;
-    if (fMouseInteractVt.Contains(miDragLen)) { // measuring only
-        const double Value = MeasureHintValue();
-        fShowHint = false;
-        if (OnDragLenEnd)
-            OnDragLenEnd(this, Value);
-        return;
-    }
-    DoBeforeVectorialChanged();
-    const int32_t h = fStore.AddObjectFromRecord(T, true);
-    if (!KeepsDirection(fInserting))
-        TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-    fStore.UnSelAllObjects();
-    DoNewObject(h);
-    fStore.AddToSelection(RSV_LAST, false);
-    VectSelectObject();
-    fVectorialChanged = true;
-    if (ObjEditOnNewText && (fInserting == rskTEXT || fInserting == rskMEMO)) {
-        fTextEditing = h; // ending the edit raises the change event
-        BeginTextEdit();
-    } else
-        DoVectorialChanged();
-}
-
 void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
     TRastrumView::MouseUp(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft)
         fLeftDown = false;
@@ -1115,49 +750,26 @@ void TRastrumVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         fDrawer.ViewUnstable = false;
         Update();
     }
-    fDoubleClicking = Shift.Contains(TShiftStateItem::ssDouble);
-    const bool NoMove = X == fStartX && Y == fStartY;
-    const bool Entering =
-        fInserting == rskANGLE ||
-        (fInserting == rskPOLYLINE && PolylineEndingMode != TRSPolylineEndingMode::rsemMouseUp);
-    if (Button == TMouseButton::mbLeft && !Entering) {
+    fStroke.DoubleClick = Shift.Contains(TShiftStateItem::ssDouble);
+    const bool NoMove = X == fStroke.StartX && Y == fStroke.StartY;
+    if (Button == TMouseButton::mbLeft && !(fModeTool && fModeTool->Entering())) {
         if (fTextEditing >= 0)
             return; // a text went into editing at this press
+        // With miUnStampMode a click places nothing; selecting and measuring take clicks.
         const bool UnStamp = NoMove && fMouseInteractVt.Contains(miUnStampMode) &&
-                             !fMouseInteractVt.Contains(miObjectSelect) &&
-                             !fMouseInteractVt.Contains(miLineLen) && !fMouseInteractVt.Contains(miArea);
+                             !(fModeTool && fModeTool->TakesStillClicks());
         if (!UnStamp) {
-            if (fInserting == rskPOLYLINE) {
-                EndEnteringPolyline();
-            } else if (fInserting != rskNONE) {
-                PlaceObject();
-            } else if (fGripping != rsgrNone && !(fGripping == rsgrTranslation && NoMove)) {
-                for (const int32_t h : fStore.SelObjects())
-                    if (!KeepsDirection(fStore.GetObjKind(h)))
-                        TRSVObjectStore::OrderCorners(fStore.GetObjRecord(h));
-                DoVectorialChanged();
-            } else if ((fMouseInteractVt.Contains(miObjectSelect) ||
-                        fMouseInteractVt.Contains(miEditPolyline)) &&
-                       NoMove && (!SelectOnMouseDown || fSelectOnMouseDown_WasSelected) && !fRangeSelecting) {
-                SelectAtPoint(Shift, X, Y, false);
-            }
-            EditPolylineOnRelease(Shift, X, Y);
+            if (fModeTool)
+                fModeTool->Release(Shift, X, Y, NoMove);
             Update();
         }
         if (fEditor->DragActive())
             fEditor->Release(Button, Shift, X, Y);
-        fInserting = rskNONE;
-        fGripping = rsgrNone;
-        fRangeSelecting = false;
-        fCurPolylineGrip = -1;
-        fCurPolylineIntraGrip = -1;
-        fPolylinePointMoved = false;
-        if (fMouseInteractVt.Contains(miObjectSelect)) {
-            double d = 0;
-            const int32_t h = FindObjectAt(X, Y, d);
-            if (h >= 0)
-                DoObjectClick(h);
-        }
+        fStroke.Inserting = TRSVObjectKind::rskNONE;
+        fStroke.Gripping = rsgrNone;
+        fStroke.RangeSelecting = false;
+        if (fModeTool)
+            fModeTool->Released(X, Y);
     }
     if (TRSExtendedObject* E = ExtendedAt(X, Y))
         E->MouseUp(Button, Shift, X, Y);

@@ -52,6 +52,15 @@ enum class TRSMouseInteractVtItem : uint8_t {
 };
 using TRSMouseInteractVt = TSet<TRSMouseInteractVtItem, 24>;
 
+// The registration key of the tool of each vector mode: kFirstVectModeTool plus the item's bit
+// (keys below it are other libraries' and tests').
+inline constexpr int kFirstVectModeTool = 96;
+TRSInteractionTool VectModeTool(TRSMouseInteractVtItem Item);
+// Registers the kind and the factory of each vector mode's tool that has none yet (neither
+// serves the image view's own modes: a vector view switches them on with its items).
+// RegisterVectorEditorUnit calls it, and every vector view when it is made.
+void RegisterVectorTools();
+
 enum class TRSVGripping : uint8_t {
     rsgrNone,
     rsgrTopLeft,
@@ -66,6 +75,20 @@ enum class TRSVGripping : uint8_t {
     rsgrAngle0,
     rsgrAngle1,
     rsgrAngle2,
+};
+
+// What one mouse action of the vector view keeps from its press to its release (window
+// pixels), which the view and the tool of its mode share.
+struct TRSVectStroke {
+    int32_t StartX = 0, StartY = 0;                     // the drag's start
+    int32_t EndX = 0, EndY = 0;                         // the drag's end
+    int32_t Layer = 0;                                  // the layer under the press
+    TRSVObjectKind Inserting = TRSVObjectKind::rskNONE; // the kind being placed or entered
+    TRSVGripping Gripping = TRSVGripping::rsgrNone;     // the grip dragged
+    bool RangeSelecting = false;                        // a range of objects is being selected
+    bool DoubleClick = false;                           // the press or release of a double click
+    int32_t PolylineObject = -1;                        // the polyline being entered
+    int32_t AngleObject = -1;                           // the angle being entered
 };
 
 enum class TRSPolylineEndingMode : uint8_t { rsemDoubleClick, rsemManual, rsemMouseUp };
@@ -106,7 +129,46 @@ constexpr int32_t crVectMove = 1790;           // translation, a polyline point
 constexpr int32_t crVectInsertPoint = 1791;    // a polyline segment
 constexpr int32_t crVectRemovePoint = 1792;    // a polyline point with Ctrl
 
-class TRastrumVect : public TRastrumView, public IRSVectHost {
+class TRSVectModeTool;
+
+// What the tools of the vector view's modes (rsvect_tools_p.h) ask of the view beyond its
+// public members: the mouse action's record, the view's mappings of the objects' layers, its
+// rules for the keys held, selecting at a point, the end of a polyline being entered, the
+// marks of a mouse action, in-place editing, the stack editor with the grip look, and the
+// extended object under the pointer. The view is its own holder, privately.
+class IRSVectToolHost {
+  public:
+    virtual ~IRSVectToolHost() = default;
+    virtual TRSVectStroke& Stroke() = 0;
+    // Window and bitmap pixels of layer L; a window point kept inside layer L.
+    virtual TPoint ToBitmap(int32_t L, int32_t X, int32_t Y) = 0;
+    virtual TPoint ToWindow(int32_t L, int32_t x, int32_t y) = 0;
+    virtual TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y) = 0;
+    // Ctrl, Alt or the Alt lock constrain a line to 45 degrees or a box to a square; Alt, the
+    // lock or the object's own ratio keep a picture's aspect.
+    virtual bool Constrained(TShiftState Shift) const = 0;
+    virtual bool KeepAspect(TShiftState Shift, const TRSVObject& O) const = 0;
+    // The object under a window point selected (Shift: added or taken away); a press on an
+    // object selected already only notes it (SelectedAtPress) for the click.
+    virtual void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown) = 0;
+    virtual bool SelectedAtPress() const = 0;
+    // Ends the polyline being entered: closing, selection and the events of a new object.
+    virtual void EndEnteringPolyline() = 0;
+    // The objects changed in this mouse action (the release keeps its undo point).
+    virtual void MarkChanged() = 0;
+    // The measure hint shown or hidden at the next paint.
+    virtual void SetHintShown(bool Shown) = 0;
+    // Pictures stretched without resampling until the release.
+    virtual void SetViewUnstable() = 0;
+    // Object hobj's text edited in place.
+    virtual void EditTextOf(int32_t hobj) = 0;
+    // The stack editor with the view's grip look.
+    virtual TRSStackEditor& GripEditor() = 0;
+    // The extended object drawn at a window point, or null.
+    virtual TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y) = 0;
+};
+
+class TRastrumVect : public TRastrumView, public IRSVectHost, private IRSVectToolHost {
   public:
     explicit TRastrumVect(TComponent* AOwner = nullptr);
     ~TRastrumVect() override;
@@ -126,14 +188,18 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // ---- interactions ----
     TRSMouseInteractVt MouseInteractVt() const { return fMouseInteractVt; }
     // Adding one item switches to it alone (miUnStampMode kept); a vector interaction other
-    // than measuring turns the view's own interactions off.
+    // than measuring turns the view's own interactions off. The tool of each item set is
+    // made (VectModeTool, RegisterVectorTools) and switched on, the others off.
     void SetMouseInteractVt(TRSMouseInteractVt V);
+    // A new tool of a vector mode for View: the factory RegisterVectorTools registers under
+    // VectModeTool(Item). nullptr for a view that is no vector view.
+    static std::unique_ptr<TRSUserInteraction> NewModeTool(TRSMouseInteractVtItem Item, TRastrumView* View);
     // The view's own interactions: a non-empty set leaves only the measuring items.
     void SetMouseInteractGeneral(const TRSMouseInteract& Value) override;
     // Forgets the object under the mouse, the placing and the grip, and ends a text edit.
     void CancelInteracts();
-    TRSVGripping ObjGripping() const { return fGripping; }
-    TRSVObjectKind Inserting() const { return fInserting; }
+    TRSVGripping ObjGripping() const { return fStroke.Gripping; }
+    TRSVObjectKind Inserting() const { return fStroke.Inserting; }
     // The object whose text is edited in place, -1 none. Setting another handle cancels
     // what is going on, selects that object alone (with its group) and starts the edit.
     int32_t ObjTextEditMode() const { return fTextEditing; }
@@ -479,7 +545,7 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TPen fInsertingPen;
     TFont fMeasureHintFont;
     TBrush fMeasureHintBrush;
-    void SetViewUnstable();
+    void SetViewUnstable() override;
     void MouseStableTick();
     // The grip picture centred on each point, blended by its alpha channel when it has one.
     void PaintGripImages(TRSBitmap& Dest, const std::vector<TPoint>& Points);
@@ -512,76 +578,47 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     TRSVObjectDrawer fDrawer;
     TRSVMeasure fMeasure;
     TRSMouseInteractVt fMouseInteractVt;
-    TRSVObjectKind fInserting = TRSVObjectKind::rskNONE;
-    TRSVGripping fGripping = TRSVGripping::rsgrNone;
-    int32_t fInsertingPolylineObject = -1;
-    int32_t fInsertingAngleObject = -1;
     int32_t fTextEditing = -1;
-    int32_t fStartX = 0, fStartY = 0; // drag start, window pixels
-    int32_t fVMoveX = 0, fVMoveY = 0; // drag end, window pixels
-    int32_t fCurPolylineGrip = -1;
-    int32_t fCurPolylineIntraGrip = -1;
-    TPoint fPointDragStart{0, 0}; // the grabbed polyline point at the press, bitmap pixels
-    bool fPolylinePointMoved = false;
+    TRSVectStroke fStroke;
     int32_t fMovX = 0, fMovY = 0; // last pointer position, window pixels
-    int32_t fMouseDownLayer = 0;  // the layer under the press
     bool fVectorialChanging = false;
     bool fShowHint = false;
     int32_t fHintX = 0, fHintY = 0;
     TRect fHintRect{0, 0, 0, 0};
     bool fSelectOnMouseDown_WasSelected = false;
-    bool fDoubleClicking = false;
-    bool fRangeSelecting = false;
     int32_t fMouseOver = -1;
     double fLastHintValue = 0;
 
     // Window and bitmap pixels of layer L: through the layer's own mapping when objects are
     // anchored to layers and L is a layer, else through the view's (L -1: the view's).
     TRSLayer* AnchorLayer(int32_t L);
-    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y);
-    TPoint ToWindow(int32_t L, int32_t x, int32_t y);
+    TPoint ToBitmap(int32_t L, int32_t X, int32_t Y) override;
+    TPoint ToWindow(int32_t L, int32_t x, int32_t y) override;
     // The window area of layer L (the image's without anchoring), right and bottom excluded.
     TRect LayerArea(int32_t L);
-    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y);
+    TPoint ClampToLayer(int32_t L, int32_t X, int32_t Y) override;
     // The layer under a window point, 0 for none.
     int32_t LayerUnder(int32_t X, int32_t Y);
     // The stack editor with the grip look of the view (ObjGripSize, ObjGripShape).
-    TRSStackEditor& GripEditor();
-    // The grip under a window point among the selected objects, as the editor finds it.
-    TRSVGripping GrippingAt(int32_t X, int32_t Y);
-    bool Constrained(TShiftState Shift) const;
-    bool KeepAspect(TShiftState Shift, const TRSVObject& O) const;
-    void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown);
-    // The press of each mode that does more than place: a polyline's next point (the point
-    // clamped and constrained in X and Y), the point or segment of the polyline edited, and
-    // selecting with the drag of a grip or of the selection.
-    void PressPolyline(TShiftState Shift, int32_t& X, int32_t& Y);
-    void PressEditPolyline(int32_t& X, int32_t& Y);
-    void PressSelect(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-    // A polyline point kept inside its layer unless AllowOutOfBitmapPolylines.
-    void ClampPolylinePoint(int32_t& X, int32_t& Y);
-    // The moves of the modes with the button held: the rubber band of an object being placed
-    // (Raw: the point before it was kept inside the layer), a polyline point dragged, the
-    // range selected; and without it the rubber line of a polyline's next segment.
-    void DragPlacing(TShiftState Shift, int32_t X, int32_t Y, int32_t RawX, int32_t RawY);
-    void DragPolylinePoint(int32_t X, int32_t Y);
-    void DragRange(TShiftState Shift, int32_t X, int32_t Y);
-    void TrackNextSegment(TShiftState Shift, int32_t X, int32_t Y);
-    void PlaceObject();
+    TRSStackEditor& GripEditor() override;
+    bool Constrained(TShiftState Shift) const override;
+    bool KeepAspect(TShiftState Shift, const TRSVObject& O) const override;
+    // The object under a window point selected (Shift: added or taken away); a press on an
+    // object selected already only notes it (fSelectOnMouseDown_WasSelected) for the click.
+    void SelectAtPoint(TShiftState Shift, int32_t X, int32_t Y, bool OnMouseDown) override;
+    bool SelectedAtPress() const override { return fSelectOnMouseDown_WasSelected; }
+    // The modes as tools (rsvect_tools_p.h, rsvect_tools.cpp): the tool of the one mode set
+    // (nullptr for none) takes the presses, moves and releases after the view's own part.
+    TRSVectModeTool* fModeTool = nullptr;
+    TRSVectStroke& Stroke() override { return fStroke; }
+    void MarkChanged() override { fVectorialChanged = true; }
+    void SetHintShown(bool Shown) override { fShowHint = Shown; }
+    void EditTextOf(int32_t hobj) override;
+    // Makes the tools of the bits set, switches each tool on with its bit and finds the mode's.
+    void SyncModeTools();
     void FinishPolyline(int32_t hobj);
     // Ends the polyline being entered: closing, selection and the events of a new object.
-    void EndEnteringPolyline();
-    // A press with miPutAngle: starts an angle, or puts its vertex or its last point.
-    void PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y);
-    // The point (or else the segment) of the one selected polyline under a window point.
-    bool PolylineSelected(int32_t& hobj);
-    int32_t PolylinePointAt(int32_t X, int32_t Y);
-    int32_t PolylineSegmentAt(int32_t X, int32_t Y);
-    // Moves point Index of the polyline being edited so that it lies at bitmap point B.
-    void MovePolylinePointTo(int32_t hobj, int32_t Index, TPoint B);
-    void InsertPolylinePointAt(int32_t hobj, int32_t Index, TPoint B);
-    // The temporary cursor over polyline points and segments and over grips.
-    void UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y);
+    void EndEnteringPolyline() override;
     // With the button held, a grip of the first selected line dragged with a constraint keeps
     // its end on the horizontal, vertical or diagonal through the other end.
     void SnapLineGrip(int32_t& X, int32_t& Y);
@@ -589,14 +626,8 @@ class TRastrumVect : public TRastrumView, public IRSVectHost {
     // Ends in-place editing of fTextEditing (the editors come with in-place editing; ending
     // raises the change event). The caller resets fTextEditing.
     void EndTextEdit();
-    // An angle cancelled before its third point: the points not given take the last given
-    // one, so the record holds no placeholder coordinates.
-    void SettleUnfinishedAngle();
-    // Release in miEditPolyline: a Ctrl-click removes the grabbed point, a click on a segment
-    // inserts a point there; a dragged point raises the change event.
-    void EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y);
     void ExtendedMouseOver(TShiftState Shift, int32_t X, int32_t Y);
-    TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y);
+    TRSExtendedObject* ExtendedAt(int32_t X, int32_t Y) override;
     TRSVWindowMapping Mapping();
     bool ObjectToLayer(int32_t hobj, TRastrumView& Dest);
     int32_t LayerToObject(TRSLayer& L, bool IncludeImageLayers);

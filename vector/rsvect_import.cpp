@@ -205,6 +205,7 @@ void RegisterVectorEditorUnit() {
     SetSVGOverlayMaker(&ObjectsAsSVG);
     RegisterAnnotationVectOps();
     RegisterVectorCommands();
+    RegisterVectorTools();
 }
 
 } // namespace rs

@@ -232,48 +232,42 @@ void LayerToLine(TRSLineLayer& Ln, TRSVObjectKind K, TRSVObject& O) {
     O.ShapeHeight = Ln.ShapeSize();
 }
 
-// The object kind a layer becomes (K); false for a layer that becomes none: an image layer
-// unless IncludeImageLayers, a shape that is no ellipse, rectangle or rounded rectangle, and
-// the kinds objects do not have.
+// The object kind a layer becomes (K), by what the layer is rather than by its class: an image,
+// an outline shape (ellipses, rectangles and rounded rectangles only), one segment (a ruler
+// when it measures with its label above or below it, a line label when its label shows, else
+// a line), a path of points, a text box, an angle measure. False for a layer that becomes
+// none, and for an image layer unless IncludeImageLayers.
 bool ObjectKindOf(TRSLayer& L, bool IncludeImageLayers, TRSVObjectKind& K) {
-    switch (L.Kind()) {
-    case TRSLayerKind::rslkImage:
+    TRSShape Shape = TRSShape::rssRectangle;
+    TPoint A, B;
+    const TRSLayerCommandFacts F = L.CommandFacts();
+    if (L.IsImage()) {
         if (!IncludeImageLayers)
             return false;
         K = rskBITMAP;
-        break;
-    case TRSLayerKind::rslkShape: {
-        const TRSShape S = static_cast<TRSShapeLayer&>(L).Shape();
-        if (S == TRSShape::rssEllipse)
+    } else if (L.GetOutlineShape(Shape)) {
+        if (Shape == TRSShape::rssEllipse)
             K = rskELLIPSE;
-        else if (S == TRSShape::rssRectangle || S == TRSShape::rssRoundRect)
+        else if (Shape == TRSShape::rssRectangle || Shape == TRSShape::rssRoundRect)
             K = rskBOX;
         else
             return false;
-        break;
-    }
-    case TRSLayerKind::rslkLine: {
-        auto& Ln = static_cast<TRSLineLayer&>(L);
-        const TRSLineLabelPos P = Ln.LabelPosition();
-        if (Ln.RulerMode() == TRSRulerMode::rsrmLabel &&
+    } else if (L.SegmentEnds(A, B)) {
+        const TRSLineLabelPos P = F.LabelPosition;
+        if (L.RulerMode() == TRSRulerMode::rsrmLabel &&
             (P == TRSLineLabelPos::rslpAbove || P == TRSLineLabelPos::rslpBelow))
             K = rskRULER;
-        else if (!Ln.LabelText().empty() && P != TRSLineLabelPos::rslpHide)
+        else if (!F.LabelText.empty() && P != TRSLineLabelPos::rslpHide)
             K = rskLINELABEL;
         else
             K = rskLINE;
-        break;
-    }
-    case TRSLayerKind::rslkPolyline:
+    } else if (L.PointPath() != nullptr) {
         K = rskPOLYLINE;
-        break;
-    case TRSLayerKind::rslkText:
+    } else if (F.IsTextBox) {
         K = rskTEXT;
-        break;
-    case TRSLayerKind::rslkAngle:
+    } else if (F.MeasuresAngle) {
         K = rskANGLE;
-        break;
-    default:
+    } else {
         return false;
     }
     return true;
@@ -461,8 +455,8 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
         LayerFieldsToObject(L, O);
     }
 
-    switch (L.Kind()) {
-    case TRSLayerKind::rslkImage: {
+    switch (K) {
+    case rskBITMAP: {
         fStore.StoreObjBitmap(h, L.GetBitmap());
         TRSVObject& O = fStore.GetObjRecord(h);
         O.BitmapBorder = L.BorderWidth() != 0 && L.BorderColor() != clNone;
@@ -470,7 +464,9 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
             O.PenWidth = L.BorderWidth();
         break;
     }
-    case TRSLayerKind::rslkLine: {
+    case rskLINE:
+    case rskLINELABEL:
+    case rskRULER: {
         auto& Ln = static_cast<TRSLineLayer&>(L);
         TRSVObject& O = fStore.GetObjRecord(h);
         LayerToLine(Ln, K, O);
@@ -480,8 +476,8 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
         }
         break;
     }
-    case TRSLayerKind::rslkPolyline: {
-        auto& P = static_cast<TRSPolylineLayer&>(L);
+    case rskPOLYLINE: {
+        IRSPointPath& P = *L.PointPath();
         const int32_t N = P.PointCount();
         const double W = L.Width(), Hh = L.Height();
         for (int32_t i = 0; i < N; ++i) {
@@ -492,13 +488,13 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
         fStore.GetObjRecord(h).PolyClosed = P.PolylineClosed();
         break;
     }
-    case TRSLayerKind::rslkAngle: {
+    case rskANGLE: {
         TRSAnglePoints Pts;
         static_cast<TRSAngleLayer&>(L).GetPointEx(Pts, TRSPointBase::rspbBitmap);
         fStore.SetObjAnglePoints(h, std::vector<TPoint>(Pts.begin(), Pts.end()));
         break;
     }
-    case TRSLayerKind::rslkText: {
+    case rskTEXT: {
         auto& T = static_cast<TRSTextLayer&>(L);
         TRSVObject& O = fStore.GetObjRecord(h);
         O.LogFont = LayerFontToLog(T.Font(), O.LogFont);

@@ -6,6 +6,7 @@
 // the pointer's offset; the view selects before the press and finishes after the release.
 #include "rsstackeditor.h"
 #include "rsvect.h"
+#include "rsvect_tools_p.h"
 #include "rsvecthit.h"
 #include "rsxbitmaps.h"
 
@@ -43,8 +44,8 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     }
     TRSStackEditModes EditModes() const override {
         TRSStackEditModes M;
-        M.Move = M.Resize = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miObjectSelect);
-        M.EditPoints = V.fMouseInteractVt.Contains(TRSMouseInteractVtItem::miEditPolyline);
+        if (V.fModeTool)
+            V.fModeTool->EditModes(M);
         M.CanScroll = true;
         M.KeepRatioLock = V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
         return M;
@@ -109,7 +110,7 @@ class TRastrumVect::TEditHost final : public IRSStackEditorHost {
     }
     // Each selected object is offered to OnObjectMoveResize with the offsets of a grip step.
     void EditGripStep(int32_t Index, TRSGrip, int32_t& dx, int32_t& dy) override {
-        V.DoObjectMoveResize(V.fStore.GetObjFromIndex(Index), V.fGripping, dx, dy);
+        V.DoObjectMoveResize(V.fStore.GetObjFromIndex(Index), V.fStroke.Gripping, dx, dy);
     }
     // Ctrl or Alt held keeps a dragged line end on the horizontal, vertical or diagonal
     // through its other end.

@@ -1,6 +1,6 @@
-// The vector view's editing beyond placing and gripping: angles entered point by point,
-// polyline points dragged, inserted and removed, the editing cursors, the keys, the change
-// events of a mouse action, the text-edit mode and the measure hint.
+// The vector view's editing beyond what its modes do (rsvect_tools.cpp): the change events of
+// a mouse action, the text-edit mode, the constrained line grips, the keys and the measure
+// hint.
 #include "codepage.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
@@ -9,6 +9,7 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsvect.h"
+#include "rsvect_tools_p.h"
 #include "rsxbitmaps.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace rs {
 
 using enum TRSMouseInteractVtItem;
 using enum TRSVGripping;
-
-namespace {
-// An angle point not given yet.
-constexpr int32_t kUndefinedPoint = -1000000;
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Change events
@@ -330,233 +326,12 @@ void TRastrumVect::SetObjTextEditMode(int32_t hobj) {
 }
 
 // ---------------------------------------------------------------------------
-// Angles
-
-void TRastrumVect::PutAnglePoint(TShiftState Shift, int32_t X, int32_t Y) {
-    using enum TRSVObjectKind;
-    const int32_t h = fInsertingAngleObject;
-    if (fInserting == rskANGLE && h >= 0 && h < fStore.HeapCount() && !fStore.IsDeadObject(h)) {
-        TRSVObject& O = fStore.GetObjRecord(h);
-        TPoint P = ToBitmap(O.Layer, X, Y);
-        if (O.AnglePoints[1].X == kUndefinedPoint) {
-            if (Constrained(Shift)) {
-                ConstrainLineEnd(O.AnglePoints[0].X, O.AnglePoints[0].Y, P.X, P.Y);
-                const TPoint W = ToWindow(O.Layer, P.X, P.Y);
-                fStartX = W.X, fStartY = W.Y;
-            }
-            O.AnglePoints[1] = P;
-        } else {
-            if (Constrained(Shift))
-                ConstrainLineEnd(O.AnglePoints[1].X, O.AnglePoints[1].Y, P.X, P.Y);
-            O.AnglePoints[2] = P;
-            TRSVObjectStore::CalcAngleBounds(O);
-            TRSVObject& T = fStore.Template();
-            T.x1 = O.x1, T.y1 = O.y1, T.x2 = O.x2, T.y2 = O.y2;
-            fStore.AddToSelection(h, false);
-            VectSelectObject();
-            DoVectorialChanged();
-            DoNewObject(h);
-            fInserting = rskNONE;
-            fInsertingAngleObject = -1;
-        }
-    } else {
-        fVectorialChanged = true;
-        fInserting = rskANGLE;
-        TRSVObject& T = fStore.Template();
-        T.Kind = rskANGLE;
-        const TPoint P = ToBitmap(T.Layer, X, Y);
-        T.AnglePoints[0] = P;
-        T.AnglePoints[1] = T.AnglePoints[2] = {kUndefinedPoint, kUndefinedPoint};
-        T.x1 = T.y1 = 1000000;
-        T.x2 = T.y2 = -1000000;
-        fInsertingAngleObject = fStore.AddObjectFromRecord(T, true);
-        fStore.UnSelAllObjects();
-    }
-    Update();
-}
-
-void TRastrumVect::SettleUnfinishedAngle() {
-    const int32_t h = fInsertingAngleObject;
-    if (h < 0 || h >= fStore.HeapCount() || fStore.IsDeadObject(h))
-        return;
-    TRSVObject& O = fStore.GetObjRecord(h);
-    for (int k = 1; k < 3; ++k)
-        if (O.AnglePoints[k].X == kUndefinedPoint)
-            O.AnglePoints[k] = O.AnglePoints[k - 1];
-    TRSVObjectStore::CalcAngleBounds(O);
-}
-
-// ---------------------------------------------------------------------------
-// Polyline points
-
-bool TRastrumVect::PolylineSelected(int32_t& hobj) {
-    if (fStore.SelObjectsCount() != 1)
-        return false;
-    hobj = fStore.GetSelObjects(0);
-    return fStore.GetObjKind(hobj) == TRSVObjectKind::rskPOLYLINE;
-}
-
-int32_t TRastrumVect::PolylinePointAt(int32_t X, int32_t Y) {
-    int32_t h = -1;
-    if (!PolylineSelected(h))
-        return -1;
-    const std::vector<TPoint>& D = fStore.GetObjRecord(h).DrawnPoints;
-    for (size_t i = 0; i < D.size(); ++i)
-        if (std::abs(D[i].X - X) <= 3 && std::abs(D[i].Y - Y) <= 3)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-int32_t TRastrumVect::PolylineSegmentAt(int32_t X, int32_t Y) {
-    int32_t h = -1;
-    if (!PolylineSelected(h))
-        return -1;
-    const TRSVObject& O = fStore.GetObjRecord(h);
-    const std::vector<TPoint>& D = O.DrawnPoints;
-    const size_t n = D.size();
-    for (size_t i = 0; i + 1 < n + (O.PolyClosed && n > 2 ? 1 : 0); ++i) {
-        const TPoint A = D[i], B = D[(i + 1) % n];
-        if (PointToSegmentDistance(X, Y, A.X, A.Y, B.X, B.Y) < 1.5)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
-namespace {
-// The corners become the box of the points' places in the bitmap and the base box the box
-// of the stored points, so the points stay where they are.
-void RefitPolylineBox(TRSVObjectStore& S, int32_t hobj, const std::vector<TPoint>& Placed) {
-    TRSVObject& O = S.GetObjRecord(hobj);
-    if (Placed.empty())
-        return;
-    O.x1 = O.x2 = Placed[0].X, O.y1 = O.y2 = Placed[0].Y;
-    for (const TPoint& P : Placed) {
-        O.x1 = std::min(O.x1, P.X), O.x2 = std::max(O.x2, P.X);
-        O.y1 = std::min(O.y1, P.Y), O.y2 = std::max(O.y2, P.Y);
-    }
-    const TPoint& F = O.PolyPoints.front();
-    O.PolyBaseX1 = O.PolyBaseX2 = F.X, O.PolyBaseY1 = O.PolyBaseY2 = F.Y;
-    for (const TPoint& P : O.PolyPoints) {
-        O.PolyBaseX1 = std::min(O.PolyBaseX1, P.X), O.PolyBaseX2 = std::max(O.PolyBaseX2, P.X);
-        O.PolyBaseY1 = std::min(O.PolyBaseY1, P.Y), O.PolyBaseY2 = std::max(O.PolyBaseY2, P.Y);
-    }
-}
-
-// Bitmap point B in the stored coordinates of a polyline.
-TPoint StoredPoint(const TRSVObject& O, TPoint B) {
-    const auto Scale = [](int32_t Lo, int32_t Hi, int32_t BaseLo, int32_t BaseHi) {
-        return BaseHi == BaseLo || Hi == Lo ? 1.0 : (double(Hi) - Lo) / (double(BaseHi) - BaseLo);
-    };
-    const double sx = Scale(O.x1, O.x2, O.PolyBaseX1, O.PolyBaseX2);
-    const double sy = Scale(O.y1, O.y2, O.PolyBaseY1, O.PolyBaseY2);
-    return {RoundToInt32((double(B.X) - O.x1) / sx + O.PolyBaseX1),
-            RoundToInt32((double(B.Y) - O.y1) / sy + O.PolyBaseY1)};
-}
-
-std::vector<TPoint> PlacedPoints(TRSVObjectStore& S, int32_t hobj) {
-    std::vector<TPoint> R;
-    for (int32_t i = 0; i < S.GetObjPolylinePointsCount(hobj); ++i)
-        R.push_back(S.GetObjPolylinePoints(hobj, i));
-    return R;
-}
-} // namespace
-
-void TRastrumVect::MovePolylinePointTo(int32_t hobj, int32_t Index, TPoint B) {
-    std::vector<TPoint> Placed = PlacedPoints(fStore, hobj);
-    if (Index < 0 || Index >= static_cast<int32_t>(Placed.size()))
-        return;
-    TRSVObject& O = fStore.GetObjRecord(hobj);
-    O.PolyPoints[static_cast<size_t>(Index)] = StoredPoint(O, B);
-    Placed[static_cast<size_t>(Index)] = B;
-    RefitPolylineBox(fStore, hobj, Placed);
-}
-
-void TRastrumVect::InsertPolylinePointAt(int32_t hobj, int32_t Index, TPoint B) {
-    std::vector<TPoint> Placed = PlacedPoints(fStore, hobj);
-    Index = std::clamp<int32_t>(Index, 0, static_cast<int32_t>(Placed.size()));
-    TRSVObject& O = fStore.GetObjRecord(hobj);
-    O.PolyPoints.insert(O.PolyPoints.begin() + Index, StoredPoint(O, B));
-    Placed.insert(Placed.begin() + Index, B);
-    RefitPolylineBox(fStore, hobj, Placed);
-}
-
-void TRastrumVect::EditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y) {
-    int32_t h = -1;
-    if (!fMouseInteractVt.Contains(miEditPolyline) || !PolylineSelected(h))
-        return;
-    if (fCurPolylineGrip >= 0 && Shift.Contains(TShiftStateItem::ssCtrl)) {
-        // A Ctrl-click removes the point while more than 2 remain.
-        std::vector<TPoint> Placed = PlacedPoints(fStore, h);
-        if (Placed.size() <= 2 || fCurPolylineGrip >= static_cast<int32_t>(Placed.size()))
-            return;
-        DoBeforeVectorialChanged();
-        TRSVObject& O = fStore.GetObjRecord(h);
-        O.PolyPoints.erase(O.PolyPoints.begin() + fCurPolylineGrip);
-        Placed.erase(Placed.begin() + fCurPolylineGrip);
-        RefitPolylineBox(fStore, h, Placed);
-        DoVectorialChanged();
-    } else if (fCurPolylineIntraGrip >= 0) {
-        if (!AllowOutOfBitmapPolylines) {
-            const TPoint C = ClampToLayer(fMouseDownLayer, X, Y);
-            X = C.X, Y = C.Y;
-        }
-        DoBeforeVectorialChanged();
-        InsertPolylinePointAt(h, fCurPolylineIntraGrip + 1, ToBitmap(fStore.GetObjRecord(h).Layer, X, Y));
-        fCurPolylineIntraGrip = -1;
-        DoVectorialChanged();
-    } else if (fPolylinePointMoved) {
-        DoVectorialChanged();
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Cursors
-
-void TRastrumVect::UpdateEditCursor(TShiftState Shift, int32_t X, int32_t Y) {
-    int32_t Cursor = 0;
-    if (fMouseInteractVt.Contains(miEditPolyline)) {
-        if (PolylinePointAt(X, Y) >= 0)
-            Cursor = Shift.Contains(TShiftStateItem::ssCtrl) ? crVectRemovePoint : crVectMove;
-        else if (PolylineSegmentAt(X, Y) >= 0)
-            Cursor = crVectInsertPoint;
-    } else if (fMouseInteractVt.Contains(miObjectSelect)) {
-        switch (GrippingAt(X, Y)) {
-        case rsgrNone:
-            break;
-        case rsgrTopLeft:
-        case rsgrBottomRight:
-            Cursor = crVectMoveDiagonal;
-            break;
-        case rsgrTranslation:
-            Cursor = crVectMove;
-            break;
-        case rsgrLeft:
-        case rsgrRight:
-            Cursor = crVectMoveHorizontal;
-            break;
-        case rsgrUpper:
-        case rsgrBottom:
-            Cursor = crVectMoveVertical;
-            break;
-        default:
-            Cursor = crVectMoveOtherDiagonal;
-            break;
-        }
-    } else {
-        return;
-    }
-    if (Cursor != 0)
-        SetTempCursor(Cursor, false);
-    else
-        RestoreCursor();
-}
-
-// ---------------------------------------------------------------------------
 // Line grips with a constraint
 
 void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
     using enum TRSVObjectKind;
-    if (fStore.SelObjectsCount() == 0 || (fGripping != rsgrTopLeft && fGripping != rsgrBottomRight))
+    if (fStore.SelObjectsCount() == 0 ||
+        (fStroke.Gripping != rsgrTopLeft && fStroke.Gripping != rsgrBottomRight))
         return;
     const int32_t h = fStore.GetSelObjects(0);
     const TRSVObject& O = fStore.GetObjRecord(h);
@@ -564,12 +339,12 @@ void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
         return;
     // The dragged end is snapped in bitmap pixels against the fixed end, and the pointer is
     // put where that snapped end shows, so the drag keeps it on the line at every zoom.
-    const bool Start = fGripping == rsgrTopLeft;
+    const bool Start = fStroke.Gripping == rsgrTopLeft;
     const TPoint Fixed = Start ? TPoint{O.lx2, O.ly2} : TPoint{O.lx1, O.ly1};
     const TPoint Grabbed = Start ? TPoint{O.lx1, O.ly1} : TPoint{O.lx2, O.ly2};
     // Where the dragged end goes without the constraint.
-    TPoint P{Grabbed.X + TruncToInt32((X - fStartX) * 100 / ZoomX()),
-             Grabbed.Y + TruncToInt32((Y - fStartY) * 100 / ZoomY())};
+    TPoint P{Grabbed.X + TruncToInt32((X - fStroke.StartX) * 100 / ZoomX()),
+             Grabbed.Y + TruncToInt32((Y - fStroke.StartY) * 100 / ZoomY())};
     ConstrainLineEnd(Fixed.X, Fixed.Y, P.X, P.Y);
     // The pointer that gives that end through the drag's own arithmetic.
     const auto Back = [](int32_t Delta, int32_t Start, double Zoom) {
@@ -581,14 +356,14 @@ void TRastrumVect::SnapLineGrip(int32_t& X, int32_t& Y) {
             --w;
         return Start + w;
     };
-    X = Back(P.X - Grabbed.X, fStartX, ZoomX());
-    Y = Back(P.Y - Grabbed.Y, fStartY, ZoomY());
+    X = Back(P.X - Grabbed.X, fStroke.StartX, ZoomX());
+    Y = Back(P.Y - Grabbed.Y, fStroke.StartY, ZoomY());
 }
 
 void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
     TRastrumView::OffsetMousePositions(dx, dy);
-    fStartX -= dx, fStartY -= dy;
-    fVMoveX -= dx, fVMoveY -= dy;
+    fStroke.StartX -= dx, fStroke.StartY -= dy;
+    fStroke.EndX -= dx, fStroke.EndY -= dy;
     fEditor->OffsetPress(dx, dy);
 }
 
@@ -598,7 +373,7 @@ void TRastrumVect::OffsetMousePositions(int32_t dx, int32_t dy) {
 void TRastrumVect::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     using enum TRSVObjectKind;
     if (Key == vkEscape) {
-        if (fInserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
+        if (fStroke.Inserting != rskPOLYLINE || PolylineEndingMode == TRSPolylineEndingMode::rsemManual) {
             if (fTextEditing >= 0) {
                 EndTextEdit();
                 fTextEditing = -1;
@@ -681,8 +456,7 @@ void TRastrumVect::HideMeasureHint() {
 
 void TRastrumVect::PaintMeasureHint(TRSBitmap& ABitmap) {
     fHintRect = TRect(0, 0, 0, 0);
-    if (!fShowHint || !(fMouseInteractVt.Contains(miArea) || fMouseInteractVt.Contains(miLineLen) ||
-                        fMouseInteractVt.Contains(miDragLen)))
+    if (!fShowHint || !(fModeTool && fModeTool->Measures()))
         return;
     std::string Text;
     MeasureHintValue(&Text);
