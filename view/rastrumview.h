@@ -37,11 +37,9 @@
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
-#include "rsviewplayback.h"
 #include "rsviewrulers.h"
 #include "rsviewselection.h"
 #include "rsviewservices.h"
-#include "rsviewtextediting.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
@@ -59,6 +57,15 @@ struct TRSViewLutInfo;
 struct TRSViewBuffers;
 class IRSViewportHost;
 class TRSViewport;
+class IRSPlaybackHost;
+class TRSPlaybackClock;
+class IRSTransitionPlayerHost;
+class TRSTransitionPlayer;
+class IRSTransitionScheduler;
+class IRSLayerTextHost;
+class TRSLayerTextEditor;
+class TEdit;
+class TRichEditBox;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -68,19 +75,15 @@ class TRastrumView : public TRSView,
                      public TRSViewLayerOps,
                      public TRSViewLayerEditing,
                      public TRSViewLayerFiles,
-                     public TRSViewTextEditing,
                      public TRSViewServices,
                      public TRSViewMouse,
-                     public TRSViewPlayback,
                      protected TRSViewState {
     friend class TRSViewSelection;
     friend class TRSViewLayerOps;
     friend class TRSViewLayerEditing;
     friend class TRSViewLayerFiles;
-    friend class TRSViewTextEditing;
     friend class TRSViewServices;
     friend class TRSViewMouse;
-    friend class TRSViewPlayback;
 
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
@@ -505,7 +508,7 @@ class TRastrumView : public TRSView,
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;
-    // The window timers: playback (rsviewplayback.h) and auto-scrolling (rsviewmouse.h).
+    // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
     void TimerMessage(int32_t Id) override;
 
     // --- navigator, external bitmap, resolution (rastrumview_nav.cpp) ---
@@ -597,7 +600,86 @@ class TRastrumView : public TRSView,
     // polygon's last point (pixels of the current layer). Active false: none.
     void SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos);
 
-    // --- the in-place text editor (rsviewtextediting.h) and the interaction hint ---
+    // --- frame playback (rsplaybackclock.h; the view's side in rastrumview_play.cpp) ---
+    // Plays the frames or pages of the loaded file on a window timer: each tick seeks the
+    // I/O component to the next frame (without progress events), wrapping to the first
+    // unless PlayLoop is off, where the last frame stops playback. The frame's own delay
+    // (or 1000 ms for TIFF and PDF pages, 100 ms otherwise) is divided by PlaySpeed. A file
+    // of one image sets no timer; a failed frame load stops playback.
+    bool Playing() const;
+    void SetPlaying(bool Value);
+    bool PlayLoop() const;
+    void SetPlayLoop(bool Value);
+    double PlaySpeed() const;
+    void SetPlaySpeed(double Value);
+    // The running playback timer's interval in milliseconds, 0 when none is set.
+    int32_t PlayInterval() const;
+    // One playback step, as the timer runs it.
+    void PlayFrame();
+
+    // --- transitions (rstransitionplayer.h; the view's side in rastrumview_transition.cpp) ---
+    // An animated change from the prepared start picture to the view's current look, drawn
+    // by the view's transition engine (made on first use with the view as owner). While it
+    // runs the view's own painting is locked and each paint shows the engine's frame.
+    bool TransitionRunning() const;
+    // Records the current look of the view as the start picture (nothing for an empty
+    // client area).
+    void PrepareTransition();
+    // Runs Effect (a TRSTransitionType ordinal) over Duration milliseconds (1 for 0 or less)
+    // from the prepared picture to the view's current look, after making layer 0 current.
+    // Nothing runs when no start picture of the client's size was prepared (pan and zoom needs
+    // none).
+    void RunTransition(int32_t Effect, int32_t Duration);
+    // Pan and zoom by a camera move: the rectangles for this client and image, kept to the
+    // client's shape.
+    void RunTransition(int32_t Effect, int32_t Duration, TRSPanZoomType PanZoomEffect, int32_t iZoomLevel,
+                       int32_t Smoothing);
+    // Pan and zoom between two rectangles of the image.
+    void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
+                       bool MaintainAspectRatio, int32_t Smoothing);
+    void AbortTransition();
+    // The engine's events, forwarded with the view as Sender.
+    std::function<void(TObject* Sender)> OnTransitionStop;
+    TRSTransitionStepEvent OnTransitionStep;
+    TRSOnTransitionPaint OnTransitionPaint;
+    TRSTransitionTiming TransitionTiming() const;
+    void SetTransitionTiming(TRSTransitionTiming Value);
+    // The engine, made on first use (tests give it a clock of their own through
+    // SetTransitionScheduler before the first use).
+    TRSTransitionEffects& TransitionEngine();
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler);
+
+    // --- the in-place text editor (rslayertexteditor.h; the view's side in
+    // rastrumview_texteditor.cpp) ---
+    // A line layer's label or a plain text layer's text is edited in a one-line box laid
+    // over the layer, sized and zoomed like it. Positioning never processes pending window
+    // events: a zoom or scroll while editing asks for one queued placement. A text layer
+    // with formatting opens in a formatted-text box over the layer, loaded with its RichText
+    // (or its Text). Ending with SaveChanges writes the text (and RichText) back with one
+    // "Edit Layer Text" undo entry, only when it changed; Escape changes nothing.
+    // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
+    // the entry points of the mouse machine.)
+    // The one-line editor while a layer above layer 0 is being edited in it, else nullptr.
+    TEdit* LayersTextEditor();
+    void PositionTextEditor();
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnActivateTextEditor;
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
+    TKeyEvent OnTextEditorKeyDown;
+    // The view tools install the maker of the formatted-text editor (with its shortcuts);
+    // without it the platform's box serves. AutoToolbar: the editor shows its floating
+    // formatting toolbar (the view's loShowRichTextToolbar when the editor is made).
+    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>(bool AutoToolbar)>;
+    static void SetRichEditorMaker(TRichEditorMaker Maker);
+    // The rich editor while a formatted layer is being edited, else nullptr.
+    TRichEditBox* LayersRichTextEditor();
+
+  private:
+    friend class TRSViewLayerTextHost;
+    std::unique_ptr<IRSLayerTextHost> fTextEditHost;
+    std::unique_ptr<TRSLayerTextEditor> fTextEditor;
+
+  public:
+    // --- the interaction hint ---
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
     bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
@@ -817,6 +899,13 @@ class TRastrumView : public TRSView,
     // the view's side of it.
     std::unique_ptr<IRSViewportHost> fViewportHost;
     std::unique_ptr<TRSViewport> fViewport;
+
+    // Playback: the clock on window timer 1 and transitions, each with the view's side of it
+    // (rastrumview_play.cpp, rastrumview_transition.cpp).
+    std::unique_ptr<IRSPlaybackHost> fPlayHost;
+    std::unique_ptr<TRSPlaybackClock> fPlayClock;
+    std::unique_ptr<IRSTransitionPlayerHost> fTransitionHost;
+    std::unique_ptr<TRSTransitionPlayer> fTransitions;
 
   private:
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view

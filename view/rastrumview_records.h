@@ -96,18 +96,6 @@ struct TRSViewOverlayRecord {
     TRSRulerEvents fRulerEvents;
 };
 
-// Playback of frames and transitions.
-struct TRSViewPlaybackRecord {
-    TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
-};
-
-// The in-place text editor.
-struct TRSViewTextEditorRecord {
-    // Text editor state.
-    int32_t fEditingLayer = -1;
-    bool fTextEditorPlacementQueued = false;
-};
-
 // (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
 // (the drag, its hint, the grips and snapping): the box, fast drawing, placing new layers, merging and
 // caching.
