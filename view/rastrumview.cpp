@@ -61,6 +61,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fTransitions = std::make_unique<TRSTransitionPlayer>(*fTransitionHost);
     fTextEditHost = NewLayerTextHost(*this);
     fTextEditor = std::make_unique<TRSLayerTextEditor>(*fTextEditHost);
+    fHandedHost = NewHandedWorkHost(*this);
+    fHandedWork = std::make_unique<TRSHandedWork>(*fHandedHost);
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     fSmoothHost = NewSmoothHost(*this);
@@ -217,7 +219,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         RunHandedWork();
     switch (Msg) {
     case WM_VIEWHANDEDWORK:
-        HandedWorkNotice();
+        fHandedWork->Notice();
         break;
     case WM_VIEWREFRESHTOOLBARS:
         fToolbarRefreshPosted = false;

@@ -121,7 +121,7 @@ void TRastrumView::TimerMessage(int32_t Id) {
     else if (Id == kAutoScrollTimerId)
         MouseAutoScrollStep();
     else if (Id == kHandedWorkTimerId)
-        HandedWorkNotice();
+        fHandedWork->Notice();
 }
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

@@ -28,7 +28,7 @@ class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
-// Scrolling: the scroll-bar ratios, smooth scrolling and zooming, the pointer's scrolling.
+// Scrolling: the scroll-bar ratios and the pointer's scrolling.
 struct TRSViewScrollRecord {
     int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
     bool fMouseMoveScrolling = false;
@@ -207,6 +207,7 @@ struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,
                       TRSViewLayerListRecord,
-                      TRSViewInputRecord {};
+                      TRSViewInputRecord,
+                      TRSViewScrollRecord {};
 
 } // namespace rs
