@@ -117,8 +117,8 @@ void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& V) {
 
 } // namespace
 
-void TRSViewLayerFiles::SaveState(TStream& Stream) {
-    TRastrumView& V = View();
+void TRastrumView::SaveState(TStream& Stream) {
+    TRastrumView& V = *this;
     TRSStateWriter W(Stream);
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
@@ -156,14 +156,14 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
     LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
 }
 
-void TRSViewLayerFiles::SaveState(const std::string& FileName) {
+void TRastrumView::SaveState(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveState(f);
     f.Commit();
 }
 
-bool TRSViewLayerFiles::LoadState(TStream& Stream) {
-    TRastrumView& V = View();
+bool TRastrumView::LoadState(TStream& Stream) {
+    TRastrumView& V = *this;
     TRSStateReader reader(Stream);
     TStateValues values;
     int32_t version = 0;
@@ -237,13 +237,13 @@ bool TRSViewLayerFiles::LoadState(TStream& Stream) {
     return true;
 }
 
-bool TRSViewLayerFiles::LoadState(const std::string& FileName) {
+bool TRastrumView::LoadState(const std::string& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LoadState(f);
 }
 
-void TRSViewLayerFiles::ResetState() {
-    TRastrumView& V = View();
+void TRastrumView::ResetState() {
+    TRastrumView& V = *this;
     V.LockUpdate();
     struct TUnlock {
         TRastrumView& V;
