@@ -121,12 +121,14 @@ std::unique_ptr<TMemoryStream> ReadRestOfStream(TStream& Stream) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
-                                      bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
-                                      const TRSProgressEvent& ProgressEvent) {
-    TRastrumView& V = *this;
+namespace {
+
+// The layers stream of V, through the view's public interface alone.
+void WriteLayersStream(TRastrumView& V, TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
+                       bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
+                       const TRSProgressEvent& ProgressEvent) {
     V.WaitForImageReady();
-    TObject* sender = V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V);
+    TObject* sender = V.HasIO() ? static_cast<TObject*>(&V.IO()) : static_cast<TObject*>(&V);
     if (ProgressEvent)
         ProgressEvent(sender, 0);
     int32_t format = CompressionFormat;
@@ -142,16 +144,16 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
         int32_t Current;
         bool Constrains;
         ~TRestore() {
-            if (V.fLayers.CurrentIndex() != Current && Current >= 0 && Current < V.LayersCount())
+            if (V.LayersCurrent() != Current && Current >= 0 && Current < V.LayersCount())
                 V.SetLayersCurrent(Current);
-            V.fLayersSelectConstrains = Constrains;
+            V.SetLayersSelectConstrains(Constrains);
         }
-    } restore{V, V.fLayers.CurrentIndex(), V.fLayersSelectConstrains};
-    V.fLayersSelectConstrains = false;
+    } restore{V, V.LayersCurrent(), V.LayersSelectConstrains()};
+    V.SetLayersSelectConstrains(false);
 
     std::vector<int32_t> written;
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = V.GetLayer(i);
         if ((!SelectedOnly || l->Selected()) && !(ExcludeImageLayers && l->IsImage()) &&
             !(ExcludeLayer0 && i == 0))
             written.push_back(i);
@@ -200,8 +202,17 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
     for (const int32_t i : written) {
         if (ProgressEvent)
             ProgressEvent(sender, MulDiv(i + 1, 100, count + 1));
-        V.fLayers[static_cast<size_t>(i)]->SaveToStream(Stream, false, format);
+        V.GetLayer(i)->SaveToStream(Stream, false, format);
     }
+}
+
+} // namespace
+
+void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
+                                      bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
+                                      const TRSProgressEvent& ProgressEvent) {
+    WriteLayersStream(*this, Stream, CompressionFormat, SelectedOnly, ExcludeLayer0, ExcludeImageLayers,
+                      SaveThumbnail, ProgressEvent);
 }
 
 void TRastrumView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {

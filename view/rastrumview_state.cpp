@@ -117,8 +117,10 @@ void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& V) {
 
 } // namespace
 
-void TRastrumView::SaveState(TStream& Stream) {
-    TRastrumView& V = *this;
+namespace {
+
+// The state stream of V, through the view's public interface alone.
+void WriteViewState(TRastrumView& V, TStream& Stream) {
     TRSStateWriter W(Stream);
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
@@ -132,14 +134,14 @@ void TRastrumView::SaveState(TStream& Stream) {
     W.Ordinal(V.ImageVertAlignment());
     W.Ordinal(V.ZoomFilter());
     W.Ordinal(V.BackgroundStyle());
-    W.Ordinal(V.fDisplayGridKind);
+    W.Ordinal(V.DisplayGridKind());
     W.Flag(V.AutoStretch());
     W.Flag(V.AutoShrink());
-    WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
-    WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
-    WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.SelectionOptions().ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.MouseInteractGeneral().ToBits()));
+    WriteInt16LE(Stream, static_cast<int16_t>(V.MouseInteractLayers().ToBits()));
     W.Flag(V.ScrollBarsAlwaysVisible());
-    W.Flag(V.fEnableAlphaChannel);
+    W.Flag(V.EnableAlphaChannel());
     W.Ordinal(V.ScrollBars());
     WriteByte(Stream, static_cast<uint8_t>(V.DisplayOptions().ToBits()));
     WriteInt32LE(Stream, V.ClientWidth());
@@ -153,7 +155,13 @@ void TRastrumView::SaveState(TStream& Stream) {
         TRastrumView& V;
         ~TPop() { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
     } pop{V};
-    LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
+    V.LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
+}
+
+} // namespace
+
+void TRastrumView::SaveState(TStream& Stream) {
+    WriteViewState(*this, Stream);
 }
 
 void TRastrumView::SaveState(const std::string& FileName) {
