@@ -9,11 +9,11 @@
 #include "actions.h"
 #include "graphics.h"
 #include "rastrumio.h"
+#include "rastrumview_hosts_p.h"
 #include "rastrumview_p.h"
 #include "rscommands.h"
 #include "rsmath.h"
 #include "rsmessages.h"
-#include "rstexteditsession.h"
 #include "rsutils_fit.h"
 #include "rsviewcommands.h"
 #include "rsviewcursors.h"
@@ -56,6 +56,14 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
 TRastrumView::TRastrumView(TComponent* AOwner)
     : TRSView(AOwner), fBuffers(std::make_unique<TRSViewBuffers>()), fViewportHost(NewViewportHost(*this)),
       fViewport(std::make_unique<TRSViewport>(*fViewportHost)) {
+    fPlayHost = NewPlaybackHost(*this);
+    fPlayClock = std::make_unique<TRSPlaybackClock>(*fPlayHost, TRSPlaybackClock::TStart::ArmTimer, 1);
+    fTransitionHost = NewTransitionHost(*this);
+    fTransitions = std::make_unique<TRSTransitionPlayer>(*fTransitionHost);
+    fTextEditHost = NewLayerTextHost(*this);
+    fTextEditor = std::make_unique<TRSLayerTextEditor>(*fTextEditHost);
+    fHandedHost = NewHandedWorkHost(*this);
+    fHandedWork = std::make_unique<TRSHandedWork>(*fHandedHost);
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     fSmoothHost = NewSmoothHost(*this);
@@ -105,13 +113,12 @@ TRastrumView::~TRastrumView() {
     // The hover toolbar goes while the view it is attached to is whole.
     fHoverToolbar.reset();
     fRetiredHoverToolbar.reset();
-    StopPlayTimer();
+    fPlayClock->Halt();
     // A running transition gives the paint lock back while the view is whole.
-    ReleaseTransition();
+    fTransitions->Release();
     // Frame copies from and into this view end; the text editor closes without saving.
     ReleasePostFrames();
-    fEditingLayer = -1;
-    fEdit->Drop();
+    fTextEditor->Drop();
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();
@@ -213,7 +220,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         RunHandedWork();
     switch (Msg) {
     case WM_VIEWHANDEDWORK:
-        HandedWorkNotice();
+        fHandedWork->Notice();
         break;
     case WM_VIEWREFRESHTOOLBARS:
         fToolbarRefreshPosted = false;
@@ -236,8 +243,8 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         fProgressTask = TRSTask::rstUnknown;
         break;
     default:
-        if (!VideoNotice(Msg, Param))
-            TextEditorNotice(Msg);
+        if (!VideoNotice(Msg, Param) && Msg == WM_VIEWPLACETEXTEDITOR)
+            fTextEditor->PlaceQueued();
         break;
     }
 }
@@ -300,7 +307,7 @@ void TRastrumView::DoViewChange(int32_t Change) {
         OnViewChange(this, Change);
     UpdateRulers(true);
     UpdateNavigatorSelection();
-    QueueTextEditorPlacement();
+    fTextEditor->QueuePlacement();
 }
 
 void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
@@ -1068,7 +1075,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     fNeedUpdateLiveBackground = true;
     // A new frame keeps the rhythm of its own delay.
     if (Playing())
-        StartPlayTimer();
+        fPlayClock->Rearm();
     // A change while the component is being loaded or read from a form stream (no form streams
     // here yet), or while it shows the blank design view, is not content of its own.
     const TComponentState& state = ComponentState();
@@ -1093,7 +1100,7 @@ void TRastrumView::Blank() {
     // Playback first: the image change below would otherwise restart its timer and the next
     // frame would load over the blank view.
     SetPlaying(false);
-    StopTransition();
+    fTransitions->Stop();
     if (fRSBitmapValid)
         fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
     Clear();
@@ -1151,7 +1158,7 @@ void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
 
 void TRastrumView::Resized() {
     // A transition's frames are of the old size: a size change ends it.
-    StopTransition();
+    fTransitions->Stop();
     if (fIsUpdating)
         return;
     fNeedUpdateLiveBackground = true;
@@ -1212,10 +1219,9 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 CopyToScreen(*front, shown);
             for (const TRect& p : parts)
                 CopyToScreen(*front, p);
-        } else if (fTransitionFrameShown && fTransitionFrame) {
+        } else if (const TBitmap* frame = fTransitions->Frame()) {
             // A running transition: its engine composed the frame, the view only shows it.
-            CopyToScreen(*fTransitionFrame, TRect{0, 0, std::min(cw, fTransitionFrame->Width()),
-                                                  std::min(ch, fTransitionFrame->Height())});
+            CopyToScreen(*frame, TRect{0, 0, std::min(cw, frame->Width()), std::min(ch, frame->Height())});
         }
         fFullUpdateRequest = false;
         if (OnPaint)

@@ -34,14 +34,10 @@
 #include "rsviewgestures.h"
 #include "rsviewhovertoolbar.h"
 #include "rsviewlayerediting.h"
-#include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
-#include "rsviewplayback.h"
 #include "rsviewrulers.h"
 #include "rsviewselection.h"
-#include "rsviewservices.h"
-#include "rsviewtextediting.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
@@ -59,6 +55,20 @@ struct TRSViewLutInfo;
 struct TRSViewBuffers;
 class IRSViewportHost;
 class TRSViewport;
+class IRSPlaybackHost;
+class TRSPlaybackClock;
+class IRSTransitionPlayerHost;
+class TRSTransitionPlayer;
+class IRSTransitionScheduler;
+class IRSLayerTextHost;
+class TRSLayerTextEditor;
+class IRSSmoothHost;
+class TRSSmoothMotion;
+class IRSHandedWorkHost;
+class TRSHandedWork;
+class TCanvas;
+class TEdit;
+class TRichEditBox;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -67,20 +77,12 @@ class TRastrumView : public TRSView,
                      public TRSViewSelection,
                      public TRSViewLayerOps,
                      public TRSViewLayerEditing,
-                     public TRSViewLayerFiles,
-                     public TRSViewTextEditing,
-                     public TRSViewServices,
                      public TRSViewMouse,
-                     public TRSViewPlayback,
                      protected TRSViewState {
     friend class TRSViewSelection;
     friend class TRSViewLayerOps;
     friend class TRSViewLayerEditing;
-    friend class TRSViewLayerFiles;
-    friend class TRSViewTextEditing;
-    friend class TRSViewServices;
     friend class TRSViewMouse;
-    friend class TRSViewPlayback;
 
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
@@ -505,7 +507,7 @@ class TRastrumView : public TRSView,
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;
-    // The window timers: playback (rsviewplayback.h) and auto-scrolling (rsviewmouse.h).
+    // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
     void TimerMessage(int32_t Id) override;
 
     // --- navigator, external bitmap, resolution (rastrumview_nav.cpp) ---
@@ -597,7 +599,238 @@ class TRastrumView : public TRSView,
     // polygon's last point (pixels of the current layer). Active false: none.
     void SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos);
 
-    // --- the in-place text editor (rsviewtextediting.h) and the interaction hint ---
+    // --- frame playback (rsplaybackclock.h; the view's side in rastrumview_play.cpp) ---
+    // Plays the frames or pages of the loaded file on a window timer: each tick seeks the
+    // I/O component to the next frame (without progress events), wrapping to the first
+    // unless PlayLoop is off, where the last frame stops playback. The frame's own delay
+    // (or 1000 ms for TIFF and PDF pages, 100 ms otherwise) is divided by PlaySpeed. A file
+    // of one image sets no timer; a failed frame load stops playback.
+    bool Playing() const;
+    void SetPlaying(bool Value);
+    bool PlayLoop() const;
+    void SetPlayLoop(bool Value);
+    double PlaySpeed() const;
+    void SetPlaySpeed(double Value);
+    // The running playback timer's interval in milliseconds, 0 when none is set.
+    int32_t PlayInterval() const;
+    // One playback step, as the timer runs it.
+    void PlayFrame();
+
+    // --- transitions (rstransitionplayer.h; the view's side in rastrumview_transition.cpp) ---
+    // An animated change from the prepared start picture to the view's current look, drawn
+    // by the view's transition engine (made on first use with the view as owner). While it
+    // runs the view's own painting is locked and each paint shows the engine's frame.
+    bool TransitionRunning() const;
+    // Records the current look of the view as the start picture (nothing for an empty
+    // client area).
+    void PrepareTransition();
+    // Runs Effect (a TRSTransitionType ordinal) over Duration milliseconds (1 for 0 or less)
+    // from the prepared picture to the view's current look, after making layer 0 current.
+    // Nothing runs when no start picture of the client's size was prepared (pan and zoom needs
+    // none).
+    void RunTransition(int32_t Effect, int32_t Duration);
+    // Pan and zoom by a camera move: the rectangles for this client and image, kept to the
+    // client's shape.
+    void RunTransition(int32_t Effect, int32_t Duration, TRSPanZoomType PanZoomEffect, int32_t iZoomLevel,
+                       int32_t Smoothing);
+    // Pan and zoom between two rectangles of the image.
+    void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
+                       bool MaintainAspectRatio, int32_t Smoothing);
+    void AbortTransition();
+    // The engine's events, forwarded with the view as Sender.
+    std::function<void(TObject* Sender)> OnTransitionStop;
+    TRSTransitionStepEvent OnTransitionStep;
+    TRSOnTransitionPaint OnTransitionPaint;
+    TRSTransitionTiming TransitionTiming() const;
+    void SetTransitionTiming(TRSTransitionTiming Value);
+    // The engine, made on first use (tests give it a clock of their own through
+    // SetTransitionScheduler before the first use).
+    TRSTransitionEffects& TransitionEngine();
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler);
+
+    // --- the in-place text editor (rslayertexteditor.h; the view's side in
+    // rastrumview_texteditor.cpp) ---
+    // A line layer's label or a plain text layer's text is edited in a one-line box laid
+    // over the layer, sized and zoomed like it. Positioning never processes pending window
+    // events: a zoom or scroll while editing asks for one queued placement. A text layer
+    // with formatting opens in a formatted-text box over the layer, loaded with its RichText
+    // (or its Text). Ending with SaveChanges writes the text (and RichText) back with one
+    // "Edit Layer Text" undo entry, only when it changed; Escape changes nothing.
+    // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
+    // the entry points of the mouse machine.)
+    // The one-line editor while a layer above layer 0 is being edited in it, else nullptr.
+    TEdit* LayersTextEditor();
+    void PositionTextEditor();
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnActivateTextEditor;
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
+    TKeyEvent OnTextEditorKeyDown;
+    // The view tools install the maker of the formatted-text editor (with its shortcuts);
+    // without it the platform's box serves. AutoToolbar: the editor shows its floating
+    // formatting toolbar (the view's loShowRichTextToolbar when the editor is made).
+    using TRichEditorMaker = std::function<std::unique_ptr<TRichEditBox>(bool AutoToolbar)>;
+    static void SetRichEditorMaker(TRichEditorMaker Maker);
+    // The rich editor while a formatted layer is being edited, else nullptr.
+    TRichEditBox* LayersRichTextEditor();
+
+  private:
+    friend class TRSViewLayerTextHost;
+    std::unique_ptr<IRSLayerTextHost> fTextEditHost;
+    std::unique_ptr<TRSLayerTextEditor> fTextEditor;
+
+  public:
+    // --- smooth scrolling and zooming (rssmoothmotion.h; the view's side in
+    // rastrumview_smooth.cpp) ---
+    // Each step of a smooth scroll or zoom (30 ms timer) covers 1/value of what is left; 0
+    // jumps at once. A step that changes nothing, or the primary button held down, ends it
+    // (OnFinishSmoothTask). A call while one runs only changes the target.
+    int32_t SmoothScrollValue() const;
+    void SetSmoothScrollValue(int32_t V);
+    int32_t SmoothZoomValue() const;
+    void SetSmoothZoomValue(int32_t V);
+    void SetViewXYSmooth(int32_t x, int32_t y);
+    // ZoomX, ZoomY: the client point to zoom about, (-1, -1) the view's centre.
+    void SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY);
+    bool SmoothScrolling() const;
+    bool SmoothZooming() const;
+    // One step, as the timers run them.
+    void SmoothScrollStep();
+    void SmoothZoomStep();
+    void StopSmoothScroll();
+    void StopSmoothZoom();
+    std::function<void(TObject* Sender, TRSSmoothTask Task)> OnFinishSmoothTask;
+
+    // --- view services (rastrumview_smooth.cpp) ---
+    // The view's background as it paints it (style, colours, chessboard, gradient,
+    // wallpaper) on ACanvas over (0, 0, iWidth, iHeight); (-1, -1) is the control's size.
+    void DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight);
+    // Target shows this view's image about Delay ms late, copied every Interval ms. Raises
+    // "Invalid frame interval" for Interval <= 0 and ignores a null target or this view; a
+    // negative Delay counts as 0. The posting ends with EndPostFrames or when either view
+    // goes away.
+    void BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval);
+    void EndPostFrames(TRastrumView* Target);
+    int32_t PostFramesCount() const { return static_cast<int32_t>(fPostFrames.size()); }
+    TRSPostFramesTarget* PostFrames(int32_t Index) const {
+        return fPostFrames.at(static_cast<size_t>(Index)).get();
+    }
+    // The hint a tool asks the view to show (painted with the overlays).
+    void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& MinText,
+                            bool Center);
+    void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, std::string MinText,
+                              bool Center);
+    std::function<void(TObject* Sender, int32_t Op, int32_t& X, int32_t& Y, std::string& Text)>
+        OnInteractionHint;
+    // The part of the image shown, in bitmap pixels (inclusive); setting it zooms and
+    // scrolls to show that rectangle (its aspect made the display area's first).
+    TRect VisibleBitmapRect();
+    void SetVisibleBitmapRect(const TRect& Value);
+    // The part of the display area the image may cover (client pixels, inclusive).
+    void VisibleClientRect(TRect& Rect);
+    static std::string RastrumVersion() { return "10.3.0"; }
+    // A form of an older version stored MouseInteract with these element names: a result
+    // that is not empty replaces the two interaction sets through their setters.
+    void LoadOldMouseInteract(const std::vector<std::string>& Names);
+
+    // --- work handed over by other threads (rshandedwork.h; the view's side in
+    // rastrumview_handoff.cpp) ---
+    // The view belongs to the main thread: a load running on a worker of the I/O component
+    // hands what it has for the view (a layered document's layers) to the main thread here
+    // instead of touching the view. From any thread; on the main thread Work runs at once.
+    // Handed work runs on the main thread in the order handed, only once none of the view's
+    // I/O calls runs any more (the call that handed it may still write the image): in
+    // WaitForImageReady, which waits for those calls, or, for a view in a window, when the
+    // main thread's event loop finds the calls ended (the view polls every 10 ms meanwhile).
+    void HandToMainThread(std::function<void()> Work);
+    // Work handed and not yet run.
+    bool HasHandedWork() const;
+    // On the main thread, when no I/O call of the view runs: runs the handed work and
+    // returns true when none is left. False (nothing run) on any other thread, while a call
+    // runs, or when called again from inside handed work (which then finishes first).
+    bool RunHandedWork();
+
+  protected:
+    // Smooth scrolling and zooming, and the view's side of it.
+    std::unique_ptr<IRSSmoothHost> fSmoothHost;
+    std::unique_ptr<TRSSmoothMotion> fSmooth;
+    // Frames posted to other views, and the posts of other views that copy into this one
+    // (ended when this view goes).
+    std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
+    std::vector<TRastrumView*> fPostFrameSources;
+    void ReleasePostFrames();
+    // Work handed by other threads, and the view's side of it.
+    std::unique_ptr<IRSHandedWorkHost> fHandedHost;
+    std::unique_ptr<TRSHandedWork> fHandedWork;
+
+  public:
+    // --- layer files and the view state (rastrumview_layerfile.cpp, rastrumview_state.cpp) ---
+    // The layers stream: "RASTRUMLAYERS", version 10310, the records' compression format,
+    // the record count, the layers rectangle's size, a description, whether the first
+    // record is layer 0, an optional JPEG thumbnail, then one layer record per layer, bottom
+    // first. Readers parse the whole stream into a list of their own and put it in place
+    // only when every record has been read and checked: a stream they refuse returns False
+    // and leaves the view exactly as it was.
+    //
+    // Writes the layers that pass the filters (SelectedOnly: the selected ones only; the
+    // image layers and layer 0 left out on request). The thumbnail (SaveThumbnail, and a
+    // ThumbnailSize of the settings of 1 or more) is the merged picture with its smaller
+    // side brought down to ThumbnailSize. ProgressEvent gets 0 and a percentage per layer.
+    void LayersSaveToStream(TStream& Stream, int32_t CompressionFormat = -1, bool SelectedOnly = false,
+                            bool ExcludeLayer0 = false, bool ExcludeImageLayers = false,
+                            bool SaveThumbnail = false, const TRSProgressEvent& ProgressEvent = nullptr);
+    // Replaces the layers by the stream's (layer 0 takes the first record when the stream
+    // holds one for it) or, with Append, adds them above the existing ones. False, nothing
+    // changed, for a wrong magic, a version below 1 or above 10310, a count or length the
+    // stream cannot hold, or any record that does not read.
+    bool LayersLoadFromStream(TStream& Stream, bool Append = false,
+                              const TRSProgressEvent& ProgressEvent = nullptr);
+    // The file forms: every layer, no thumbnail; the file is replaced only when written whole.
+    void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat = -1);
+    bool LayersLoadFromFile(const std::string& FileName, bool Append = false);
+    // Reads the header of a layers stream: the first 25 bytes (magic, version, compression,
+    // count), the size and description (version 7000 on, else 0 and empty), whether layer 0
+    // comes first (True before version 8002) and, with ReadThumbnail, the thumbnail, decoded
+    // into Thumbnail when one is given (cleared when the stream has none) and skipped
+    // otherwise. False for another magic, a version outside 1 .. 10310 or a field the
+    // stream does not hold; the stream then stands anywhere in what was read.
+    static bool ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header, int32_t& Width,
+                                       int32_t& Height, std::string& Description, bool& Layer0Included,
+                                       bool ReadThumbnail, TRSBitmap* Thumbnail);
+    // Layers from a file of another kind: an image file (FileFormat 0: detected) replaces
+    // the image unless Append and adds no layer (0). Vector-object (25), combined (27) and
+    // drawing-exchange files (9001, or a name ending in ".dxf") are read by the vector-object
+    // library into a view of its own, whose image replaces this one's unless Append and whose
+    // objects become layers: the number of layers added. -1, the view unchanged, for every
+    // file that cannot be read (and for those three kinds when that library did not start).
+    int32_t LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append);
+
+    // The view state stream: "RASTRUMVIEWSTATE", version 86, the selection block, zoom,
+    // origin, alignments, filter, background, grid, fit flags, the option and interaction
+    // sets, scroll bars, the alpha setting, the sizes of the client and the control (not
+    // read back) and the layers stream. The reader takes versions 1 to 86; it reads and
+    // checks everything (ordinals, sets, zooms from 0.01 to 100000, the selection block, the
+    // layers) before anything is applied, and returns False, the view unchanged, otherwise.
+    void SaveState(TStream& Stream);
+    void SaveState(const std::string& FileName);
+    bool LoadState(TStream& Stream);
+    bool LoadState(const std::string& FileName);
+    // Back to the empty state of a new view: no playback, no selection, no layers but an
+    // empty layer 0, default I/O parameters, zoom 100 at the origin, centred, no undo.
+    void ResetState();
+    // Reads a selection block at the stream's position without applying it and leaves the
+    // stream after it; false for a block LoadSelectionFromStream refuses.
+    static bool CheckSelectionBlock(TStream& Stream);
+
+  protected:
+    struct TParsedLayers;
+    // The layers stream read whole into Parsed (nothing of the view changes); false when it
+    // is refused.
+    bool ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
+                           const TRSProgressEvent& ProgressEvent);
+    // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
+    void ApplyParsedLayers(TParsedLayers& Parsed, bool Append);
+
+  public:
+    // --- the interaction hint ---
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
     bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
@@ -817,6 +1050,13 @@ class TRastrumView : public TRSView,
     // the view's side of it.
     std::unique_ptr<IRSViewportHost> fViewportHost;
     std::unique_ptr<TRSViewport> fViewport;
+
+    // Playback: the clock on window timer 1 and transitions, each with the view's side of it
+    // (rastrumview_play.cpp, rastrumview_transition.cpp).
+    std::unique_ptr<IRSPlaybackHost> fPlayHost;
+    std::unique_ptr<TRSPlaybackClock> fPlayClock;
+    std::unique_ptr<IRSTransitionPlayerHost> fTransitionHost;
+    std::unique_ptr<TRSTransitionPlayer> fTransitions;
 
   private:
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view

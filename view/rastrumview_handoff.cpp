@@ -1,73 +1,54 @@
 // The image view's asynchronous loading and the work other threads hand it (see
-// rsviewservices.h): a load on a worker of the view's I/O component writes the image while
+// rshandedwork.h): a load on a worker of the view's I/O component writes the image while
 // the main thread waits for it (WaitForImageReady), and whatever else the load has for the
 // view reaches it on the main thread once the load has ended.
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rastrumview_hosts_p.h"
 #include "threads.h"
 
 namespace rs {
 
-void TRSViewServices::HandToMainThread(std::function<void()> Work) {
-    if (!Work)
-        return;
-    if (TThread::IsMainThread()) {
-        Work();
-        return;
+namespace {
+
+class TRSViewHandedHost final : public IRSHandedWorkHost {
+  public:
+    explicit TRSViewHandedHost(TRastrumView& View) : V(View) {}
+    bool HandedMainThread() override { return TThread::IsMainThread(); }
+    bool HandedCallRunning() override { return V.HasIO() && V.IO().AsyncRunning() > 0; }
+    // A view in a window runs the work from its event loop; any other when it waits for its
+    // image.
+    void HandedWake() override {
+        if (V.HasParentWindow())
+            V.PostNotice(WM_VIEWHANDEDWORK, 0);
     }
-    {
-        std::lock_guard l(fHandedLock);
-        fHanded.push_back(std::move(Work));
+    void HandedPoll(bool On) override {
+        if (!On)
+            V.KillWindowTimer(kHandedWorkTimerId);
+        else if (!V.WindowTimerActive(kHandedWorkTimerId))
+            V.SetWindowTimer(kHandedWorkTimerId, 10);
     }
-    // A view in a window runs it from its event loop; any other when it waits for its image.
-    TRastrumView& V = View();
-    if (V.HasParentWindow())
-        V.PostNotice(WM_VIEWHANDEDWORK, 0);
+
+  private:
+    TRastrumView& V;
+};
+
+} // namespace
+
+std::unique_ptr<IRSHandedWorkHost> NewHandedWorkHost(TRastrumView& View) {
+    return std::make_unique<TRSViewHandedHost>(View);
 }
 
-bool TRSViewServices::HasHandedWork() const {
-    std::lock_guard l(fHandedLock);
-    return !fHanded.empty();
+void TRastrumView::HandToMainThread(std::function<void()> Work) {
+    fHandedWork->Hand(std::move(Work));
 }
 
-bool TRSViewServices::RunHandedWork() {
-    if (!TThread::IsMainThread() || fRunningHandedWork)
-        return false;
-    if (!HasHandedWork())
-        return true;
-    TRastrumView& V = View();
-    // The call that handed the work may still write the image the work replaces.
-    if (V.HasIO() && V.IO().AsyncRunning() > 0)
-        return false;
-    fRunningHandedWork = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{fRunningHandedWork};
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard l(fHandedLock);
-            if (fHanded.empty())
-                break;
-            work = std::move(fHanded.front());
-            fHanded.erase(fHanded.begin());
-        }
-        work();
-    }
-    return true;
+bool TRastrumView::HasHandedWork() const {
+    return fHandedWork->Pending();
 }
 
-void TRSViewServices::HandedWorkNotice() {
-    TRastrumView& V = View();
-    if (RunHandedWork() || !HasHandedWork()) {
-        V.KillWindowTimer(kHandedWorkTimerId);
-        return;
-    }
-    // A call still runs (its end is a matter of its last steps, or of the calls queued
-    // behind it): look again shortly, without blocking the event loop.
-    if (!V.WindowTimerActive(kHandedWorkTimerId))
-        V.SetWindowTimer(kHandedWorkTimerId, 10);
+bool TRastrumView::RunHandedWork() {
+    return fHandedWork->Run();
 }
 
 bool TRastrumView::AsyncLoading() const {

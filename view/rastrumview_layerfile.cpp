@@ -25,13 +25,11 @@
 #include "rssignatures.h"
 #include "rsstreamrecords.h"
 #include "rsutils.h"
+#include "rsviewlayerfiles.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
 namespace rs {
-
-TRSViewLayerFiles::TRSViewLayerFiles() = default;
-TRSViewLayerFiles::~TRSViewLayerFiles() = default;
 
 namespace {
 
@@ -123,12 +121,14 @@ std::unique_ptr<TMemoryStream> ReadRestOfStream(TStream& Stream) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-void TRSViewLayerFiles::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
-                                           bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
-                                           const TRSProgressEvent& ProgressEvent) {
-    TRastrumView& V = View();
+namespace {
+
+// The layers stream of V, through the view's public interface alone.
+void WriteLayersStream(TRastrumView& V, TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
+                       bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
+                       const TRSProgressEvent& ProgressEvent) {
     V.WaitForImageReady();
-    TObject* sender = V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V);
+    TObject* sender = V.HasIO() ? static_cast<TObject*>(&V.IO()) : static_cast<TObject*>(&V);
     if (ProgressEvent)
         ProgressEvent(sender, 0);
     int32_t format = CompressionFormat;
@@ -144,16 +144,16 @@ void TRSViewLayerFiles::LayersSaveToStream(TStream& Stream, int32_t CompressionF
         int32_t Current;
         bool Constrains;
         ~TRestore() {
-            if (V.fLayers.CurrentIndex() != Current && Current >= 0 && Current < V.LayersCount())
+            if (V.LayersCurrent() != Current && Current >= 0 && Current < V.LayersCount())
                 V.SetLayersCurrent(Current);
-            V.fLayersSelectConstrains = Constrains;
+            V.SetLayersSelectConstrains(Constrains);
         }
-    } restore{V, V.fLayers.CurrentIndex(), V.fLayersSelectConstrains};
-    V.fLayersSelectConstrains = false;
+    } restore{V, V.LayersCurrent(), V.LayersSelectConstrains()};
+    V.SetLayersSelectConstrains(false);
 
     std::vector<int32_t> written;
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = V.GetLayer(i);
         if ((!SelectedOnly || l->Selected()) && !(ExcludeImageLayers && l->IsImage()) &&
             !(ExcludeLayer0 && i == 0))
             written.push_back(i);
@@ -202,11 +202,20 @@ void TRSViewLayerFiles::LayersSaveToStream(TStream& Stream, int32_t CompressionF
     for (const int32_t i : written) {
         if (ProgressEvent)
             ProgressEvent(sender, MulDiv(i + 1, 100, count + 1));
-        V.fLayers[static_cast<size_t>(i)]->SaveToStream(Stream, false, format);
+        V.GetLayer(i)->SaveToStream(Stream, false, format);
     }
 }
 
-void TRSViewLayerFiles::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
+} // namespace
+
+void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
+                                      bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
+                                      const TRSProgressEvent& ProgressEvent) {
+    WriteLayersStream(*this, Stream, CompressionFormat, SelectedOnly, ExcludeLayer0, ExcludeImageLayers,
+                      SaveThumbnail, ProgressEvent);
+}
+
+void TRastrumView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
     TFileStream f(FileName, fmCreate);
     LayersSaveToStream(f, CompressionFormat, false, false, false, false, nullptr);
     f.Commit();
@@ -215,10 +224,9 @@ void TRSViewLayerFiles::LayersSaveToFile(const std::string& FileName, int32_t Co
 // ---------------------------------------------------------------------------------------
 // Reading
 
-bool TRSViewLayerFiles::ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header,
-                                               int32_t& Width, int32_t& Height, std::string& Description,
-                                               bool& Layer0Included, bool ReadThumbnail,
-                                               TRSBitmap* Thumbnail) {
+bool TRastrumView::ReadLayersStreamHeader(TStream& Stream, std::array<uint8_t, 25>& Header, int32_t& Width,
+                                          int32_t& Height, std::string& Description, bool& Layer0Included,
+                                          bool ReadThumbnail, TRSBitmap* Thumbnail) {
     Width = 0;
     Height = 0;
     Description.clear();
@@ -269,9 +277,9 @@ bool TRSViewLayerFiles::ReadLayersStreamHeader(TStream& Stream, std::array<uint8
     }
 }
 
-bool TRSViewLayerFiles::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
-                                          const TRSProgressEvent& ProgressEvent) {
-    TRastrumView& V = View();
+bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
+                                     const TRSProgressEvent& ProgressEvent) {
+    TRastrumView& V = *this;
     std::array<uint8_t, 25> header{};
     bool layer0 = true;
     if (!ReadLayersStreamHeader(Stream, header, Parsed.Width, Parsed.Height, Parsed.Description, layer0, true,
@@ -317,8 +325,8 @@ bool TRSViewLayerFiles::ParseLayersStream(TStream& Stream, bool Append, TParsedL
     return true;
 }
 
-void TRSViewLayerFiles::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
-    TRastrumView& V = View();
+void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
+    TRastrumView& V = *this;
     V.LockUpdate();
     struct TUnlock {
         TRastrumView& V;
@@ -379,9 +387,8 @@ void TRSViewLayerFiles::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
     }
 }
 
-bool TRSViewLayerFiles::LayersLoadFromStream(TStream& Stream, bool Append,
-                                             const TRSProgressEvent& ProgressEvent) {
-    TRastrumView& V = View();
+bool TRastrumView::LayersLoadFromStream(TStream& Stream, bool Append, const TRSProgressEvent& ProgressEvent) {
+    TRastrumView& V = *this;
     V.WaitForImageReady();
     if (ProgressEvent)
         ProgressEvent(V.HasIO() ? static_cast<TObject*>(V.fRastrumIO.get()) : static_cast<TObject*>(&V), 0);
@@ -398,7 +405,7 @@ bool TRSViewLayerFiles::LayersLoadFromStream(TStream& Stream, bool Append,
     return true;
 }
 
-bool TRSViewLayerFiles::LayersLoadFromFile(const std::string& FileName, bool Append) {
+bool TRastrumView::LayersLoadFromFile(const std::string& FileName, bool Append) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LayersLoadFromStream(f, Append, nullptr);
 }
@@ -417,9 +424,9 @@ void SetVectorFileImport(TRSVectorFileImport Import) {
     VectorImport() = std::move(Import);
 }
 
-int32_t TRSViewLayerFiles::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat,
-                                        bool Append) {
-    TRastrumView& V = View();
+int32_t TRastrumView::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat,
+                                   bool Append) {
+    TRastrumView& V = *this;
     V.WaitForImageReady();
     int32_t format = FileFormat;
     if (format == 0) {

@@ -12,7 +12,7 @@
 
 namespace rs {
 
-struct TRSViewLayerFiles::TParsedLayers {
+struct TRastrumView::TParsedLayers {
     int32_t Version = 0;
     int32_t Compression = 0;
     int32_t Count = 0;

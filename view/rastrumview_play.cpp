@@ -3,6 +3,7 @@
 
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rastrumview_hosts_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 
@@ -14,10 +15,20 @@ namespace {
 constexpr int32_t kTiffFileType = ft::TIFF;
 constexpr int32_t kPdfFileType = ft::PDF;
 
-} // namespace
+// What the playback clock asks of the image view: its window timer, the shown frame's
+// delay and the step to the next frame of its file.
+class TRSViewPlayHost final : public IRSPlaybackHost {
+  public:
+    explicit TRSViewPlayHost(TRastrumView& View) : V(View) {}
+    bool PlayArmTimer(int32_t IntervalMs) override;
+    double PlayFrameDelay() override;
+    TRSPlayStep PlayStep(bool Loop) override;
 
-bool TRSViewPlayback::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
-    TRastrumView& V = P.View();
+  private:
+    TRastrumView& V;
+};
+
+bool TRSViewPlayHost::PlayArmTimer(int32_t IntervalMs) {
     if (IntervalMs <= 0) {
         V.KillWindowTimer(kPlayTimerId);
         return true;
@@ -25,29 +36,19 @@ bool TRSViewPlayback::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
     return V.CanPaint() && V.SetWindowTimer(kPlayTimerId, IntervalMs);
 }
 
-double TRSViewPlayback::TPlayHost::PlayFrameDelay() {
-    TRastrumView& V = P.View();
+double TRSViewPlayHost::PlayFrameDelay() {
     // Only a file of two or more images plays; asking creates no I/O component.
-    if (!V.fRastrumIO || V.fRastrumIO->Params().ImageCount() < 2)
+    if (!V.HasIO() || V.IO().Params().ImageCount() < 2)
         return -1;
-    const TIOParams& p = V.fRastrumIO->Params();
+    const TIOParams& p = V.IO().Params();
     const int32_t delay = p.ImageDelayTime();
     if (delay > 0)
         return delay;
     return (p.FileType() == kTiffFileType || p.FileType() == kPdfFileType) ? 1000 : 100;
 }
 
-void TRastrumView::TimerMessage(int32_t Id) {
-    if (Id == kPlayTimerId)
-        PlayFrame();
-    else if (Id == kAutoScrollTimerId)
-        MouseAutoScrollStep();
-    else if (Id == kHandedWorkTimerId)
-        HandedWorkNotice();
-}
-
-TRSPlayStep TRSViewPlayback::TPlayHost::PlayStep(bool Loop) {
-    TRastrumIO& io = P.View().IO();
+TRSPlayStep TRSViewPlayHost::PlayStep(bool Loop) {
+    TRastrumIO& io = V.IO();
     // Frame loads report no progress: the handler is put back however the step ends.
     TRSProgressEvent progress = std::move(io.OnProgress);
     io.OnProgress = nullptr;
@@ -71,6 +72,56 @@ TRSPlayStep TRSViewPlayback::TPlayHost::PlayStep(bool Loop) {
     // The new frame keeps the rhythm of its own delay.
     const double delay = PlayFrameDelay();
     return delay < 0 ? TRSPlayStep::Hold() : TRSPlayStep::Next(delay);
+}
+
+} // namespace
+
+std::unique_ptr<IRSPlaybackHost> NewPlaybackHost(TRastrumView& View) {
+    return std::make_unique<TRSViewPlayHost>(View);
+}
+
+// ---------------------------------------------------------------------------------------
+// The clock under the view's names
+
+bool TRastrumView::Playing() const {
+    return fPlayClock->Playing();
+}
+
+void TRastrumView::SetPlaying(bool Value) {
+    fPlayClock->SetPlaying(Value);
+}
+
+bool TRastrumView::PlayLoop() const {
+    return fPlayClock->Loop();
+}
+
+void TRastrumView::SetPlayLoop(bool Value) {
+    fPlayClock->SetLoop(Value);
+}
+
+double TRastrumView::PlaySpeed() const {
+    return fPlayClock->Speed();
+}
+
+void TRastrumView::SetPlaySpeed(double Value) {
+    fPlayClock->SetSpeed(Value);
+}
+
+int32_t TRastrumView::PlayInterval() const {
+    return fPlayClock->Interval();
+}
+
+void TRastrumView::PlayFrame() {
+    fPlayClock->Step();
+}
+
+void TRastrumView::TimerMessage(int32_t Id) {
+    if (Id == kPlayTimerId)
+        PlayFrame();
+    else if (Id == kAutoScrollTimerId)
+        MouseAutoScrollStep();
+    else if (Id == kHandedWorkTimerId)
+        fHandedWork->Notice();
 }
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

@@ -28,7 +28,7 @@ class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
-// Scrolling: the scroll-bar ratios, smooth scrolling and zooming, the pointer's scrolling.
+// Scrolling: the scroll-bar ratios and the pointer's scrolling.
 struct TRSViewScrollRecord {
     int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
     bool fMouseMoveScrolling = false;
@@ -94,18 +94,6 @@ struct TRSViewOverlayRecord {
     // The rulers shown and the events passed on to them (kept for rulers made later).
     TRulerDirs fShowRulers;
     TRSRulerEvents fRulerEvents;
-};
-
-// Playback of frames and transitions.
-struct TRSViewPlaybackRecord {
-    TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
-};
-
-// The in-place text editor.
-struct TRSViewTextEditorRecord {
-    // Text editor state.
-    int32_t fEditingLayer = -1;
-    bool fTextEditorPlacementQueued = false;
 };
 
 // (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
@@ -219,6 +207,7 @@ struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,
                       TRSViewLayerListRecord,
-                      TRSViewInputRecord {};
+                      TRSViewInputRecord,
+                      TRSViewScrollRecord {};
 
 } // namespace rs

@@ -236,7 +236,7 @@ bool TRSViewSelection::MergeSelectionFromStream(TStream& Stream) {
     return true;
 }
 
-bool TRSViewLayerFiles::CheckSelectionBlock(TStream& Stream) {
+bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
     TSelBlock B;
     return ReadSelBlock(Stream, B);
 }

@@ -15,9 +15,6 @@
 
 namespace rs {
 
-TRSViewServices::TRSViewServices() = default;
-TRSViewServices::~TRSViewServices() = default;
-
 namespace {
 
 // The view's side of its smooth motion.
@@ -52,51 +49,51 @@ std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View) {
 // ---------------------------------------------------------------------------------------
 // Smooth scrolling and zooming (rssmoothmotion.h) under the view's names
 
-int32_t TRSViewServices::SmoothScrollValue() const {
+int32_t TRastrumView::SmoothScrollValue() const {
     return fSmooth->ScrollValue();
 }
 
-void TRSViewServices::SetSmoothScrollValue(int32_t V) {
+void TRastrumView::SetSmoothScrollValue(int32_t V) {
     fSmooth->SetScrollValue(V);
 }
 
-int32_t TRSViewServices::SmoothZoomValue() const {
+int32_t TRastrumView::SmoothZoomValue() const {
     return fSmooth->ZoomValue();
 }
 
-void TRSViewServices::SetSmoothZoomValue(int32_t V) {
+void TRastrumView::SetSmoothZoomValue(int32_t V) {
     fSmooth->SetZoomValue(V);
 }
 
-bool TRSViewServices::SmoothScrolling() const {
+bool TRastrumView::SmoothScrolling() const {
     return fSmooth->Scrolling();
 }
 
-bool TRSViewServices::SmoothZooming() const {
+bool TRastrumView::SmoothZooming() const {
     return fSmooth->Zooming();
 }
 
-void TRSViewServices::SetViewXYSmooth(int32_t x, int32_t y) {
+void TRastrumView::SetViewXYSmooth(int32_t x, int32_t y) {
     fSmooth->ScrollTo(x, y);
 }
 
-void TRSViewServices::SmoothScrollStep() {
+void TRastrumView::SmoothScrollStep() {
     fSmooth->ScrollStep();
 }
 
-void TRSViewServices::StopSmoothScroll() {
+void TRastrumView::StopSmoothScroll() {
     fSmooth->StopScroll();
 }
 
-void TRSViewServices::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
+void TRastrumView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
     fSmooth->ZoomTo(Zoom, ZoomX, ZoomY);
 }
 
-void TRSViewServices::SmoothZoomStep() {
+void TRastrumView::SmoothZoomStep() {
     fSmooth->ZoomStep();
 }
 
-void TRSViewServices::StopSmoothZoom() {
+void TRastrumView::StopSmoothZoom() {
     fSmooth->StopZoom();
 }
 
@@ -136,8 +133,8 @@ void TRSPostFramesTarget::Tick() {
     }
 }
 
-void TRSViewServices::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
-    TRastrumView& V = View();
+void TRastrumView::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
+    TRastrumView& V = *this;
     if (Interval <= 0)
         throw ERSException(SInvalidFrameInterval());
     if (Target == nullptr || Target == &V)
@@ -147,7 +144,7 @@ void TRSViewServices::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32
     Target->fPostFrameSources.push_back(&V);
 }
 
-void TRSViewServices::EndPostFrames(TRastrumView* Target) {
+void TRastrumView::EndPostFrames(TRastrumView* Target) {
     const auto it = std::find_if(fPostFrames.begin(), fPostFrames.end(),
                                  [Target](const auto& p) { return p->Target() == Target; });
     if (it == fPostFrames.end())
@@ -158,8 +155,8 @@ void TRSViewServices::EndPostFrames(TRastrumView* Target) {
     fPostFrames.erase(it);
 }
 
-void TRSViewServices::ReleasePostFrames() {
-    TRastrumView& V = View();
+void TRastrumView::ReleasePostFrames() {
+    TRastrumView& V = *this;
     while (!fPostFrames.empty())
         EndPostFrames(fPostFrames.front()->Target());
     // Views still copying into this one stop before it goes.
@@ -170,9 +167,9 @@ void TRSViewServices::ReleasePostFrames() {
 // ---------------------------------------------------------------------------------------
 // Interaction hint
 
-void TRSViewServices::SetInteractionHint(const std::string& Text, int32_t x, int32_t y,
-                                         const std::string& MinText, bool Center) {
-    TRastrumView& V = View();
+void TRastrumView::SetInteractionHint(const std::string& Text, int32_t x, int32_t y,
+                                      const std::string& MinText, bool Center) {
+    TRastrumView& V = *this;
     V.fInteractionHint = Text;
     V.fInteractionHintX = x;
     V.fInteractionHintY = y;
@@ -180,9 +177,9 @@ void TRSViewServices::SetInteractionHint(const std::string& Text, int32_t x, int
     V.fInteractionHintCentered = Center;
 }
 
-void TRSViewServices::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
-                                           std::string MinText, bool Center) {
-    TRastrumView& V = View();
+void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
+                                        std::string MinText, bool Center) {
+    TRastrumView& V = *this;
     std::string t = Text;
     if (OnInteractionHint)
         OnInteractionHint(&V, Op, x, y, t);
@@ -194,8 +191,8 @@ void TRSViewServices::SetInteractionHintEx(int32_t Op, const std::string& Text, 
 // ---------------------------------------------------------------------------------------
 // The background on another canvas
 
-void TRSViewServices::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
-    TRastrumView& V = View();
+void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
+    TRastrumView& V = *this;
     if (iWidth == -1 && iHeight == -1) {
         iWidth = V.Width();
         iHeight = V.Height();
@@ -234,16 +231,16 @@ void TRSViewSelection::SetSelectionAspectRatio(double V) {
 // ---------------------------------------------------------------------------------------
 // Visible rectangle
 
-TRect TRSViewServices::VisibleBitmapRect() {
-    TRastrumView& V = View();
+TRect TRastrumView::VisibleBitmapRect() {
+    TRastrumView& V = *this;
     // The part of the client the image is drawn on, from OffsetX for ExtentX pixels: that
     // is the shown part however the image is aligned or scrolled.
     return TRect{V.XScr2Bmp(V.OffsetX()), V.YScr2Bmp(V.OffsetY()), V.XScr2Bmp(V.OffsetX() + V.ExtentX()) - 1,
                  V.YScr2Bmp(V.OffsetY() + V.ExtentY()) - 1};
 }
 
-void TRSViewServices::SetVisibleBitmapRect(const TRect& Value) {
-    TRastrumView& V = View();
+void TRastrumView::SetVisibleBitmapRect(const TRect& Value) {
+    TRastrumView& V = *this;
     TPaintLockGuard lock(V);
     TRect r = Value;
     const int32_t w = V.ImageAreaWidth(), h = V.ImageAreaHeight();
@@ -261,8 +258,8 @@ void TRSViewServices::SetVisibleBitmapRect(const TRect& Value) {
     lock.Unlock();
 }
 
-void TRSViewServices::VisibleClientRect(TRect& Rect) {
-    TRastrumView& V = View();
+void TRastrumView::VisibleClientRect(TRect& Rect) {
+    TRastrumView& V = *this;
     const int32_t a = std::abs(std::min(V.OffsetX(), 0)), b = std::abs(std::min(V.OffsetY(), 0));
     Rect = TRect{a, b, V.ImageAreaWidth() - a - 1, V.ImageAreaHeight() - b - 1};
 }
@@ -335,8 +332,8 @@ bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General
     return false;
 }
 
-void TRSViewServices::LoadOldMouseInteract(const std::vector<std::string>& Names) {
-    TRastrumView& V = View();
+void TRastrumView::LoadOldMouseInteract(const std::vector<std::string>& Names) {
+    TRastrumView& V = *this;
     TRSMouseInteract g;
     TRSMouseInteractLayers l;
     for (const std::string& n : Names)

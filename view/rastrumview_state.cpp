@@ -117,8 +117,10 @@ void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& V) {
 
 } // namespace
 
-void TRSViewLayerFiles::SaveState(TStream& Stream) {
-    TRastrumView& V = View();
+namespace {
+
+// The state stream of V, through the view's public interface alone.
+void WriteViewState(TRastrumView& V, TStream& Stream) {
     TRSStateWriter W(Stream);
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
@@ -132,14 +134,14 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
     W.Ordinal(V.ImageVertAlignment());
     W.Ordinal(V.ZoomFilter());
     W.Ordinal(V.BackgroundStyle());
-    W.Ordinal(V.fDisplayGridKind);
+    W.Ordinal(V.DisplayGridKind());
     W.Flag(V.AutoStretch());
     W.Flag(V.AutoShrink());
-    WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
-    WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
-    WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.SelectionOptions().ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.MouseInteractGeneral().ToBits()));
+    WriteInt16LE(Stream, static_cast<int16_t>(V.MouseInteractLayers().ToBits()));
     W.Flag(V.ScrollBarsAlwaysVisible());
-    W.Flag(V.fEnableAlphaChannel);
+    W.Flag(V.EnableAlphaChannel());
     W.Ordinal(V.ScrollBars());
     WriteByte(Stream, static_cast<uint8_t>(V.DisplayOptions().ToBits()));
     WriteInt32LE(Stream, V.ClientWidth());
@@ -153,17 +155,23 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
         TRastrumView& V;
         ~TPop() { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
     } pop{V};
-    LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
+    V.LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
 }
 
-void TRSViewLayerFiles::SaveState(const std::string& FileName) {
+} // namespace
+
+void TRastrumView::SaveState(TStream& Stream) {
+    WriteViewState(*this, Stream);
+}
+
+void TRastrumView::SaveState(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveState(f);
     f.Commit();
 }
 
-bool TRSViewLayerFiles::LoadState(TStream& Stream) {
-    TRastrumView& V = View();
+bool TRastrumView::LoadState(TStream& Stream) {
+    TRastrumView& V = *this;
     TRSStateReader reader(Stream);
     TStateValues values;
     int32_t version = 0;
@@ -237,13 +245,13 @@ bool TRSViewLayerFiles::LoadState(TStream& Stream) {
     return true;
 }
 
-bool TRSViewLayerFiles::LoadState(const std::string& FileName) {
+bool TRastrumView::LoadState(const std::string& FileName) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     return LoadState(f);
 }
 
-void TRSViewLayerFiles::ResetState() {
-    TRastrumView& V = View();
+void TRastrumView::ResetState() {
+    TRastrumView& V = *this;
     V.LockUpdate();
     struct TUnlock {
         TRastrumView& V;

@@ -1,6 +1,5 @@
-// The in-place editor of text layers and line labels: a one-line box over the layer, zoomed
-// like it, that writes the text back when editing ends (formatted text layers open in the
-// rich editor of rastrumview_richeditor.cpp).
+// The view's side of its layer text editor (rslayertexteditor.h) and the view's names of it,
+// and the layer and brush property dialogs the view opens.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -10,8 +9,8 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rastrumview_hosts_p.h"
 #include "rastrumview_p.h"
-#include "rastrumview_textedit_p.h"
 #include "richedit.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
@@ -20,22 +19,6 @@
 #include "rsxlayers.h"
 
 namespace rs {
-
-TRSViewTextEditing::TRSViewTextEditing()
-    : fEditHost(std::make_unique<TEditHost>(*this)), fEdit(std::make_unique<TRSTextEditSession>(*fEditHost)) {
-}
-TRSViewTextEditing::~TRSViewTextEditing() = default;
-
-namespace {
-
-// The private notice that places the editor once after the origin or the zoom changed.
-constexpr int32_t WM_VIEWPLACETEXTEDITOR = 8090;
-
-} // namespace
-
-int32_t TRastrumView::LayersEditingLayer() const {
-    return fEditingLayer;
-}
 
 namespace {
 // The dialogs the view opens, installed by the library that holds them.
@@ -147,210 +130,84 @@ bool TRastrumView::BrushShowPropertiesDialog(bool ApplyAll) {
     return true;
 }
 
-TEdit* TRSViewTextEditing::LayersTextEditor() {
-    return fEditingLayer > 0 ? fEdit->Box() : nullptr;
-}
+// ---------------------------------------------------------------------------------------
+// The view's side of the layer text editor
 
-void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
-    if (LayerIdx < 0 || LayerIdx >= LayersCount())
-        return;
-    TRSLayer* layer = GetLayer(LayerIdx);
-    // A text layer's text or a line layer's label; other kinds have none.
-    IRSInPlaceText* text = layer->InPlaceText();
-    if (text == nullptr)
-        return;
-    // Another layer's edit is written back before the box is taken for this one.
-    if (fEditingLayer >= 0 && fEditingLayer != LayerIdx)
-        LayersCancelEditor(true);
-    fEditingLayer = LayerIdx;
-    // Formatted text opens in the rich editor: the plain box would drop the formatting.
-    if (text->InPlaceFormatted())
-        fEditHost->OpenRich(*layer);
-    else
-        fEditHost->OpenPlain(*layer);
-}
-
-void TRSViewTextEditing::PositionTextEditor() {
-    TRastrumView& V = View();
-    if (fEditingLayer >= V.LayersCount()) {
-        fEdit->Drop();
-        fEditingLayer = -1;
+class TRSViewLayerTextHost final : public IRSLayerTextHost {
+  public:
+    explicit TRSViewLayerTextHost(TRastrumView& View) : V(View) {}
+    TWinControl* LayerTextParent() override { return &V; }
+    int32_t LayerTextBorder() override { return V.BorderWidth(); }
+    int32_t LayerTextCount() override { return V.LayersCount(); }
+    TRSLayer* LayerTextLayer(int32_t Index) override { return V.GetLayer(Index); }
+    double LayerTextZoom(bool Vertical) override { return Vertical ? V.ZoomY() : V.ZoomX(); }
+    bool LayerTextKeys() override { return V.KeyboardShortcuts(); }
+    TRSLayerOptions LayerTextOptions() override { return V.LayerOptions(); }
+    // One "Edit Layer Text" undo entry per written edit.
+    void LayerTextSaveUndo() override {
+        V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
+                         TRSUndoSource::rsuLayer, 125);
     }
-    if (fEditingLayer < 0 || !fEdit->Active())
-        return;
-    TRSLayer& layer = *V.GetLayer(fEditingLayer);
-    fEdit->Place(fEdit->RichBox() ? fEditHost->RichBounds(layer) : fEditHost->PlainBounds(layer));
-}
-
-void TRSViewTextEditing::QueueTextEditorPlacement() {
-    TRastrumView& V = View();
-    if (fEditingLayer < 0 || fTextEditorPlacementQueued || V.fDestroying)
-        return;
-    fTextEditorPlacementQueued = true;
-    V.PostNotice(WM_VIEWPLACETEXTEDITOR, 0);
-}
-
-bool TRSViewTextEditing::TextEditorNotice(int32_t Msg) {
-    if (Msg != WM_VIEWPLACETEXTEDITOR)
-        return false;
-    fTextEditorPlacementQueued = false;
-    PositionTextEditor();
-    return true;
-}
-
-void TRastrumView::LayersCancelEditor(bool SaveChanges) {
-    if (fEditingLayer < 0)
-        return;
-    // The view's host never refuses a text: a false close means no box was open.
-    if (!fEdit->Close(SaveChanges)) {
-        fEditingLayer = -1;
-        Update();
+    void LayerTextUpdate() override { V.Update(); }
+    void LayerTextNotify(int32_t Layer, TRSLayerEvent Event) override { V.DoLayerNotify(Layer, Event); }
+    void LayerTextOpened(int32_t Layer, TWinControl& Box) override {
+        if (V.OnActivateTextEditor)
+            V.OnActivateTextEditor(&V, Layer, &Box);
     }
+    void LayerTextClosed(int32_t Layer, TWinControl& Box) override {
+        if (V.OnDeactivateTextEditor)
+            V.OnDeactivateTextEditor(&V, Layer, &Box);
+        if (!V.fDestroying)
+            V.SetFocus();
+    }
+    void LayerTextKeyDown(TWinControl& Box, TVirtualKey& Key, const TShiftState& Shift) override {
+        if (V.OnTextEditorKeyDown)
+            V.OnTextEditorKeyDown(&Box, Key, Shift);
+    }
+    bool LayerTextQueuePlacement() override {
+        if (V.fDestroying)
+            return false;
+        V.PostNotice(WM_VIEWPLACETEXTEDITOR, 0);
+        return true;
+    }
+
+  private:
+    TRastrumView& V;
+};
+
+std::unique_ptr<IRSLayerTextHost> NewLayerTextHost(TRastrumView& View) {
+    return std::make_unique<TRSViewLayerTextHost>(View);
 }
 
 // ---------------------------------------------------------------------------------------
-// The view's side of the session
+// The editor under the view's names
 
-TWinControl* TRSViewTextEditing::TEditHost::TextEditParent() {
-    return &View();
+int32_t TRastrumView::LayersEditingLayer() const {
+    return fTextEditor->Editing();
 }
 
-TRSLayer* TRSViewTextEditing::TEditHost::Edited() {
-    TRastrumView& V = View();
-    const int32_t idx = V.fEditingLayer;
-    return idx >= 0 && idx < V.LayersCount() ? V.GetLayer(idx) : nullptr;
+void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
+    fTextEditor->Activate(LayerIdx);
 }
 
-void TRSViewTextEditing::TEditHost::OpenPlain(TRSLayer& Layer) {
-    TRastrumView& V = View();
-    IRSInPlaceText& text = *Layer.InPlaceText();
-    fRich = false;
-    fStartWidth = Layer.Width();
-    TFont font;
-    font.Assign(text.InPlaceFont());
-    font.SetHeight(text.InPlaceFontHeight(V.ZoomX() / 100));
-    const std::string s = text.InPlaceString();
-    // Only the default text is selected, for replacing; else the caret follows the text.
-    const bool replace = s == GetGlobalSettings()->DefaultLayerText();
-    V.fEdit->Frame = false;
-    V.fEdit->Open(font, PlainBounds(Layer), s, -1, replace ? -1 : 0);
+void TRastrumView::LayersCancelEditor(bool SaveChanges) {
+    fTextEditor->End(SaveChanges);
 }
 
-TRect TRSViewTextEditing::TEditHost::PlainBounds(TRSLayer& Layer) {
-    TRastrumView& V = View();
-    const TRect b = Layer.ClientAreaBox();
-    // The box is a child of the window, whose client area starts inside the border.
-    const int32_t o = V.BorderWidth();
-    TRect l;
-    if (IRSInPlaceText* text = Layer.InPlaceText(); text && text->InPlaceRect(l)) {
-        const int32_t left = o + b.Left + RoundToInt32(l.Left * V.ZoomX() / 100);
-        const int32_t top = o + b.Top + RoundToInt32(l.Top * V.ZoomY() / 100);
-        return TRect{left, top, left + RoundToInt32((l.Right - l.Left) * V.ZoomX() / 100),
-                     top + RoundToInt32((l.Bottom - l.Top) * V.ZoomY() / 100)};
-    }
-    return TRect{o + b.Left, o + b.Top, o + b.Right, o + b.Bottom};
+TEdit* TRastrumView::LayersTextEditor() {
+    return fTextEditor->Box();
 }
 
-void TRSViewTextEditing::TEditHost::TextEditKeyDown(TWinControl& Box, TVirtualKey& Key,
-                                                    const TShiftState& Shift) {
-    if (View().OnTextEditorKeyDown)
-        View().OnTextEditorKeyDown(&Box, Key, Shift);
+TRichEditBox* TRastrumView::LayersRichTextEditor() {
+    return fTextEditor->RichBox();
 }
 
-TRSTextEditKey TRSViewTextEditing::TEditHost::TextEditKey(TVirtualKey Key, const TShiftState& Shift) {
-    TRastrumView& V = View();
-    if (!V.fKeyboardShortcuts)
-        return TRSTextEditKey::None;
-    if (Key == vkReturn) {
-        // With returns allowed, a modified Enter, or any Enter in the rich editor, is a line
-        // break for the editor.
-        if (V.fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) &&
-            (!Shift.Empty() || V.fEdit->RichBox() != nullptr))
-            return TRSTextEditKey::None;
-        return TRSTextEditKey::Commit;
-    }
-    return Key == vkEscape ? TRSTextEditKey::Cancel : TRSTextEditKey::None;
+void TRastrumView::PositionTextEditor() {
+    fTextEditor->Place();
 }
 
-void TRSViewTextEditing::TEditHost::RestoreSize(TRSLayer& Layer) {
-    if (fRich) {
-        if (Layer.Height() != fStartHeight)
-            Layer.SetHeight(fStartHeight);
-    } else if (Layer.Width() != fStartWidth) {
-        Layer.SetWidth(fStartWidth);
-    }
-}
-
-bool TRSViewTextEditing::TEditHost::TextEditCommit(const std::string& Typed) {
-    TRastrumView& V = View();
-    TRSLayer* layer = Edited();
-    if (layer == nullptr)
-        return true;
-    if (V.fEdit->RichBox())
-        return CommitRich(*layer);
-    RestoreSize(*layer);
-    IRSInPlaceText* text = layer->InPlaceText();
-    if (text && text->InPlaceString() != Typed) {
-        V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
-                         TRSUndoSource::rsuLayer, 125);
-        text->SetInPlaceString(Typed);
-    }
-    return true;
-}
-
-void TRSViewTextEditing::TEditHost::TextEditChanged() {
-    TRastrumView& V = View();
-    TRSLayer* layer = Edited();
-    if (layer == nullptr)
-        return;
-    if (V.fEdit->RichBox()) {
-        RichChanged(*layer);
-        return;
-    }
-    TEdit& ed = *V.fEdit->Box();
-    const int32_t w = ed.TextWidth(ed.Text());
-    const IRSInPlaceText* text = layer->InPlaceText();
-    const TRSInPlaceGrowth growth = text ? text->InPlaceGrowth() : TRSInPlaceGrowth::Editor;
-    if (growth == TRSInPlaceGrowth::Item) {
-        if (V.ZoomX() > 0) {
-            ed.SetWidth(w);
-            layer->SetWidth(TruncToInt32((w + ed.TextWidth("M")) / (V.ZoomX() / 100)));
-            V.Update();
-        }
-    } else if (growth == TRSInPlaceGrowth::Editor) {
-        ed.SetWidth(w);
-    }
-    V.DoLayerNotify(V.fEditingLayer, TRSLayerEvent::rslTextEditorChange);
-}
-
-void TRSViewTextEditing::TEditHost::TextEditOpened(TEdit& Box) {
-    Opened(Box);
-}
-
-void TRSViewTextEditing::TEditHost::TextEditClosed(TEdit& Box, bool Committed) {
-    Closed(Box, Committed);
-}
-
-void TRSViewTextEditing::TEditHost::Opened(TWinControl& Box) {
-    TRastrumView& V = View();
-    if (V.OnActivateTextEditor)
-        V.OnActivateTextEditor(&V, V.fEditingLayer, &Box);
-}
-
-void TRSViewTextEditing::TEditHost::Closed(TWinControl& Box, bool Committed) {
-    TRastrumView& V = View();
-    const int32_t idx = V.fEditingLayer;
-    TRSLayer* layer = Edited();
-    if (layer && !Committed)
-        RestoreSize(*layer);
-    if (V.OnDeactivateTextEditor)
-        V.OnDeactivateTextEditor(&V, idx, &Box);
-    if (!V.fDestroying)
-        V.SetFocus();
-    if (Committed && layer)
-        V.DoLayerNotify(idx, TRSLayerEvent::rslEdited);
-    V.fEditingLayer = -1;
-    V.Update();
+void TRastrumView::SetRichEditorMaker(TRichEditorMaker Maker) {
+    TRSLayerTextEditor::SetRichMaker(std::move(Maker));
 }
 
 } // namespace rs

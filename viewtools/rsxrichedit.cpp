@@ -16,10 +16,10 @@
 #include "rsdrawhelpers.h"
 #include "rsedit.h"
 #include "rsioparams.h"
+#include "rslayertexteditor.h"
 #include "rspng.h"
 #include "rssettings.h"
 #include "rsutils.h"
-#include "rsviewtextediting.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "rsxlayers_text.h"
@@ -1591,7 +1591,7 @@ class TRSRichEditTextEngine final : public IRSRichTextEngine {
 
 void RegisterRichTextEngine() {
     SetRichTextEngineMaker([] { return std::make_unique<TRSRichEditTextEngine>(); });
-    TRSViewTextEditing::SetRichEditorMaker([](bool AutoToolbar) -> std::unique_ptr<TRichEditBox> {
+    TRSLayerTextEditor::SetRichMaker([](bool AutoToolbar) -> std::unique_ptr<TRichEditBox> {
         auto edit = std::make_unique<TRSRichEdit>();
         edit->SetAutoToolbar(AutoToolbar);
         return edit;
