@@ -61,6 +61,8 @@ class TRSVirtualImageList;
 class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRSCachedIconList;
+class TRSMCellLook;
+class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
 class TRastrumProc;
@@ -1225,57 +1227,53 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
     bool EnableImageCaching() const { return fEnableImageCaching; }
     void SetEnableImageCaching(bool Value);
-    TResampleFilter ThumbnailDisplayFilter() const { return fThumbnailDisplayFilter; }
+    TResampleFilter ThumbnailDisplayFilter() const;
     void SetThumbnailDisplayFilter(TResampleFilter Value);
-    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
-    void SetEnableAlphaChannel(bool Value) { StoreAndRepaint(fEnableAlphaChannel, Value); }
-    bool FillThumbnail() const { return fFillThumbnail; }
-    void SetFillThumbnail(bool Value) { StoreAndRepaint(fFillThumbnail, Value); }
-    TColor ThumbnailsBackground() const { return fThumbnailsBackground; }
-    void SetThumbnailsBackground(TColor Value) { StoreAndRepaint(fThumbnailsBackground, Value); }
-    TColor ThumbnailsBackgroundSelected() const { return fThumbnailsBackgroundSelected; }
-    void SetThumbnailsBackgroundSelected(TColor Value) {
-        StoreAndRepaint(fThumbnailsBackgroundSelected, Value);
-    }
-    TColor ThumbnailsBackgroundHover() const { return fThumbnailsBackgroundHover; }
-    void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
-    int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
-    void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    bool EnableAlphaChannel() const override;
+    void SetEnableAlphaChannel(bool Value);
+    bool FillThumbnail() const;
+    void SetFillThumbnail(bool Value);
+    TColor ThumbnailsBackground() const;
+    void SetThumbnailsBackground(TColor Value);
+    TColor ThumbnailsBackgroundSelected() const;
+    void SetThumbnailsBackgroundSelected(TColor Value);
+    TColor ThumbnailsBackgroundHover() const;
+    void SetThumbnailsBackgroundHover(TColor Value);
+    int32_t ThumbnailsBorderWidth() const;
+    void SetThumbnailsBorderWidth(int32_t Value);
     // The parts of the cells that follow the active style when theming is on: seClient the
     // backgrounds, seBorder the borders, seFont the texts (colours an application chose
     // rather than system colours stay as they are).
-    TStyleElements StyleElements() const override { return fStyleElements; }
-    void SetStyleElements(const TStyleElements& Value) { StoreAndRepaint(fStyleElements, Value); }
-    TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
-    void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
-    bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
-    void SetThumbnailsBorderCurved(bool Value) { StoreAndRepaint(fThumbnailsBorderCurved, Value); }
-    bool SelectionAntialiased() const { return fThumbnailsBorderCurved; }
+    TStyleElements StyleElements() const override;
+    void SetStyleElements(const TStyleElements& Value);
+    TColor ThumbnailsBorderColor() const;
+    void SetThumbnailsBorderColor(TColor Value);
+    bool ThumbnailsBorderCurved() const;
+    void SetThumbnailsBorderCurved(bool Value);
+    bool SelectionAntialiased() const;
     void SetSelectionAntialiased(bool Value) { SetThumbnailsBorderCurved(Value); }
-    int32_t SelectionWidth() const { return fSelectionWidth; }
-    void SetSelectionWidth(int32_t Value) { StoreAndRepaint(fSelectionWidth, Value); }
-    int32_t SelectionWidthNoFocus() const { return fSelectionWidthNoFocus; }
-    void SetSelectionWidthNoFocus(int32_t Value) { StoreAndRepaint(fSelectionWidthNoFocus, Value); }
-    TColor SelectionColor() const { return fSelectionColor; }
-    void SetSelectionColor(TColor Value) { StoreAndRepaint(fSelectionColor, Value); }
-    bool VisibleSelection() const { return fVisibleSelection; }
-    void SetVisibleSelection(bool Value) { StoreAndRepaint(fVisibleSelection, Value); }
-    bool ThumbnailsInternalBorder() const { return fThumbnailsInternalBorder; }
-    void SetThumbnailsInternalBorder(bool Value) { StoreAndRepaint(fThumbnailsInternalBorder, Value); }
-    TColor ThumbnailsInternalBorderColor() const { return fThumbnailsInternalBorderColor; }
-    void SetThumbnailsInternalBorderColor(TColor Value) {
-        StoreAndRepaint(fThumbnailsInternalBorderColor, Value);
-    }
-    TBrushStyle TextBackgroundStyle() const { return fTextBackgroundStyle; }
-    void SetTextBackgroundStyle(TBrushStyle Value) { StoreAndRepaint(fTextBackgroundStyle, Value); }
-    TBrushStyle DefaultTextBackgroundStyle() const { return fTextBackgroundStyle; }
+    int32_t SelectionWidth() const;
+    void SetSelectionWidth(int32_t Value);
+    int32_t SelectionWidthNoFocus() const;
+    void SetSelectionWidthNoFocus(int32_t Value);
+    TColor SelectionColor() const;
+    void SetSelectionColor(TColor Value);
+    bool VisibleSelection() const;
+    void SetVisibleSelection(bool Value);
+    bool ThumbnailsInternalBorder() const;
+    void SetThumbnailsInternalBorder(bool Value);
+    TColor ThumbnailsInternalBorderColor() const;
+    void SetThumbnailsInternalBorderColor(TColor Value);
+    TBrushStyle TextBackgroundStyle() const;
+    void SetTextBackgroundStyle(TBrushStyle Value);
+    TBrushStyle DefaultTextBackgroundStyle() const;
     void SetDefaultTextBackgroundStyle(TBrushStyle Value) { SetTextBackgroundStyle(Value); }
-    TColor TextBackgroundColor() const { return fTextBackgroundColor; }
-    void SetTextBackgroundColor(TColor Value) { StoreAndRepaint(fTextBackgroundColor, Value); }
-    TRSMTruncSide TextTruncSide() const { return fTextTruncSide; }
-    void SetTextTruncSide(TRSMTruncSide Value) { StoreAndRepaint(fTextTruncSide, Value); }
-    TColor SelectedFontColor() const { return fSelectedFontColor; }
-    void SetSelectedFontColor(TColor Value) { StoreAndRepaint(fSelectedFontColor, Value); }
+    TColor TextBackgroundColor() const;
+    void SetTextBackgroundColor(TColor Value);
+    TRSMTruncSide TextTruncSide() const;
+    void SetTextTruncSide(TRSMTruncSide Value);
+    TColor SelectedFontColor() const;
+    void SetSelectedFontColor(TColor Value);
     // Where the last drawn cell put each text, relative to the cell.
     const TRect& TopTextRect() const { return fTextRect[0]; }
     const TRect& BottomTextRect() const { return fTextRect[1]; }
@@ -1324,29 +1322,21 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         UpdateEx(true, false);
     }
     // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
-    int32_t ThumbsRounded() const { return fThumbsRounded; }
-    void SetThumbsRounded(int32_t Value) { StoreAndRepaint(fThumbsRounded, std::max(0, Value), true); }
+    int32_t ThumbsRounded() const;
+    void SetThumbsRounded(int32_t Value);
     // The cell background's style (solid, or one of the view's background styles).
-    TRSBackgroundStyle ThumbnailsBackgroundStyle() const { return fThumbnailsBackgroundStyle; }
-    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value) {
-        StoreAndRepaint(fThumbnailsBackgroundStyle, Value);
-    }
+    TRSBackgroundStyle ThumbnailsBackgroundStyle() const;
+    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value);
     // Frame pictures drawn behind the cells (one for selected cells; both needed, copied),
     // and the part of the frame, relative to the cell, where the cell's content goes.
     void SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
-    const TRect& ThumbnailFrameRect() const { return fThumbnailFrameRect; }
+    const TRect& ThumbnailFrameRect() const;
     // Each of the three alone (the pictures copied; nullptr removes one).
-    TBitmap* ThumbnailFrame() const { return fThumbnailFrame.get(); }
-    void SetThumbnailFrame(const TBitmap* Value) {
-        SetThumbnailFrames(Value, fThumbnailFrameSelected.get(), fThumbnailFrameRect);
-    }
-    TBitmap* ThumbnailFrameSelected() const { return fThumbnailFrameSelected.get(); }
-    void SetThumbnailFrameSelected(const TBitmap* Value) {
-        SetThumbnailFrames(fThumbnailFrame.get(), Value, fThumbnailFrameRect);
-    }
-    void SetThumbnailFrameRect(const TRect& Value) {
-        SetThumbnailFrames(fThumbnailFrame.get(), fThumbnailFrameSelected.get(), Value);
-    }
+    TBitmap* ThumbnailFrame() const;
+    void SetThumbnailFrame(const TBitmap* Value);
+    TBitmap* ThumbnailFrameSelected() const;
+    void SetThumbnailFrameSelected(const TBitmap* Value);
+    void SetThumbnailFrameRect(const TRect& Value);
 
     // --- multi-image I/O ---
     // The multi-image I/O component, made on first use with this view as its target:
@@ -1799,7 +1789,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fThumbnailClipping = 0;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
     bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
-    TStyleElements fStyleElements = AllStyleElements();
+    // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview_look.cpp).
+    std::unique_ptr<IRSMCellLookHost> fLookHost;
+    std::unique_ptr<TRSMCellLook> fLook;
     // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
     // Element follows the style.
     TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
@@ -1843,31 +1835,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::atomic<int32_t> fDecodeCount{0};
     int32_t fThumbnailsMade = 0;
     bool fEnableImageCaching = true;
-    TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
-    bool fEnableAlphaChannel = true;
-    bool fFillThumbnail = true;
-    TColor fThumbnailsBackground = clNone;
-    TColor fThumbnailsBackgroundSelected = ToColor(0xFCEADA);
-    TColor fThumbnailsBackgroundHover = ToColor(0xFFF3E5);
-    int32_t fThumbnailsBorderWidth = 1;
-    TColor fThumbnailsBorderColor = clBtnFace;
-    bool fThumbnailsBorderCurved = true;
-    int32_t fSelectionWidth = 1, fSelectionWidthNoFocus = -1;
-    TColor fSelectionColor = ToColor(0xCEA27D);
-    bool fVisibleSelection = true;
-    bool fThumbnailsInternalBorder = false;
-    TColor fThumbnailsInternalBorderColor = ToColor(0);
-    TBrushStyle fTextBackgroundStyle = TBrushStyle::bsClear;
-    TColor fTextBackgroundColor = clBtnFace;
-    TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
-    TColor fSelectedFontColor = clNone;
-    int32_t fThumbsRounded = 0;
     bool fAnnotationsVisible = false;
     TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
     TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
-    TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
-    std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;
-    TRect fThumbnailFrameRect{};
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.

@@ -7,6 +7,7 @@
 #include "forms.h"
 #include "graphics.h"
 #include "rsmath.h"
+#include "rsmcelllook.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
@@ -68,7 +69,7 @@ void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     HideTextEditor(false);
     if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
         return;
-    const bool inv = Invalidate && fVisibleSelection;
+    const bool inv = Invalidate && fLook->VisibleSelection;
     if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
         InvalidateImage(fSelectedImage);
     if (fEnableMultiSelect) {
@@ -393,7 +394,7 @@ TRSMCheckboxPos TRSCustomMView::EffectiveCheckboxPos() const {
 }
 
 std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
-    const TColor back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+    const TColor back = fLook->CellBackground(Background());
     auto b = std::make_unique<TBitmap>();
     DrawStyleCheckBox(*b, Checked, back);
     return b;
@@ -920,7 +921,7 @@ void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
         fHoverLastPos = TPoint{X, Y};
     const bool boxes = fCheckboxes == TRSMCheckboxType::rscbShowOnHover;
     const bool colour =
-        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fThumbnailsBackgroundHover != clNone;
+        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fLook->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
         return;
     // Nothing until the pointer has moved more than 10 pixels from where hovering started.
