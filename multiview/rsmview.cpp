@@ -17,6 +17,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmloadqueue.h"
 #include "rssettings.h"
 #include "rstheme.h"
 #include "rsutils_gui.h"
@@ -60,7 +61,7 @@ class TMViewLookHost final : public IRSMCellLookHost {
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
       fThumbnailOptionsEx(DefaultThumbnailOptionsEx()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
-      fLook(std::make_unique<TRSMCellLook>(*fLookHost)),
+      fLook(std::make_unique<TRSMCellLook>(*fLookHost)), fQueue(std::make_unique<TRSMLoadQueue>()),
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
       fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
       fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),

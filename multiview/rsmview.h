@@ -20,7 +20,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,6 +61,7 @@ class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
+class TRSMLoadQueue;
 class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
@@ -134,9 +134,6 @@ std::string LocaleDateText(TDateTime Value, bool WithTime);
 // What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
 // readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
 enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
-// The queue position the loader starter takes next: the first request not waiting behind
-// the others when SkipDeferred, else (or when all wait) the head.
-int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred);
 
 // Options of the view's loading.
 enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
@@ -1439,14 +1436,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
     // The most loaders the pool has held at once since the view was made.
     int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
-    int32_t LookAhead() const { return fLookAhead; }
-    void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
-    int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
-    void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    int32_t LookAhead() const;
+    void SetLookAhead(int32_t Value);
+    int32_t MaintainInvisibleImages() const;
+    void SetMaintainInvisibleImages(int32_t Value);
     // Files larger than this many bytes (0: off) are loaded after every other waiting
     // request, even when they are visible.
-    int64_t DeproritizeLargeImages() const { return fDeproritizeLargeImages; }
-    void SetDeproritizeLargeImages(int64_t Value) { fDeproritizeLargeImages = std::max<int64_t>(0, Value); }
+    int64_t DeproritizeLargeImages() const;
+    void SetDeproritizeLargeImages(int64_t Value);
     TRSMLargeImageMethod DeproritizeLargeImageMethod() const { return fDeproritizeLargeImageMethod; }
     void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
@@ -1724,11 +1721,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void StartOneRequest();
     void ImageLoadFinished(TRSMLoader* Loader);
     void CleanLoaderPool();
-    void PruneRequests();
     void ResumeStarter();
     void UpdateJobCounters();
-    bool IsInLookAhead(int32_t idx) const;
-    int32_t FindRequest(int32_t idx);
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1738,8 +1732,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The image area (with the shadow checked) or the cell: computed on the window's
     // thread, the copy kept by the last layout on the loaders' threads.
     TPoint LoaderSize(bool Cell) const;
-    // Whether a loader's entry is still wanted: shown by the last paint or ahead of it.
-    bool WantedByPaint(int32_t idx) const;
     // The entry's display thumbnail from the disk cache into the display cache; true when
     // it was there (its requests are then dropped).
     bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH);
@@ -1803,20 +1795,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
     // storing of loaded pixels.
     mutable std::recursive_mutex fThreadCS;
-    std::deque<int32_t> fThreadRequests;
-    std::vector<int32_t> fLookAheadList;
+    // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
+    std::unique_ptr<TRSMLoadQueue> fQueue;
     std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
     std::condition_variable_any fResume;
     bool fResumeSignal = false;
     std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
-    int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
-    int64_t fDeproritizeLargeImages = 0;
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
-    int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
     std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
     std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     // The open frame readers by file name (GetOnDemandIO), under fThreadCS.

@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmloadqueue.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rstheme.h"
@@ -721,8 +722,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                     shownLast = i;
                 }
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-            fShownFirst = shownFirst;
-            fShownLast = shownLast;
+            fQueue->SetShown(shownFirst, shownLast);
         }
         // Entries outside the candidates are off screen and change nothing below: from the
         // first entry on, only the candidates are walked.
@@ -781,12 +781,13 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         DrawColumnHeaders(Dest);
         // Look-ahead: the entries after the screen are queued behind everything else, unless
         // the disk cache holds their thumbnails (a loader would decode the file instead).
-        if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+        const int32_t lookAhead = fQueue->LookAhead, keep = fQueue->MaintainInvisibleImages;
+        if (lookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
             {
                 std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                fLookAheadList.clear();
+                fQueue->ClearLookAhead();
             }
-            const int32_t m = std::min(fLookAhead, count - 1 - last);
+            const int32_t m = std::min(lookAhead, count - 1 - last);
             const TPoint area = DrawnImageArea(LayoutParams());
             for (int32_t i = last + 1; i <= last + m; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
@@ -800,15 +801,15 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)
-                        fLookAheadList.push_back(i);
+                        fQueue->AddLookAhead(i);
                 }
                 if (wanted)
                     RequestImage(i, -1);
             }
         }
         // Entries far from the screen give up their pixels (they can be read again).
-        if (fMaintainInvisibleImages >= 0 && first >= 0) {
-            const int32_t m = std::max(fLookAhead, fMaintainInvisibleImages);
+        if (keep >= 0 && first >= 0) {
+            const int32_t m = std::max(lookAhead, keep);
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
             for (int32_t i = 0; i < count; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
