@@ -2,6 +2,7 @@
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
 #include "rsmessages.h"
+#include "rsmview_press_p.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -65,7 +66,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
       fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
       fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
-      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)) {
+      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
+      fPress(std::make_unique<TRSMPress>()) {
     fMBitmap->SetRS_Owner(this);
     fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);

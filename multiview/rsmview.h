@@ -34,6 +34,7 @@
 #include "rsanimation.h"
 #include "rsgesturehandler.h"
 #include "rsioview.h"
+#include "rsmcellcontrols.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
@@ -62,6 +63,7 @@ class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
 class TRSMLoadQueue;
+struct TRSMPress;
 class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
@@ -199,19 +201,6 @@ enum class TRSMultiSelectionOption : uint8_t {
     rsmoPreventRectSelection,
 };
 using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
-enum class TRSMCheckboxType : uint8_t { rscbNone, rscbShowOnHover, rscbAlways };
-// Where a check box (or the row of thumbnail buttons) sits in a cell.
-enum class TRSMCheckboxPos : uint8_t {
-    rscpTopLeft,
-    rscpTopRight,
-    rscpBottomLeft,
-    rscpBottomRight,
-    rscpCenterLeft,
-    rscpCenterRight,
-    rscpAutomatic,
-};
-// Places a W x H box in Cell at Pos (not rscpAutomatic) with the margins HM, VM.
-TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM);
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -605,7 +594,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool ReadOnly() const { return fReadOnly; }
     void SetReadOnly(bool Value) { fReadOnly = Value; }
     // The image the last press hit (-1: none).
-    int32_t MouseDownThumbIndex() const { return fHSIdx; }
+    int32_t MouseDownThumbIndex() const;
     // The selection step every way of selecting goes through: replaces the selection, or
     // adds to it (toggles an already selected image off) while MultiSelecting is set.
     void AddToSelection(int32_t idx, bool Invalidate = false);
@@ -643,10 +632,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSAfterEventEvent OnAfterEvent;
 
     // --- check boxes (the entry's Checked flag) ---
-    TRSMCheckboxType Checkboxes() const { return fCheckboxes; }
-    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fCheckboxes, Value); }
-    TRSMCheckboxPos CheckboxPos() const { return fCheckboxPos; }
-    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fCheckboxPos, Value); }
+    TRSMCheckboxType Checkboxes() const { return fControls.Checkboxes; }
+    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fControls.Checkboxes, Value); }
+    TRSMCheckboxPos CheckboxPos() const { return fControls.CheckboxPos; }
+    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fControls.CheckboxPos, Value); }
     // Margins, and custom checked and unchecked pictures (copied; nullptr: the style's
     // check box, made at the next drawing).
     void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
@@ -749,7 +738,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                          TRSButtonClickEvent ButtonClickEvent,
                          TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
                          int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
-    int32_t ButtonCount() const { return fButtonCount; }
+    int32_t ButtonCount() const { return fControls.ButtonCount; }
     // The two handlers AddThumbButtons installed (replaceable): OnGetButton draws button
     // ButtonIndex of a cell into the bitmap (marking it modified: an untouched bitmap draws
     // nothing), OnButtonClick acts on a click on it.
@@ -1972,24 +1961,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fTransitionDuration = 1000;
     TRSMPlayTimerHook fPlayTimerHook;
     bool fShowThumbnailHint = false;
-    TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
-    TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
-    int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
-    std::unique_ptr<TBitmap> fCheckedBitmap, fUncheckedBitmap;
-    int32_t fButtonCount = 0, fButtonWidth = 0, fButtonHeight = 0;
-    int32_t fButtonMarginH = 4, fButtonMarginV = 4, fButtonSpacing = 4;
-    TRSMCheckboxPos fButtonPos = TRSMCheckboxPos::rscpAutomatic;
-    bool fButtonsVert = false;
-    void EnsureCheckImages();
-    TRSMCheckboxPos EffectiveCheckboxPos() const;
-    // The press and the drag that follows it (client coordinates).
-    int32_t fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
-    int32_t fHSIdx = -1, fSelectIdxOnMouseUp = -1, fLHSIdx = -1, fLastRegionIdx = -1;
-    bool fHSIdxSelected = false, fHaveMultiselected = false, fMDown = false, fDoubleClicking = false;
-    bool fDrawMouseSelection = false;
-    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
-    TShiftState fEventShift; // the keys held at the mouse event being handled
-    TRect fDrawMouseSelectionRect{};
+    // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
+    TRSMCellControls fControls;
+    // The press and the drag that follows it (rsmview_press_p.h).
+    std::unique_ptr<TRSMPress> fPress;
     int32_t fShiftStartIdx = 0;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
