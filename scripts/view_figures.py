@@ -344,7 +344,7 @@ def report_thumbnail_view(root, details):
     for p in sorted(glob.glob(root + "/multiview/rsm*.h")):
         if p in own_headers:
             continue
-        head = "".join(open(p, encoding="utf-8").readlines()[:8])
+        head = " ".join(line.strip().lstrip("/").strip() for line in open(p, encoding="utf-8").readlines()[:8])
         if "part of the thumbnail view" in head:
             parts.append(p)
     if parts:
