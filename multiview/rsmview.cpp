@@ -2,6 +2,7 @@
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
 #include "rsmessages.h"
+#include "rsmview_press_p.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -16,7 +17,10 @@
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
+#include "rsmcelllook.h"
+#include "rsmloadqueue.h"
 #include "rssettings.h"
+#include "rstheme.h"
 #include "rsutils_gui.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
@@ -37,15 +41,33 @@ class TRSMIconCacheOwner final : public IRSIconCacheOwner {
   private:
     const TRSVSoftShadow& fShadow;
 };
+
+// What the cells' look asks of the view: a colour as the view's style paints it. The system
+// style keeps the cells' own colours (its list item colours are the desktop's, not the light
+// defaults the view is drawn in); a custom style replaces them.
+class TMViewLookHost final : public IRSMCellLookHost {
+  public:
+    explicit TMViewLookHost(const TStyledControl& View) : fView(View) {}
+    TColor CellStyleColor(uint8_t Kind, TColor Color, bool Follows) const override {
+        if (!IsControlCustomStyleActive(&fView))
+            return Color;
+        return GetThemedColor(&fView, Kind, Color, Follows, false);
+    }
+
+  private:
+    const TStyledControl& fView;
+};
 } // namespace
 
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
-      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()),
+      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
+      fLook(std::make_unique<TRSMCellLook>(*fLookHost)), fQueue(std::make_unique<TRSMLoadQueue>()),
       fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
       fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
       fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
-      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)) {
+      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
+      fPress(std::make_unique<TRSMPress>()) {
     fMBitmap->SetRS_Owner(this);
     fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);

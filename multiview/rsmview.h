@@ -20,7 +20,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +34,7 @@
 #include "rsanimation.h"
 #include "rsgesturehandler.h"
 #include "rsioview.h"
+#include "rsmcellcontrols.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
@@ -61,6 +61,10 @@ class TRSVirtualImageList;
 class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRSCachedIconList;
+class TRSMCellLook;
+class TRSMLoadQueue;
+struct TRSMPress;
+class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
 class TRastrumProc;
@@ -132,9 +136,6 @@ std::string LocaleDateText(TDateTime Value, bool WithTime);
 // What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
 // readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
 enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
-// The queue position the loader starter takes next: the first request not waiting behind
-// the others when SkipDeferred, else (or when all wait) the head.
-int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred);
 
 // Options of the view's loading.
 enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
@@ -200,19 +201,6 @@ enum class TRSMultiSelectionOption : uint8_t {
     rsmoPreventRectSelection,
 };
 using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
-enum class TRSMCheckboxType : uint8_t { rscbNone, rscbShowOnHover, rscbAlways };
-// Where a check box (or the row of thumbnail buttons) sits in a cell.
-enum class TRSMCheckboxPos : uint8_t {
-    rscpTopLeft,
-    rscpTopRight,
-    rscpBottomLeft,
-    rscpBottomRight,
-    rscpCenterLeft,
-    rscpCenterRight,
-    rscpAutomatic,
-};
-// Places a W x H box in Cell at Pos (not rscpAutomatic) with the margins HM, VM.
-TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM);
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -606,7 +594,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool ReadOnly() const { return fReadOnly; }
     void SetReadOnly(bool Value) { fReadOnly = Value; }
     // The image the last press hit (-1: none).
-    int32_t MouseDownThumbIndex() const { return fHSIdx; }
+    int32_t MouseDownThumbIndex() const;
     // The selection step every way of selecting goes through: replaces the selection, or
     // adds to it (toggles an already selected image off) while MultiSelecting is set.
     void AddToSelection(int32_t idx, bool Invalidate = false);
@@ -644,10 +632,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSAfterEventEvent OnAfterEvent;
 
     // --- check boxes (the entry's Checked flag) ---
-    TRSMCheckboxType Checkboxes() const { return fCheckboxes; }
-    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fCheckboxes, Value); }
-    TRSMCheckboxPos CheckboxPos() const { return fCheckboxPos; }
-    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fCheckboxPos, Value); }
+    TRSMCheckboxType Checkboxes() const { return fControls.Checkboxes; }
+    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fControls.Checkboxes, Value); }
+    TRSMCheckboxPos CheckboxPos() const { return fControls.CheckboxPos; }
+    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fControls.CheckboxPos, Value); }
     // Margins, and custom checked and unchecked pictures (copied; nullptr: the style's
     // check box, made at the next drawing).
     void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
@@ -750,7 +738,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                          TRSButtonClickEvent ButtonClickEvent,
                          TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
                          int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
-    int32_t ButtonCount() const { return fButtonCount; }
+    int32_t ButtonCount() const { return fControls.ButtonCount; }
     // The two handlers AddThumbButtons installed (replaceable): OnGetButton draws button
     // ButtonIndex of a cell into the bitmap (marking it modified: an untouched bitmap draws
     // nothing), OnButtonClick acts on a click on it.
@@ -1225,57 +1213,53 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
     bool EnableImageCaching() const { return fEnableImageCaching; }
     void SetEnableImageCaching(bool Value);
-    TResampleFilter ThumbnailDisplayFilter() const { return fThumbnailDisplayFilter; }
+    TResampleFilter ThumbnailDisplayFilter() const;
     void SetThumbnailDisplayFilter(TResampleFilter Value);
-    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
-    void SetEnableAlphaChannel(bool Value) { StoreAndRepaint(fEnableAlphaChannel, Value); }
-    bool FillThumbnail() const { return fFillThumbnail; }
-    void SetFillThumbnail(bool Value) { StoreAndRepaint(fFillThumbnail, Value); }
-    TColor ThumbnailsBackground() const { return fThumbnailsBackground; }
-    void SetThumbnailsBackground(TColor Value) { StoreAndRepaint(fThumbnailsBackground, Value); }
-    TColor ThumbnailsBackgroundSelected() const { return fThumbnailsBackgroundSelected; }
-    void SetThumbnailsBackgroundSelected(TColor Value) {
-        StoreAndRepaint(fThumbnailsBackgroundSelected, Value);
-    }
-    TColor ThumbnailsBackgroundHover() const { return fThumbnailsBackgroundHover; }
-    void SetThumbnailsBackgroundHover(TColor Value) { StoreAndRepaint(fThumbnailsBackgroundHover, Value); }
-    int32_t ThumbnailsBorderWidth() const { return fThumbnailsBorderWidth; }
-    void SetThumbnailsBorderWidth(int32_t Value) { StoreAndRepaint(fThumbnailsBorderWidth, Value); }
+    bool EnableAlphaChannel() const override;
+    void SetEnableAlphaChannel(bool Value);
+    bool FillThumbnail() const;
+    void SetFillThumbnail(bool Value);
+    TColor ThumbnailsBackground() const;
+    void SetThumbnailsBackground(TColor Value);
+    TColor ThumbnailsBackgroundSelected() const;
+    void SetThumbnailsBackgroundSelected(TColor Value);
+    TColor ThumbnailsBackgroundHover() const;
+    void SetThumbnailsBackgroundHover(TColor Value);
+    int32_t ThumbnailsBorderWidth() const;
+    void SetThumbnailsBorderWidth(int32_t Value);
     // The parts of the cells that follow the active style when theming is on: seClient the
     // backgrounds, seBorder the borders, seFont the texts (colours an application chose
     // rather than system colours stay as they are).
-    TStyleElements StyleElements() const override { return fStyleElements; }
-    void SetStyleElements(const TStyleElements& Value) { StoreAndRepaint(fStyleElements, Value); }
-    TColor ThumbnailsBorderColor() const { return fThumbnailsBorderColor; }
-    void SetThumbnailsBorderColor(TColor Value) { StoreAndRepaint(fThumbnailsBorderColor, Value); }
-    bool ThumbnailsBorderCurved() const { return fThumbnailsBorderCurved; }
-    void SetThumbnailsBorderCurved(bool Value) { StoreAndRepaint(fThumbnailsBorderCurved, Value); }
-    bool SelectionAntialiased() const { return fThumbnailsBorderCurved; }
+    TStyleElements StyleElements() const override;
+    void SetStyleElements(const TStyleElements& Value);
+    TColor ThumbnailsBorderColor() const;
+    void SetThumbnailsBorderColor(TColor Value);
+    bool ThumbnailsBorderCurved() const;
+    void SetThumbnailsBorderCurved(bool Value);
+    bool SelectionAntialiased() const;
     void SetSelectionAntialiased(bool Value) { SetThumbnailsBorderCurved(Value); }
-    int32_t SelectionWidth() const { return fSelectionWidth; }
-    void SetSelectionWidth(int32_t Value) { StoreAndRepaint(fSelectionWidth, Value); }
-    int32_t SelectionWidthNoFocus() const { return fSelectionWidthNoFocus; }
-    void SetSelectionWidthNoFocus(int32_t Value) { StoreAndRepaint(fSelectionWidthNoFocus, Value); }
-    TColor SelectionColor() const { return fSelectionColor; }
-    void SetSelectionColor(TColor Value) { StoreAndRepaint(fSelectionColor, Value); }
-    bool VisibleSelection() const { return fVisibleSelection; }
-    void SetVisibleSelection(bool Value) { StoreAndRepaint(fVisibleSelection, Value); }
-    bool ThumbnailsInternalBorder() const { return fThumbnailsInternalBorder; }
-    void SetThumbnailsInternalBorder(bool Value) { StoreAndRepaint(fThumbnailsInternalBorder, Value); }
-    TColor ThumbnailsInternalBorderColor() const { return fThumbnailsInternalBorderColor; }
-    void SetThumbnailsInternalBorderColor(TColor Value) {
-        StoreAndRepaint(fThumbnailsInternalBorderColor, Value);
-    }
-    TBrushStyle TextBackgroundStyle() const { return fTextBackgroundStyle; }
-    void SetTextBackgroundStyle(TBrushStyle Value) { StoreAndRepaint(fTextBackgroundStyle, Value); }
-    TBrushStyle DefaultTextBackgroundStyle() const { return fTextBackgroundStyle; }
+    int32_t SelectionWidth() const;
+    void SetSelectionWidth(int32_t Value);
+    int32_t SelectionWidthNoFocus() const;
+    void SetSelectionWidthNoFocus(int32_t Value);
+    TColor SelectionColor() const;
+    void SetSelectionColor(TColor Value);
+    bool VisibleSelection() const;
+    void SetVisibleSelection(bool Value);
+    bool ThumbnailsInternalBorder() const;
+    void SetThumbnailsInternalBorder(bool Value);
+    TColor ThumbnailsInternalBorderColor() const;
+    void SetThumbnailsInternalBorderColor(TColor Value);
+    TBrushStyle TextBackgroundStyle() const;
+    void SetTextBackgroundStyle(TBrushStyle Value);
+    TBrushStyle DefaultTextBackgroundStyle() const;
     void SetDefaultTextBackgroundStyle(TBrushStyle Value) { SetTextBackgroundStyle(Value); }
-    TColor TextBackgroundColor() const { return fTextBackgroundColor; }
-    void SetTextBackgroundColor(TColor Value) { StoreAndRepaint(fTextBackgroundColor, Value); }
-    TRSMTruncSide TextTruncSide() const { return fTextTruncSide; }
-    void SetTextTruncSide(TRSMTruncSide Value) { StoreAndRepaint(fTextTruncSide, Value); }
-    TColor SelectedFontColor() const { return fSelectedFontColor; }
-    void SetSelectedFontColor(TColor Value) { StoreAndRepaint(fSelectedFontColor, Value); }
+    TColor TextBackgroundColor() const;
+    void SetTextBackgroundColor(TColor Value);
+    TRSMTruncSide TextTruncSide() const;
+    void SetTextTruncSide(TRSMTruncSide Value);
+    TColor SelectedFontColor() const;
+    void SetSelectedFontColor(TColor Value);
     // Where the last drawn cell put each text, relative to the cell.
     const TRect& TopTextRect() const { return fTextRect[0]; }
     const TRect& BottomTextRect() const { return fTextRect[1]; }
@@ -1324,29 +1308,21 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         UpdateEx(true, false);
     }
     // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
-    int32_t ThumbsRounded() const { return fThumbsRounded; }
-    void SetThumbsRounded(int32_t Value) { StoreAndRepaint(fThumbsRounded, std::max(0, Value), true); }
+    int32_t ThumbsRounded() const;
+    void SetThumbsRounded(int32_t Value);
     // The cell background's style (solid, or one of the view's background styles).
-    TRSBackgroundStyle ThumbnailsBackgroundStyle() const { return fThumbnailsBackgroundStyle; }
-    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value) {
-        StoreAndRepaint(fThumbnailsBackgroundStyle, Value);
-    }
+    TRSBackgroundStyle ThumbnailsBackgroundStyle() const;
+    void SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value);
     // Frame pictures drawn behind the cells (one for selected cells; both needed, copied),
     // and the part of the frame, relative to the cell, where the cell's content goes.
     void SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
-    const TRect& ThumbnailFrameRect() const { return fThumbnailFrameRect; }
+    const TRect& ThumbnailFrameRect() const;
     // Each of the three alone (the pictures copied; nullptr removes one).
-    TBitmap* ThumbnailFrame() const { return fThumbnailFrame.get(); }
-    void SetThumbnailFrame(const TBitmap* Value) {
-        SetThumbnailFrames(Value, fThumbnailFrameSelected.get(), fThumbnailFrameRect);
-    }
-    TBitmap* ThumbnailFrameSelected() const { return fThumbnailFrameSelected.get(); }
-    void SetThumbnailFrameSelected(const TBitmap* Value) {
-        SetThumbnailFrames(fThumbnailFrame.get(), Value, fThumbnailFrameRect);
-    }
-    void SetThumbnailFrameRect(const TRect& Value) {
-        SetThumbnailFrames(fThumbnailFrame.get(), fThumbnailFrameSelected.get(), Value);
-    }
+    TBitmap* ThumbnailFrame() const;
+    void SetThumbnailFrame(const TBitmap* Value);
+    TBitmap* ThumbnailFrameSelected() const;
+    void SetThumbnailFrameSelected(const TBitmap* Value);
+    void SetThumbnailFrameRect(const TRect& Value);
 
     // --- multi-image I/O ---
     // The multi-image I/O component, made on first use with this view as its target:
@@ -1449,14 +1425,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t JobsWaiting() const { return fJobsWaiting.load(); }
     // The most loaders the pool has held at once since the view was made.
     int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
-    int32_t LookAhead() const { return fLookAhead; }
-    void SetLookAhead(int32_t Value) { fLookAhead = std::max(0, Value); }
-    int32_t MaintainInvisibleImages() const { return fMaintainInvisibleImages; }
-    void SetMaintainInvisibleImages(int32_t Value) { fMaintainInvisibleImages = std::max(-1, Value); }
+    int32_t LookAhead() const;
+    void SetLookAhead(int32_t Value);
+    int32_t MaintainInvisibleImages() const;
+    void SetMaintainInvisibleImages(int32_t Value);
     // Files larger than this many bytes (0: off) are loaded after every other waiting
     // request, even when they are visible.
-    int64_t DeproritizeLargeImages() const { return fDeproritizeLargeImages; }
-    void SetDeproritizeLargeImages(int64_t Value) { fDeproritizeLargeImages = std::max<int64_t>(0, Value); }
+    int64_t DeproritizeLargeImages() const;
+    void SetDeproritizeLargeImages(int64_t Value);
     TRSMLargeImageMethod DeproritizeLargeImageMethod() const { return fDeproritizeLargeImageMethod; }
     void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
     const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
@@ -1734,11 +1710,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void StartOneRequest();
     void ImageLoadFinished(TRSMLoader* Loader);
     void CleanLoaderPool();
-    void PruneRequests();
     void ResumeStarter();
     void UpdateJobCounters();
-    bool IsInLookAhead(int32_t idx) const;
-    int32_t FindRequest(int32_t idx);
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1748,8 +1721,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The image area (with the shadow checked) or the cell: computed on the window's
     // thread, the copy kept by the last layout on the loaders' threads.
     TPoint LoaderSize(bool Cell) const;
-    // Whether a loader's entry is still wanted: shown by the last paint or ahead of it.
-    bool WantedByPaint(int32_t idx) const;
     // The entry's display thumbnail from the disk cache into the display cache; true when
     // it was there (its requests are then dropped).
     bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH);
@@ -1799,7 +1770,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fThumbnailClipping = 0;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
     bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
-    TStyleElements fStyleElements = AllStyleElements();
+    // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview_look.cpp).
+    std::unique_ptr<IRSMCellLookHost> fLookHost;
+    std::unique_ptr<TRSMCellLook> fLook;
     // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
     // Element follows the style.
     TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
@@ -1811,20 +1784,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
     // storing of loaded pixels.
     mutable std::recursive_mutex fThreadCS;
-    std::deque<int32_t> fThreadRequests;
-    std::vector<int32_t> fLookAheadList;
+    // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
+    std::unique_ptr<TRSMLoadQueue> fQueue;
     std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
     std::condition_variable_any fResume;
     bool fResumeSignal = false;
     std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
-    int32_t fLookAhead = 0, fMaintainInvisibleImages = 15;
-    int64_t fDeproritizeLargeImages = 0;
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     TRSTask fProgressTask = TRSTask::rstUnknown;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
-    int32_t fShownFirst = -1, fShownLast = -1;   // under fThreadCS
     std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
     std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     // The open frame readers by file name (GetOnDemandIO), under fThreadCS.
@@ -1843,31 +1813,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::atomic<int32_t> fDecodeCount{0};
     int32_t fThumbnailsMade = 0;
     bool fEnableImageCaching = true;
-    TResampleFilter fThumbnailDisplayFilter = TResampleFilter::rfNone;
-    bool fEnableAlphaChannel = true;
-    bool fFillThumbnail = true;
-    TColor fThumbnailsBackground = clNone;
-    TColor fThumbnailsBackgroundSelected = ToColor(0xFCEADA);
-    TColor fThumbnailsBackgroundHover = ToColor(0xFFF3E5);
-    int32_t fThumbnailsBorderWidth = 1;
-    TColor fThumbnailsBorderColor = clBtnFace;
-    bool fThumbnailsBorderCurved = true;
-    int32_t fSelectionWidth = 1, fSelectionWidthNoFocus = -1;
-    TColor fSelectionColor = ToColor(0xCEA27D);
-    bool fVisibleSelection = true;
-    bool fThumbnailsInternalBorder = false;
-    TColor fThumbnailsInternalBorderColor = ToColor(0);
-    TBrushStyle fTextBackgroundStyle = TBrushStyle::bsClear;
-    TColor fTextBackgroundColor = clBtnFace;
-    TRSMTruncSide fTextTruncSide = TRSMTruncSide::rsmtsLeft;
-    TColor fSelectedFontColor = clNone;
-    int32_t fThumbsRounded = 0;
     bool fAnnotationsVisible = false;
     TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
     TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
-    TRSBackgroundStyle fThumbnailsBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
-    std::unique_ptr<TBitmap> fThumbnailFrame, fThumbnailFrameSelected;
-    TRect fThumbnailFrameRect{};
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.
@@ -2013,24 +1961,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fTransitionDuration = 1000;
     TRSMPlayTimerHook fPlayTimerHook;
     bool fShowThumbnailHint = false;
-    TRSMCheckboxType fCheckboxes = TRSMCheckboxType::rscbNone;
-    TRSMCheckboxPos fCheckboxPos = TRSMCheckboxPos::rscpAutomatic;
-    int32_t fCheckboxMarginH = 4, fCheckboxMarginV = 4;
-    std::unique_ptr<TBitmap> fCheckedBitmap, fUncheckedBitmap;
-    int32_t fButtonCount = 0, fButtonWidth = 0, fButtonHeight = 0;
-    int32_t fButtonMarginH = 4, fButtonMarginV = 4, fButtonSpacing = 4;
-    TRSMCheckboxPos fButtonPos = TRSMCheckboxPos::rscpAutomatic;
-    bool fButtonsVert = false;
-    void EnsureCheckImages();
-    TRSMCheckboxPos EffectiveCheckboxPos() const;
-    // The press and the drag that follows it (client coordinates).
-    int32_t fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
-    int32_t fHSIdx = -1, fSelectIdxOnMouseUp = -1, fLHSIdx = -1, fLastRegionIdx = -1;
-    bool fHSIdxSelected = false, fHaveMultiselected = false, fMDown = false, fDoubleClicking = false;
-    bool fDrawMouseSelection = false;
-    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
-    TShiftState fEventShift; // the keys held at the mouse event being handled
-    TRect fDrawMouseSelectionRect{};
+    // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
+    TRSMCellControls fControls;
+    // The press and the drag that follows it (rsmview_press_p.h).
+    std::unique_ptr<TRSMPress> fPress;
     int32_t fShiftStartIdx = 0;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};

@@ -16,6 +16,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmessages.h"
+#include "rsmloadqueue.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -28,8 +29,6 @@
 namespace rs {
 
 namespace {
-// Values of the request queue at or above this wait behind the others.
-constexpr int32_t kDeferred = 1000000000;
 // Notices the loader posts to the window (our own identifiers, after the view's 8034/8035).
 constexpr int32_t kNoticeCellLoaded = 8036;
 constexpr int32_t kNoticeRemoveUnreadable = 8037;
@@ -41,19 +40,9 @@ constexpr int32_t kStockIconDevice = 99;
 // Loader states besides an entry index.
 constexpr int32_t kLoaderFinished = -1;
 constexpr int32_t kLoaderCancelled = -2;
-
-int32_t RequestEntry(int32_t Value) {
-    return Value >= kDeferred ? Value - kDeferred : Value;
-}
 } // namespace
 
-int32_t NextRequestPosition(const std::deque<int32_t>& Queue, bool SkipDeferred) {
-    if (SkipDeferred)
-        for (size_t p = 0; p < Queue.size(); ++p)
-            if (Queue[p] < kDeferred)
-                return static_cast<int32_t>(p);
-    return 0;
-}
+static_assert(TRSCustomMView::kDeferredRequest == TRSMLoadQueue::kDeferred);
 
 namespace {
 
@@ -166,26 +155,10 @@ TPoint TRSCustomMView::LoaderSize(bool Cell) const {
     return Cell ? fLoaderCell : fLoaderArea;
 }
 
-bool TRSCustomMView::WantedByPaint(int32_t idx) const {
-    return (idx >= fShownFirst && idx <= fShownLast) || IsInLookAhead(idx);
-}
-
-bool TRSCustomMView::IsInLookAhead(int32_t idx) const {
-    return std::find(fLookAheadList.begin(), fLookAheadList.end(), idx) != fLookAheadList.end();
-}
-
-int32_t TRSCustomMView::FindRequest(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    for (size_t i = 0; i < fThreadRequests.size(); ++i)
-        if (RequestEntry(fThreadRequests[i]) == idx)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
 bool TRSCustomMView::LoadPending(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return FindRequest(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
-                                                [idx](const auto& l) { return l->Tag == idx; });
+    return fQueue->Find(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
+                                                 [idx](const auto& l) { return l->Tag == idx; });
 }
 
 void TRSCustomMView::UpdateJobCounters() {
@@ -194,7 +167,7 @@ void TRSCustomMView::UpdateJobCounters() {
         if (l->Tag != kLoaderFinished)
             ++active;
     fJobsRunning = active;
-    fJobsWaiting = static_cast<int32_t>(fThreadRequests.size());
+    fJobsWaiting = fQueue->Count();
     fJobsPeak = std::max(fJobsPeak.load(), static_cast<int32_t>(fThreadPoolIO.size()));
 }
 
@@ -204,22 +177,13 @@ void TRSCustomMView::ResumeStarter() {
     fResume.notify_all();
 }
 
-void TRSCustomMView::PruneRequests() {
-    if (fMaintainInvisibleImages == -1)
-        return;
-    std::erase_if(fThreadRequests, [this](int32_t v) {
-        const int32_t idx = RequestEntry(v);
-        return !WantedByPaint(idx);
-    });
-}
-
 void TRSCustomMView::CleanLoaderPool() {
     // Finished loaders go (their workers have ended their work); loaders of entries that
     // left the screen are cancelled and go when they finish.
     std::erase_if(fThreadPoolIO, [](const auto& l) { return l->Tag == kLoaderFinished; });
     for (auto& l : fThreadPoolIO) {
         const int32_t idx = l->Tag;
-        if (idx >= 0 && !WantedByPaint(idx))
+        if (idx >= 0 && !fQueue->Wanted(idx))
             l->Tag = kLoaderCancelled;
     }
     UpdateJobCounters();
@@ -245,21 +209,11 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     } signal{*this};
     if (info->image)
         return true;
-    PruneRequests();
-    if (Position >= 0)
-        Position = fThreadRequests.empty()
-                       ? 0
-                       : std::clamp(Position, 0, static_cast<int32_t>(fThreadRequests.size()) - 1);
+    fQueue->Prune();
     // A file above DeproritizeLargeImages bytes always waits behind the others.
-    const bool large = fDeproritizeLargeImages > 0 && info->FileSize > fDeproritizeLargeImages;
-    if (const int32_t p = FindRequest(idx); p >= 0) {
-        if (Position >= 0) {
-            const int32_t v = fThreadRequests[p];
-            fThreadRequests.erase(fThreadRequests.begin() + p);
-            fThreadRequests.insert(fThreadRequests.begin() + Position, large ? v : RequestEntry(v));
-        }
+    const bool large = fQueue->IsLarge(info->FileSize);
+    if (fQueue->Move(idx, Position, large))
         return true;
-    }
     for (const auto& l : fThreadPoolIO)
         if (l->Tag == idx)
             return true;
@@ -268,21 +222,13 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     // window thread's.
     if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
         return false;
-    if (Position < 0)
-        fThreadRequests.push_back(idx + kDeferred);
-    else
-        fThreadRequests.insert(fThreadRequests.begin() + Position, large ? idx + kDeferred : idx);
+    fQueue->Add(idx, Position, large);
     return true;
 }
 
 void TRSCustomMView::CancelImageLoad(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    for (int32_t v : {idx, idx + kDeferred})
-        if (auto it = std::find(fThreadRequests.begin(), fThreadRequests.end(), v);
-            it != fThreadRequests.end())
-            fThreadRequests.erase(it);
-    if (auto it = std::find(fLookAheadList.begin(), fLookAheadList.end(), idx); it != fLookAheadList.end())
-        fLookAheadList.erase(it);
+    fQueue->Cancel(idx);
     for (auto& l : fThreadPoolIO)
         if (l->Tag == idx) {
             l->Tag = kLoaderCancelled;
@@ -293,15 +239,7 @@ void TRSCustomMView::CancelImageLoad(int32_t idx) {
 
 void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    const auto shift = [From, Delta](int32_t& v) {
-        const int32_t base = v >= kDeferred ? kDeferred : 0;
-        if (v - base >= From)
-            v += Delta;
-    };
-    for (int32_t& v : fThreadRequests)
-        shift(v);
-    for (int32_t& v : fLookAheadList)
-        shift(v);
+    fQueue->Shift(From, Delta);
     for (auto& l : fThreadPoolIO)
         if (const int32_t t = l->Tag; t >= From)
             l->Tag = t + Delta;
@@ -309,8 +247,7 @@ void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
 
 void TRSCustomMView::AbortAllLoads() {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fLookAheadList.clear();
-    fThreadRequests.clear();
+    fQueue->Clear();
     for (auto& l : fThreadPoolIO)
         if (l->Tag >= 0)
             l->Tag = kLoaderCancelled;
@@ -367,8 +304,8 @@ void TRSCustomMView::StarterExecute(std::stop_token Stop) {
     std::unique_lock<std::recursive_mutex> lock(fThreadCS);
     while (!Stop.stop_requested()) {
         CleanLoaderPool();
-        PruneRequests();
-        while (!Stop.stop_requested() && !fThreadRequests.empty() &&
+        fQueue->Prune();
+        while (!Stop.stop_requested() && !fQueue->Empty() &&
                static_cast<int32_t>(fThreadPoolIO.size()) < std::max(fThreadPoolSize, 1))
             StartOneRequest();
         UpdateJobCounters();
@@ -380,9 +317,7 @@ void TRSCustomMView::StarterExecute(std::stop_token Stop) {
 }
 
 void TRSCustomMView::StartOneRequest() {
-    const int32_t p = NextRequestPosition(fThreadRequests, fDeproritizeLargeImages > 0);
-    const int32_t idx = RequestEntry(fThreadRequests[p]);
-    fThreadRequests.erase(fThreadRequests.begin() + p);
+    const int32_t idx = fQueue->Take();
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || info->image)
         return;
@@ -395,7 +330,7 @@ void TRSCustomMView::StartOneRequest() {
         l->IO->SetBackground(info->Background);
         const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
                                 fStoreType != TRSStoreType::rstNormal &&
-                                info->FileSize > fDeproritizeLargeImages;
+                                info->FileSize > fQueue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
         l->IO->OnAsyncCallDone = [this, l](TObject*, const TRSIOAsyncResult&) { ImageLoadFinished(l); };
@@ -752,9 +687,7 @@ int32_t TRSCustomMView::OnDemandIOCount() const {
 
 int32_t TRSCustomMView::RequestIndex(int32_t Position) const {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    if (Position < 0 || Position >= static_cast<int32_t>(fThreadRequests.size()))
-        return -1;
-    return RequestEntry(fThreadRequests[static_cast<size_t>(Position)]);
+    return fQueue->Entry(Position);
 }
 
 bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
@@ -878,6 +811,30 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     c.Font().SetColor(clBlue);
     c.TextOut((W - tw) / 2, (H - th) / 2, "?");
     Bitmap.Assign(&page);
+}
+
+int32_t TRSCustomMView::LookAhead() const {
+    return fQueue->LookAhead;
+}
+
+void TRSCustomMView::SetLookAhead(int32_t Value) {
+    fQueue->LookAhead = std::max(0, Value);
+}
+
+int32_t TRSCustomMView::MaintainInvisibleImages() const {
+    return fQueue->MaintainInvisibleImages;
+}
+
+void TRSCustomMView::SetMaintainInvisibleImages(int32_t Value) {
+    fQueue->MaintainInvisibleImages = std::max(-1, Value);
+}
+
+int64_t TRSCustomMView::DeproritizeLargeImages() const {
+    return fQueue->DeproritizeLargeImages;
+}
+
+void TRSCustomMView::SetDeproritizeLargeImages(int64_t Value) {
+    fQueue->DeproritizeLargeImages = std::max<int64_t>(0, Value);
 }
 
 } // namespace rs

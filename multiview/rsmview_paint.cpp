@@ -12,6 +12,8 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
+#include "rsmcelllook.h"
+#include "rsmloadqueue.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rstheme.h"
@@ -30,7 +32,7 @@ void TRSCustomMView::SetEnableImageCaching(bool Value) {
 }
 
 void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
-    StoreAndRepaint(fThumbnailDisplayFilter, Value, true);
+    StoreAndRepaint(fLook->ThumbnailDisplayFilter, Value, true);
 }
 
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
@@ -102,7 +104,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     }
     W = std::max(W, 1);
     H = std::max(H, 1);
-    TResampleFilter f = fThumbnailDisplayFilter;
+    TResampleFilter f = fLook->ThumbnailDisplayFilter;
     const bool bwShrink = src.PixelFormat() == TRSPixelFormat::rs1g && (W < src.Width() || H < src.Height());
     if (bwShrink || (f == TResampleFilter::rfNone && W < 2.5 * AW && H < 2.5 * AH))
         f = TResampleFilter::rfFastLinear;
@@ -128,8 +130,8 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
         H *= 2;
         ResampleBitmapInPlace(*t, TResampleFilter::rfNearest, W, H);
     }
-    if (fThumbsRounded > 0) {
-        const int32_t r = std::min(AW, AH) / fThumbsRounded;
+    if (fLook->ThumbsRounded > 0) {
+        const int32_t r = std::min(AW, AH) / fLook->ThumbsRounded;
         RoundImageBitmap(*t, r, r);
     }
     if (sh < 1) {
@@ -220,9 +222,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TR
         dw = icon->Width();
         dh = icon->Height();
     }
-    const TResampleFilter f = fThumbnailDisplayFilter == TResampleFilter::rfNone
+    const TResampleFilter f = fLook->ThumbnailDisplayFilter == TResampleFilter::rfNone
                                   ? TResampleFilter::rfFastLinear
-                                  : fThumbnailDisplayFilter;
+                                  : fLook->ThumbnailDisplayFilter;
     ResampleBitmapInPlace(*icon, f, std::max(dw, 1), std::max(dh, 1));
     if (sh >= 1)
         SoftShadowBitmap(*icon, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
@@ -255,14 +257,12 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     TCanvas& c = *fCell.Dest->Canvas();
     c.SetFont(Font);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
-    const bool selectedColor = fCell.Selected && fSelectedFontColor != clNone;
-    const TColor fontColor = ThemeColor(
-        selectedColor ? 13 : 12, selectedColor ? fSelectedFontColor : Font.Color(), TStyleElement::seFont);
-    if (fontColor != clNone)
-        c.Font().SetColor(fontColor);
-    TBrushStyle backStyle = fTextBackgroundStyle;
-    TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
-    TRSMTruncSide truncSide = fTextTruncSide;
+    const TRSMTextLook look = fLook->TextLook(fCell.Selected, Font.Color());
+    if (look.FontColor != clNone)
+        c.Font().SetColor(look.FontColor);
+    TBrushStyle backStyle = look.BackStyle;
+    TColor backColor = look.BackColor;
+    TRSMTruncSide truncSide = look.TruncSide;
     if (!MeasureOnly && OnGetTextEx) {
         OnGetTextEx(this, fCell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
         if (Text.empty())
@@ -357,7 +357,7 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
     if (hh <= 0)
         return;
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    if (fFillThumbnail) {
+    if (fLook->FillThumbnail) {
         TRSViewBackgroundParams p = ThemedBackgroundParams();
         p.X = 0;
         p.Y = 0;
@@ -390,9 +390,11 @@ void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Ki
     }
     c.SetFont(fInfoTextFont);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
-    TBrushStyle backStyle = fTextBackgroundStyle;
-    TColor backColor = ThemeColor(5, fTextBackgroundColor, TStyleElement::seClient);
-    TRSMTruncSide truncSide = fTextTruncSide;
+    // The caption's colour is the font's; the line's background and truncation as a cell's.
+    const TRSMTextLook look = fLook->TextLook(false, fInfoTextFont.Color());
+    TBrushStyle backStyle = look.BackStyle;
+    TColor backColor = look.BackColor;
+    TRSMTruncSide truncSide = look.TruncSide;
     if (OnGetTextEx) {
         OnGetTextEx(this, -1, Position, caption, c.Font(), backStyle, backColor, truncSide);
         if (caption.empty())
@@ -439,14 +441,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     if (OnBeforeImageDraw)
         OnBeforeImageDraw(this, idx, X, Y, &c);
     // A frame picture behind the cell; the cell's content goes into its frame rectangle.
-    const bool framed = fThumbnailFrame && fThumbnailFrameSelected;
+    const bool framed = fLook->Framed();
     if (framed) {
         c.StretchDraw(TRect{X, Y, X + cw - tbw, Y + ch},
-                      Selected ? *fThumbnailFrameSelected : *fThumbnailFrame);
-        cw = fThumbnailFrameRect.Width();
-        ch = fThumbnailFrameRect.Height();
-        X += fThumbnailFrameRect.Left;
-        Y += fThumbnailFrameRect.Top;
+                      Selected ? *fLook->ThumbnailFrameSelected() : *fLook->ThumbnailFrame());
+        cw = fLook->ThumbnailFrameRect().Width();
+        ch = fLook->ThumbnailFrameRect().Height();
+        X += fLook->ThumbnailFrameRect().Left;
+        Y += fLook->ThumbnailFrameRect().Top;
     }
     if (OnBeforeImageDrawEx) {
         TRect r{0, 0, cw, ch};
@@ -472,7 +474,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             texts[2].clear();
         }
         if ((fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames) &&
-            fThumbnailsBorderWidth == 0) {
+            fLook->ThumbnailsBorderWidth == 0) {
             const TFont* fonts[3] = {&fTopTextFont, &fBottomTextFont, &fInfoTextFont};
             int32_t widest = 0;
             for (int k : {0, 2, 1})
@@ -483,40 +485,24 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         }
     }
 
-    // Background.
-    TColor back = clNone;
+    // Background and border.
     const bool hover = idx == fHoverLastIdx && fDisplayMode != TRSMDisplayMode::mdSingle;
-    if (!fFillThumbnail)
-        back = clNone;
-    else if (fThumbnailOptionsEx.Contains(rstxFillWithImgBackground))
-        back = Info.Background;
-    else if (fThumbnailsBackgroundHover != clNone && !Selected && hover)
-        back = ThemeColor(6, fThumbnailsBackgroundHover, TStyleElement::seClient);
-    else if (!Selected)
-        back = ThemeColor(5, fThumbnailsBackground != clNone ? fThumbnailsBackground : Background(),
-                          TStyleElement::seClient);
-    else if (Enabled())
-        back = ThemeColor(7,
-                          fThumbnailsBackgroundSelected != clNone
-                              ? fThumbnailsBackgroundSelected
-                              : (fThumbnailsBackground != clNone ? fThumbnailsBackground : Background()),
-                          TStyleElement::seClient);
-    else
-        back = ThemeColor(8, cl3DLight, TStyleElement::seClient);
-    int32_t bw = fThumbnailsBorderWidth;
-    if (Selected && (Focused() || fSelectionWidthNoFocus < 0) && fSelectionWidth >= 0)
-        bw = fSelectionWidth;
-    else if (Selected && fSelectionWidthNoFocus >= 0)
-        bw = fSelectionWidthNoFocus;
-    TColor border = clNone;
-    if (bw >= 1 && fDisplayMode != TRSMDisplayMode::mdSingle)
-        border = !Enabled() ? ThemeColor(11, clBtnShadow, TStyleElement::seBorder)
-                 : Selected ? ThemeColor(10, fSelectionColor, TStyleElement::seBorder)
-                            : ThemeColor(9, fThumbnailsBorderColor, TStyleElement::seBorder);
-    TRSBackgroundStyle backStyle = fThumbnailsBackgroundStyle;
+    TRSMCellState state;
+    state.Selected = Selected;
+    state.Hover = hover;
+    state.Enabled = Enabled();
+    state.Focused = Focused();
+    state.Single = fDisplayMode == TRSMDisplayMode::mdSingle;
+    state.ImageBackgroundFill = fThumbnailOptionsEx.Contains(rstxFillWithImgBackground);
+    state.ImageBackground = Info.Background;
+    state.ViewBackground = Background();
+    TRSMCellColors colors = fLook->CellColors(state);
+    TColor back = colors.Back, border = colors.Border;
+    int32_t bw = colors.BorderWidth;
+    TRSBackgroundStyle backStyle = colors.BackStyle;
     if (OnGetColors)
         OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
-    const bool curved = fThumbnailsBorderCurved && fStyle != TRSMStyle::rsmsACD;
+    const bool curved = fLook->ThumbnailsBorderCurved && fStyle != TRSMStyle::rsmsACD;
     if (back != clNone) {
         if (fw == 0)
             fw = cw;
@@ -556,16 +542,17 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         dw = t.Width();
         dh = t.Height();
         place(dw, dh);
-        t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh, fEnableAlphaChannel,
-                          false, 255, TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
+        t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
+                          fLook->EnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
+                          TRSRenderOperation::rslNormal, 1.0);
         drawn = true;
     };
     if (!Info.cacheImage && Info.image) {
         if (std::unique_ptr<TRSBitmap> t = MakeDisplayThumbnail(idx, Info, AW, AH, dw, dh)) {
             place(t->Width(), t->Height());
             t->RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, t->Width(),
-                               t->Height(), fEnableAlphaChannel, false, 255, fThumbnailDisplayFilter, true,
-                               TRSRenderOperation::rslNormal, 1.0);
+                               t->Height(), fLook->EnableAlphaChannel, false, 255,
+                               fLook->ThumbnailDisplayFilter, true, TRSRenderOperation::rslNormal, 1.0);
             drawn = true;
             if (fEnableImageCaching) {
                 Info.cacheImage = fCacheList->AddRSBitmap(t.get());
@@ -610,11 +597,11 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             iconShown = true;
         }
     }
-    if (drawn && fThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
+    if (drawn && fLook->ThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
-        c.Pen().SetColor(fThumbnailsInternalBorderColor);
+        c.Pen().SetColor(fLook->ThumbnailsInternalBorderColor);
         c.Rectangle(xD + Info.InternalRect.Left, yD + Info.InternalRect.Top, xD + Info.InternalRect.Right,
                     yD + Info.InternalRect.Bottom);
     }
@@ -735,8 +722,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                     shownLast = i;
                 }
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-            fShownFirst = shownFirst;
-            fShownLast = shownLast;
+            fQueue->SetShown(shownFirst, shownLast);
         }
         // Entries outside the candidates are off screen and change nothing below: from the
         // first entry on, only the candidates are walked.
@@ -784,7 +770,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             bool selected = idx == fSelectedImage ||
                             (fEnableMultiSelect && std::find(fMultiSelected.begin(), fMultiSelected.end(),
                                                              idx) != fMultiSelected.end());
-            selected = selected && fVisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
+            selected = selected && fLook->VisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
             if (!info->image && !info->cacheImage)
                 fAllDisplayed = false;
             DrawThumbnail(Dest, *info, idx, selected);
@@ -795,12 +781,13 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         DrawColumnHeaders(Dest);
         // Look-ahead: the entries after the screen are queued behind everything else, unless
         // the disk cache holds their thumbnails (a loader would decode the file instead).
-        if (fLookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+        const int32_t lookAhead = fQueue->LookAhead, keep = fQueue->MaintainInvisibleImages;
+        if (lookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
             {
                 std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                fLookAheadList.clear();
+                fQueue->ClearLookAhead();
             }
-            const int32_t m = std::min(fLookAhead, count - 1 - last);
+            const int32_t m = std::min(lookAhead, count - 1 - last);
             const TPoint area = DrawnImageArea(LayoutParams());
             for (int32_t i = last + 1; i <= last + m; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
@@ -814,15 +801,15 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)
-                        fLookAheadList.push_back(i);
+                        fQueue->AddLookAhead(i);
                 }
                 if (wanted)
                     RequestImage(i, -1);
             }
         }
         // Entries far from the screen give up their pixels (they can be read again).
-        if (fMaintainInvisibleImages >= 0 && first >= 0) {
-            const int32_t m = std::max(fLookAhead, fMaintainInvisibleImages);
+        if (keep >= 0 && first >= 0) {
+            const int32_t m = std::max(lookAhead, keep);
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
             for (int32_t i = 0; i < count; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
@@ -874,17 +861,7 @@ void TRSCustomMView::PaintToCanvas(TCanvas& DestCanvas, const TRect& PaintRect) 
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,
                                         const TRect& FrameRect) {
-    const auto copyOf = [](const TBitmap* B) {
-        std::unique_ptr<TBitmap> out;
-        if (B) {
-            out = std::make_unique<TBitmap>();
-            out->Assign(*B);
-        }
-        return out;
-    };
-    fThumbnailFrame = copyOf(Frame);
-    fThumbnailFrameSelected = copyOf(FrameSelected);
-    fThumbnailFrameRect = FrameRect;
+    fLook->SetThumbnailFrames(Frame, FrameSelected, FrameRect);
     ClearAllImageCaches();
     InvalidateClient();
 }
@@ -894,14 +871,6 @@ TRSViewBackgroundParams TRSCustomMView::ThemedBackgroundParams() {
     p.A = ThemeColor(1, p.A, TStyleElement::seClient);
     p.GradientEndColor = ThemeColor(3, p.GradientEndColor, TStyleElement::seClient);
     return p;
-}
-
-TColor TRSCustomMView::ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const {
-    // The system style keeps the cells' own colours (its list item colours are the
-    // desktop's, not the light defaults the view is drawn in); a custom style replaces them.
-    if (!IsControlCustomStyleActive(this))
-        return Color;
-    return GetThemedColor(this, Kind, Color, fStyleElements.Contains(Element), false);
 }
 
 } // namespace rs

@@ -7,7 +7,9 @@
 #include "forms.h"
 #include "graphics.h"
 #include "rsmath.h"
+#include "rsmcelllook.h"
 #include "rsmview.h"
+#include "rsmview_press_p.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -25,6 +27,10 @@ bool ShiftHas(const TShiftState& S, TShiftStateItem I) {
 
 // ---------------------------------------------------------------------------------------
 // Notifications of the selection
+
+int32_t TRSCustomMView::MouseDownThumbIndex() const {
+    return fPress->HSIdx;
+}
 
 bool TRSCustomMView::DoSelectionChanging(int32_t NewIndex) {
     bool allow = true;
@@ -68,7 +74,7 @@ void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
     HideTextEditor(false);
     if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
         return;
-    const bool inv = Invalidate && fVisibleSelection;
+    const bool inv = Invalidate && fLook->VisibleSelection;
     if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
         InvalidateImage(fSelectedImage);
     if (fEnableMultiSelect) {
@@ -372,87 +378,36 @@ void TRSCustomMView::UncheckAll() {
     InvalidateClient();
 }
 
-TPoint PlaceBoxInCell(const TRect& Cell, int32_t W, int32_t H, TRSMCheckboxPos Pos, int32_t HM, int32_t VM) {
-    using enum TRSMCheckboxPos;
-    const bool right = Pos == rscpTopRight || Pos == rscpBottomRight || Pos == rscpCenterRight;
-    const bool bottom = Pos == rscpBottomLeft || Pos == rscpBottomRight;
-    const bool centre = Pos == rscpCenterLeft || Pos == rscpCenterRight;
-    const int32_t x = right ? Cell.Right - W - HM : Cell.Left + HM;
-    const int32_t y = centre   ? Cell.Top + (Cell.Bottom - H - Cell.Top) / 2
-                      : bottom ? Cell.Bottom - H - VM
-                               : Cell.Top + VM;
-    return TPoint{x, y};
-}
-
-TRSMCheckboxPos TRSCustomMView::EffectiveCheckboxPos() const {
-    if (fCheckboxPos != TRSMCheckboxPos::rscpAutomatic)
-        return fCheckboxPos;
-    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
-                      fStyle == TRSMStyle::rsmsFilenames;
-    return wide ? TRSMCheckboxPos::rscpCenterLeft : TRSMCheckboxPos::rscpTopLeft;
-}
-
 std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
-    const TColor back = fThumbnailsBackground != clNone ? fThumbnailsBackground : Background();
+    const TColor back = fLook->CellBackground(Background());
     auto b = std::make_unique<TBitmap>();
     DrawStyleCheckBox(*b, Checked, back);
     return b;
 }
 
-void TRSCustomMView::EnsureCheckImages() {
-    if (!fCheckedBitmap)
-        fCheckedBitmap = CreateDefaultCheckImage(true);
-    if (!fUncheckedBitmap)
-        fUncheckedBitmap = CreateDefaultCheckImage(false);
-}
-
 void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
                                        TBitmap* CustomUncheckedImage) {
-    fCheckboxMarginH = iHorzMargin;
-    fCheckboxMarginV = iVertMargin;
-    auto take = [](std::unique_ptr<TBitmap>& Own, TBitmap* Custom) {
-        if (!Custom) {
-            Own.reset();
-            return;
-        }
-        if (!Own)
-            Own = std::make_unique<TBitmap>();
-        Own->Assign(*Custom);
-    };
-    take(fCheckedBitmap, CustomCheckedImage);
-    take(fUncheckedBitmap, CustomUncheckedImage);
+    fControls.CheckboxMarginH = iHorzMargin;
+    fControls.CheckboxMarginV = iVertMargin;
+    fControls.SetCheckImages(CustomCheckedImage, CustomUncheckedImage);
     InvalidateClient();
 }
 
 int32_t TRSCustomMView::CheckboxIndent() const {
-    using enum TRSMCheckboxPos;
-    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
-                      fStyle == TRSMStyle::rsmsFilenames;
-    const bool left = fCheckboxPos == rscpTopLeft || fCheckboxPos == rscpBottomLeft ||
-                      fCheckboxPos == rscpCenterLeft || fCheckboxPos == rscpAutomatic;
-    if (fCheckboxes != TRSMCheckboxType::rscbAlways || !wide || !left || !fCheckedBitmap)
-        return 0;
-    return fCheckedBitmap->Width() + 2 * TruncToInt32(DPIFactor() * fCheckboxMarginH);
+    return fControls.CheckboxIndent(fStyle, DPIFactor());
 }
 
 TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || !fCheckedBitmap)
+    if (!ImageInfo(idx) || !fControls.CheckedImage())
         return TRect{};
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    const TRect r{info->X, info->Y, info->X + cell.X + CheckboxIndent(), info->Y + cell.Y};
-    const int32_t w = fCheckedBitmap->Width(), h = fCheckedBitmap->Height();
-    TPoint p = PlaceBoxInCell(r, w, h, EffectiveCheckboxPos(), TruncToInt32(DPIFactor() * fCheckboxMarginH),
-                              TruncToInt32(DPIFactor() * fCheckboxMarginV));
-    if (InClient) {
-        p.X -= fViewX;
-        p.Y -= fViewY;
-    }
-    return TRect{p.X, p.Y, p.X + w, p.Y + h};
+    TRect r = fControls.CheckboxRect(CellRectOf(idx), fStyle, DPIFactor());
+    if (InClient)
+        OffsetRect(r, -fViewX, -fViewY);
+    return r;
 }
 
 int32_t TRSCustomMView::CheckboxAtPos(int32_t X, int32_t Y) {
-    if (fCheckboxes == TRSMCheckboxType::rscbNone || !fCheckedBitmap)
+    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || !fControls.CheckedImage())
         return -1;
     const int32_t idx = ImageAtPoint(X, Y, true, true);
     if (idx < 0)
@@ -473,14 +428,14 @@ bool TRSCustomMView::ClickCheckbox(int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
-    if (fCheckboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
+    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
         return;
-    EnsureCheckImages();
+    fControls.EnsureCheckImages([this](bool Checked) { return CreateDefaultCheckImage(Checked); });
     const bool checked = GetChecked(idx);
-    if (!checked && !Hover && fCheckboxes != TRSMCheckboxType::rscbAlways)
+    if (!checked && !Hover && fControls.Checkboxes != TRSMCheckboxType::rscbAlways)
         return;
     const TRect r = CheckboxRect(idx, true);
-    Canvas.Draw(r.Left, r.Top, checked ? *fCheckedBitmap : *fUncheckedBitmap);
+    Canvas.Draw(r.Left, r.Top, checked ? *fControls.CheckedImage() : *fControls.UncheckedImage());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -492,14 +447,14 @@ void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Heigh
                                      int32_t VMargin, int32_t Spacing) {
     OnGetButton = std::move(GetButtonEvent);
     OnButtonClick = std::move(ButtonClickEvent);
-    fButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
-    fButtonWidth = std::max(0, Width);
-    fButtonHeight = std::max(0, Height);
-    fButtonPos = Position;
-    fButtonsVert = AlignVert;
-    fButtonMarginH = HMargin;
-    fButtonMarginV = VMargin;
-    fButtonSpacing = Spacing;
+    fControls.ButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
+    fControls.ButtonWidth = std::max(0, Width);
+    fControls.ButtonHeight = std::max(0, Height);
+    fControls.ButtonPos = Position;
+    fControls.ButtonsVert = AlignVert;
+    fControls.ButtonMarginH = HMargin;
+    fControls.ButtonMarginV = VMargin;
+    fControls.ButtonSpacing = Spacing;
     InvalidateClient();
 }
 
@@ -512,57 +467,30 @@ TRect TRSCustomMView::CellRectOf(int32_t idx) {
 }
 
 TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
-    using enum TRSMCheckboxPos;
-    const bool wide = fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsColumns ||
-                      fStyle == TRSMStyle::rsmsFilenames;
-    const TRSMCheckboxPos pos = fButtonPos != rscpAutomatic ? fButtonPos
-                                : wide                      ? rscpCenterRight
-                                                            : rscpTopRight;
-    const bool right = pos == rscpTopRight || pos == rscpBottomRight || pos == rscpCenterRight;
-    const bool bottom = pos == rscpBottomLeft || pos == rscpBottomRight;
-    const double f = DPIFactor();
-    const int32_t w = TruncToInt32(f * fButtonWidth), h = TruncToInt32(f * fButtonHeight);
-    const int32_t step = TruncToInt32(f * (fButtonWidth + fButtonSpacing));
-    // Button 0 is the leftmost or topmost whichever side the row starts from.
-    const int32_t slot = (fButtonsVert && bottom) || (!fButtonsVert && right) ? fButtonCount - 1 - i : i;
-    TPoint p = PlaceBoxInCell(CellRect, w, h, pos, TruncToInt32(f * fButtonMarginH),
-                              TruncToInt32(f * fButtonMarginV));
-    if (fButtonsVert)
-        p.Y += (bottom ? -1 : 1) * slot * step;
-    else
-        p.X += (right ? -1 : 1) * slot * step;
-    if (InClient) {
-        p.X -= fViewX;
-        p.Y -= fViewY;
-    }
-    return TRect{p.X, p.Y, p.X + w, p.Y + h};
+    TRect r = fControls.ButtonRect(i, CellRect, fStyle, DPIFactor());
+    if (InClient)
+        OffsetRect(r, -fViewX, -fViewY);
+    return r;
 }
 
 int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
-    if (fButtonCount <= 0)
+    if (fControls.ButtonCount <= 0)
         return 0;
-    const double f = DPIFactor();
-    const double per = f * (fButtonWidth + fButtonSpacing);
-    const int32_t extent = RoundToInt32(fButtonsVert ? per : per * fButtonCount);
-    if (!CheckFit)
-        return extent;
-    const int32_t share = fStyle == TRSMStyle::rsmsColumns                                             ? 20
-                          : fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames ? 30
-                                                                                                       : 75;
-    const TPoint cell = rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false);
-    return static_cast<int64_t>(extent) * 100 > static_cast<int64_t>(cell.X) * share ? 0 : extent;
+    const int32_t cellWidth =
+        CheckFit ? rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false).X : -1;
+    return fControls.ButtonsExtent(fStyle, DPIFactor(), cellWidth);
 }
 
 int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
     ButtonIdx = -1;
-    if (fButtonCount <= 0 || ButtonsExtent(true) == 0)
+    if (fControls.ButtonCount <= 0 || ButtonsExtent(true) == 0)
         return -1;
     const int32_t idx = ImageAtPoint(X, Y, true, true);
     if (idx < 0)
         return -1;
     const TRect cell = CellRectOf(idx);
     const int32_t dx = X + fViewX, dy = Y + fViewY;
-    for (int32_t i = 0; i < fButtonCount; ++i) {
+    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
         const TRect r = ButtonRect(i, cell, false);
         if (dx >= r.Left && dx <= r.Right && dy >= r.Top && dy <= r.Bottom) {
             ButtonIdx = i;
@@ -583,13 +511,13 @@ bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
-    if (fButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
+    if (fControls.ButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
         return;
     const double f = DPIFactor();
-    const int32_t w = TruncToInt32(f * fButtonWidth), h = TruncToInt32(f * fButtonHeight);
+    const int32_t w = TruncToInt32(f * fControls.ButtonWidth), h = TruncToInt32(f * fControls.ButtonHeight);
     if (w <= 0 || h <= 0)
         return;
-    for (int32_t i = 0; i < fButtonCount; ++i) {
+    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
         TRSBitmap b;
         b.Allocate(w, h, TRSPixelFormat::rs24RGB);
         b.SetModified(false);
@@ -614,7 +542,8 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
     if (ShiftHas(Shift, TShiftStateItem::ssCtrl) || shift ||
         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey))
         fMultiSelecting = true;
-    if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) || (X == fHSX1 && Y == fHSY1)) {
+    if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) ||
+        (X == fPress->HSX1 && Y == fPress->HSY1)) {
         const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
         if (idx >= 0) {
             const int32_t cur = fSelectedImage;
@@ -645,9 +574,10 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
     } else {
         // The rubber band: every image whose cell meets the rectangle from the press point
         // (where it lies now) to the pointer, in document coordinates.
-        if (!ShiftHas(fEventShift, TShiftStateItem::ssShift))
+        if (!ShiftHas(fPress->EventShift, TShiftStateItem::ssShift))
             DeselectNoUpdate(true);
-        const int32_t x0 = fHSX1 + fHSVX1, y0 = fHSY1 + fHSVY1, x1 = X + fViewX, y1 = Y + fViewY;
+        const int32_t x0 = fPress->HSX1 + fPress->HSVX1, y0 = fPress->HSY1 + fPress->HSVY1, x1 = X + fViewX,
+                      y1 = Y + fViewY;
         const TRect band{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
         const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
         // The band adds to what the press kept, whatever the keys.
@@ -694,7 +624,7 @@ void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, 
 void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     (void)ClientPt;
     (void)Shift;
-    fDoubleClicking = true;
+    fPress->DoubleClicking = true;
     fPrevSelectedImage = -1;
     KillWindowTimer(kEditTimerId);
 }
@@ -702,10 +632,10 @@ void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftStat
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseDown(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
-    fEventShift = Shift;
+    fPress->EventShift = Shift;
     fPrevSelectedImage = -1;
-    if (fDoubleClicking || ShiftHas(Shift, TShiftStateItem::ssDouble)) {
-        fDoubleClicking = false;
+    if (fPress->DoubleClicking || ShiftHas(Shift, TShiftStateItem::ssDouble)) {
+        fPress->DoubleClicking = false;
         return;
     }
     const bool ctrl = ShiftHas(Shift, TShiftStateItem::ssCtrl);
@@ -719,23 +649,23 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
         fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
         return;
     }
-    if (fDrawMouseSelection)
+    if (fPress->DrawMouseSelection)
         InvalidateClient();
     HideTextEditor(true);
     if (Visible() && Enabled())
         SetFocus();
-    fHSX1 = X;
-    fHSY1 = Y;
-    fHSVX1 = fViewX;
-    fHSVY1 = fViewY;
-    fHSIdx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
-    fHSIdxSelected = IsSelected(ImageAtPoint(X, Y, true, true));
-    fSelectIdxOnMouseUp = fHSIdxSelected && !ctrl && !forceCtrl && !shift ? fHSIdx : -1;
-    fLHSIdx = fHSIdx;
-    fLastRegionIdx = ImageAtPoint(X, Y, true, true);
-    fHaveMultiselected = false;
+    fPress->HSX1 = X;
+    fPress->HSY1 = Y;
+    fPress->HSVX1 = fViewX;
+    fPress->HSVY1 = fViewY;
+    fPress->HSIdx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
+    fPress->HSIdxSelected = IsSelected(ImageAtPoint(X, Y, true, true));
+    fPress->SelectIdxOnMouseUp = fPress->HSIdxSelected && !ctrl && !forceCtrl && !shift ? fPress->HSIdx : -1;
+    fPress->LHSIdx = fPress->HSIdx;
+    fPress->LastRegionIdx = ImageAtPoint(X, Y, true, true);
+    fPress->HaveMultiselected = false;
     fChangedSel = false;
-    fMDown = true;
+    fPress->MDown = true;
     RightClickAsLeft(Button, Shift, X, Y);
     // An animation takes the left button: its slider, its bar, or the image under the point.
     if (fAnimation) {
@@ -770,7 +700,7 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
         fMultiSelecting = wasMulti;
         SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
         fSelectInclusive = wasInclusive;
-        fHaveMultiselected = true;
+        fPress->HaveMultiselected = true;
     } else if (!IsSelected(idx)) {
         if (idx >= 0)
             fShiftStartIdx = idx;
@@ -787,9 +717,9 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
 void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseMove(Shift, X, Y);
     TUserActionScope user(*this);
-    fEventShift = Shift;
-    fLastMouseMoveX = X;
-    fLastMouseMoveY = Y;
+    fPress->EventShift = Shift;
+    fPress->LastMouseMoveX = X;
+    fPress->LastMouseMoveY = Y;
     if (fResizingTextColClickX < 0)
         fResizingTextColIdx = -1;
     struct TCursorBack {
@@ -799,19 +729,19 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
-    const bool keep = !(fHSIdxSelected &&
+    const bool keep = !(fPress->HSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     // An application's drag of the entries holds the selection still.
     if (fDragging)
         return;
     if (fAnimation) {
-        if (fAnimSliderDrag && fMDown && MouseCapture()) {
+        if (fAnimSliderDrag && fPress->MDown && MouseCapture()) {
             fAnimation->MoveScrollbarSliderTo(X);
             SetSelectedImage(fAnimation->CurrentImage());
         }
         return;
     }
-    if (!fMDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
+    if (!fPress->MDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
@@ -827,34 +757,34 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         bool allowed = keep;
         if (keep && passed != fSelectedImage && passed >= 0)
             allowed = DoSelectionChanging(passed);
-        if ((allowed && passed != fLHSIdx && passed != -1) ||
-            (region && (inCell != fLastRegionIdx || inCell == -1))) {
-            fLHSIdx = passed;
-            fLastRegionIdx = inCell;
+        if ((allowed && passed != fPress->LHSIdx && passed != -1) ||
+            (region && (inCell != fPress->LastRegionIdx || inCell == -1))) {
+            fPress->LHSIdx = passed;
+            fPress->LastRegionIdx = inCell;
             const bool wasInclusive = fSelectInclusive, wasMulti = fMultiSelecting;
             fMultiSelecting = ShiftHas(Shift, TShiftStateItem::ssCtrl) ||
                               fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
             fSelectInclusive = true;
             if (!fMultiSelecting)
                 DeselectNoUpdate(true);
-            AddToSelection(std::max(0, fHSIdx), true);
+            AddToSelection(std::max(0, fPress->HSIdx), true);
             fMultiSelecting = wasMulti;
             SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
             fSelectInclusive = wasInclusive;
-            fHaveMultiselected = true;
+            fPress->HaveMultiselected = true;
         }
         if (!scroll) {
             // Scrolling while the pointer is past (or near) an edge.
             auto excess = [](int32_t p, int32_t size) { return p < 0 ? -p / 3 : std::max(0, p - size) / 2; };
             const int32_t step = std::max({10, excess(Y, ClientHeight()), excess(X, ClientWidth())});
             int32_t nx = fViewX, ny = fViewY;
-            if (std::abs(Y - fHSY1) > 10) {
+            if (std::abs(Y - fPress->HSY1) > 10) {
                 if (Y < 20 && fViewY > 0)
                     ny -= step;
                 else if (Y > ClientHeight() - 20 && ClientHeight() < fVHeight && fViewY < fVHeight)
                     ny += step;
             }
-            if (std::abs(X - fHSX1) > 10) {
+            if (std::abs(X - fPress->HSX1) > 10) {
                 if (X < 20 && fViewX > 0)
                     nx -= step;
                 else if (X > ClientWidth() - 20 && ClientWidth() < fVWidth && fViewX < fVWidth)
@@ -872,17 +802,18 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
             }
         }
         if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect)) {
-            if (fDrawMouseSelection)
-                InvalidateClientRect(fDrawMouseSelectionRect);
-            fDrawMouseSelection = true;
-            const int32_t px = fHSX1 + fHSVX1 - fViewX, py = fHSY1 + fHSVY1 - fViewY;
-            fDrawMouseSelectionRect =
+            if (fPress->DrawMouseSelection)
+                InvalidateClientRect(fPress->DrawMouseSelectionRect);
+            fPress->DrawMouseSelection = true;
+            const int32_t px = fPress->HSX1 + fPress->HSVX1 - fViewX,
+                          py = fPress->HSY1 + fPress->HSVY1 - fViewY;
+            fPress->DrawMouseSelectionRect =
                 TRect{std::min(px, X), std::min(py, Y), std::max(px, X), std::max(py, Y)};
-            InvalidateClientRect(fDrawMouseSelectionRect);
+            InvalidateClientRect(fPress->DrawMouseSelectionRect);
         }
     }
-    if (scroll && (X != fHSX1 || Y != fHSY1)) {
-        SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
+    if (scroll && (X != fPress->HSX1 || Y != fPress->HSY1)) {
+        SetViewXY(fPress->HSVX1 + fPress->HSX1 - X, fPress->HSVY1 + fPress->HSY1 - Y);
         DoViewChange(0);
     }
 }
@@ -918,9 +849,9 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
     if (fHoverLastPos.X < 0)
         fHoverLastPos = TPoint{X, Y};
-    const bool boxes = fCheckboxes == TRSMCheckboxType::rscbShowOnHover;
+    const bool boxes = fControls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
     const bool colour =
-        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fThumbnailsBackgroundHover != clNone;
+        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fLook->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
         return;
     // Nothing until the pointer has moved more than 10 pixels from where hovering started.
@@ -945,35 +876,35 @@ void TRSCustomMView::MouseEnterLeave(bool Entered) {
 }
 
 void TRSCustomMView::ContinueDragging() {
-    if (!fMDown || !MouseCapture())
+    if (!fPress->MDown || !MouseCapture())
         return;
     // The pointer rests where the last move left it.
-    TShiftState s = fEventShift;
+    TShiftState s = fPress->EventShift;
     s.Include(TShiftStateItem::ssLeft);
-    MouseMove(s, fLastMouseMoveX, fLastMouseMoveY);
+    MouseMove(s, fPress->LastMouseMoveX, fPress->LastMouseMoveY);
 }
 
 void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
-    fEventShift = Shift;
+    fPress->EventShift = Shift;
     // The window system reports the second press of a double click before the double click
     // itself, so the mark the double click leaves would swallow the next press: the
     // release ends the double click.
-    fDoubleClicking = false;
+    fPress->DoubleClicking = false;
     if (fResizingTextColIdx >= 0) {
         // The column stays grabbed until a move finds no border under the pointer.
         fResizingTextColClickX = -1;
         return;
     }
-    if (fDrawMouseSelection) {
-        fDrawMouseSelection = false;
-        InvalidateClientRect(fDrawMouseSelectionRect);
-        fDrawMouseSelectionRect = TRect{};
+    if (fPress->DrawMouseSelection) {
+        fPress->DrawMouseSelection = false;
+        InvalidateClientRect(fPress->DrawMouseSelectionRect);
+        fPress->DrawMouseSelectionRect = TRect{};
     }
-    if (!fMDown)
+    if (!fPress->MDown)
         return;
-    fMDown = false;
+    fPress->MDown = false;
     if (Playing() || fDragging)
         return;
     if (fAnimation) {
@@ -984,12 +915,12 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (Button != TMouseButton::mbLeft)
         return;
     const bool select = fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect);
-    const bool keep = !(fHSIdxSelected &&
+    const bool keep = !(fPress->HSIdxSelected &&
                         fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
         if (ClickCheckbox(X, Y) || ClickButton(X, Y))
             return;
-        if (!fHaveMultiselected && select &&
+        if (!fPress->HaveMultiselected && select &&
             DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
             SelectAtPos(X, Y, Shift);
     } else if (int32_t b = -1;
@@ -997,16 +928,16 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
         // The click decided at the release: a plain click on one image of a selection
         // leaves that image alone; a Ctrl-click on a selected image takes it away.
         if (keep) {
-            if (!fHaveMultiselected &&
+            if (!fPress->HaveMultiselected &&
                 DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
                 SelectAtPos(X, Y, Shift);
-        } else if (fSelectIdxOnMouseUp >= 0 && !fHaveMultiselected) {
+        } else if (fPress->SelectIdxOnMouseUp >= 0 && !fPress->HaveMultiselected) {
             DeselectNoUpdate(true);
-            SetSelectedImage(fSelectIdxOnMouseUp);
+            SetSelectedImage(fPress->SelectIdxOnMouseUp);
         }
     }
     if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll))
-        SetViewXY(fHSVX1 + fHSX1 - X, fHSVY1 + fHSY1 - Y);
+        SetViewXY(fPress->HSVX1 + fPress->HSX1 - X, fPress->HSVY1 + fPress->HSY1 - Y);
     // A second click on the only current image renames it, unless it turns out to be the
     // first half of a double click.
     if (fSelectedImage >= 0 && fSelectedImage == fPrevSelectedImage &&

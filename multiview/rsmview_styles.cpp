@@ -6,6 +6,7 @@
 #include "forms.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsmcelllook.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
@@ -43,7 +44,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
     if (bAdjustStyle) {
         if (tight)
             SetThumbnailsBorderWidth(0);
-        else if (fThumbnailsBorderWidth == 0)
+        else if (fLook->ThumbnailsBorderWidth == 0)
             SetThumbnailsBorderWidth(1);
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxOnlyShowIcons, list);
     }
@@ -87,22 +88,22 @@ void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, 
     fSoftShadow.Intensity = 50;
     fSoftShadow.Enabled = bSoftShadow;
     SetBackground(DarkColors ? ToColor(0x202020) : clWindow);
-    fThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
-    fThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
-    fSelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
+    fLook->ThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
+    fLook->ThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
+    fLook->SelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
     if (DarkColors || fTopTextFont.Color() != clWindowText)
         for (TFont* f : {&fTopTextFont, &fInfoTextFont, &fBottomTextFont})
             f->SetColor(DarkColors ? clWhite : clWindowText);
-    fThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
-    fThumbnailsBackground = clNone;
+    fLook->ThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
+    fLook->ThumbnailsBackground = clNone;
     fTextMargin = 4;
     fHorizBorder = 8;
     fVertBorder = 8;
     const int32_t gap = bSoftShadow ? 0 : 6;
     fUpperGap = fBottomGap = fLeftGap = gap;
     fRightGap = -1;
-    fTextBackgroundStyle = TBrushStyle::bsClear;
-    fThumbnailsInternalBorder = false;
+    fLook->TextBackgroundStyle = TBrushStyle::bsClear;
+    fLook->ThumbnailsInternalBorder = false;
     if (iThumbWidth != 0 || iThumbHeight != 0) {
         SetThumbWidth(iThumbWidth);
         SetThumbHeight(iThumbHeight);

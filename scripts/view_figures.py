@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""The image view's shape in figures: members with its bases, fields, header lines, includers.
+"""The views' shape in figures: members with their bases, fields, header lines, includers.
 
 Usage: scripts/view_figures.py [--class TRastrumView] [--header view/rastrumview.h] [--details] [root]
+
+The image view first (the class and header given), then the thumbnail view (TRSCustomMView,
+multiview/rsmview.h, whose own headers are multiview/rsmview*.h).
 
 Prints, for the class and each of its bases whose definition lies in the view's headers
 (view/*.h; interfaces from other folders are left out):
@@ -11,7 +14,8 @@ Prints, for the class and each of its bases whose definition lies in the view's 
   - members with a body: functions with more than one statement, and functions declared
     without a body that none of the sources defines in one statement,
   - the bases that are mixins with friend access (a base that the class names as a friend).
-Then the fields declared in all of view/*.h (every class and struct), the project header lines
+Then the fields declared in all of view/*.h (every class and struct; for the thumbnail view
+multiview/rsmview*.h, its parts' headers counted apart), the project header lines
 an includer of the header compiles (a one-line file including it, preprocessed with the view
 library's include flags; every project header it reaches counted once by its lines) and the
 number of sources that include the header.
@@ -265,9 +269,24 @@ def base_names(bases_text):
     return out
 
 
-def header_lines(root, header):
+IMAGE_VIEW_DIRS = ["view", "layers", "pdfwrite", "codecs", "io", "bitmap", "foundation", "platform", "transitions"]
+
+
+def library_dirs(root):
+    """Every library folder (a top-level folder holding headers; not the tests, the benchmarks
+    or the painter)."""
+    out = []
+    for d in sorted(os.listdir(root)):
+        if d.startswith(".") or d in ("build", "tests", "bench", "app"):
+            continue
+        if glob.glob(os.path.join(root, d, "*.h")):
+            out.append(d)
+    return out
+
+
+def header_lines(root, header, dirs=IMAGE_VIEW_DIRS):
     flags = []
-    for d in ["view", "layers", "pdfwrite", "codecs", "io", "bitmap", "foundation", "platform", "transitions"]:
+    for d in dirs:
         flags.append("-I" + os.path.join(root, d))
     with tempfile.TemporaryDirectory() as tmp:
         tu = os.path.join(tmp, "includer.cpp")
@@ -283,6 +302,57 @@ def header_lines(root, header):
             files.add(p)
     lines = sum(sum(1 for _ in open(p, encoding="utf-8", errors="replace")) for p in files)
     return len(files), lines
+
+
+def includer_count(root, header):
+    base = re.escape(os.path.basename(header))
+    folder = re.escape(os.path.dirname(header))
+    rx = re.compile(r'#include [<"](' + folder + r'/)?' + base + r'[>"]')
+    includers = 0
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = [d for d in dirnames if not d.startswith(".") and d != "build"]
+        for f in filenames:
+            if f.endswith((".h", ".cpp")):
+                with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
+                    if rx.search(fh.read()):
+                        includers += 1
+    return includers
+
+
+def read_classes(paths):
+    text = "\n".join(strip_comments(open(p).read()) for p in paths)
+    return class_defs(text)
+
+
+def field_count(classes):
+    return sum(sum(1 for k, _, _ in members(body) if k == "field") for _, body, _ in classes.values())
+
+
+def report_thumbnail_view(root, details):
+    cls, header = "TRSCustomMView", "multiview/rsmview.h"
+    own_headers = sorted(glob.glob(root + "/multiview/rsmview*.h"))
+    classes = read_classes(own_headers)
+    if cls not in classes:
+        sys.exit(f"{cls} not found in multiview/rsmview*.h")
+    # Its bases are interfaces and controls of other folders: the class is counted alone.
+    f, o, w = count_class(root, classes, cls, details)
+    print(f"{cls}: fields {f} one-line {o} with-body {w} members {f + o + w}")
+    print(f"fields declared in multiview/rsmview*.h (every class and struct): {field_count(classes)}")
+    # The parts the view holds in headers of their own (multiview/rsm*.h that name a part of
+    # the thumbnail view in their first comment lines).
+    parts = []
+    for p in sorted(glob.glob(root + "/multiview/rsm*.h")):
+        if p in own_headers:
+            continue
+        head = " ".join(line.strip().lstrip("/").strip() for line in open(p, encoding="utf-8").readlines()[:8])
+        if "part of the thumbnail view" in head:
+            parts.append(p)
+    if parts:
+        print(f"fields declared in the thumbnail view's part headers "
+              f"({', '.join(os.path.relpath(p, root) for p in parts)}): {field_count(read_classes(parts))}")
+    n, lines = header_lines(root, header, library_dirs(root))
+    print(f"project headers an includer of {header} compiles: {n} files, {lines} lines")
+    print(f"includers of {header}: {includer_count(root, header)}")
 
 
 def main():
@@ -320,24 +390,14 @@ def main():
     own = count_class(root, classes, a.cls, False)
     print(f"{a.cls} itself: fields {own[0]} one-line {own[1]} with-body {own[2]} members {sum(own)}")
 
-    all_fields = 0
-    for name, (_, body, _) in classes.items():
-        all_fields += sum(1 for k, _, _ in members(body) if k == "field")
-    print(f"fields declared in view/*.h (every class and struct): {all_fields}")
+    print(f"fields declared in view/*.h (every class and struct): {field_count(classes)}")
 
     n, lines = header_lines(root, a.header)
     print(f"project headers an includer of {a.header} compiles: {n} files, {lines} lines")
-    base = re.escape(os.path.basename(a.header))
-    rx = re.compile(r'#include [<"](view/)?' + base + r'[>"]')
-    includers = 0
-    for dirpath, dirnames, filenames in os.walk(root):
-        dirnames[:] = [d for d in dirnames if not d.startswith(".") and d != "build"]
-        for f in filenames:
-            if f.endswith((".h", ".cpp")):
-                with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
-                    if rx.search(fh.read()):
-                        includers += 1
-    print(f"includers of {a.header}: {includers}")
+    print(f"includers of {a.header}: {includer_count(root, a.header)}")
+
+    print()
+    report_thumbnail_view(root, a.details)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "codecs_started.h"
 #include "mview_test_util.h"
 #include "rastrumio.h"
+#include "rsmloadqueue.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
