@@ -86,22 +86,22 @@ TRSLayer* TRastrumView::FirstSelectedLayer() {
 
 void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                          int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
-    fGripStyle.Color = GripColor1;
-    fGripStyle.FillColor = GripColor2;
-    fGripStyle.BrushStyle = GripBrushStyle;
-    fGripStyle.Size = GripSize;
-    fGripStyle.Shape = Shape;
-    fExtendedGrips = ExtendedGrips;
+    fSel->GripStyle.Color = GripColor1;
+    fSel->GripStyle.FillColor = GripColor2;
+    fSel->GripStyle.BrushStyle = GripBrushStyle;
+    fSel->GripStyle.Size = GripSize;
+    fSel->GripStyle.Shape = Shape;
+    fSel->ExtendedGrips = ExtendedGrips;
 }
 
 void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                          int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
-    GripColor1 = fGripStyle.Color;
-    GripColor2 = fGripStyle.FillColor;
-    GripBrushStyle = fGripStyle.BrushStyle;
-    GripSize = fGripStyle.Size;
-    ExtendedGrips = fExtendedGrips;
-    Shape = fGripStyle.Shape;
+    GripColor1 = fSel->GripStyle.Color;
+    GripColor2 = fSel->GripStyle.FillColor;
+    GripBrushStyle = fSel->GripStyle.BrushStyle;
+    GripSize = fSel->GripStyle.Size;
+    ExtendedGrips = fSel->ExtendedGrips;
+    Shape = fSel->GripStyle.Shape;
 }
 
 } // namespace rs

@@ -217,21 +217,6 @@ void TRSViewServices::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, i
 }
 
 // ---------------------------------------------------------------------------------------
-// Selection aspect ratio
-
-void TRSViewSelection::SetSelectionAspectRatio(double V) {
-    if (V == fSelectionAspectRatio)
-        return;
-    fSelectionAspectRatio = V;
-    TRSSelectionOptions o = fSelectionOptions;
-    if (V != 0)
-        o.Include(TRSSelectionOption::rssoSizeable);
-    else
-        o.Exclude(TRSSelectionOption::rssoSizeable);
-    SetSelectionOptions(o);
-}
-
-// ---------------------------------------------------------------------------------------
 // Visible rectangle
 
 TRect TRSViewServices::VisibleBitmapRect() {

@@ -135,7 +135,7 @@ void TRSViewLayerFiles::SaveState(TStream& Stream) {
     W.Ordinal(V.fDisplayGridKind);
     W.Flag(V.AutoStretch());
     W.Flag(V.AutoShrink());
-    WriteInt32LE(Stream, static_cast<int32_t>(V.fSelectionOptions.ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(V.SelectionOptions().ToBits()));
     WriteInt32LE(Stream, static_cast<int32_t>(V.fMsInteractGeneral.ToBits()));
     WriteInt16LE(Stream, static_cast<int16_t>(V.fMsInteractLayers.ToBits()));
     W.Flag(V.ScrollBarsAlwaysVisible());
