@@ -84,24 +84,4 @@ TRSLayer* TRastrumView::FirstSelectedLayer() {
     return cur;
 }
 
-void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
-                                         int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
-    fSel->GripStyle.Color = GripColor1;
-    fSel->GripStyle.FillColor = GripColor2;
-    fSel->GripStyle.BrushStyle = GripBrushStyle;
-    fSel->GripStyle.Size = GripSize;
-    fSel->GripStyle.Shape = Shape;
-    fSel->ExtendedGrips = ExtendedGrips;
-}
-
-void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
-                                         int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
-    GripColor1 = fSel->GripStyle.Color;
-    GripColor2 = fSel->GripStyle.FillColor;
-    GripBrushStyle = fSel->GripStyle.BrushStyle;
-    GripSize = fSel->GripStyle.Size;
-    ExtendedGrips = fSel->ExtendedGrips;
-    Shape = fSel->GripStyle.Shape;
-}
-
 } // namespace rs

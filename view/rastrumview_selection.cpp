@@ -575,6 +575,16 @@ void TRastrumView::SetSelectionGripStyle(const TRSGripStyle& Style) {
     fSel->GripStyle = Style;
 }
 
+void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                                         int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
+    fSel->SetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+}
+
+void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                                         int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
+    fSel->GetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+}
+
 bool TRastrumView::ExtendedGrips() const {
     return fSel->ExtendedGrips;
 }

@@ -174,6 +174,11 @@ class TRSViewSelection {
     TRSChromaKeyOptions& ChromaKeyOptions() { return *fChromaKeyOptions; }
     void SetSelColor1(TColor Value);
     void SetSelColor2(TColor Value);
+    // The grips' look in one call (the view's SetSelectionGripStyle); nothing repaints.
+    void SetGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle, int32_t GripSize,
+                      bool Extended, TRSGripShape Shape);
+    void GetGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle, int32_t& GripSize,
+                      bool& Extended, TRSGripShape& Shape) const;
     int32_t DelayTimer() const { return fDelayTimer; }
     void SetDelayTimer(int32_t Value);
     void SetSelectionGridSize(int32_t Value);

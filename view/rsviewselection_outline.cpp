@@ -94,6 +94,26 @@ void TRSViewSelection::SetSelColor2(TColor Value) {
     InvalidateOutline();
 }
 
+void TRSViewSelection::SetGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                                    int32_t GripSize, bool Extended, TRSGripShape Shape) {
+    GripStyle.Color = GripColor1;
+    GripStyle.FillColor = GripColor2;
+    GripStyle.BrushStyle = GripBrushStyle;
+    GripStyle.Size = GripSize;
+    GripStyle.Shape = Shape;
+    ExtendedGrips = Extended;
+}
+
+void TRSViewSelection::GetGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                                    int32_t& GripSize, bool& Extended, TRSGripShape& Shape) const {
+    GripColor1 = GripStyle.Color;
+    GripColor2 = GripStyle.FillColor;
+    GripBrushStyle = GripStyle.BrushStyle;
+    GripSize = GripStyle.Size;
+    Extended = ExtendedGrips;
+    Shape = GripStyle.Shape;
+}
+
 void TRSViewSelection::SetDelayTimer(int32_t Value) {
     fDelayTimer = Value;
     if (Value > 0)
