@@ -2,11 +2,13 @@
 // come from the holder's conversion, finishing goes through the holder's EndSelect, a
 // navigator's frame stays an outline, nothing happens without a usable image, repaints are
 // asked of the holder unless painting is locked, the stored block keeps the layer offset,
-// and the timer runs only while the holder is shown and something needs it.
+// and the timer runs only while the holder is shown and something needs it. Then the view as
+// the holder: a view that extends the selection's virtual operations sees the part's calls.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "rastrumview.h"
 #include "rsmask.h"
 #include "rsstreams.h"
 #include "rsvectorizedselection.h"
@@ -332,6 +334,40 @@ TEST(SelectionViewPart, TheTimerRunsWhileShownAndNeeded) {
     EXPECT_TRUE(f.Part.SelectionTimerRunning());
     f.Part.StopTimer();
     EXPECT_FALSE(f.Part.SelectionTimerRunning());
+}
+
+// A view extending EndSelect and Deselect, counting the calls.
+class TCountingView : public TRastrumView {
+  public:
+    int32_t EndSelects = 0, Deselects = 0;
+    void EndSelect() override {
+        ++EndSelects;
+        TRastrumView::EndSelect();
+    }
+    void Deselect() override {
+        ++Deselects;
+        TRastrumView::Deselect();
+    }
+};
+
+TEST(SelectionViewPart, AViewsOverridesSeeThePartsCalls) {
+    auto v = TRastrumView::Create<TCountingView>();
+    v->SetBounds(0, 0, 100, 100);
+    v->RSBitmap()->Allocate(40, 30, TRSPixelFormat::rs24RGB);
+    v->Update();
+    v->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    v->SelectEllipse(20, 15, 10, 8);
+    EXPECT_EQ(v->EndSelects, 1);
+    const TRSRectangle before = v->SelectedRect();
+    v->MoveSelection(2, 1);
+    EXPECT_EQ(v->EndSelects, 2);
+    EXPECT_EQ(v->SelectedRect().x, before.x + 2);
+    EXPECT_EQ(v->SelectedRect().y, before.y + 1);
+    // Inverting everything deselects through the view's own Deselect.
+    v->Select(0, 0, 40, 30);
+    v->InvertSelection();
+    EXPECT_EQ(v->Deselects, 1);
+    EXPECT_FALSE(v->Selected());
 }
 
 } // namespace selection_view_part_test
