@@ -11,6 +11,7 @@
 #include "rsvect_tools_p.h"
 #include "rsvectfile.h"
 #include "rsvecthit.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
 
@@ -237,7 +238,7 @@ double TRastrumVect::GetSelectionLen() {
         }
     }
     // A polygon being drawn is not closed yet; the segment to the pointer counts instead.
-    const bool Drawing = fPolySelecting && !fLassoSelecting;
+    const bool Drawing = fSel->PolySelecting && !fSel->LassoSelecting;
     if (!Drawing && n > 2 && s < n)
         L += Seg(P[n - 1], P[s]);
     if (Drawing && MeasureTrack)

@@ -68,6 +68,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
     fSmoothHost = NewSmoothHost(*this);
     fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
+    fSelHost = NewSelectionHost(*this);
+    fSel = std::make_unique<TRSViewSelection>(*fSelHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -85,8 +87,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fLayers.Add(std::move(layer0));
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fViewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
-    fSelection->Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelection->MaskDepth(), true);
-    fChromaKeyOptions = std::make_unique<TRSChromaKeyOptions>();
+    fSel->Model().Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSel->Model().MaskDepth(),
+                                      true);
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
     fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
@@ -329,10 +331,10 @@ void TRastrumView::RestartViewStable(bool Now) {
         if (fViewport->DelayZoomFilter && fViewport->ZoomFilter != TResampleFilter::rfNone &&
             (ZoomX() != 100 || ZoomY() != 100))
             fViewStable = fViewport->DelayZoomTicks;
-        fSelStable = fViewport->DelayAniSelTicks;
+        fSel->SelStable = fViewport->DelayAniSelTicks;
         return;
     }
-    fSelStable = 0;
+    fSel->SelStable = 0;
     if (fViewStable > 0) {
         fViewStable = 0;
         Update();
@@ -972,12 +974,12 @@ void TRastrumView::Update() {
         DoViewChange(0);
         if (fUpdateReason == TRSUpdateReason::rsurIO && fViewport->FitCropping != 0 && Center())
             CenterImage();
-        fViewStable = fSelStable = 0;
+        fViewStable = fSel->SelStable = 0;
     }
     if (fRSBitmapValid && (fRSBitmap->Width() != fBitmapWidth || fRSBitmap->Height() != fBitmapHeight)) {
         fBitmapWidth = fRSBitmap->Width();
         fBitmapHeight = fRSBitmap->Height();
-        SyncSelectionMaskSize();
+        fSel->SyncSelectionMaskSize();
     }
     if (CanPaint() || fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
         const int32_t cw = ClientWidth(), ch = ClientHeight();
@@ -1326,7 +1328,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                              bool drawGadgets) {
     const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
     // Whatever made this recomposition may have touched the mask too.
-    DropMaskOutline();
+    fSel->DropMaskOutline();
     RefreshLayersRect();
     BuildLuts();
     auto paintBackground = [&](TRSBitmap& Dest) {
@@ -1450,7 +1452,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     }
     if (drawGadgets) {
         PaintLayerGadgets(ABitmap);
-        PaintSelectionOverlay(ABitmap);
+        fSel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
 }
@@ -1642,7 +1644,7 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         // The selection follows the current layer: kept on the stack, then placed on the new
         // layer's pixels by the two layers' positions.
         const bool carried =
-            fSelection->Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
+            Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
         if (carried)
             SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable

@@ -37,7 +37,6 @@
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewrulers.h"
-#include "rsviewselection.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
@@ -69,17 +68,17 @@ class TRSHandedWork;
 class TCanvas;
 class TEdit;
 class TRichEditBox;
+class IRSViewSelectionHost;
+class TRSViewSelection;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
                      public IRSUndoSnapshots,
-                     public TRSViewSelection,
                      public TRSViewLayerOps,
                      public TRSViewLayerEditing,
                      public TRSViewMouse,
                      protected TRSViewState {
-    friend class TRSViewSelection;
     friend class TRSViewLayerOps;
     friend class TRSViewLayerEditing;
     friend class TRSViewMouse;
@@ -325,7 +324,7 @@ class TRastrumView : public TRSView,
     // The selection's grips (not the layers'); nothing repaints.
     void SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape);
-    void SetSelectionGripStyle(const TRSGripStyle& Style) { fGripStyle = Style; }
+    void SetSelectionGripStyle(const TRSGripStyle& Style);
     void GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const;
     // Fired by the I/O component before it seeks a frame: may change NewIndex.
@@ -501,12 +500,222 @@ class TRastrumView : public TRSView,
     static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
 
   public:
-    // --- selection (rsviewselection.h; the view answers the image contract's part) ---
-    bool Selected() override { return fSelection->Selected(); }
-    TRSMask* SelectionMask() override { return &fSelection->Mask(); }
+    // --- selection: the view's names of its selection part (rsviewselection.h), defined in
+    // rastrumview_selection.cpp ---
+    // One selection over the image bitmap, held twice: the mask (the truth for every
+    // consumer; as large as the bitmap, 1 or 8 bits per pixel) and the polygon list (bitmap
+    // coordinates, for the outline and the grips). Coordinates given to the operations are
+    // client coordinates with rssbClientArea and bitmap coordinates (top row 0) with
+    // rssbBitmap.
+    bool Selected() override;
+    TRSMask* SelectionMask() override;
     // The polygon points in bitmap coordinates, separators included.
     std::vector<TPoint> PolySelection() override;
     void Deselect() override;
+    TRSVectorizedSelection& VectorizedSelection();
+    int32_t SelectionMaskDepth() const;
+    // 1 or 8 (anything else is ignored): converts the mask and sets the intensity to 1 or 255.
+    void SetSelectionMaskDepth(int32_t Value);
+    int32_t SelectionIntensity() const;
+    // Limited to 1..255 (1 on a 1-bit mask); an 8-bit selection takes the new strength.
+    void SetSelectionIntensity(int32_t Value);
+    TRSSelectionBase SelectionBase() const;
+    void SetSelectionBase(TRSSelectionBase V);
+    TRSSelectionOptions SelectionOptions() const;
+    void SetSelectionOptions(const TRSSelectionOptions& Value);
+    // The dimming outside the selection (rssoMarkOuter): colour and opacity (-1: the mask's
+    // own default).
+    TColor MarkOuterColor() const;
+    void SetMarkOuterColor(TColor Value);
+    int32_t MarkOuterAlpha() const;
+    void SetMarkOuterAlpha(int32_t Value);
+    bool VisibleSelection() const;
+    void SetVisibleSelection(bool Value);
+    int32_t MagicWandSize() const;
+    void SetMagicWandSize(int32_t V);
+    int32_t MagicWandTolerance() const;
+    void SetMagicWandTolerance(int32_t V);
+    TRSMagicWandMode MagicWandMode() const;
+    void SetMagicWandMode(TRSMagicWandMode V);
+    bool MagicWandMaxFilter() const;
+    void SetMagicWandMaxFilter(bool V);
+    TRSChromaKeyOptions& ChromaKeyOptions();
+    double SelectionAspectRatio() const;
+    // A ratio other than 0 makes new selections sizeable (rssoSizeable), 0 takes that away.
+    void SetSelectionAspectRatio(double V);
+    int32_t SelectionAbsWidth() const;
+    void SetSelectionAbsWidth(int32_t V);
+    int32_t SelectionAbsHeight() const;
+    void SetSelectionAbsHeight(int32_t V);
+
+    // Shapes. Nothing happens on a view without a valid image, or on an image wider or
+    // higher than RS_MAX_SELECTION_SIDE.
+    virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
+                       TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
+                         int32_t RoundHeight, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // Pixels whose R, G and B each lie in StartColor .. EndColor (inclusive).
+    void SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectColors(TRGB Color, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // Pixels of that palette index (8-bit palette images only).
+    void SelectColors(int32_t ColorIndex, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // The alpha channel as selection strength: replace takes it, add keeps the larger
+    // value, subtract weakens the selection by it.
+    void SelectNonAlpha(TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectChromaKey(TRSSelOp Op = TRSSelOp::rsspReplace);
+    // The key colour is the pixel's (-1 for either coordinate: detected).
+    void SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // For callers that wrote the mask themselves.
+    void SelectCustom();
+    // Rasterises the polygon list into the mask; an empty result deselects.
+    virtual void EndSelect();
+    virtual void AddSelPoint(int32_t x, int32_t y);
+    void AddSelBreak();
+    void DelLastSelPoint();
+    // Raises ERSException "Cannot generate selection curve" for an arc radius below 1.
+    void AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount);
+    int32_t PolySelCount() const;
+    const TPoint* PolySelPoints() const;
+    TPoint GetPolySel(int32_t idx) const;
+    // Moves the selection by (MoveX, MoveY) bitmap pixels; with Sizing its bottom-right grip
+    // is dragged by (MoveX, MoveY) client pixels instead.
+    void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
+    bool IsPointInsideSelection(int32_t x, int32_t y);
+    // 1 rectangle, 2 ellipse, 0 other.
+    int32_t SelectionShape() const;
+    void MakeSelectionFeather(double radius);
+    // The mask at 8 bits, doubled (nearest neighbour) and halved again with Filter.
+    void MakeSelectionAntiAliased(TResampleFilter Filter);
+    // The polygon area of Source copied into the image at Position (bitmap coordinates;
+    // the image grows to hold it), and the image area at Position copied into the polygon
+    // area of Dest.
+    void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
+    void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
+    // A fully selected mask deselects; otherwise the mask is inverted.
+    void InvertSelection();
+    double CalcSelectionArea(TRSUnits Units = TRSUnits::rsuPixels);
+    TPoint CalcSelectionCentroid();
+    double CalcSelectionLen(TRSUnits Units = TRSUnits::rsuPixels);
+
+    // Persistence: the selection block (mask and polygons) in a stream or file, and a
+    // stack of saved selections. Readers return False and leave the view as it was on a
+    // block they refuse (bad version, sizes, depth, box or counts, or too few bytes).
+    void SaveSelectionToStream(TStream& Stream);
+    bool LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool MergeSelectionFromStream(TStream& Stream);
+    void SaveSelectionToFile(const std::string& FileName);
+    bool LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool MergeSelectionFromFile(const std::string& FileName);
+    void SaveSelection();
+    bool RestoreSelection(bool Remove = true, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool DiscardSavedSelection();
+    int32_t SavedSelectionsCount() const;
+
+    // Transfers. Bounds are bitmap coordinates, inclusive: the outline's box while it is
+    // being drawn or resized, else the mask's box.
+    int32_t SelX1();
+    int32_t SelY1();
+    int32_t SelX2();
+    int32_t SelY2();
+    // The selection's box; the whole bitmap without a selection; empty without an image.
+    TRSRectangle SelectedRect();
+    // Alpha (0..255, clamped) for the selected pixels, or the whole image without a
+    // selection; -1 gives the pixels of an 8-bit mask alpha 255 - mask value.
+    void SetSelectedAreaAlpha(int32_t Alpha);
+    // Pastes SrcBitmap (nearest neighbour) into the selection's box through the mask, or
+    // over the whole image without a selection. With MaintainAspectRatio it is fitted into
+    // the box at its top-left corner, enlarged only with CanStretch. With MergeAlpha the
+    // source's alpha narrows the selection first.
+    void ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio = true, bool CanStretch = true);
+    void ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha = true, bool MaintainAspectRatio = true,
+                                bool CanStretch = true);
+    // The selection's box into DestBitmap: unselected pixels Background with FillBackground,
+    // else transparent. Without a selection the whole image. Raise ERSException "Method only
+    // supported for image layers" without an image layer.
+    void CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground = true);
+    // The selection (or the whole image) into another view or a class-library bitmap;
+    // anything else raises ERSException "Invalid Dest".
+    void AssignSelTo(TObject* Dest);
+    // The image with its alpha blended over Dest at (DestX, DestY); raises ERSException
+    // "Bitmap does not have an alpha channel" without one.
+    void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
+    // 24-bit images only: the selected pixels, or those whose alpha lies in AlphaMin ..
+    // AlphaMax, take Color. Both mark the image changed.
+    void SetSelectedPixelsColor(TRGB Color);
+    void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);
+
+    // Outline, grips and animation. The outline is drawn into the front buffer (the back
+    // buffer with the outline over it) while the view paints; the selection timer moves the
+    // dashes and asks for a paint of the outline's rectangle.
+    TColor SelColor1() const;
+    void SetSelColor1(TColor Value);
+    TColor SelColor2() const;
+    void SetSelColor2(TColor Value);
+    // Positive: fixed timer interval in ms; negative: the interval follows the time a mask
+    // outline takes (max (210, time x 100 / -DelayTimer)).
+    int32_t DelayTimer() const;
+    void SetDelayTimer(int32_t Value);
+    bool DelayDisplaySelection() const;
+    void SetDelayDisplaySelection(bool V);
+    // Whether the selection-stable countdown has run out (the outline of a mask animates and
+    // the delayed previews of the tools show); setting it, whatever the value, restarts the
+    // countdown (a brush stroke with feathering does so on every painted move).
+    bool RS_SelIsStable() const;
+    void SetRS_SelIsStable(bool Value);
+    TRSGripStyle& GripStyle();
+    bool ExtendedGrips() const;
+    void SetExtendedGrips(bool V);
+    int32_t SelectionGridWidth() const;
+    void SetSelectionGridWidth(int32_t V);
+    int32_t SelectionGridHeight() const;
+    void SetSelectionGridHeight(int32_t V);
+    int32_t SelectionGridSize() const;
+    void SetSelectionGridSize(int32_t Value);
+    int32_t AniCounter() const;
+    // Advances the dashes when Sender is the selection timer (and nothing is being dragged),
+    // asks for a paint of the outline and keeps the timer running only while it is needed.
+    void DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked);
+    // One step of the selection timer.
+    void SelectionTimerTick();
+    bool SelectionTimerRunning() const;
+    int32_t SelectionTimerInterval();
+    // Milliseconds the last mask outline took to draw (tracing it included when it was
+    // traced anew), which the adaptive interval follows.
+    int32_t OutlineDrawTime() const;
+    // Client point to grip (rsNone when none is there).
+    TRSGrip GetGripAt(int32_t x, int32_t y);
+    TRSGrip SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // 0 when a press at the client point may drag the selection, -1 otherwise.
+    int32_t CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // A grip drag: Begin keeps the start box, Resize drags Grip to the client point and
+    // returns the grip (mirrored when the box turned over; the box keeps at least one
+    // pixel), End rasterises the new shape into the mask.
+    void BeginSelectionGripDrag(TRSGrip Grip);
+    TRSGrip SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect);
+    void EndSelectionGripDrag();
+    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, int32_t x, int32_t y)> OnDrawPolygon;
+    std::function<void(TObject* Sender)> OnSelectionChanging;
+    std::function<void(TObject* Sender)> OnSelectionChange;
+    std::function<void(TObject* Sender)> OnBeforeSelectionChange;
+
+  protected:
+    // The grid drawn over a selection's box while it is drawn, moved or sized (client pixels).
+    virtual void DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The back buffer's Rect copied into the front buffer with the window overlays and the
+    // selection outline over it (the back buffer itself when there is neither). Parts (when
+    // given) are the rectangles of the painted region: only they are copied.
+    TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
+    // The selection part and the view's side of it (the host outlives the part).
+    class TSelectionHost;
+    static std::unique_ptr<IRSViewSelectionHost> NewSelectionHost(TRastrumView& View);
+    std::unique_ptr<IRSViewSelectionHost> fSelHost;
+    std::unique_ptr<TRSViewSelection> fSel;
+
+  public:
     // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
     void TimerMessage(int32_t Id) override;
 

@@ -84,24 +84,4 @@ TRSLayer* TRastrumView::FirstSelectedLayer() {
     return cur;
 }
 
-void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
-                                         int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
-    fGripStyle.Color = GripColor1;
-    fGripStyle.FillColor = GripColor2;
-    fGripStyle.BrushStyle = GripBrushStyle;
-    fGripStyle.Size = GripSize;
-    fGripStyle.Shape = Shape;
-    fExtendedGrips = ExtendedGrips;
-}
-
-void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
-                                         int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
-    GripColor1 = fGripStyle.Color;
-    GripColor2 = fGripStyle.FillColor;
-    GripBrushStyle = fGripStyle.BrushStyle;
-    GripSize = fGripStyle.Size;
-    ExtendedGrips = fExtendedGrips;
-    Shape = fGripStyle.Shape;
-}
-
 } // namespace rs

@@ -106,7 +106,7 @@ int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
     int32_t px = cur->PosX(), py = cur->PosY();
     const int32_t W = cur->Width(), H = cur->Height();
     const int32_t OW = cur->OriginalWidth(), OH = cur->OriginalHeight();
-    if (V.fSelection->Selected()) {
+    if (V.Selected()) {
         V.CopySelectionToBitmap(bmp.get(), !V.fEnableAlphaChannel);
         px = ContentScaledRound(V.SelX1(), W, OW) + cur->PosX();
         py = ContentScaledRound(V.SelY1(), H, OH) + cur->PosY();
@@ -152,8 +152,8 @@ int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int3
 
 int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
     TRastrumView& V = View();
-    TRSMask* mask = &V.fSelection->Mask();
-    if (!V.fSelection->Selected() || mask == nullptr || mask->IsEmpty())
+    TRSMask* mask = V.SelectionMask();
+    if (!V.Selected() || mask == nullptr || mask->IsEmpty())
         return -1;
     if (!ContentKernelStore().TraceMaskOutlines)
         throw ERSException(SProcessingNotAvailable());
@@ -212,7 +212,7 @@ int32_t TRSViewLayerOps::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tole
                                               int32_t idx) {
     TRastrumView& V = View();
     V.WaitForImageReady();
-    if (V.fSelectionBase == TRSSelectionBase::rssbClientArea) {
+    if (V.SelectionBase() == TRSSelectionBase::rssbClientArea) {
         x = V.XScr2Bmp(x);
         y = V.YScr2Bmp(y);
     }

@@ -5,6 +5,7 @@
 #include "rastrumview.h"
 #include "rssettings.h"
 #include "rsviewhovertoolbar.h"
+#include "rsviewselection.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
@@ -78,10 +79,11 @@ bool TRastrumView::HoverToolbarMode(TRSViewMode& Mode) {
         // A press in progress (a layer being drawn or dragged) shows no toolbar.
         return !MouseCapture() && InsideWithTolerance(first->ClientAreaBox(), visible, 0.5);
     }
-    if (fAutoToolbars.Contains(rsvSelection) && fSelection->Selected()) {
+    if (fAutoToolbars.Contains(rsvSelection) && Selected()) {
         Mode = rsvSelection;
-        const bool drawing = fPolySelecting || fLassoSelecting || fRectSelecting || fCircSelecting ||
-                             fSelectMoving >= 0 || fSelectResizing != TRSGrip::rsNone;
+        const bool drawing = fSel->PolySelecting || fSel->LassoSelecting || fSel->RectSelecting ||
+                             fSel->CircSelecting || fSel->SelectMoving >= 0 ||
+                             fSel->SelectResizing != TRSGrip::rsNone;
         const TRect onScreen{XBmp2Scr(SelX1()), YBmp2Scr(SelY1()), XBmp2Scr(SelX2()), YBmp2Scr(SelY2())};
         return !drawing && InsideWithTolerance(onScreen, visible, 0);
     }

@@ -205,7 +205,7 @@ std::string TRSViewLayerOps::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {
     if (!V.PureViewingMode())
         return {};
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                                  V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     return i >= 0 ? V.fLayers[static_cast<size_t>(i)]->Hint() : std::string();
 }
 
@@ -214,7 +214,7 @@ int32_t TRSViewLayerOps::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIf
     if (OnlyIfClickable && (!V.PureViewingMode() || !V.OnClickLink))
         return -2;
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                                  V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     if (i < 0)
         return -1;
     return V.fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;

@@ -127,8 +127,8 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
         dx = step;
     else
         dy = step;
-    const bool byKeyboard = fSelectionOptions.Contains(TRSSelectionOption::rssoAllowMoveByKeyboard);
-    if (fSelection->Selected() && byKeyboard) {
+    const bool byKeyboard = SelectionOptions().Contains(TRSSelectionOption::rssoAllowMoveByKeyboard);
+    if (Selected() && byKeyboard) {
         MoveSelection(dx, dy, sizing);
     } else if (fLayers.CurrentIndex() > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
         MoveLayersByKeyboard(*this, dx, dy, sizing);
@@ -144,15 +144,15 @@ bool TRastrumView::PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode) {
     using enum TRSViewMode;
     // The PDF modes come with the PDF viewer tool.
     if (fPopupMenus.Contains(rsvLayerSelection)) {
-        const bool transparent = fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers);
+        const bool transparent = SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers);
         if (FindLayerAt(MousePos.X, MousePos.Y, true, transparent) == fLayers.CurrentIndex()) {
             Mode = rsvLayerSelection;
             return true;
         }
     }
-    if (fPopupMenus.Contains(rsvSelection) && fSelection->Selected() && CurrentLayerOrNull() != nullptr) {
+    if (fPopupMenus.Contains(rsvSelection) && Selected() && CurrentLayerOrNull() != nullptr) {
         const int32_t bx = XScr2Bmp(MousePos.X, true), by = YScr2Bmp(MousePos.Y, true);
-        if (fSelection->Mask().IsPointInside(bx, by)) {
+        if (SelectionMask()->IsPointInside(bx, by)) {
             Mode = rsvSelection;
             return true;
         }

@@ -141,12 +141,12 @@ void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     using enum TRSMouseInteractLayerItems;
     // 1. Tools and a click polygon in progress are cancelled.
     CancelTools();
-    if (V.fPolySelecting && !V.fLassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
-        V.fSelection->Outline().RemoveLastPoint();
-        V.fSelection->Mask().Empty();
+    if (V.fSel->PolySelecting && !V.fSel->LassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
+        V.fSel->Model().Outline().RemoveLastPoint();
+        V.fSel->Model().Mask().Empty();
         V.EndSelect();
-        V.fPolySelecting = false;
-        V.SelectionRepaint();
+        V.fSel->PolySelecting = false;
+        V.fSel->SelectionRepaint();
     }
     // 2. The zone cursor and the cursor.
     V.SetCurrentZoneCursor(TRSCursorShape::rscsDefault, V.fZoneCursorSize.cx, V.fZoneCursorSize.cy);
@@ -192,9 +192,9 @@ void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMou
     // 12. Stored; the zone cursor of the magic wand; the selection goes for tools.
     fMsInteractGeneral = G;
     fMsInteractLayers = L;
-    if (G.Contains(miSelectMagicWand) && V.fMagicWandSize > 1)
-        V.SetCurrentZoneCursor(TRSCursorShape::rscsCircle, V.fMagicWandSize, V.fMagicWandSize);
-    if (removesSelection && V.fSelection->Selected())
+    if (G.Contains(miSelectMagicWand) && V.fSel->MagicWandSize > 1)
+        V.SetCurrentZoneCursor(TRSCursorShape::rscsCircle, V.fSel->MagicWandSize, V.fSel->MagicWandSize);
+    if (removesSelection && V.fSel->Model().Selected())
         V.Deselect();
     if (!L.Empty() && (L - TRSMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers}).Empty() &&
         !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))

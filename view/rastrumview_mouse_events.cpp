@@ -70,11 +70,11 @@ void TRSViewMouse::OffsetMousePositions(int32_t dx, int32_t dy) {
 void TRSViewMouse::AddMouseSelPoint(int32_t x, int32_t y) {
     TRastrumView& V = View();
     // The polygon was begun with its value (0 for subtracting): the point only joins it.
-    if (V.SelectionBitmap() == nullptr)
+    if (V.fSel->SelectionBitmap() == nullptr)
         return;
-    const TPoint p = V.SelToBmp(x, y, true);
-    V.AddSelPointBmp(p.X, p.Y);
-    V.SelectionRepaint();
+    const TPoint p = V.fSel->SelToBmp(x, y, true);
+    V.fSel->AddSelPointBmp(p.X, p.Y);
+    V.fSel->SelectionRepaint();
 }
 
 void TRSViewMouse::FinishPolygonShape(TShiftState Shift) {
@@ -82,34 +82,34 @@ void TRSViewMouse::FinishPolygonShape(TShiftState Shift) {
     // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
     // also where the selection exists in the mask alone (a magic wand, a colour selection).
     if (!((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)))
-        V.fSelection->Mask().Empty();
+        V.fSel->Model().Mask().Empty();
     V.EndSelect();
 }
 
 void TRSViewMouse::EndPolySelection(TShiftState Shift, bool RemoveLast) {
     TRastrumView& V = View();
     if (RemoveLast)
-        V.fSelection->Outline().RemoveLastPoint();
+        V.fSel->Model().Outline().RemoveLastPoint();
     FinishPolygonShape(Shift);
     V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
     V.Update();
-    V.fPolySelecting = false;
+    V.fSel->PolySelecting = false;
     V.SetPolygonRubberBand(false, TPoint{0, 0}, TPoint{0, 0});
-    V.SelectionRepaint();
+    V.fSel->SelectionRepaint();
     if (V.OnSelectionChange)
         V.OnSelectionChange(&V);
 }
 
 void TRSViewMouse::ZoomSelection(bool AspectRatio) {
     TRastrumView& V = View();
-    if (!V.fSelection->Selected() && !V.OutlineBeingEdited())
+    if (!V.fSel->Model().Selected() && !V.fSel->OutlineBeingEdited())
         return;
     const int32_t x1 = V.SelX1(), y1 = V.SelY1();
     const int32_t w = V.SelX2() - x1 + 1, h = V.SelY2() - y1 + 1;
     if (x1 < 0 || y1 < 0 || w < 2 || h < 2)
         return;
     const double cw = V.ClientWidth(), ch = V.ClientHeight();
-    V.fRectSelecting = V.fCircSelecting = false;
+    V.fSel->RectSelecting = V.fSel->CircSelecting = false;
     V.Deselect();
     double zx = cw / (w / 100.0), zy = ch / (h / 100.0);
     double z = std::min(zx, zy);
@@ -140,8 +140,8 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         return;
     fMousePressPending = true;
     fMousePressButton = Button;
-    fSelChangedByMouse = false;
-    fSelGripDragged = false;
+    fSel->SelChangedByMouse = false;
+    fSel->SelGripDragged = false;
     const bool left = Button == TMouseButton::mbLeft;
 
     // 3. Picking another layer in a selection mode with pure layer transforms.
@@ -149,7 +149,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (left && SelectionModeSet() && !fMsInteractLayers.Empty() &&
         (fMsInteractLayers - kLayerTransform).Empty()) {
         int32_t idx =
-            FindLayerAt(X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+            FindLayerAt(X, Y, true, fSel->Options().Contains(TRSSelectionOption::rssoSelectTranspLayers));
         if (idx >= 0 && idx != fLayers.CurrentIndex() && FindLayerGrip(X, Y) == TRSGrip::rsNone) {
             LayersSelectEx(idx, false);
             picked = true;
@@ -158,9 +158,9 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     // 4.
     fStackEditor->ClearMoved();
     const bool noNewSelection =
-        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelection->Selected();
+        fSel->Options().Contains(TRSSelectionOption::rssoDisableNewSelection) && fSel->Model().Selected();
     bool allowed = true;
-    if (fSelectionOptions.Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
+    if (fSel->Options().Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
         TRSLayer* cur = CurrentLayerOrNull();
         allowed = cur && cur->IsImage();
     }
@@ -169,8 +169,8 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     // 5.
     if (fViewport->DelayZoomFilter)
         fViewport->ActualZoomFilter = TResampleFilter::rfNone;
-    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
-    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    TRestore<TRSSelectionBase> base{fSel->SelectionBase, fSel->SelectionBase};
+    fSel->SelectionBase = TRSSelectionBase::rssbClientArea;
     // 6.
     fHSX0 = std::clamp(X, OffsetX(), OffsetX() + ExtentX());
     fHSY0 = std::clamp(Y, OffsetY(), OffsetY() + ExtentY());
@@ -181,7 +181,7 @@ void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     fPredY = fHSY1 = fMMoveY = p.Y;
     fHSVX1 = ViewX();
     fHSVY1 = ViewY();
-    fStartingPolyCount = PolySelCount();
+    fSel->StartingPolyCount = PolySelCount();
     // 7.
     if (fRSBitmapValid) {
         fBaseBlackValue = fRSBitmap->BlackValue();
@@ -228,13 +228,13 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
             V.BeginSelectionGripDrag(grip);
             return false;
         }
-        V.fSelectMoving = V.CanMoveSelectionAt(px, py, Shift);
-        return V.fSelectMoving < 0 && !NoNewSelection;
+        V.fSel->SelectMoving = V.CanMoveSelectionAt(px, py, Shift);
+        return V.fSel->SelectMoving < 0 && !NoNewSelection;
     };
     const bool pdfRgn = G.Contains(miPdfSelectRgn) && IsPdfViewerEnabled();
     if (left && (G.Contains(miSelectPolygon) || G.Contains(miSelectLasso)) && SelectionAllowed) {
         if (prepare()) {
-            TRSVectorizedSelection& v = V.fSelection->Outline();
+            TRSVectorizedSelection& v = V.fSel->Model().Outline();
             if (MouseConstraining(Shift) && !v.IsEmpty() &&
                 !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
                 const TPoint last = v.Point(v.PointsCount() - 1);
@@ -242,30 +242,30 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
                 px = c.X;
                 py = c.Y;
             }
-            if (!V.fPolySelecting) {
+            if (!V.fSel->PolySelecting) {
                 if (MouseAdding(Shift) && fEnableShiftKey) {
-                    v.BeginNewPolygon(V.fSelection->Intensity());
+                    v.BeginNewPolygon(V.fSel->Model().Intensity());
                 } else if (MouseSubtracting(Shift)) {
                     v.BeginNewPolygon(0);
-                } else if (!V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
+                } else if (!V.fSel->Options().Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
                     V.Deselect();
-                    V.fSelection->Outline().BeginNewPolygon(V.fSelection->Intensity());
+                    V.fSel->Model().Outline().BeginNewPolygon(V.fSel->Model().Intensity());
                 } else if (v.IsEmpty()) {
-                    v.BeginNewPolygon(V.fSelection->Intensity());
+                    v.BeginNewPolygon(V.fSel->Model().Intensity());
                 }
             }
             AddMouseSelPoint(px, py);
-            V.fPolySelecting = true;
-            V.fLassoSelecting = G.Contains(miSelectLasso);
+            V.fSel->PolySelecting = true;
+            V.fSel->LassoSelecting = G.Contains(miSelectLasso);
             if (V.OnSelectionChanging)
                 V.OnSelectionChanging(&V);
         }
     } else if (left && (G.Contains(miSelect) || pdfRgn || G.Contains(miSelectCircle)) && SelectionAllowed) {
         if (prepare()) {
-            V.fCircSelecting = G.Contains(miSelectCircle);
-            V.fRectSelecting = !V.fCircSelecting;
-            if (V.fSelectionAspectRatio == 0) {
-                if (V.fCircSelecting)
+            V.fSel->CircSelecting = G.Contains(miSelectCircle);
+            V.fSel->RectSelecting = !V.fSel->CircSelecting;
+            if (V.fSel->SelectionAspectRatio == 0) {
+                if (V.fSel->CircSelecting)
                     TrackEllipse(Shift, px, py);
                 else
                     TrackRectangle(Shift, px, py);
@@ -274,14 +274,14 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
                 V.OnSelectionChanging(&V);
         }
     } else if (left && G.Contains(miSelectZoom)) {
-        V.fRectSelecting = true;
+        V.fSel->RectSelecting = true;
         if (V.OnSelectionChanging)
             V.OnSelectionChanging(&V);
         V.SaveSelection();
     } else if (left && (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) && SelectionAllowed) {
         prepare();
     } else if ((left || (Button == TMouseButton::mbRight &&
-                         V.fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonSelectLayers))) &&
+                         V.fSel->Options().Contains(TRSSelectionOption::rssoRightButtonSelectLayers))) &&
                !(fMsInteractLayers * kLayerTransform).Empty()) {
         V.LayerMouseDown(Button, Shift, X, Y);
     }
@@ -292,13 +292,13 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
 
 void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     TRastrumView& V = View();
-    if (V.SelectionBitmap() == nullptr)
+    if (V.fSel->SelectionBitmap() == nullptr)
         return;
     MouseAutoScroll();
     int32_t ax = V.fHSX1, ay = V.fHSY1, ex = x, ey = y;
-    if (V.fSelectionAspectRatio == 0) {
-        const int32_t w2 = RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
-        const int32_t h2 = RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
+    if (V.fSel->SelectionAspectRatio == 0) {
+        const int32_t w2 = RoundToInt32(V.fSel->SelectionAbsWidth * V.ZoomX() / 100) / 2;
+        const int32_t h2 = RoundToInt32(V.fSel->SelectionAbsHeight * V.ZoomY() / 100) / 2;
         ax = x - w2;
         ay = y - h2;
         ex = x + w2 - 1;
@@ -306,32 +306,32 @@ void TRSViewMouse::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
     }
     TRSSelOp op = TRSSelOp::rsspReplace;
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
-        if (V.PolySelCount() > V.fStartingPolyCount)
-            V.fSelection->Outline().RemoveLastPolygon();
+        if (V.PolySelCount() > V.fSel->StartingPolyCount)
+            V.fSel->Model().Outline().RemoveLastPolygon();
         op = MouseAdding(Shift) && fEnableShiftKey ? TRSSelOp::rsspAdd : TRSSelOp::rsspSubtract;
     }
-    V.SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
-                     !V.fSelectionOptions.Contains(TRSSelectionOption::rssoSizeable));
+    V.fSel->SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
+                           !V.fSel->Options().Contains(TRSSelectionOption::rssoSizeable));
     if (V.OnSelectionChanging)
         V.OnSelectionChanging(&V);
 }
 
 void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     TRastrumView& V = View();
-    if (V.SelectionBitmap() == nullptr)
+    if (V.fSel->SelectionBitmap() == nullptr)
         return;
     MouseAutoScroll();
     int32_t ax = V.fHSX1, ay = V.fHSY1;
-    if (V.fSelectionAspectRatio == 0) {
+    if (V.fSel->SelectionAspectRatio == 0) {
         ax = x;
         ay = y;
-        x += RoundToInt32(V.fSelectionAbsWidth * V.ZoomX() / 100) / 2;
-        y += RoundToInt32(V.fSelectionAbsHeight * V.ZoomY() / 100) / 2;
+        x += RoundToInt32(V.fSel->SelectionAbsWidth * V.ZoomX() / 100) / 2;
+        y += RoundToInt32(V.fSel->SelectionAbsHeight * V.ZoomY() / 100) / 2;
     }
-    TRSVectorizedSelection& v = V.fSelection->Outline();
-    int32_t value = V.fSelection->Intensity();
+    TRSVectorizedSelection& v = V.fSel->Model().Outline();
+    int32_t value = V.fSel->Model().Intensity();
     if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
-        if (V.PolySelCount() > V.fStartingPolyCount)
+        if (V.PolySelCount() > V.fSel->StartingPolyCount)
             v.RemoveLastPolygon();
         if (!(MouseAdding(Shift) && fEnableShiftKey))
             value = 0;
@@ -341,19 +341,19 @@ void TRSViewMouse::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
     v.BeginNewPolygon(value);
     const int32_t dx = std::abs(x - ax), dy = std::abs(y - ay);
     int32_t rx = dx, ry = dy;
-    if (MouseConstraining(Shift) && V.fSelectionAspectRatio == -1) {
+    if (MouseConstraining(Shift) && V.fSel->SelectionAspectRatio == -1) {
         rx = ry = std::max(dx, dy);
-    } else if (V.fSelectionAspectRatio > 0) {
+    } else if (V.fSel->SelectionAspectRatio > 0) {
         rx = std::max(dx, dy);
-        ry = RoundToInt32(rx * V.fSelectionAspectRatio);
+        ry = RoundToInt32(rx * V.fSel->SelectionAspectRatio);
     }
     rx = TruncToInt32(rx * 100.0 / V.ZoomX());
     ry = TruncToInt32(ry * 100.0 / V.ZoomY());
-    V.fSelection->SetSelected(true);
-    V.AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
+    V.fSel->Model().SetSelected(true);
+    V.fSel->AddEllipseSelPoints(V.XScr2Bmp(ax), V.YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
     v.Layout = RS_SEL_LAYOUT_ELLIPSE;
-    V.ShowSelectionOutline();
-    V.SelectionRepaint();
+    V.fSel->ShowSelectionOutline();
+    V.fSel->SelectionRepaint();
     if (V.OnSelectionChanging)
         V.OnSelectionChanging(&V);
 }
@@ -369,8 +369,8 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fLastMouseMoveShift = Shift;
     if (fRulerParams && fRulerParams->HandleMouseMove(Shift, X, Y, fMousePressPending) && !fMousePressPending)
         return;
-    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
-    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    TRestore<TRSSelectionBase> base{fSel->SelectionBase, fSel->SelectionBase};
+    fSel->SelectionBase = TRSSelectionBase::rssbClientArea;
     const TPoint c = ClampToLayerBox(X, Y);
     const bool captured = fMousePressPending;
     bool claimed = false;
@@ -402,14 +402,14 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (!claimed)
         MouseMoveHints(X, Y);
     // 11.
-    if (OnMouseInSel && fSelection->Selected() && fRSBitmapValid) {
+    if (OnMouseInSel && fSel->Model().Selected() && fRSBitmapValid) {
         const int32_t bx = XScr2Bmp(c.X), by = YScr2Bmp(c.Y);
-        if (bx >= 0 && by >= 0 && bx < fSelection->Mask().Width() && by < fSelection->Mask().Height() &&
-            fSelection->Mask().GetPixel(bx, by) != 0)
+        if (bx >= 0 && by >= 0 && bx < fSel->Model().Mask().Width() && by < fSel->Model().Mask().Height() &&
+            fSel->Model().Mask().GetPixel(bx, by) != 0)
             OnMouseInSel(this);
     }
     // 12.
-    if (!fPolySelecting || fLassoSelecting || captured) {
+    if (!fSel->PolySelecting || fSel->LassoSelecting || captured) {
         fMMoveX = c.X;
         fMMoveY = c.Y;
     }
@@ -449,9 +449,9 @@ void TRSViewMouse::MouseMoveHints(int32_t X, int32_t Y) {
 
 void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
     TRastrumView& V = View();
-    if (V.fPolySelecting && !V.fLassoSelecting) {
+    if (V.fSel->PolySelecting && !V.fSel->LassoSelecting) {
         // The rubber band from the last point to the pointer.
-        const TRSVectorizedSelection& v = V.fSelection->Outline();
+        const TRSVectorizedSelection& v = V.fSel->Model().Outline();
         if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
             const TPoint last = v.Point(v.PointsCount() - 1);
             if (MouseConstraining(Shift)) {
@@ -516,7 +516,7 @@ void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
             SetTempCursor(diag1 ? 1786 : diag2 ? 1788 : horz ? 1789 : 1787, false);
         } else {
             const int32_t idx = V.FindLayerAt(
-                X, Y, true, V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                X, Y, true, V.fSel->Options().Contains(TRSSelectionOption::rssoSelectTranspLayers));
             TRSLayer* l = idx >= 0 ? V.GetLayer(idx) : nullptr;
             if (grip == TRSGrip::rsNone && l && !l->Locked() && fMsInteractLayers.Contains(mlMoveLayers))
                 SetTempCursor(1790, false);
@@ -585,36 +585,37 @@ bool TRSViewMouse::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, in
         V.DoViewChange(3);
         return true;
     }
-    if (V.fSelectResizing != TRSGrip::rsNone) {
+    if (V.fSel->SelectResizing != TRSGrip::rsNone) {
         MouseAutoScroll();
-        V.fSelectResizing = V.SelectionGripResize(V.fSelectResizing, cx, cy, false,
-                                                  MouseConstraining(Shift) || V.fSelectionAspectRatio > 0);
-        V.fSelGripDragged = true;
+        V.fSel->SelectResizing =
+            V.SelectionGripResize(V.fSel->SelectResizing, cx, cy, false,
+                                  MouseConstraining(Shift) || V.fSel->SelectionAspectRatio > 0);
+        V.fSel->SelGripDragged = true;
         if (V.OnSelectionChanging)
             V.OnSelectionChanging(&V);
         return false;
     }
-    if (V.fSelectMoving >= 0) {
-        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll))
+    if (V.fSel->SelectMoving >= 0) {
+        if (V.fSel->Options().Contains(TRSSelectionOption::rssoCanScroll))
             MouseAutoScroll();
-        V.MoveSelectionBy(V.XScr2Bmp(cx) - V.XScr2Bmp(fPredX), V.YScr2Bmp(cy) - V.YScr2Bmp(fPredY));
-        V.fSelGripDragged = true;
+        V.fSel->MoveSelectionBy(V.XScr2Bmp(cx) - V.XScr2Bmp(fPredX), V.YScr2Bmp(cy) - V.YScr2Bmp(fPredY));
+        V.fSel->SelGripDragged = true;
         if (V.OnSelectionChanging)
             V.OnSelectionChanging(&V);
         return false;
     }
-    if (V.fRectSelecting) {
+    if (V.fSel->RectSelecting) {
         TrackRectangle(Shift, cx, cy);
         return false;
     }
-    if (V.fPolySelecting) {
+    if (V.fSel->PolySelecting) {
         MouseAutoScroll();
         AddMouseSelPoint(cx, cy);
         if (V.OnSelectionChanging)
             V.OnSelectionChanging(&V);
         return false;
     }
-    if (V.fCircSelecting) {
+    if (V.fSel->CircSelecting) {
         TrackEllipse(Shift, cx, cy);
         return false;
     }
@@ -647,13 +648,13 @@ void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         KillWindowTimer(kAutoScrollTimerId);
         fMouseMoveScrolling = false;
     }
-    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
-    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    TRestore<TRSSelectionBase> base{fSel->SelectionBase, fSel->SelectionBase};
+    fSel->SelectionBase = TRSSelectionBase::rssbClientArea;
     bool claimed = false;
     ForEachEnabledTool(
         [&](TRSUserInteraction& t) { return claimed = t.MouseUpExclusive(Button, Shift, X, Y); });
     if (!claimed && MouseUpModes(Button, Shift, X, Y))
-        fSelChangedByMouse = true;
+        fSel->SelChangedByMouse = true;
     ForEachEnabledTool([&](TRSUserInteraction& t) {
         t.MouseUp(Button, Shift, X, Y);
         return false;
@@ -666,9 +667,9 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
     const TRSMouseInteract& G = fMsInteractGeneral;
     const bool left = Button == TMouseButton::mbLeft;
     const TPoint h = ClampToLayerBox(X, Y);
-    const bool still = h.X == V.fHSX1 && h.Y == V.fHSY1 && !V.fSelGripDragged;
+    const bool still = h.X == V.fHSX1 && h.Y == V.fHSY1 && !V.fSel->SelGripDragged;
     const bool oneClickDeselect =
-        !V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect);
+        !V.fSel->Options().Contains(TRSSelectionOption::rssoDisableOneClickDeselect);
     const bool adding = MouseAdding(Shift) && fEnableShiftKey;
     auto selectionChanged = [&] {
         V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
@@ -694,7 +695,7 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         } else if (Button == TMouseButton::mbRight && V.PopupMenu() == nullptr) {
             V.ZoomOut(false, X, Y);
         }
-        V.fPolySelecting = false;
+        V.fSel->PolySelecting = false;
         return false;
     }
     if (!left)
@@ -708,28 +709,29 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
     if (G.Contains(miSelectZoom)) {
         ZoomSelection(
             V.fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
-        V.fRectSelecting = false;
+        V.fSel->RectSelecting = false;
         V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
         return false;
     }
-    const bool rectLike = G.Contains(miSelect) || (G.Contains(miPdfSelectRgn) && V.fRectSelecting);
+    const bool rectLike = G.Contains(miSelect) || (G.Contains(miPdfSelectRgn) && V.fSel->RectSelecting);
     if (rectLike || G.Contains(miSelectCircle)) {
         const bool circle = !rectLike;
-        if (!still || V.fSelectResizing != TRSGrip::rsNone || V.fSelectMoving >= 0) {
-            if ((V.fRectSelecting || V.fCircSelecting || V.fSelectResizing != TRSGrip::rsNone) &&
+        if (!still || V.fSel->SelectResizing != TRSGrip::rsNone || V.fSel->SelectMoving >= 0) {
+            if ((V.fSel->RectSelecting || V.fSel->CircSelecting ||
+                 V.fSel->SelectResizing != TRSGrip::rsNone) &&
                 !(adding || MouseSubtracting(Shift)))
-                V.fSelection->Mask().Empty();
-            if (V.fSelectResizing != TRSGrip::rsNone)
-                V.fSelectResizing = TRSGrip::rsNone;
+                V.fSel->Model().Mask().Empty();
+            if (V.fSel->SelectResizing != TRSGrip::rsNone)
+                V.fSel->SelectResizing = TRSGrip::rsNone;
             V.EndSelect();
-            V.fRectSelecting = V.fCircSelecting = false;
-            V.fSelectMoving = -1;
+            V.fSel->RectSelecting = V.fSel->CircSelecting = false;
+            V.fSel->SelectMoving = -1;
             selectionChanged();
             return true;
         }
-        if (circle && V.fSelectionAspectRatio == 0)
+        if (circle && V.fSel->SelectionAspectRatio == 0)
             return false;
-        V.fRectSelecting = V.fCircSelecting = false;
+        V.fSel->RectSelecting = V.fSel->CircSelecting = false;
         if (oneClickDeselect) {
             V.Deselect();
             return !circle;
@@ -737,54 +739,54 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
         return false;
     }
     if (G.Contains(miSelectLasso)) {
-        if (still && V.fSelectMoving < 0 && V.fSelectResizing == TRSGrip::rsNone) {
-            V.fPolySelecting = false;
+        if (still && V.fSel->SelectMoving < 0 && V.fSel->SelectResizing == TRSGrip::rsNone) {
+            V.fSel->PolySelecting = false;
             if (oneClickDeselect) {
                 V.Deselect();
                 return true;
             }
             return false;
         }
-        if (V.fPolySelecting || V.fSelectResizing != TRSGrip::rsNone) {
-            V.fSelectResizing = TRSGrip::rsNone;
+        if (V.fSel->PolySelecting || V.fSel->SelectResizing != TRSGrip::rsNone) {
+            V.fSel->SelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
         } else {
             V.EndSelect();
         }
-        V.fPolySelecting = false;
-        V.fSelectMoving = -1;
+        V.fSel->PolySelecting = false;
+        V.fSel->SelectMoving = -1;
         selectionChanged();
         return true;
     }
     if (G.Contains(miSelectPolygon)) {
         bool changed = false;
-        if (V.fSelectResizing != TRSGrip::rsNone) {
-            V.fSelectResizing = TRSGrip::rsNone;
+        if (V.fSel->SelectResizing != TRSGrip::rsNone) {
+            V.fSel->SelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
             changed = true;
         }
-        if (V.fSelectMoving >= 0) {
+        if (V.fSel->SelectMoving >= 0) {
             V.EndSelect();
-            V.fSelectMoving = -1;
+            V.fSel->SelectMoving = -1;
             changed = true;
         }
         selectionChanged();
         return changed;
     }
     if (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) {
-        if (V.fSelectMoving >= 0 || V.fSelectResizing != TRSGrip::rsNone) {
-            if (V.fSelectResizing != TRSGrip::rsNone) {
-                V.fSelectResizing = TRSGrip::rsNone;
+        if (V.fSel->SelectMoving >= 0 || V.fSel->SelectResizing != TRSGrip::rsNone) {
+            if (V.fSel->SelectResizing != TRSGrip::rsNone) {
+                V.fSel->SelectResizing = TRSGrip::rsNone;
                 FinishPolygonShape(Shift);
             } else {
                 V.EndSelect();
             }
-            V.fSelectMoving = -1;
+            V.fSel->SelectMoving = -1;
             selectionChanged();
             return true;
         }
-        if (V.fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) &&
-            V.fSelection->Selected())
+        if (V.fSel->Options().Contains(TRSSelectionOption::rssoDisableNewSelection) &&
+            V.fSel->Model().Selected())
             return false;
         const TRSSelOp op = adding                    ? TRSSelOp::rsspAdd
                             : MouseSubtracting(Shift) ? TRSSelOp::rsspSubtract
@@ -808,36 +810,36 @@ bool TRSViewMouse::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t 
 void TRSViewMouse::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRastrumView& V = View();
     if (Button == TMouseButton::mbLeft) {
-        if (V.fRectMoving) {
-            V.fRectMoving = false;
-            V.fSelection->Mask().Empty();
+        if (V.fSel->RectMoving) {
+            V.fSel->RectMoving = false;
+            V.fSel->Model().Mask().Empty();
             V.EndSelect();
         }
         V.LayerMouseUp(Button, Shift, X, Y);
-        if (V.fSelectResizing != TRSGrip::rsNone) {
-            V.fSelectResizing = TRSGrip::rsNone;
+        if (V.fSel->SelectResizing != TRSGrip::rsNone) {
+            V.fSel->SelectResizing = TRSGrip::rsNone;
             FinishPolygonShape(Shift);
         }
-        V.fRectSelecting = V.fCircSelecting = false;
-        if (V.fLassoSelecting)
-            V.fPolySelecting = false;
-        V.fSelectMoving = -1;
-        if (V.fSelChangedByMouse) {
-            V.fSelChangedByMouse = false;
+        V.fSel->RectSelecting = V.fSel->CircSelecting = false;
+        if (V.fSel->LassoSelecting)
+            V.fSel->PolySelecting = false;
+        V.fSel->SelectMoving = -1;
+        if (V.fSel->SelChangedByMouse) {
+            V.fSel->SelChangedByMouse = false;
             if (V.OnSelectionChange)
                 V.OnSelectionChange(&V);
         }
     }
-    if (V.fPolySelecting && !V.fLassoSelecting) {
+    if (V.fSel->PolySelecting && !V.fSel->LassoSelecting) {
         const bool rightEnds =
             Button == TMouseButton::mbRight &&
-            V.fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonTerminatePolySelect);
+            V.fSel->Options().Contains(TRSSelectionOption::rssoRightButtonTerminatePolySelect);
         bool nearFirst = false;
         if (Button == TMouseButton::mbLeft &&
-            V.fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
+            V.fSel->Options().Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
             V.PolySelCount() > 1) {
             // The first point of the polygon being drawn (after its last separator).
-            const TRSVectorizedSelection& v = V.fSelection->Outline();
+            const TRSVectorizedSelection& v = V.fSel->Model().Outline();
             int32_t first = v.PointsCount() - 1;
             while (first > 0 && !TRSVectorizedSelection::IsSeparator(v.Point(first - 1)))
                 --first;
@@ -870,7 +872,7 @@ void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
     TShiftState shift;
     if (ShiftHeld)
         shift.Include(ssShift);
-    if (fPolySelecting && !fLassoSelecting) {
+    if (fSel->PolySelecting && !fSel->LassoSelecting) {
         EndPolySelection(shift, true);
         return;
     }
@@ -883,7 +885,7 @@ void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
     if (fMousePressPending)
         MouseUp(TMouseButton::mbLeft, TShiftState{}, fMouseDownX, fMouseDownY);
     const int32_t idx = FindLayerAt(fMouseDownX, fMouseDownY, false,
-                                    fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                                    fSel->Options().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     if (idx < 0)
         return;
     TRSLayer* l = GetLayer(idx);

@@ -12,6 +12,7 @@
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
 #include "rsviewport.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -71,6 +72,8 @@ struct TRSViewBuffers {
     std::vector<uint8_t> fVideoRows;
     // The blurred picture behind the image of rsbsBlurredImage.
     std::unique_ptr<TRSBitmap> fLiveBackground;
+    // The back buffer with the window overlays and the selection outline over it.
+    std::unique_ptr<TBitmap> fFrontBuffer;
 };
 
 template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {
@@ -81,15 +84,9 @@ template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {
                 return;
 }
 
-class TCanvas;
-
 // The view's side of its viewport (rastrumview_viewport.cpp).
 std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
 // The view's side of its smooth motion (rastrumview_smooth.cpp).
 std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View);
-
-// One grip of a selection or a layer: Rect drawn in Style's colours with a solid one-pixel
-// pen in copy mode, as a rectangle (rsgsBox) or an ellipse (rsgsCircle).
-void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rect);
 
 } // namespace rs

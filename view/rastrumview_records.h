@@ -36,38 +36,6 @@ struct TRSViewScrollRecord {
     double fRXScroll = 1.0, fRYScroll = 1.0;
 };
 
-// The selection (the view's TRSViewSelection holds it): its mask's form, the magic wand, the selecting
-// gestures under way, the marching outline and the selection's grips.
-struct TRSViewSelectionRecord {
-    int32_t fStartingPolyCount = 0;
-    // The selection changed during this press (OnSelectionChange at the release).
-    bool fSelChangedByMouse = false;
-    // The grip or selection drag of this press happened.
-    bool fSelGripDragged = false;
-    TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
-    int32_t fMagicWandSize = 1;
-    int32_t fMagicWandTolerance = 15;
-    TRSMagicWandMode fMagicWandMode = TRSMagicWandMode::rswInclusive;
-    bool fMagicWandMaxFilter = false;
-    double fSelectionAspectRatio = -1;
-    int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
-    bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
-    int32_t fSelectMoving = -1;
-    TRSGrip fSelectResizing = TRSGrip::rsNone;
-    int32_t fAniCounter = 0;
-    int32_t fDelayTimer = -20;
-    bool fDelayDisplaySelection = true;
-    TRSGripStyle fGripStyle;
-    bool fExtendedGrips = true;
-    int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
-    bool fRectMoving = false;
-    // The selection-stable countdown (RS_SelIsStable), the last outline's drawing time and the
-    // dimming's opacity outside the selection.
-    int32_t fSelStable = 0;
-    int32_t fOutlineDrawTime = 0;
-    int32_t fMarkOuterAlpha = -1;
-};
-
 // Overlays: the grid, the highlighted pixel, the zone cursor, the rubber band, the outer
 // darkening, the interaction and hover hints, the soft crop.
 struct TRSViewOverlayRecord {

@@ -214,21 +214,6 @@ void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int3
 }
 
 // ---------------------------------------------------------------------------------------
-// Selection aspect ratio
-
-void TRSViewSelection::SetSelectionAspectRatio(double V) {
-    if (V == fSelectionAspectRatio)
-        return;
-    fSelectionAspectRatio = V;
-    TRSSelectionOptions o = fSelectionOptions;
-    if (V != 0)
-        o.Include(TRSSelectionOption::rssoSizeable);
-    else
-        o.Exclude(TRSSelectionOption::rssoSizeable);
-    SetSelectionOptions(o);
-}
-
-// ---------------------------------------------------------------------------------------
 // Visible rectangle
 
 TRect TRastrumView::VisibleBitmapRect() {

@@ -80,8 +80,8 @@ TRSStackEditModes TRSViewStackHost::EditModes() const {
     m.Resize = V.fMsInteractLayers.Contains(mlResizeLayers);
     m.Rotate = V.fMsInteractLayers.Contains(mlRotateLayers);
     m.EditPoints = V.fMsInteractLayers.Contains(mlEditLayerPoints);
-    m.RightButtonSelects = V.fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonSelectLayers);
-    m.CanScroll = V.fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll);
+    m.RightButtonSelects = V.SelectionOptions().Contains(TRSSelectionOption::rssoRightButtonSelectLayers);
+    m.CanScroll = V.SelectionOptions().Contains(TRSSelectionOption::rssoCanScroll);
     m.AddToSelectionLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel);
     m.RotateSnapLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_RotateLock);
     m.KeepRatioLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
@@ -90,7 +90,7 @@ TRSStackEditModes TRSViewStackHost::EditModes() const {
 
 int32_t TRSViewStackHost::EditFindItemAt(int32_t X, int32_t Y) {
     return V.FindLayerAt(X, Y, true,
-                         V.fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+                         V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
 }
 
 void TRSViewStackHost::EditSetCurrent(int32_t Index, bool DeselectOthers) {
@@ -135,7 +135,7 @@ void TRSViewStackHost::EditSettle() {
 }
 
 void TRSViewStackHost::EditResizeStep() {
-    if (V.SelectionModeSet() && V.fSelection->Selected())
+    if (V.SelectionModeSet() && V.Selected())
         V.Deselect();
 }
 

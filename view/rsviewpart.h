@@ -1,9 +1,8 @@
 #pragma once
 // What every part of the image view shares (TRSViewPart): a part is a public base of
-// TRastrumView holding one concern's state and operations (rsviewselection.h,
-// rsviewlayerops.h, ...). It reaches the rest of the view through View(); TRastrumView is the
-// only class derived from a part, so the cast is exact. Parts are neither copied nor made
-// alone.
+// TRastrumView holding one concern's state and operations (rsviewlayerops.h, ...). It
+// reaches the rest of the view through View(); TRastrumView is the only class derived from a
+// part, so the cast is exact. Parts are neither copied nor made alone.
 
 namespace rs {
 

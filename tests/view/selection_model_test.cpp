@@ -17,6 +17,7 @@
 #include "required_tool.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "temp_dir.h"
@@ -28,7 +29,9 @@ namespace selection_model_test {
 // Reaches the ellipse point builder that the mouse uses (radius given, point count 0).
 class TTestView : public TRastrumView {
   public:
-    using TRastrumView::AddEllipseSelPoints;
+    void AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width) {
+        fSel->AddEllipseSelPoints(cx, cy, n, Height, Width);
+    }
 };
 
 class Selection : public ::testing::Test {

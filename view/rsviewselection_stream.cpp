@@ -13,10 +13,10 @@
 // every count against the bytes left.
 #include <algorithm>
 
-#include "rastrumview.h"
 #include "rsstreamrecords.h"
+#include "rsvectorizedselection.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
-#include "rsxlayers.h"
 
 namespace rs {
 
@@ -106,7 +106,6 @@ bool ReadSelBlock(TStream& Stream, TSelBlock& B) {
 } // namespace
 
 void TRSViewSelection::SaveSelectionToStream(TStream& Stream) {
-    TRastrumView& V = View();
     TRSMask& m = fSelection->Mask();
     const TRSVectorizedSelection& v = fSelection->Outline();
     WriteInt32LE(Stream, kSelVersion);
@@ -114,9 +113,9 @@ void TRSViewSelection::SaveSelectionToStream(TStream& Stream) {
     WriteInt32LE(Stream, m.Height());
     v.SavePointsToStream(Stream);
     WriteByte(Stream, fSelection->Selected() ? 1 : 0);
-    TRSLayer* layer = V.CurrentLayer();
-    WriteInt32LE(Stream, layer != nullptr ? layer->PosX() : 0);
-    WriteInt32LE(Stream, layer != nullptr ? layer->PosY() : 0);
+    const TPoint layerPos = fHost.CurrentLayerPos();
+    WriteInt32LE(Stream, layerPos.X);
+    WriteInt32LE(Stream, layerPos.Y);
     WriteInt32LE(Stream, v.Layout);
     WriteInt32LE(Stream, m.BitsPerPixel());
     WriteInt32LE(Stream, m.X1());
@@ -130,7 +129,6 @@ void TRSViewSelection::SaveSelectionToStream(TStream& Stream) {
 }
 
 bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return false;
@@ -146,15 +144,15 @@ bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Opt
         fSelection->TakeDepth(sm.BitsPerPixel());
     fSelection->Mask().Assign(&sm);
     TRSMask& m = fSelection->Mask();
-    V.LockUpdate();
+    fHost.LockUpdate();
     if (Options == TRSRSOptions::rsrsSyncLayers) {
         fSelection->Outline().Clear();
         // Stored pixel (x, y) lands on (x + LayerPosX - PosX, y + LayerPosY - PosY) of the
         // image; what falls left of or above the stored layer's origin is cut, as is what
         // leaves the image.
-        TRSLayer* layer = V.CurrentLayer();
-        const int64_t dx = static_cast<int64_t>(B.LayerPosX) - (layer != nullptr ? layer->PosX() : 0);
-        const int64_t dy = static_cast<int64_t>(B.LayerPosY) - (layer != nullptr ? layer->PosY() : 0);
+        const TPoint layerPos = fHost.CurrentLayerPos();
+        const int64_t dx = static_cast<int64_t>(B.LayerPosX) - layerPos.X;
+        const int64_t dy = static_cast<int64_t>(B.LayerPosY) - layerPos.Y;
         m.AllocateBits(iw, ih, sm.BitsPerPixel(), true);
         if (!sm.IsEmpty())
             for (int32_t y = sm.Y1(); y <= sm.Y2(); ++y) {
@@ -194,14 +192,14 @@ bool TRSViewSelection::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Opt
     fSelection->Outline().ClampTo(iw, ih);
     if (m.IsEmpty()) {
         fSelection->SetSelected(true); // Deselect hides the outline of a selection
-        V.UnlockUpdateEx();
-        V.Deselect();
+        fHost.UnlockUpdateEx();
+        fHost.Deselect();
         return true;
     }
     fSelection->SetSelected(true);
     ShowSelectionOutline();
     SelectionRepaint();
-    V.UnlockUpdate();
+    fHost.UnlockUpdate();
     return true;
 }
 
@@ -236,7 +234,7 @@ bool TRSViewSelection::MergeSelectionFromStream(TStream& Stream) {
     return true;
 }
 
-bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
+bool TRSViewSelection::CheckBlock(TStream& Stream) {
     TSelBlock B;
     return ReadSelBlock(Stream, B);
 }

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "rastrumview.h"
 #include "rsblur.h"
 #include "rsdrawhelpers.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsutils_sys.h"
+#include "rsvectorizedselection.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -70,31 +71,34 @@ const TRSViewSelectionKernels& ViewSelectionKernels() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The selection as a part of its view
+// The part
 
-TRSViewSelection::TRSViewSelection() : fSelection(std::make_unique<TRSSelectionModel>()) {}
+TRSViewSelection::TRSViewSelection(IRSViewSelectionHost& Host)
+    : fHost(Host), fSelection(std::make_unique<TRSSelectionModel>()),
+      fChromaKeyOptions(std::make_unique<TRSChromaKeyOptions>()) {}
+
 TRSViewSelection::~TRSViewSelection() = default;
 
 // ---------------------------------------------------------------------------------------
 // Helpers
 
 TRSBitmap* TRSViewSelection::SelectionBitmap() {
-    TRastrumView& V = View();
-    V.WaitForImageReady();
-    if (!V.fRSBitmapValid || V.fRSBitmap == nullptr)
+    fHost.WaitForImageReady();
+    TRSBitmap* bmp = fHost.ImageBitmap();
+    if (!fHost.ImageValid() || bmp == nullptr)
         return nullptr;
-    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
+    const int32_t w = bmp->Width(), h = bmp->Height();
     if (w <= 0 || h <= 0 || w > RS_MAX_SELECTION_SIDE || h > RS_MAX_SELECTION_SIDE)
         return nullptr;
     SyncSelectionMaskSize();
-    return V.fRSBitmap;
+    return bmp;
 }
 
 void TRSViewSelection::SyncSelectionMaskSize() {
-    TRastrumView& V = View();
-    if (!V.fRSBitmapValid || V.fRSBitmap == nullptr)
+    TRSBitmap* bmp = fHost.ImageBitmap();
+    if (!fHost.ImageValid() || bmp == nullptr)
         return;
-    fSelection->FitTo(V.fRSBitmap->Width(), V.fRSBitmap->Height());
+    fSelection->FitTo(bmp->Width(), bmp->Height());
 }
 
 void TRSViewSelection::ShowSelectionOutline() {
@@ -102,44 +106,39 @@ void TRSViewSelection::ShowSelectionOutline() {
 }
 
 void TRSViewSelection::HideSelectionOutline() {
-    TRastrumView& V = View();
     fSelection->Outline().Enabled = false;
-    if (V.fLockPaint == 0)
-        V.InvalidateClient();
+    if (!fHost.PaintLocked())
+        fHost.InvalidateClient();
 }
 
 void TRSViewSelection::SelectionRepaint() {
-    TRastrumView& V = View();
     DropMaskOutline();
-    V.fUpdateBackBuffer = true;
-    if (V.fLockPaint == 0 && V.CanPaint())
-        V.InvalidateClient();
+    fHost.BackBufferChanged();
+    if (!fHost.PaintLocked() && fHost.CanPaint())
+        fHost.InvalidateClient();
     // A hover toolbar follows the selection.
-    V.RequestToolbarRefresh();
+    fHost.RequestToolbarRefresh();
 }
 
 TPoint TRSViewSelection::SelToBmp(int32_t x, int32_t y, bool Clamp) {
-    TRastrumView& V = View();
     TPoint p(x, y);
-    if (fSelectionBase == TRSSelectionBase::rssbClientArea) {
-        p.X = V.XScr2Bmp(x);
-        p.Y = V.YScr2Bmp(y);
+    if (SelectionBase == TRSSelectionBase::rssbClientArea) {
+        p.X = fHost.XScr2Bmp(x);
+        p.Y = fHost.YScr2Bmp(y);
     }
     if (Clamp) {
-        p.X = std::clamp(p.X, 0, V.fRSBitmap->Width());
-        p.Y = std::clamp(p.Y, 0, V.fRSBitmap->Height());
+        p.X = std::clamp(p.X, 0, fHost.ImageBitmap()->Width());
+        p.Y = std::clamp(p.Y, 0, fHost.ImageBitmap()->Height());
     }
     return p;
 }
 
-int32_t TRSViewSelection::SelSizeToBmpX(int32_t v) const {
-    const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomX()) : v;
+int32_t TRSViewSelection::SelSizeToBmpX(int32_t v) {
+    return SelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fHost.ZoomX()) : v;
 }
 
-int32_t TRSViewSelection::SelSizeToBmpY(int32_t v) const {
-    const TRastrumView& V = View();
-    return fSelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / V.ZoomY()) : v;
+int32_t TRSViewSelection::SelSizeToBmpY(int32_t v) {
+    return SelectionBase == TRSSelectionBase::rssbClientArea ? TruncToInt32(v * 100.0 / fHost.ZoomY()) : v;
 }
 
 void TRSViewSelection::BeginSelShape(TRSSelOp Op) {
@@ -147,9 +146,8 @@ void TRSViewSelection::BeginSelShape(TRSSelOp Op) {
 }
 
 void TRSViewSelection::AddClampedSelPoint(int32_t x, int32_t y) {
-    TRastrumView& V = View();
-    fSelection->Outline().AddPt(std::clamp(x, 0, V.fRSBitmap->Width()),
-                                std::clamp(y, 0, V.fRSBitmap->Height()));
+    fSelection->Outline().AddPt(std::clamp(x, 0, fHost.ImageBitmap()->Width()),
+                                std::clamp(y, 0, fHost.ImageBitmap()->Height()));
 }
 
 int32_t TRSViewSelection::PrepareMaskOp(TRSSelOp Op) {
@@ -165,71 +163,65 @@ void TRSViewSelection::FinishMaskOp() {
 // ---------------------------------------------------------------------------------------
 // Properties
 
-std::vector<TPoint> TRastrumView::PolySelection() {
-    const auto pts = fSelection->Outline().PointSpan();
-    return std::vector<TPoint>(pts.begin(), pts.end());
-}
-
-void TRSViewSelection::SetSelectionMaskDepth(int32_t Value) {
+void TRSViewSelection::SetMaskDepth(int32_t Value) {
     // The fill shows 1-bit masks only: what is shown may change.
     if (fSelection->SetMaskDepth(Value) && fSelection->Selected())
         SelectionRepaint();
 }
 
-void TRSViewSelection::SetSelectionIntensity(int32_t Value) {
+void TRSViewSelection::SetIntensity(int32_t Value) {
     if (fSelection->SetIntensity(Value))
         SelectionRepaint();
 }
 
-void TRSViewSelection::SetSelectionOptions(const TRSSelectionOptions& Value) {
-    TRastrumView& V = View();
+void TRSViewSelection::SetOptions(const TRSSelectionOptions& Value) {
     fSelectionOptions = Value;
     fSelection->Outline().Animated = Value.Contains(TRSSelectionOption::rssoAnimated);
     fSelection->Outline().Sizeable = Value.Contains(TRSSelectionOption::rssoSizeable);
     fSelection->Outline().ShowCenter = Value.Contains(TRSSelectionOption::rssoShowCenter);
-    V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    V.Update();
+    fHost.Update(true);
 }
 
-void TRSViewSelection::SetVisibleSelection(bool Value) {
-    TRastrumView& V = View();
+void TRSViewSelection::SetVisible(bool Value) {
     if (Value)
         ShowSelectionOutline();
     else
         HideSelectionOutline();
-    V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    V.Update();
+    fHost.Update(true);
 }
 
-TPoint TRSViewSelection::GetPolySel(int32_t idx) const {
-    return fSelection->Point(idx);
-}
-
-int32_t TRSViewSelection::SelectionShape() const {
-    return fSelection->Shape();
+void TRSViewSelection::SetSelectionAspectRatio(double V) {
+    if (V == SelectionAspectRatio)
+        return;
+    SelectionAspectRatio = V;
+    TRSSelectionOptions o = fSelectionOptions;
+    if (V != 0)
+        o.Include(TRSSelectionOption::rssoSizeable);
+    else
+        o.Exclude(TRSSelectionOption::rssoSizeable);
+    SetOptions(o);
 }
 
 // ---------------------------------------------------------------------------------------
 // Finishing and removing
 
 void TRSViewSelection::EndSelect() {
-    TRastrumView& V = View();
     DropMaskOutline();
     // A navigator's frame stays an outline: nothing is rasterised, and its empty mask does
     // not end it.
-    if (V.fIsNavigator)
+    if (fHost.IsNavigator())
         return;
     fSelection->Rasterize();
     // The fill and the dimming are drawn into the composed image from the mask.
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter) ||
         fSelectionOptions.Contains(TRSSelectionOption::rssoFilled)) {
-        V.fUpdateBackBuffer = true;
-        if (V.CanPaint())
-            V.InvalidateClient();
+        fHost.BackBufferChanged();
+        if (fHost.CanPaint())
+            fHost.InvalidateClient();
     }
 }
 
-void TRastrumView::Deselect() {
+void TRSViewSelection::Deselect() {
     if (fSelection->Selected()) {
         fSelection->SetSelected(false);
         HideSelectionOutline();
@@ -237,11 +229,10 @@ void TRastrumView::Deselect() {
     fSelection->Outline().Clear();
     SelectionRepaint();
     fSelection->Clear();
-    fPolySelecting = fLassoSelecting = fRectSelecting = fCircSelecting = false;
-    fSelectMoving = -1;
-    fRectMoving = false;
-    fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
-    Update();
+    PolySelecting = LassoSelecting = RectSelecting = CircSelecting = false;
+    SelectMoving = -1;
+    RectMoving = false;
+    fHost.Update(true);
 }
 
 void TRSViewSelection::SelectCustom() {
@@ -255,12 +246,11 @@ void TRSViewSelection::SelectCustom() {
 
 void TRSViewSelection::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op,
                                       bool Square, bool PushInside) {
-    TRastrumView& V = View();
     if (x1 == x2 || y1 == y2)
         return;
     if (SelectionBitmap() == nullptr)
         return;
-    const int32_t w = V.fRSBitmap->Width(), h = V.fRSBitmap->Height();
+    const int32_t w = fHost.ImageBitmap()->Width(), h = fHost.ImageBitmap()->Height();
     const TPoint a = SelToBmp(x1, y1, false), b = SelToBmp(x2, y2, false);
     x1 = a.X;
     y1 = a.Y;
@@ -268,7 +258,7 @@ void TRSViewSelection::SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_
     y2 = b.Y;
     fSelection->SetSelected(true);
     BeginSelShape(Op);
-    const double ratio = fSelectionAspectRatio;
+    const double ratio = SelectionAspectRatio;
     if (Square && ratio == -1) {
         y2 = y1 + (x2 - x1);
     } else if (ratio > 0) {
@@ -315,7 +305,7 @@ void TRSViewSelection::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TR
     if (x1 == x2 || y1 == y2 || SelectionBitmap() == nullptr)
         return;
     SelectRectCore(x1, y1, x2, y2, Op, false, false);
-    EndSelect();
+    fHost.EndSelect();
     SelectionRepaint();
 }
 
@@ -348,7 +338,7 @@ void TRSViewSelection::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t W
     BeginSelShape(Op);
     const int32_t n = EllipsePointCount(Width / 2, Height / 2, 4, 3);
     AddEllipseSelPoints(c.X, c.Y, n, Height, Width);
-    EndSelect();
+    fHost.EndSelect();
     SelectionRepaint();
     if (fSelection->Selected())
         ShowSelectionOutline();
@@ -379,7 +369,7 @@ void TRSViewSelection::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right,
     corner({R, T + rh}, {R, T}, {R - rw, T}, {R - rw, T}, true);
     corner({R, B - rh}, {R, B}, {R - rw, B}, {R - rw, B}, false);
     corner({L, B - rh}, {L, B}, {L + rw, B}, {L + rw, B}, true);
-    EndSelect();
+    fHost.EndSelect();
     SelectionRepaint();
     if (fSelection->Selected())
         ShowSelectionOutline();
@@ -396,13 +386,13 @@ void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
     if (p.X < 0 || p.Y < 0 || p.X >= bmp->Width() || p.Y >= bmp->Height())
         return;
     const TRSViewSelectionKernels& k = RequireKernels();
-    if (fMagicWandMode == TRSMagicWandMode::rswInclusive) {
+    if (MagicWandMode == TRSMagicWandMode::rswInclusive) {
         if (Op == TRSSelOp::rsspSubtract) {
             fSelection->Outline().Rasterize(fSelection->Mask());
             fSelection->Outline().Clear();
         }
         const std::vector<TPoint> pts =
-            k.MagicWandTrace(*bmp, p.X, p.Y, fMagicWandMaxFilter, fMagicWandTolerance, fMagicWandSize);
+            k.MagicWandTrace(*bmp, p.X, p.Y, MagicWandMaxFilter, MagicWandTolerance, MagicWandSize);
         if (!pts.empty()) {
             fSelection->SetSelected(true);
             BeginSelShape(Op);
@@ -410,7 +400,7 @@ void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
                                                  static_cast<int32_t>(pts.size()));
             for (const TPoint& q : pts)
                 AddClampedSelPoint(q.X, q.Y);
-            EndSelect();
+            fHost.EndSelect();
             if (fSelection->Selected())
                 ShowSelectionOutline();
         }
@@ -418,11 +408,11 @@ void TRSViewSelection::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
         return;
     }
     const int32_t value = PrepareMaskOp(Op);
-    if (fMagicWandMode == TRSMagicWandMode::rswExclusive)
-        k.MagicWandFillMask(*bmp, p.X, p.Y, fMagicWandMaxFilter, fMagicWandTolerance, fSelection->Mask(),
-                            value, fMagicWandSize);
+    if (MagicWandMode == TRSMagicWandMode::rswExclusive)
+        k.MagicWandFillMask(*bmp, p.X, p.Y, MagicWandMaxFilter, MagicWandTolerance, fSelection->Mask(), value,
+                            MagicWandSize);
     else
-        k.MagicWandGlobalMask(*bmp, p.X, p.Y, fMagicWandTolerance, fSelection->Mask(), value, fMagicWandSize);
+        k.MagicWandGlobalMask(*bmp, p.X, p.Y, MagicWandTolerance, fSelection->Mask(), value, MagicWandSize);
     FinishMaskOp();
 }
 
@@ -446,10 +436,6 @@ void TRSViewSelection::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op)
     FinishMaskOp();
 }
 
-void TRSViewSelection::SelectColors(TRGB Color, TRSSelOp Op) {
-    SelectColors(Color, Color, Op);
-}
-
 void TRSViewSelection::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || bmp->PixelFormat() != TRSPixelFormat::rs8p)
@@ -463,9 +449,8 @@ void TRSViewSelection::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
 }
 
 void TRSViewSelection::SelectNonAlpha(TRSSelOp Op) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || !V.fEnableAlphaChannel)
+    if (bmp == nullptr || !fHost.AlphaEnabled())
         return;
     PrepareMaskOp(Op);
     TRSMask& m = fSelection->Mask();
@@ -486,9 +471,8 @@ void TRSViewSelection::SelectNonAlpha(TRSSelOp Op) {
 }
 
 void TRSViewSelection::SelectChromaKey(TRSSelOp Op) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || !V.fEnableAlphaChannel)
+    if (bmp == nullptr || !fHost.AlphaEnabled())
         return;
     const TRSViewSelectionKernels& k = RequireKernels();
     const TRSChromaKeyOptions& o = *fChromaKeyOptions;
@@ -544,7 +528,6 @@ void TRSViewSelection::DelLastSelPoint() {
 }
 
 void TRSViewSelection::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
-    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr || fSelection->Outline().IsEmpty())
         return;
     const TPoint from = fSelection->Outline().Point(fSelection->Outline().PointsCount() - 1);
@@ -558,39 +541,37 @@ void TRSViewSelection::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult
     // Angles count anticlockwise on the screen (upwards positive).
     const double a0 = (start - 180) * std::numbers::pi / 180;
     const double cx = from.X + radius * std::cos(a0), cy = from.Y - radius * std::sin(a0);
-    V.LockPaint();
+    fHost.LockPaint();
     for (int32_t k = 1; k <= PtCount; ++k) {
         const double a = (start + k * sweep / PtCount) * std::numbers::pi / 180;
         AddSelPointBmp(RoundToInt32(cx + radius * std::cos(a)), RoundToInt32(cy - radius * std::sin(a)));
     }
-    V.UnlockPaint();
+    fHost.UnlockPaint();
 }
 
 // ---------------------------------------------------------------------------------------
 // Moving, testing, feathering, inverting
 
 void TRSViewSelection::MoveSelectionBy(int32_t ox, int32_t oy) {
-    TRastrumView& V = View();
     TRSVectorizedSelection& v = fSelection->Outline();
     TRSMask& m = fSelection->Mask();
     const bool cut = fSelectionOptions.Contains(TRSSelectionOption::rssoCutBorders);
-    fRectMoving = v.IsRectangle();
+    RectMoving = v.IsRectangle();
     // A rectangle is rasterised again where it lands. The mask is emptied for it only when
     // it holds nothing but that rectangle; anything else in it moves along.
     const bool onlyRect =
-        fRectMoving && !m.IsEmpty() && m.X1() >= v.RX1 && m.Y1() >= v.RY1 && m.X2() < v.RX2 && m.Y2() < v.RY2;
+        RectMoving && !m.IsEmpty() && m.X1() >= v.RX1 && m.Y1() >= v.RY1 && m.X2() < v.RX2 && m.Y2() < v.RY2;
     if (onlyRect)
         m.Empty();
     else
         m.TranslateBitmap(ox, oy, cut);
     if (ox == 0 && oy == 0)
         return;
-    v.Move(ox, oy, V.fRSBitmap->Width(), V.fRSBitmap->Height(), cut);
+    v.Move(ox, oy, fHost.ImageBitmap()->Width(), fHost.ImageBitmap()->Height(), cut);
     SelectionRepaint();
 }
 
 void TRSViewSelection::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
-    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr || !fSelection->Selected())
         return;
     if (Sizing) {
@@ -600,14 +581,14 @@ void TRSViewSelection::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) 
         if (v.PointsCount() < 2)
             return;
         BeginSelectionGripDrag(TRSGrip::rsBottomRight);
-        SelectionGripResize(TRSGrip::rsBottomRight, V.XBmp2Scr(v.RX2) + MoveX, V.YBmp2Scr(v.RY2) + MoveY,
-                            true, false);
+        SelectionGripResize(TRSGrip::rsBottomRight, fHost.XBmp2Scr(v.RX2) + MoveX,
+                            fHost.YBmp2Scr(v.RY2) + MoveY, true, false);
         EndSelectionGripDrag();
         return;
     }
     MoveSelectionBy(MoveX, MoveY);
-    EndSelect();
-    fRectMoving = false;
+    fHost.EndSelect();
+    RectMoving = false;
     SelectionRepaint();
 }
 
@@ -621,7 +602,7 @@ bool TRSViewSelection::IsPointInsideSelection(int32_t x, int32_t y) {
 void TRSViewSelection::MakeSelectionFeather(double radius) {
     if (!fSelection->Selected() || !(radius > 0) || SelectionBitmap() == nullptr)
         return;
-    SetSelectionMaskDepth(8);
+    SetMaskDepth(8);
     fSelection->Outline().Clear();
     TRSMask& m = fSelection->Mask();
     if (m.IsEmpty())
@@ -643,7 +624,7 @@ void TRSViewSelection::MakeSelectionFeather(double radius) {
 void TRSViewSelection::MakeSelectionAntiAliased(TResampleFilter Filter) {
     if (!fSelection->Selected() || SelectionBitmap() == nullptr)
         return;
-    SetSelectionMaskDepth(8);
+    SetMaskDepth(8);
     fSelection->Outline().Clear();
     TRSMask& m = fSelection->Mask();
     const int32_t w = m.Width(), h = m.Height();
@@ -657,11 +638,10 @@ void TRSViewSelection::MakeSelectionAntiAliased(TResampleFilter Filter) {
 }
 
 void TRSViewSelection::InvertSelection() {
-    TRastrumView& V = View();
     if (SelectionBitmap() == nullptr)
         return;
     if (!fSelection->Invert()) {
-        V.Deselect();
+        fHost.Deselect();
         return;
     }
     ShowSelectionOutline();
@@ -688,11 +668,10 @@ bool TRSViewSelection::WithImageTBitmap(TBitmap* Other, const std::function<void
 
 void TRSViewSelection::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
                                        TPoint Position) {
-    TRastrumView& V = View();
     if (WithImageTBitmap(Source, [&](TBitmap* Image) {
             Kernels().CopyPolygonToPosition(Source, Polygon, PolygonLen, Position, Image);
         }))
-        V.Update();
+        fHost.Update(false);
 }
 
 void TRSViewSelection::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen,
@@ -706,9 +685,8 @@ void TRSViewSelection::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32
 // Measures
 
 double TRSViewSelection::CalcSelectionArea(TRSUnits Units) {
-    TRastrumView& V = View();
     double ux = 1, uy = 1;
-    GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
+    GetUnitsPerPixel(Units, ux, uy, fHost.DpiX(), fHost.DpiY());
     return fSelection->Area(ux, uy);
 }
 
@@ -717,10 +695,9 @@ TPoint TRSViewSelection::CalcSelectionCentroid() {
 }
 
 double TRSViewSelection::CalcSelectionLen(TRSUnits Units) {
-    TRastrumView& V = View();
     double ux = 1, uy = 1;
-    GetUnitsPerPixel(Units, ux, uy, V.DpiX(), V.DpiY());
-    return fSelection->Length(ux, uy, fPolySelecting);
+    GetUnitsPerPixel(Units, ux, uy, fHost.DpiX(), fHost.DpiY());
+    return fSelection->Length(ux, uy, PolySelecting);
 }
 
 } // namespace rs

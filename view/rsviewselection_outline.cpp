@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "graphics.h"
-#include "rastrumview.h"
-#include "rastrumview_p.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
+#include "rsvectorizedselection.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
 #include "timers.h"
@@ -94,6 +94,26 @@ void TRSViewSelection::SetSelColor2(TColor Value) {
     InvalidateOutline();
 }
 
+void TRSViewSelection::SetGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                                    int32_t GripSize, bool Extended, TRSGripShape Shape) {
+    GripStyle.Color = GripColor1;
+    GripStyle.FillColor = GripColor2;
+    GripStyle.BrushStyle = GripBrushStyle;
+    GripStyle.Size = GripSize;
+    GripStyle.Shape = Shape;
+    ExtendedGrips = Extended;
+}
+
+void TRSViewSelection::GetGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                                    int32_t& GripSize, bool& Extended, TRSGripShape& Shape) const {
+    GripColor1 = GripStyle.Color;
+    GripColor2 = GripStyle.FillColor;
+    GripBrushStyle = GripStyle.BrushStyle;
+    GripSize = GripStyle.Size;
+    Extended = ExtendedGrips;
+    Shape = GripStyle.Shape;
+}
+
 void TRSViewSelection::SetDelayTimer(int32_t Value) {
     fDelayTimer = Value;
     if (Value > 0)
@@ -101,7 +121,7 @@ void TRSViewSelection::SetDelayTimer(int32_t Value) {
 }
 
 void TRSViewSelection::SetSelectionGridSize(int32_t Value) {
-    fSelectionGridWidth = fSelectionGridHeight = Value;
+    SelectionGridWidth = SelectionGridHeight = Value;
     InvalidateOutline();
 }
 
@@ -110,7 +130,7 @@ TTimer& TRSViewSelection::SelectionTimer() {
         fAnimPolyTimer = std::make_unique<TTimer>();
         fAnimPolyTimer->SetEnabled(false);
         fAnimPolyTimer->SetInterval(fDelayTimer > 0 ? fDelayTimer : 210);
-        fAnimPolyTimer->OnTimer = [this](TObject* Sender) { DrawSelectionOutline(Sender, true); };
+        fAnimPolyTimer->OnTimer = [this](TObject* Sender) { DrawSelectionOutline(Sender); };
     }
     return *fAnimPolyTimer;
 }
@@ -123,16 +143,9 @@ bool TRSViewSelection::SelectionTimerRunning() const {
     return fAnimPolyTimer && fAnimPolyTimer->Enabled();
 }
 
-void TRastrumView::ShownChanged(bool Shown) {
-    TRSView::ShownChanged(Shown);
-    if (!Shown && fAnimPolyTimer) {
+void TRSViewSelection::StopTimer() {
+    if (fAnimPolyTimer)
         fAnimPolyTimer->SetEnabled(false);
-    } else if (Shown) {
-        // A size given while the window was hidden arrives before the window counts as shown,
-        // when the view cannot lay itself out yet: it does so now, as for any size change.
-        Resized();
-        DrawSelectionOutline(this, true);
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,9 +156,8 @@ bool TRSViewSelection::OutlineIsVector() const {
 }
 
 bool TRSViewSelection::OutlineShown() const {
-    const TRastrumView& V = View();
     const TRSVectorizedSelection& v = fSelection->Outline();
-    if (!v.Enabled || !V.Visible())
+    if (!v.Enabled || !fHost.Visible())
         return false;
     if (OutlineIsVector())
         return v.PointsCount() > 1;
@@ -153,41 +165,37 @@ bool TRSViewSelection::OutlineShown() const {
 }
 
 TRect TRSViewSelection::OutlineClientRect() {
-    TRastrumView& V = View();
     if (!OutlineIsVector()) {
         // The ants' own pixels when they are traced for the present drawing, else the client.
-        const TMaskOutlineTrace* t = V.fLockPaint == 0 ? MaskOutlineTrace() : nullptr;
-        return t != nullptr ? t->Bounds : TRect{0, 0, V.ClientWidth(), V.ClientHeight()};
+        const TMaskOutlineTrace* t = !fHost.PaintLocked() ? MaskOutlineTrace() : nullptr;
+        return t != nullptr ? t->Bounds : TRect{0, 0, fHost.ClientWidth(), fHost.ClientHeight()};
     }
     const TRSVectorizedSelection& v = fSelection->Outline();
-    const int32_t m = fGripStyle.Size + 12; // grips and the centre cross reach past the box
-    return TRect{V.XBmp2Scr(v.RX1) - m, V.YBmp2Scr(v.RY1) - m, V.XBmp2Scr(v.RX2) + m + 1,
-                 V.YBmp2Scr(v.RY2) + m + 1};
+    const int32_t m = GripStyle.Size + 12; // grips and the centre cross reach past the box
+    return TRect{fHost.XBmp2Scr(v.RX1) - m, fHost.YBmp2Scr(v.RY1) - m, fHost.XBmp2Scr(v.RX2) + m + 1,
+                 fHost.YBmp2Scr(v.RY2) + m + 1};
 }
 
 void TRSViewSelection::InvalidateOutline() {
-    TRastrumView& V = View();
-    if (V.fLockPaint != 0 || !V.CanPaint())
+    if (fHost.PaintLocked() || !fHost.CanPaint())
         return;
     // The ants of a traced mask: only the tiles they cross.
     if (!OutlineIsVector())
         if (const TMaskOutlineTrace* t = MaskOutlineTrace()) {
             for (const TRect& r : t->Rects)
-                V.InvalidateClientRect(r);
+                fHost.InvalidateClientRect(r);
             return;
         }
-    V.InvalidateClientRect(OutlineClientRect());
+    fHost.InvalidateClientRect(OutlineClientRect());
 }
 
-void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
-    TRastrumView& V = View();
-    (void)SkipWhenCanvasLocked;
-    if (!V.CanPaint() || !V.Visible())
+void TRSViewSelection::DrawSelectionOutline(TObject* Sender) {
+    if (!fHost.CanPaint() || !fHost.Visible())
         return;
     TRSVectorizedSelection& v = fSelection->Outline();
     const bool fromTimer = fAnimPolyTimer && Sender == fAnimPolyTimer.get();
-    const bool interacting = fRectSelecting || fPolySelecting || fCircSelecting ||
-                             fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0;
+    const bool interacting = RectSelecting || PolySelecting || CircSelecting ||
+                             SelectResizing != TRSGrip::rsNone || SelectMoving == 0;
     if (v.Enabled && v.Animated && fromTimer && !interacting) {
         v.AniFt = v.AniFt >= 9 ? 0 : v.AniFt + 1;
         ++fAniCounter;
@@ -196,76 +204,33 @@ void TRSViewSelection::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvas
     if (OutlineShown())
         InvalidateOutline();
     UpkeepSelectionTimer();
-    if (V.fViewStable > 0 && --V.fViewStable == 0)
-        V.Update();
+    fHost.ViewSettleTick();
     // A tool's preview that waited for the countdown (a feathered brush stroke) shows now.
-    if (fSelStable > 0 && --fSelStable == 0 && V.ToolsNeedBackBufferUpdate())
-        V.InvalidateClient();
+    if (SelStable > 0 && --SelStable == 0 && fHost.ToolsNeedBackBufferUpdate())
+        fHost.InvalidateClient();
 }
 
-void TRSViewSelection::SetRS_SelIsStable(bool Value) {
-    TRastrumView& V = View();
-    (void)Value;
-    fSelStable = V.fViewport->DelayAniSelTicks;
+void TRSViewSelection::RestartSettling() {
+    SelStable = fHost.SettleTicks();
     UpkeepSelectionTimer();
 }
 
 void TRSViewSelection::UpkeepSelectionTimer() {
-    TRastrumView& V = View();
-    if (!V.HasParentWindow())
+    if (!fHost.HasParentWindow())
         return;
     const TRSVectorizedSelection& v = fSelection->Outline();
     const bool want =
-        V.Visible() && (V.fViewStable != 0 || fSelStable != 0 || (v.Animated && OutlineShown()));
+        fHost.Visible() && (fHost.ViewSettling() || SelStable != 0 || (v.Animated && OutlineShown()));
     if (want || fAnimPolyTimer)
         SelectionTimer().SetEnabled(want);
 }
 
 void TRSViewSelection::SelectionTimerTick() {
-    DrawSelectionOutline(&SelectionTimer(), true);
-}
-
-TBitmap* TRSViewSelection::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
-    TRastrumView& V = View();
-    UpkeepSelectionTimer();
-    TBitmap* back = V.fBackBuffer->VclBitmap();
-    const bool outline = OutlineShown(), overlays = V.HasWindowOverlays() || V.AnyToolEnabled();
-    if ((!outline && !overlays) || back == nullptr)
-        return back;
-    const int32_t w = back->Width(), h = back->Height();
-    SizedWindowBuffer(fFrontBuffer, w, h);
-    const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
-                  std::min(Rect.Bottom, h)};
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return back;
-    // Only the parts being painted come fresh from the back buffer; the rest of the front
-    // buffer is not shown by this paint.
-    auto copy = [&](const TRect& c) {
-        for (int32_t y = c.Top; y < c.Bottom; ++y)
-            std::memcpy(fFrontBuffer->ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
-                        static_cast<size_t>(c.Right - c.Left) * 3);
-    };
-    if (Parts.empty())
-        copy(r);
-    for (const TRect& p : Parts) {
-        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
-                      std::min(p.Bottom, r.Bottom)};
-        if (c.Right > c.Left && c.Bottom > c.Top)
-            copy(c);
-    }
-    if (overlays)
-        V.PaintWindowOverlays(*fFrontBuffer, Rect);
-    if (outline)
-        PaintSelectionOutline(*fFrontBuffer, r);
-    // The rulers stand over everything at the client's edges.
-    if (V.fRulerParams && !V.fShowRulers.Empty())
-        V.fRulerParams->Paint(*fFrontBuffer->Canvas());
-    return fFrontBuffer.get();
+    DrawSelectionOutline(&SelectionTimer());
 }
 
 void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
-    TRastrumView& V = View();
-    if (V.fLockPaint != 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
+    if (fHost.PaintLocked() || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
         return;
     auto stampRgb = [&](int32_t x, int32_t y, const TRGB& rgb) {
         if (x < Clip.Left || y < Clip.Top || x >= Clip.Right || y >= Clip.Bottom)
@@ -294,18 +259,18 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         };
         const int32_t n = v.PointsCount();
         const TPoint* p = v.Points();
-        auto cx = [&](int32_t i) { return V.XBmp2Scr(p[i].X); };
-        auto cy = [&](int32_t i) { return V.YBmp2Scr(p[i].Y); };
-        if (v.IsRectangle() && !fPolySelecting) {
+        auto cx = [&](int32_t i) { return fHost.XBmp2Scr(p[i].X); };
+        auto cy = [&](int32_t i) { return fHost.YBmp2Scr(p[i].Y); };
+        if (v.IsRectangle() && !PolySelecting) {
             const int32_t x1 = cx(0), y1 = cy(0), x2 = cx(2) - 1, y2 = cy(2) - 1;
-            V.fNavigatorActualRect = TRect{x1, y1, x2, y2};
+            fHost.OutlineDrawnAt(TRect{x1, y1, x2, y2});
             const TPoint corners[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
             for (int32_t e = 0; e < 4; ++e) {
                 const TPoint a = corners[e], b = corners[(e + 1) % 4];
                 WalkLine(a.X, a.Y, b.X, b.Y, dash);
-                if (e == 3 && (fRectSelecting || fRectMoving))
-                    DrawSelectionGrid(Dest, x1, y1, x2, y2);
-                DoDrawPolygon(0, (e + 1) % 4, b.X, b.Y);
+                if (e == 3 && (RectSelecting || RectMoving))
+                    fHost.DrawSelectionGrid(Dest, x1, y1, x2, y2);
+                fHost.DrawPolygon(0, (e + 1) % 4, b.X, b.Y);
             }
         } else {
             int32_t first = 0;
@@ -317,12 +282,12 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
                     continue;
                 }
                 WalkLine(cx(i - 1), cy(i - 1), cx(i), cy(i), dash);
-                DoDrawPolygon(0, i - 1, cx(i - 1), cy(i - 1));
+                fHost.DrawPolygon(0, i - 1, cx(i - 1), cy(i - 1));
             }
-            if (!fPolySelecting && first < n)
+            if (!PolySelecting && first < n)
                 WalkLine(cx(n - 1), cy(n - 1), cx(first), cy(first), dash);
-            const int32_t bx1 = V.XBmp2Scr(v.RX1), by1 = V.YBmp2Scr(v.RY1);
-            const int32_t bx2 = V.XBmp2Scr(v.RX2), by2 = V.YBmp2Scr(v.RY2);
+            const int32_t bx1 = fHost.XBmp2Scr(v.RX1), by1 = fHost.YBmp2Scr(v.RY1);
+            const int32_t bx2 = fHost.XBmp2Scr(v.RX2), by2 = fHost.YBmp2Scr(v.RY2);
             if (v.ShowCenter && n > 1 && bx2 > bx1 && by2 > by1) {
                 const int32_t mx = (bx1 + bx2) / 2, my = (by1 + by2) / 2;
                 WalkLine(mx - 11, my, mx + 11, my, dash);
@@ -330,7 +295,7 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
             }
         }
     } else {
-        if (fDelayDisplaySelection && fSelStable != 0)
+        if (DelayDisplaySelection && SelStable != 0)
             return;
         const auto t0 = std::chrono::steady_clock::now();
         const TMaskOutlineTrace* t = MaskOutlineTrace();
@@ -339,11 +304,11 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
         const TRGB c1 = ColorToTRGB(v.Color1), c2 = ColorToTRGB(v.Color2);
         for (const TPoint& p : t->Points)
             stampRgb(p.X, p.Y, TRSMask::OutlineSecondColor(p.X, p.Y, fAniCounter) ? c2 : c1);
-        V.fNavigatorActualRect = t->Scanned;
+        fHost.OutlineDrawnAt(t->Scanned);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         fOutlineDrawTime = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
-        if (fDelayTimer < 0 && V.HasParentWindow())
+        if (fDelayTimer < 0 && fHost.HasParentWindow())
             SelectionTimer().SetInterval(
                 std::max<int32_t>(210, TruncToInt32(fOutlineDrawTime * 100.0 / -fDelayTimer)));
     }
@@ -351,11 +316,10 @@ void TRSViewSelection::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
 }
 
 const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() {
-    TRastrumView& V = View();
-    TRSLayer* layer = V.CurrentLayerOrNull();
-    if (layer == nullptr)
+    const TRSDrawingInfo* drawing = fHost.CurrentLayerDrawing();
+    if (drawing == nullptr)
         return nullptr;
-    const TRSDrawingInfo& d = layer->DrawingInfo();
+    const TRSDrawingInfo& d = *drawing;
     const TRSMask& m = fSelection->Mask();
     const std::array<int32_t, 15> key{d.XDst,           d.YDst,     d.WidthDst,  d.HeightDst, d.XSrc,
                                       d.YSrc,           d.WidthSrc, d.HeightSrc, m.Width(),   m.Height(),
@@ -408,29 +372,28 @@ const TRSViewSelection::TMaskOutlineTrace* TRSViewSelection::MaskOutlineTrace() 
 bool TRSViewSelection::SideGrips() const {
     const TRSVectorizedSelection& v = fSelection->Outline();
     if (v.IsRectangle())
-        return fExtendedGrips;
+        return ExtendedGrips;
     if (v.Layout == RS_SEL_LAYOUT_ELLIPSE)
         return fSelectionOptions.Contains(TRSSelectionOption::rssoCircleSizeable);
     return fSelectionOptions.Contains(TRSSelectionOption::rssoPolygonSizeable);
 }
 
 void TRSViewSelection::PaintSelectionGrips(TBitmap& Dest) {
-    TRastrumView& V = View();
     const TRSVectorizedSelection& v = fSelection->Outline();
     const bool rect = v.IsRectangle();
-    if (!v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting || fCircSelecting ||
-        fSelectMoving == 0 || v.PointsCount() < 2)
+    if (!v.Sizeable || !(rect || SideGrips()) || RectSelecting || PolySelecting || CircSelecting ||
+        SelectMoving == 0 || v.PointsCount() < 2)
         return;
     TCanvas& c = *Dest.Canvas();
-    const int32_t s = fGripStyle.Size;
+    const int32_t s = GripStyle.Size;
     auto grip = [&](int32_t x, int32_t y) {
-        PaintGripShape(c, fGripStyle, TRect{x - s, y - s, x + s, y + s});
+        PaintGripShape(c, GripStyle, TRect{x - s, y - s, x + s, y + s});
     };
     int32_t x1 = 10000000, y1 = 10000000, x2 = -1000000, y2 = -1000000;
     for (const TPoint& p : v.PointSpan()) {
         if (TRSVectorizedSelection::IsSeparator(p))
             continue;
-        const int32_t x = V.XBmp2Scr(p.X), y = V.YBmp2Scr(p.Y);
+        const int32_t x = fHost.XBmp2Scr(p.X), y = fHost.YBmp2Scr(p.Y);
         if (rect)
             grip(x, y);
         x1 = std::min(x1, x);
@@ -445,11 +408,11 @@ void TRSViewSelection::PaintSelectionGrips(TBitmap& Dest) {
         grip(x2, my);
         grip(mx, y2);
     }
-    DrawSelectionGrid(Dest, x1, y1, x2, y2);
+    fHost.DrawSelectionGrid(Dest, x1, y1, x2, y2);
 }
 
 void TRSViewSelection::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const int32_t cols = fSelectionGridWidth, rows = fSelectionGridHeight;
+    const int32_t cols = SelectionGridWidth, rows = SelectionGridHeight;
     if (cols <= 1 && rows <= 1)
         return;
     if (x1 > x2)
@@ -473,32 +436,26 @@ void TRSViewSelection::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, 
     }
 }
 
-void TRSViewSelection::DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y) {
-    if (OnDrawPolygon)
-        OnDrawPolygon(&View(), Polygon, Point, x, y);
-}
-
 // ---------------------------------------------------------------------------------------
 // Grips under the pointer
 
 TRSGrip TRSViewSelection::GetGripAt(int32_t x, int32_t y) {
-    TRastrumView& V = View();
     const TRSVectorizedSelection& v = fSelection->Outline();
     const bool rect = v.IsRectangle();
-    if (!v.Enabled || !v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting ||
-        fCircSelecting || v.PointsCount() < 2)
+    if (!v.Enabled || !v.Sizeable || !(rect || SideGrips()) || RectSelecting || PolySelecting ||
+        CircSelecting || v.PointsCount() < 2)
         return TRSGrip::rsNone;
-    const int32_t s = fGripStyle.Size;
+    const int32_t s = GripStyle.Size;
     if (rect) {
         for (int32_t i = 0; i < 4; ++i) {
-            const int32_t gx = V.XBmp2Scr(v.Point(i).X), gy = V.YBmp2Scr(v.Point(i).Y);
+            const int32_t gx = fHost.XBmp2Scr(v.Point(i).X), gy = fHost.YBmp2Scr(v.Point(i).Y);
             if (x >= gx - s && x <= gx + s && y >= gy - s && y <= gy + s)
                 return static_cast<TRSGrip>(i + 1);
         }
         return TRSGrip::rsNone;
     }
-    const int32_t x1 = V.XBmp2Scr(v.RX1), y1 = V.YBmp2Scr(v.RY1), x2 = V.XBmp2Scr(v.RX2),
-                  y2 = V.YBmp2Scr(v.RY2);
+    const int32_t x1 = fHost.XBmp2Scr(v.RX1), y1 = fHost.YBmp2Scr(v.RY1), x2 = fHost.XBmp2Scr(v.RX2),
+                  y2 = fHost.YBmp2Scr(v.RY2);
     auto near = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         return PointToSegmentDistance(x, y, ax, ay, bx, by) < 3;
     };
@@ -520,11 +477,10 @@ TRSGrip TRSViewSelection::SelectionGripAt(int32_t x, int32_t y, const TShiftStat
 }
 
 int32_t TRSViewSelection::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
-    TRastrumView& V = View();
     if (Shift.Contains(TShiftStateItem::ssShift) || Shift.Contains(TShiftStateItem::ssCtrl) ||
-        fSelection->Mask().IsEmpty() || fRectSelecting || fPolySelecting || fCircSelecting)
+        fSelection->Mask().IsEmpty() || RectSelecting || PolySelecting || CircSelecting)
         return -1;
-    const int32_t bx = V.XScr2Bmp(x), by = V.YScr2Bmp(y);
+    const int32_t bx = fHost.XScr2Bmp(x), by = fHost.YScr2Bmp(y);
     if (fSelection->Mask().GetPixel(bx, by) == 0)
         return -1;
     return fSelectionOptions.Contains(TRSSelectionOption::rssoMoveable) ? 0 : -1;
@@ -535,7 +491,7 @@ int32_t TRSViewSelection::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftS
 
 void TRSViewSelection::BeginSelectionGripDrag(TRSGrip Grip) {
     const TRSVectorizedSelection& v = fSelection->Outline();
-    fSelectResizing = Grip;
+    SelectResizing = Grip;
     flx1 = v.RX1;
     fly1 = v.RY1;
     flx2 = v.RX2 - 1;
@@ -543,29 +499,27 @@ void TRSViewSelection::BeginSelectionGripDrag(TRSGrip Grip) {
 }
 
 void TRSViewSelection::EndSelectionGripDrag() {
-    if (fSelectResizing == TRSGrip::rsNone)
+    if (SelectResizing == TRSGrip::rsNone)
         return;
-    fSelectResizing = TRSGrip::rsNone;
+    SelectResizing = TRSGrip::rsNone;
     fSelection->Mask().Empty();
-    EndSelect();
+    fHost.EndSelect();
     SelectionRepaint();
 }
 
 TRSGrip TRSViewSelection::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact,
                                               bool KeepAspect) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     TRSVectorizedSelection& v = fSelection->Outline();
     if (bmp == nullptr || v.PointsCount() < 2 || Grip == TRSGrip::rsNone)
         return Grip;
     const int32_t W = bmp->Width(), H = bmp->Height();
-    int32_t bx = std::clamp(V.XScr2Bmp(x), 0, W), by = std::clamp(V.YScr2Bmp(y), 0, H);
+    int32_t bx = std::clamp(fHost.XScr2Bmp(x), 0, W), by = std::clamp(fHost.YScr2Bmp(y), 0, H);
     double d = 1;
     if (KeepAspect) {
         if (fly1 == fly2 + 1)
             return Grip;
-        d = fSelectionAspectRatio > 0 ? 1 / fSelectionAspectRatio
-                                      : double(flx2 - flx1 + 1) / (fly2 - fly1 + 1);
+        d = SelectionAspectRatio > 0 ? 1 / SelectionAspectRatio : double(flx2 - flx1 + 1) / (fly2 - fly1 + 1);
         switch (Grip) {
         case TRSGrip::rsLeftSide:
         case TRSGrip::rsTopLeft: {
@@ -632,24 +586,24 @@ TRSGrip TRSViewSelection::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y
             ++by;
     }
     int32_t x1 = v.RX1, y1 = v.RY1, x2 = v.RX2, y2 = v.RY2;
-    const bool minSize = fSelectionAspectRatio == -2;
+    const bool minSize = SelectionAspectRatio == -2;
     if (MovesRight(Grip)) {
         x2 = bx == x1 ? x1 + 1 : bx;
-        if (minSize && fSelectionAbsWidth > 0 && std::abs(x2 - x1) < fSelectionAbsWidth)
-            x2 = x2 >= x1 ? x1 + fSelectionAbsWidth : x1 - fSelectionAbsWidth;
+        if (minSize && SelectionAbsWidth > 0 && std::abs(x2 - x1) < SelectionAbsWidth)
+            x2 = x2 >= x1 ? x1 + SelectionAbsWidth : x1 - SelectionAbsWidth;
     } else if (MovesLeft(Grip)) {
         x1 = bx == x2 ? x2 - 1 : bx;
-        if (minSize && fSelectionAbsWidth > 0 && std::abs(x2 - x1) < fSelectionAbsWidth)
-            x1 = x1 <= x2 ? x2 - fSelectionAbsWidth : x2 + fSelectionAbsWidth;
+        if (minSize && SelectionAbsWidth > 0 && std::abs(x2 - x1) < SelectionAbsWidth)
+            x1 = x1 <= x2 ? x2 - SelectionAbsWidth : x2 + SelectionAbsWidth;
     }
     if (MovesBottom(Grip)) {
         y2 = by == y1 ? y1 + 1 : by;
-        if (minSize && fSelectionAbsHeight > 0 && std::abs(y2 - y1) < fSelectionAbsHeight)
-            y2 = y2 >= y1 ? y1 + fSelectionAbsHeight : y1 - fSelectionAbsHeight;
+        if (minSize && SelectionAbsHeight > 0 && std::abs(y2 - y1) < SelectionAbsHeight)
+            y2 = y2 >= y1 ? y1 + SelectionAbsHeight : y1 - SelectionAbsHeight;
     } else if (MovesTop(Grip)) {
         y1 = by == y2 ? y2 - 1 : by;
-        if (minSize && fSelectionAbsHeight > 0 && std::abs(y2 - y1) < fSelectionAbsHeight)
-            y1 = y1 <= y2 ? y2 - fSelectionAbsHeight : y2 + fSelectionAbsHeight;
+        if (minSize && SelectionAbsHeight > 0 && std::abs(y2 - y1) < SelectionAbsHeight)
+            y1 = y1 <= y2 ? y2 - SelectionAbsHeight : y2 + SelectionAbsHeight;
     }
     if (x1 > x2) {
         Grip = MirrorX(Grip);
@@ -741,35 +695,32 @@ void TRSViewSelection::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, i
 // Selection fill and outer dimming, in the composed image
 
 void TRSViewSelection::SetMarkOuterColor(TColor Value) {
-    TRastrumView& V = View();
     if (fMarkOuterColor == Value)
         return;
     fMarkOuterColor = Value;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
-        V.Update();
+        fHost.Update(false);
 }
 
 void TRSViewSelection::SetMarkOuterAlpha(int32_t Value) {
-    TRastrumView& V = View();
     Value = std::clamp(Value, -1, 255);
     if (fMarkOuterAlpha == Value)
         return;
     fMarkOuterAlpha = Value;
     if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
-        V.Update();
+        fHost.Update(false);
 }
 
 void TRSViewSelection::PaintSelectionOverlay(TRSBitmap& ABitmap) {
-    TRastrumView& V = View();
     const bool filled = fSelectionOptions.Contains(TRSSelectionOption::rssoFilled);
     const bool outer = fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter);
     if ((!filled && !outer) || !fSelection->Selected() || !fSelection->Outline().Enabled ||
         fSelection->Mask().IsEmpty())
         return;
-    TRSLayer* layer = V.CurrentLayerOrNull();
-    if (layer == nullptr)
+    const TRSDrawingInfo* drawing = fHost.CurrentLayerDrawing();
+    if (drawing == nullptr)
         return;
-    const TRSDrawingInfo& d = layer->DrawingInfo();
+    const TRSDrawingInfo& d = *drawing;
     if (filled)
         fSelection->Mask().InvertCanvas(ABitmap.Canvas(), d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc,
                                         d.YSrc, d.WidthSrc, d.HeightSrc);

@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "graphics.h"
-#include "rastrumview.h"
 #include "rsdefs.h"
 #include "rsmessages.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
+#include "rsvectorizedselection.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -26,22 +27,20 @@ void To24UnlessMono(TBitmap* B) {
 } // namespace
 
 TRSBitmap* TRSViewSelection::ImageLayerBitmapOrRaise() {
-    TRastrumView& V = View();
-    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
+    TRSBitmap* bmp = fHost.ImageBitmap();
+    if (!fHost.ImageValid() || bmp == nullptr)
         throw ERSException(kOnlyImageLayers);
     SyncSelectionMaskSize();
-    return V.fRSBitmap;
+    return bmp;
 }
 
 bool TRSViewSelection::OutlineBeingEdited() const {
-    return fPolySelecting || fRectSelecting || fCircSelecting || fSelectResizing != TRSGrip::rsNone ||
-           fRectMoving;
+    return PolySelecting || RectSelecting || CircSelecting || SelectResizing != TRSGrip::rsNone || RectMoving;
 }
 
-bool TRSViewSelection::SelBoundsFromOutline() const {
-    const TRastrumView& V = View();
+bool TRSViewSelection::SelBoundsFromOutline() {
     // A navigator's frame is never rasterised: its box is the outline's.
-    return OutlineBeingEdited() || V.fIsNavigator;
+    return OutlineBeingEdited() || fHost.IsNavigator();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -72,13 +71,12 @@ int32_t TRSViewSelection::SelY2() {
 }
 
 TRSRectangle TRSViewSelection::SelectedRect() {
-    TRastrumView& V = View();
     if (fSelection->Selected()) {
         const int32_t x1 = SelX1(), y1 = SelY1();
         return TRSRectangle{x1, y1, SelX2() - x1 + 1, SelY2() - y1 + 1};
     }
-    if (V.IsRSBitmapValid() && V.fRSBitmap != nullptr)
-        return TRSRectangle{0, 0, V.fRSBitmap->Width(), V.fRSBitmap->Height()};
+    if (TRSBitmap* bmp = fHost.ImageBitmap(); fHost.ImageValid() && bmp != nullptr)
+        return TRSRectangle{0, 0, bmp->Width(), bmp->Height()};
     return TRSRectangle{};
 }
 
@@ -86,7 +84,6 @@ TRSRectangle TRSViewSelection::SelectedRect() {
 // Alpha of the selected area
 
 void TRSViewSelection::SetSelectedAreaAlpha(int32_t Alpha) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr)
         return;
@@ -111,8 +108,8 @@ void TRSViewSelection::SetSelectedAreaAlpha(int32_t Alpha) {
             }
         alpha->SetFull(false);
     }
-    V.Update();
-    V.ImageChange(2);
+    fHost.Update(false);
+    fHost.ImageChange(2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,7 +126,6 @@ void TRSViewSelection::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainA
 
 void TRSViewSelection::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
                                               bool CanStretch) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = SelectionBitmap();
     if (bmp == nullptr || SrcBitmap == nullptr || SrcBitmap->IsEmpty())
         return;
@@ -165,25 +161,24 @@ void TRSViewSelection::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAl
         m.CombineWithAlpha(tmp.AlphaChannelOpt(), m.X1(), m.Y1(), true);
     if (!m.IsEmpty())
         tmp.CopyWithMask2(bmp, &m);
-    V.Update();
-    V.ImageChange(2);
+    fHost.Update(false);
+    fHost.ImageChange(2);
 }
 
 // ---------------------------------------------------------------------------------------
 // Copying the selection out
 
 void TRSViewSelection::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (DestBitmap == nullptr)
         return;
-    if (V.fEnableAlphaChannel && !FillBackground)
+    if (fHost.AlphaEnabled() && !FillBackground)
         bmp->AlphaChannel();
     // An outline being dragged or drawn as a rectangle is what the caller sees: it goes
     // into the mask first.
-    if (fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0 || fRectSelecting) {
+    if (SelectResizing != TRSGrip::rsNone || SelectMoving == 0 || RectSelecting) {
         fSelection->Mask().Empty();
-        EndSelect();
+        fHost.EndSelect();
     }
     TRSMask& m = fSelection->Mask();
     if (!fSelection->Selected() || m.IsEmpty()) {
@@ -191,7 +186,7 @@ void TRSViewSelection::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBac
         DestBitmap->Assign(bmp);
         return;
     }
-    bmp->CopyWithMask1(DestBitmap, &m, FillBackground ? V.Background() : clBlack);
+    bmp->CopyWithMask1(DestBitmap, &m, FillBackground ? fHost.Background() : clBlack);
     if (FillBackground)
         return;
     // Outside the selection the copy is transparent; inside it keeps the image's alpha.
@@ -212,32 +207,15 @@ void TRSViewSelection::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackg
     DestBitmap->Modified();
 }
 
-void TRSViewSelection::AssignSelTo(TObject* Dest) {
-    TRastrumView& V = View();
+void TRSViewSelection::AssignSelTo(TBitmap* Dest) {
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
-    const bool masked = fSelection->Selected() && !fSelection->Mask().IsEmpty();
-    if (auto* view = dynamic_cast<TRastrumView*>(Dest)) {
-        TRSBitmap* target = view->RSBitmap();
-        if (target == nullptr || view == this)
-            throw ERSException(SInvalidDest());
-        if (masked)
-            CopySelectionToBitmap(target, true);
-        else
-            target->Assign(bmp);
-        view->SetBackground(V.Background());
-        view->Update();
-        view->ImageChange(2);
-        return;
-    }
-    if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
-        if (masked)
-            CopySelectionToBitmap(tb, true);
-        else
-            bmp->CopyToTBitmap(tb);
-        tb->Modified();
-        return;
-    }
-    throw ERSException(SInvalidDest());
+    if (Dest == nullptr)
+        throw ERSException(SInvalidDest());
+    if (fSelection->Selected() && !fSelection->Mask().IsEmpty())
+        CopySelectionToBitmap(Dest, true);
+    else
+        bmp->CopyToTBitmap(Dest);
+    Dest->Modified();
 }
 
 void TRSViewSelection::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
@@ -258,7 +236,6 @@ void TRSViewSelection::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32
 // Recolouring
 
 void TRSViewSelection::SetSelectedPixelsColor(TRGB Color) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
@@ -272,19 +249,18 @@ void TRSViewSelection::SetSelectedPixelsColor(TRGB Color) {
                 bmp->SetPixels_rs24RGB(x, y, Color);
                 changed = true;
             }
-    V.Update();
+    fHost.Update(false);
     if (changed)
-        V.ImageChange(2);
+        fHost.ImageChange(2);
 }
 
 void TRSViewSelection::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
-    TRastrumView& V = View();
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (bmp->AlphaChannelOpt() == nullptr || bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
     bmp->SetColorFromAlpha(AlphaMin, AlphaMax, RGBToColor(Color));
-    V.Update();
-    V.ImageChange(2);
+    fHost.Update(false);
+    fHost.ImageChange(2);
 }
 
 } // namespace rs

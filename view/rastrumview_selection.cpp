@@ -1,0 +1,672 @@
+// The image view's side of its selection part (rsviewselection.h): what the part asks of
+// the view, the view's names of the part's values and operations, and the pieces that stay
+// the view's own (the front buffer, a copy into another view, the shown state).
+#include <algorithm>
+#include <cstring>
+
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rsmessages.h"
+#include "rsvectorizedselection.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
+#include "timers.h"
+
+namespace rs {
+
+class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
+  public:
+    explicit TSelectionHost(TRastrumView& View) : V(View) {}
+
+    void WaitForImageReady() override { V.WaitForImageReady(); }
+    TRSBitmap* ImageBitmap() override { return V.fRSBitmap; }
+    bool ImageValid() override { return V.fRSBitmapValid; }
+    bool AlphaEnabled() override { return V.fEnableAlphaChannel; }
+    TColor Background() override { return V.Background(); }
+    int32_t DpiX() override { return V.DpiX(); }
+    int32_t DpiY() override { return V.DpiY(); }
+    TPoint CurrentLayerPos() override {
+        TRSLayer* layer = V.CurrentLayer();
+        return layer != nullptr ? TPoint(layer->PosX(), layer->PosY()) : TPoint(0, 0);
+    }
+    const TRSDrawingInfo* CurrentLayerDrawing() override {
+        TRSLayer* layer = V.CurrentLayerOrNull();
+        return layer != nullptr ? &layer->DrawingInfo() : nullptr;
+    }
+    bool IsNavigator() override { return V.fIsNavigator; }
+
+    int32_t XScr2Bmp(int32_t X) override { return V.XScr2Bmp(X); }
+    int32_t YScr2Bmp(int32_t Y) override { return V.YScr2Bmp(Y); }
+    int32_t XBmp2Scr(int32_t X) override { return V.XBmp2Scr(X); }
+    int32_t YBmp2Scr(int32_t Y) override { return V.YBmp2Scr(Y); }
+    double ZoomX() override { return V.ZoomX(); }
+    double ZoomY() override { return V.ZoomY(); }
+    int32_t ClientWidth() override { return V.ClientWidth(); }
+    int32_t ClientHeight() override { return V.ClientHeight(); }
+
+    bool Visible() override { return V.Visible(); }
+    bool HasParentWindow() override { return V.HasParentWindow(); }
+    bool CanPaint() override { return V.CanPaint(); }
+    bool PaintLocked() override { return V.fLockPaint != 0; }
+    void LockPaint() override { V.LockPaint(); }
+    void UnlockPaint() override { V.UnlockPaint(); }
+    void LockUpdate() override { V.LockUpdate(); }
+    void UnlockUpdate() override { V.UnlockUpdate(); }
+    void UnlockUpdateEx() override { V.UnlockUpdateEx(); }
+    void InvalidateClient() override { V.InvalidateClient(); }
+    void InvalidateClientRect(const TRect& Rect) override { V.InvalidateClientRect(Rect); }
+    void BackBufferChanged() override { V.fUpdateBackBuffer = true; }
+    void Update(bool SelectionChanged) override {
+        if (SelectionChanged)
+            V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+        V.Update();
+    }
+    void ImageChange(int32_t Source) override { V.ImageChange(Source); }
+    void RequestToolbarRefresh() override { V.RequestToolbarRefresh(); }
+    void OutlineDrawnAt(const TRect& Rect) override { V.fNavigatorActualRect = Rect; }
+
+    int32_t SettleTicks() override { return V.fViewport->DelayAniSelTicks; }
+    bool ViewSettling() override { return V.fViewStable != 0; }
+    void ViewSettleTick() override {
+        if (V.fViewStable > 0 && --V.fViewStable == 0)
+            V.Update();
+    }
+    bool ToolsNeedBackBufferUpdate() override { return V.ToolsNeedBackBufferUpdate(); }
+
+    void EndSelect() override { V.EndSelect(); }
+    void Deselect() override { V.Deselect(); }
+    void DrawSelectionGrid(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override {
+        V.DrawSelectionGrid(Dest, X1, Y1, X2, Y2);
+    }
+    void DrawPolygon(int32_t Polygon, int32_t Point, int32_t X, int32_t Y) override {
+        if (V.OnDrawPolygon)
+            V.OnDrawPolygon(&V, Polygon, Point, X, Y);
+    }
+
+  private:
+    TRastrumView& V;
+};
+
+std::unique_ptr<IRSViewSelectionHost> TRastrumView::NewSelectionHost(TRastrumView& View) {
+    return std::make_unique<TSelectionHost>(View);
+}
+
+// ---------------------------------------------------------------------------------------
+// The view's own pieces
+
+void TRastrumView::ShownChanged(bool Shown) {
+    TRSView::ShownChanged(Shown);
+    if (!Shown) {
+        fSel->StopTimer();
+    } else {
+        // A size given while the window was hidden arrives before the window counts as shown,
+        // when the view cannot lay itself out yet: it does so now, as for any size change.
+        Resized();
+        fSel->DrawSelectionOutline(this);
+    }
+}
+
+TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
+    fSel->UpkeepSelectionTimer();
+    TBitmap* back = fBackBuffer->VclBitmap();
+    const bool outline = fSel->OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
+    if ((!outline && !overlays) || back == nullptr)
+        return back;
+    const int32_t w = back->Width(), h = back->Height();
+    TBitmap& front = SizedWindowBuffer(fBuffers->fFrontBuffer, w, h);
+    const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
+                  std::min(Rect.Bottom, h)};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return back;
+    // Only the parts being painted come fresh from the back buffer; the rest of the front
+    // buffer is not shown by this paint.
+    auto copy = [&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            std::memcpy(front.ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
+                        static_cast<size_t>(c.Right - c.Left) * 3);
+    };
+    if (Parts.empty())
+        copy(r);
+    for (const TRect& p : Parts) {
+        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
+                      std::min(p.Bottom, r.Bottom)};
+        if (c.Right > c.Left && c.Bottom > c.Top)
+            copy(c);
+    }
+    if (overlays)
+        PaintWindowOverlays(front, Rect);
+    if (outline)
+        fSel->PaintSelectionOutline(front, r);
+    // The rulers stand over everything at the client's edges.
+    if (fRulerParams && !fShowRulers.Empty())
+        fRulerParams->Paint(*front.Canvas());
+    return &front;
+}
+
+void TRastrumView::AssignSelTo(TObject* Dest) {
+    TRSBitmap* bmp = fSel->ImageLayerBitmapOrRaise();
+    if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
+        fSel->AssignSelTo(tb);
+        return;
+    }
+    auto* view = dynamic_cast<TRastrumView*>(Dest);
+    TRSBitmap* target = view != nullptr ? view->RSBitmap() : nullptr;
+    if (target == nullptr || view == this)
+        throw ERSException(SInvalidDest());
+    if (fSel->Model().Selected() && !fSel->Model().Mask().IsEmpty())
+        fSel->CopySelectionToBitmap(target, true);
+    else
+        target->Assign(bmp);
+    view->SetBackground(Background());
+    view->Update();
+    view->ImageChange(2);
+}
+
+bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
+    return TRSViewSelection::CheckBlock(Stream);
+}
+
+// ---------------------------------------------------------------------------------------
+// The view's names of the part
+
+bool TRastrumView::Selected() {
+    return fSel->Model().Selected();
+}
+
+TRSMask* TRastrumView::SelectionMask() {
+    return &fSel->Model().Mask();
+}
+
+std::vector<TPoint> TRastrumView::PolySelection() {
+    const auto pts = fSel->Model().Outline().PointSpan();
+    return std::vector<TPoint>(pts.begin(), pts.end());
+}
+
+void TRastrumView::Deselect() {
+    fSel->Deselect();
+}
+
+TRSVectorizedSelection& TRastrumView::VectorizedSelection() {
+    return fSel->Model().Outline();
+}
+
+int32_t TRastrumView::SelectionMaskDepth() const {
+    return fSel->Model().MaskDepth();
+}
+
+void TRastrumView::SetSelectionMaskDepth(int32_t Value) {
+    fSel->SetMaskDepth(Value);
+}
+
+int32_t TRastrumView::SelectionIntensity() const {
+    return fSel->Model().Intensity();
+}
+
+void TRastrumView::SetSelectionIntensity(int32_t Value) {
+    fSel->SetIntensity(Value);
+}
+
+TRSSelectionBase TRastrumView::SelectionBase() const {
+    return fSel->SelectionBase;
+}
+
+void TRastrumView::SetSelectionBase(TRSSelectionBase V) {
+    fSel->SelectionBase = V;
+}
+
+TRSSelectionOptions TRastrumView::SelectionOptions() const {
+    return fSel->Options();
+}
+
+void TRastrumView::SetSelectionOptions(const TRSSelectionOptions& Value) {
+    fSel->SetOptions(Value);
+}
+
+TColor TRastrumView::MarkOuterColor() const {
+    return fSel->MarkOuterColor();
+}
+
+void TRastrumView::SetMarkOuterColor(TColor Value) {
+    fSel->SetMarkOuterColor(Value);
+}
+
+int32_t TRastrumView::MarkOuterAlpha() const {
+    return fSel->MarkOuterAlpha();
+}
+
+void TRastrumView::SetMarkOuterAlpha(int32_t Value) {
+    fSel->SetMarkOuterAlpha(Value);
+}
+
+bool TRastrumView::VisibleSelection() const {
+    return fSel->Model().Outline().Enabled;
+}
+
+void TRastrumView::SetVisibleSelection(bool Value) {
+    fSel->SetVisible(Value);
+}
+
+int32_t TRastrumView::MagicWandSize() const {
+    return fSel->MagicWandSize;
+}
+
+void TRastrumView::SetMagicWandSize(int32_t V) {
+    fSel->MagicWandSize = V;
+}
+
+int32_t TRastrumView::MagicWandTolerance() const {
+    return fSel->MagicWandTolerance;
+}
+
+void TRastrumView::SetMagicWandTolerance(int32_t V) {
+    fSel->MagicWandTolerance = V;
+}
+
+TRSMagicWandMode TRastrumView::MagicWandMode() const {
+    return fSel->MagicWandMode;
+}
+
+void TRastrumView::SetMagicWandMode(TRSMagicWandMode V) {
+    fSel->MagicWandMode = V;
+}
+
+bool TRastrumView::MagicWandMaxFilter() const {
+    return fSel->MagicWandMaxFilter;
+}
+
+void TRastrumView::SetMagicWandMaxFilter(bool V) {
+    fSel->MagicWandMaxFilter = V;
+}
+
+TRSChromaKeyOptions& TRastrumView::ChromaKeyOptions() {
+    return fSel->ChromaKeyOptions();
+}
+
+double TRastrumView::SelectionAspectRatio() const {
+    return fSel->SelectionAspectRatio;
+}
+
+void TRastrumView::SetSelectionAspectRatio(double V) {
+    fSel->SetSelectionAspectRatio(V);
+}
+
+int32_t TRastrumView::SelectionAbsWidth() const {
+    return fSel->SelectionAbsWidth;
+}
+
+void TRastrumView::SetSelectionAbsWidth(int32_t V) {
+    fSel->SelectionAbsWidth = V;
+}
+
+int32_t TRastrumView::SelectionAbsHeight() const {
+    return fSel->SelectionAbsHeight;
+}
+
+void TRastrumView::SetSelectionAbsHeight(int32_t V) {
+    fSel->SelectionAbsHeight = V;
+}
+
+void TRastrumView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op) {
+    fSel->Select(x1, y1, x2, y2, Op);
+}
+
+void TRastrumView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
+                                 TRSSelOp Op) {
+    fSel->SelectEllipse(CenterX, CenterY, Width, Height, Op);
+}
+
+void TRastrumView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                   int32_t RoundWidth, int32_t RoundHeight, TRSSelOp Op) {
+    fSel->SelectRoundRect(Left, Top, Right, Bottom, RoundWidth, RoundHeight, Op);
+}
+
+void TRastrumView::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
+    fSel->SelectMagicWand(x, y, Op);
+}
+
+void TRastrumView::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op) {
+    fSel->SelectColors(StartColor, EndColor, Op);
+}
+
+void TRastrumView::SelectColors(TRGB Color, TRSSelOp Op) {
+    fSel->SelectColors(Color, Color, Op);
+}
+
+void TRastrumView::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
+    fSel->SelectColors(ColorIndex, Op);
+}
+
+void TRastrumView::SelectNonAlpha(TRSSelOp Op) {
+    fSel->SelectNonAlpha(Op);
+}
+
+void TRastrumView::SelectChromaKey(TRSSelOp Op) {
+    fSel->SelectChromaKey(Op);
+}
+
+void TRastrumView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op) {
+    fSel->SelectChromaKey(KeyPixelX, KeyPixelY, Op);
+}
+
+void TRastrumView::SelectCustom() {
+    fSel->SelectCustom();
+}
+
+void TRastrumView::EndSelect() {
+    fSel->EndSelect();
+}
+
+void TRastrumView::AddSelPoint(int32_t x, int32_t y) {
+    fSel->AddSelPoint(x, y);
+}
+
+void TRastrumView::AddSelBreak() {
+    fSel->AddSelBreak();
+}
+
+void TRastrumView::DelLastSelPoint() {
+    fSel->DelLastSelPoint();
+}
+
+void TRastrumView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
+    fSel->AddSelCurve(EndX, EndY, RadiusMult, PtCount);
+}
+
+int32_t TRastrumView::PolySelCount() const {
+    return fSel->Model().Outline().PointsCount();
+}
+
+const TPoint* TRastrumView::PolySelPoints() const {
+    return fSel->Model().Outline().Points();
+}
+
+TPoint TRastrumView::GetPolySel(int32_t idx) const {
+    return fSel->Model().Point(idx);
+}
+
+void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
+    fSel->MoveSelection(MoveX, MoveY, Sizing);
+}
+
+bool TRastrumView::IsPointInsideSelection(int32_t x, int32_t y) {
+    return fSel->IsPointInsideSelection(x, y);
+}
+
+int32_t TRastrumView::SelectionShape() const {
+    return fSel->Model().Shape();
+}
+
+void TRastrumView::MakeSelectionFeather(double radius) {
+    fSel->MakeSelectionFeather(radius);
+}
+
+void TRastrumView::MakeSelectionAntiAliased(TResampleFilter Filter) {
+    fSel->MakeSelectionAntiAliased(Filter);
+}
+
+void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
+                                   TPoint Position) {
+    fSel->CopyFromPolygon(Source, Polygon, PolygonLen, Position);
+}
+
+void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position) {
+    fSel->CopyToPolygon(Dest, Polygon, PolygonLen, Position);
+}
+
+void TRastrumView::InvertSelection() {
+    fSel->InvertSelection();
+}
+
+double TRastrumView::CalcSelectionArea(TRSUnits Units) {
+    return fSel->CalcSelectionArea(Units);
+}
+
+TPoint TRastrumView::CalcSelectionCentroid() {
+    return fSel->CalcSelectionCentroid();
+}
+
+double TRastrumView::CalcSelectionLen(TRSUnits Units) {
+    return fSel->CalcSelectionLen(Units);
+}
+
+void TRastrumView::SaveSelectionToStream(TStream& Stream) {
+    fSel->SaveSelectionToStream(Stream);
+}
+
+bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options) {
+    return fSel->LoadSelectionFromStream(Stream, Options);
+}
+
+bool TRastrumView::MergeSelectionFromStream(TStream& Stream) {
+    return fSel->MergeSelectionFromStream(Stream);
+}
+
+void TRastrumView::SaveSelectionToFile(const std::string& FileName) {
+    fSel->SaveSelectionToFile(FileName);
+}
+
+bool TRastrumView::LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options) {
+    return fSel->LoadSelectionFromFile(FileName, Options);
+}
+
+bool TRastrumView::MergeSelectionFromFile(const std::string& FileName) {
+    return fSel->MergeSelectionFromFile(FileName);
+}
+
+void TRastrumView::SaveSelection() {
+    fSel->SaveSelection();
+}
+
+bool TRastrumView::RestoreSelection(bool Remove, TRSRSOptions Options) {
+    return fSel->RestoreSelection(Remove, Options);
+}
+
+bool TRastrumView::DiscardSavedSelection() {
+    return fSel->DiscardSavedSelection();
+}
+
+int32_t TRastrumView::SavedSelectionsCount() const {
+    return static_cast<int32_t>(fSel->Model().Saved().size());
+}
+
+int32_t TRastrumView::SelX1() {
+    return fSel->SelX1();
+}
+
+int32_t TRastrumView::SelY1() {
+    return fSel->SelY1();
+}
+
+int32_t TRastrumView::SelX2() {
+    return fSel->SelX2();
+}
+
+int32_t TRastrumView::SelY2() {
+    return fSel->SelY2();
+}
+
+TRSRectangle TRastrumView::SelectedRect() {
+    return fSel->SelectedRect();
+}
+
+void TRastrumView::SetSelectedAreaAlpha(int32_t Alpha) {
+    fSel->SetSelectedAreaAlpha(Alpha);
+}
+
+void TRastrumView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch) {
+    fSel->ApplyBitmapToSelection(SrcBitmap, MaintainAspectRatio, CanStretch);
+}
+
+void TRastrumView::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
+                                          bool CanStretch) {
+    fSel->ApplyBitmapToSelection(SrcBitmap, MergeAlpha, MaintainAspectRatio, CanStretch);
+}
+
+void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
+    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+}
+
+void TRastrumView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
+    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+}
+
+void TRastrumView::CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
+    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+}
+
+void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
+    fSel->CopyToBitmapWithAlpha(Dest, DestX, DestY);
+}
+
+void TRastrumView::SetSelectedPixelsColor(TRGB Color) {
+    fSel->SetSelectedPixelsColor(Color);
+}
+
+void TRastrumView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
+    fSel->SetAlphaRangePixelsColor(AlphaMin, AlphaMax, Color);
+}
+
+TColor TRastrumView::SelColor1() const {
+    return fSel->Model().Outline().Color1;
+}
+
+void TRastrumView::SetSelColor1(TColor Value) {
+    fSel->SetSelColor1(Value);
+}
+
+TColor TRastrumView::SelColor2() const {
+    return fSel->Model().Outline().Color2;
+}
+
+void TRastrumView::SetSelColor2(TColor Value) {
+    fSel->SetSelColor2(Value);
+}
+
+int32_t TRastrumView::DelayTimer() const {
+    return fSel->DelayTimer();
+}
+
+void TRastrumView::SetDelayTimer(int32_t Value) {
+    fSel->SetDelayTimer(Value);
+}
+
+bool TRastrumView::DelayDisplaySelection() const {
+    return fSel->DelayDisplaySelection;
+}
+
+void TRastrumView::SetDelayDisplaySelection(bool V) {
+    fSel->DelayDisplaySelection = V;
+}
+
+bool TRastrumView::RS_SelIsStable() const {
+    return fSel->SelStable == 0;
+}
+
+void TRastrumView::SetRS_SelIsStable(bool /*Value*/) {
+    fSel->RestartSettling();
+}
+
+TRSGripStyle& TRastrumView::GripStyle() {
+    return fSel->GripStyle;
+}
+
+void TRastrumView::SetSelectionGripStyle(const TRSGripStyle& Style) {
+    fSel->GripStyle = Style;
+}
+
+void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                                         int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
+    fSel->SetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+}
+
+void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                                         int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
+    fSel->GetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+}
+
+bool TRastrumView::ExtendedGrips() const {
+    return fSel->ExtendedGrips;
+}
+
+void TRastrumView::SetExtendedGrips(bool V) {
+    fSel->ExtendedGrips = V;
+}
+
+int32_t TRastrumView::SelectionGridWidth() const {
+    return fSel->SelectionGridWidth;
+}
+
+void TRastrumView::SetSelectionGridWidth(int32_t V) {
+    fSel->SelectionGridWidth = V;
+}
+
+int32_t TRastrumView::SelectionGridHeight() const {
+    return fSel->SelectionGridHeight;
+}
+
+void TRastrumView::SetSelectionGridHeight(int32_t V) {
+    fSel->SelectionGridHeight = V;
+}
+
+int32_t TRastrumView::SelectionGridSize() const {
+    return std::max(fSel->SelectionGridWidth, fSel->SelectionGridHeight);
+}
+
+void TRastrumView::SetSelectionGridSize(int32_t Value) {
+    fSel->SetSelectionGridSize(Value);
+}
+
+int32_t TRastrumView::AniCounter() const {
+    return fSel->AniCounter();
+}
+
+void TRastrumView::DrawSelectionOutline(TObject* Sender, bool /*SkipWhenCanvasLocked*/) {
+    fSel->DrawSelectionOutline(Sender);
+}
+
+void TRastrumView::SelectionTimerTick() {
+    fSel->SelectionTimerTick();
+}
+
+bool TRastrumView::SelectionTimerRunning() const {
+    return fSel->SelectionTimerRunning();
+}
+
+int32_t TRastrumView::SelectionTimerInterval() {
+    return fSel->SelectionTimerInterval();
+}
+
+int32_t TRastrumView::OutlineDrawTime() const {
+    return fSel->OutlineDrawTime();
+}
+
+TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
+    return fSel->GetGripAt(x, y);
+}
+
+TRSGrip TRastrumView::SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift) {
+    return fSel->SelectionGripAt(x, y, Shift);
+}
+
+int32_t TRastrumView::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
+    return fSel->CanMoveSelectionAt(x, y, Shift);
+}
+
+void TRastrumView::BeginSelectionGripDrag(TRSGrip Grip) {
+    fSel->BeginSelectionGripDrag(Grip);
+}
+
+TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect) {
+    return fSel->SelectionGripResize(Grip, x, y, Exact, KeepAspect);
+}
+
+void TRastrumView::EndSelectionGripDrag() {
+    fSel->EndSelectionGripDrag();
+}
+
+void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    fSel->DrawSelectionGrid(Dest, x1, y1, x2, y2);
+}
+
+} // namespace rs
