@@ -39,6 +39,80 @@
 #include "rspdf_module_bounds_p.h"
 #include "rspdf_module_p.h"
 
+namespace rs {
+
+// qpdf's reading of a document as the bounds read objects (rspdf_module_bounds_p.h).
+class TQpdfObjects {
+  public:
+    using THandle = QPDFObjectHandle;
+
+    explicit TQpdfObjects(QPDF& Q) : fQ(Q) {}
+
+    THandle PagesRoot() { return fQ.getRoot().getKey("/Pages"); }
+    static THandle Key(const THandle& D, const char* Name) {
+        THandle d = THandle(D).isStream() ? THandle(D).getDict() : D;
+        return d.isDictionary() ? d.getKey(std::string("/") + Name) : Null();
+    }
+    static bool Has(const THandle& D, const char* Name) {
+        THandle d = THandle(D).isStream() ? THandle(D).getDict() : D;
+        return d.isDictionary() && d.hasKey(std::string("/") + Name);
+    }
+    static bool IsDict(const THandle& H) { return THandle(H).isDictionary(); }
+    static bool IsArray(const THandle& H) { return THandle(H).isArray(); }
+    static bool IsStream(const THandle& H) { return THandle(H).isStream(); }
+    static int32_t Count(const THandle& A) { return THandle(A).getArrayNItems(); }
+    static THandle Item(const THandle& A, int32_t I) { return THandle(A).getArrayItem(I); }
+    static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
+        if (!H.isIndirect())
+            return false;
+        const QPDFObjGen og = H.getObjGen();
+        Id = {og.getObj(), og.getGen()};
+        return true;
+    }
+    static bool Number(const THandle& H, double& V) {
+        if (!THandle(H).isNumber())
+            return false;
+        V = THandle(H).getNumericValue();
+        return true;
+    }
+    static bool Integer(const THandle& H, int64_t& V) {
+        if (!THandle(H).isInteger())
+            return false;
+        V = THandle(H).getIntValue();
+        return true;
+    }
+    static bool NameIs(const THandle& H, const char* Name) {
+        return THandle(H).isNameAndEquals(std::string("/") + Name);
+    }
+    template <class F> static void EachValue(const THandle& D, F&& Proc) {
+        THandle d(D);
+        for (const std::string& k : d.getKeys())
+            Proc(d.getKey(k));
+    }
+    static void Decode(const THandle& Stream, pdfbounds::TInlineImageScan& Scan) {
+        TScanPipe pipe(Scan);
+        THandle(Stream).pipeStreamData(&pipe, 0, qpdf_dl_generalized, true);
+    }
+    static THandle Null() { return QPDFObjectHandle::newNull(); }
+
+  private:
+    // The decoded bytes of a stream handed to the scan.
+    class TScanPipe : public Pipeline {
+      public:
+        explicit TScanPipe(pdfbounds::TInlineImageScan& Scan)
+            : Pipeline("rs inline images", nullptr), fScan(Scan) {}
+        void write(unsigned char const* Data, size_t Len) override { fScan.Write(Data, Len); }
+        void finish() override { fScan.Finish(); }
+
+      private:
+        pdfbounds::TInlineImageScan& fScan;
+    };
+
+    QPDF& fQ;
+};
+
+} // namespace rs
+
 struct RsPdfDoc {
     const uint8_t* Data = nullptr;
     uint64_t Size = 0;
@@ -48,8 +122,9 @@ struct RsPdfDoc {
     // qpdf's reading of the document, made at the first rendering, for the images the pages
     // declare; the most pixels one image of each page declares (-1: not known).
     std::unique_ptr<QPDF> Structure;
+    std::unique_ptr<rs::TQpdfObjects> Objects; // over Structure
     bool StructureRead = false;
-    std::unique_ptr<rs::pdfbounds::TDeclaredImages> Images; // over Structure
+    std::unique_ptr<rs::pdfbounds::TDeclaredImages<rs::TQpdfObjects>> Images; // over Structure
     std::map<int32_t, double> LargestImage;
 };
 
@@ -129,7 +204,8 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         int64_t treePages = -1;
         try {
             auto q = OpenQpdf(Data, Size, d->Password.c_str());
-            if (pdfbounds::WalkPageTree(*q, treePages) != pdfbounds::TPageTree::Sound) {
+            TQpdfObjects objects(*q);
+            if (pdfbounds::WalkPageTree(objects, treePages) != pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
@@ -237,8 +313,10 @@ double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
             Doc->StructureRead = true;
             Doc->Structure = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
         }
-        if (Doc->Structure && !Doc->Images)
-            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages>(*Doc->Structure);
+        if (Doc->Structure && !Doc->Images) {
+            Doc->Objects = std::make_unique<TQpdfObjects>(*Doc->Structure);
+            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages<TQpdfObjects>>(*Doc->Objects);
+        }
         if (Doc->Images)
             largest = Doc->Images->LargestOfPage(Index);
     } catch (...) {
