@@ -19,9 +19,12 @@
 //                                    to Scan.Write, then Scan.Finish; may throw
 //   THandle Null()
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -309,5 +312,95 @@ template <class TObjects> class TDeclaredImages {
     // The largest inline image of each content stream read so far.
     std::map<TObjectId, double> fInline;
 };
+
+// The declared images of one document's pages against its pixel budget, each page read at its
+// first drawing; the reading of the objects is made at the first page that needs it.
+template <class TObjects> class TPageImageBounds {
+  public:
+    // The most pixels (width x height as declared) one image a page draws may have.
+    int64_t PixelBudget = int64_t{1} << 28;
+
+    // Whether page Index draws an image past the budget. Make() gives the reading of the
+    // objects (a unique_ptr; null, or a throw, when the document cannot be read so): a page
+    // whose images cannot be read is drawn as it stands.
+    template <class FMake> bool OverBudget(int32_t Index, FMake&& Make) {
+        const auto known = fLargest.find(Index);
+        if (known != fLargest.end())
+            return known->second > static_cast<double>(PixelBudget);
+        double largest = -1;
+        try {
+            if (!fTried) {
+                fTried = true;
+                fObjects = Make();
+                if (fObjects)
+                    fImages = std::make_unique<TDeclaredImages<TObjects>>(*fObjects);
+            }
+            if (fImages)
+                largest = fImages->LargestOfPage(Index);
+        } catch (...) {
+            largest = -1;
+        }
+        fLargest[Index] = largest;
+        return largest > static_cast<double>(PixelBudget);
+    }
+
+  private:
+    bool fTried = false;
+    std::unique_ptr<TObjects> fObjects;
+    std::unique_ptr<TDeclaredImages<TObjects>> fImages; // over fObjects
+    std::map<int32_t, double> fLargest;
+};
+
+// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
+// for any page. A page whose content runs longer (millions of operators from a small
+// compressed stream) is stopped by the engine's abort check, which it asks every few
+// operators, and fails.
+class TRenderDeadline {
+  public:
+    explicit TRenderDeadline(double Pixels)
+        : fAt(std::chrono::steady_clock::now() +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(std::max(3.0, 2.0 * Pixels / 1e8)))) {}
+    // The engine's abort check: true from the first call past the time on.
+    bool Check() {
+        if (!fPassed && std::chrono::steady_clock::now() > fAt)
+            fPassed = true;
+        return fPassed;
+    }
+    bool Passed() const { return fPassed; }
+
+  private:
+    std::chrono::steady_clock::time_point fAt;
+    bool fPassed = false;
+};
+
+// The engine's drawing (SrcWidth x SrcHeight, SrcBpp bytes a pixel: 4 as B, G, R, A or 3 as B,
+// G, R) into the caller's Width x Height rows of Bpp bytes (4 or 3) Stride apart: cut where it
+// is larger, padded with Paper (0xAARRGGBB) where it is smaller; from 3 bytes to 4 the alpha is
+// opaque.
+inline void CopyDrawnRows(const uint8_t* Src, ptrdiff_t SrcStride, int32_t SrcBpp, int32_t SrcWidth,
+                          int32_t SrcHeight, uint8_t* Dst, ptrdiff_t Stride, int32_t Bpp, int32_t Width,
+                          int32_t Height, uint32_t Paper) {
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = Dst + y * Stride;
+        const int32_t n = y < SrcHeight ? std::min(Width, SrcWidth) : 0;
+        const uint8_t* s = Src + y * SrcStride;
+        if (SrcBpp == Bpp) {
+            if (n > 0)
+                std::memcpy(row, s, static_cast<size_t>(n) * static_cast<size_t>(Bpp));
+        } else {
+            for (int32_t x = 0; x < n; ++x, s += SrcBpp) {
+                uint8_t* d = row + x * Bpp;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                if (Bpp == 4)
+                    d[3] = 0xFF;
+            }
+        }
+        for (int32_t x = n; x < Width; ++x)
+            std::memcpy(row + x * Bpp, &Paper, static_cast<size_t>(Bpp));
+    }
+}
 
 } // namespace rs::pdfbounds

@@ -6,10 +6,8 @@
 // own reading of the objects. Only this shared object and rspdf.so link the engine; its headers
 // stay in this file. Every entry of the table catches what the code inside throws.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,12 +122,8 @@ class TPopplerObjects {
 
 struct RsPdfDoc {
     std::unique_ptr<PDFDoc> Doc; // none for a document without pages
-    int64_t PixelBudget = int64_t{1} << 28;
-    // The reading of the images the pages declare, made at the first rendering; the most
-    // pixels one image of each page declares (-1: not known).
-    std::unique_ptr<rs::TPopplerObjects> Objects;
-    std::unique_ptr<rs::pdfbounds::TDeclaredImages<rs::TPopplerObjects>> Images; // over Objects
-    std::map<int32_t, double> LargestImage;
+    // The images the pages declare against the pixel budget, read at the first rendering.
+    rs::pdfbounds::TPageImageBounds<rs::TPopplerObjects> Bounds;
 };
 
 namespace rs {
@@ -247,23 +241,8 @@ int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, in
     }
 }
 
-// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
-// for any page (the viewer's module allows the same). A page whose content runs longer is
-// stopped by the engine's abort check, which it asks every few operators, and fails.
-double RenderSecondsFor(double Pixels) {
-    return std::max(3.0, 2.0 * Pixels / 1e8);
-}
-
-struct TRenderDeadline {
-    std::chrono::steady_clock::time_point At;
-    bool Passed = false;
-};
-
-bool RenderDeadlinePassed(void* Data) {
-    auto* d = static_cast<TRenderDeadline*>(Data);
-    if (!d->Passed && std::chrono::steady_clock::now() > d->At)
-        d->Passed = true;
-    return d->Passed;
+bool RenderDeadlinePassed(void* Deadline) {
+    return static_cast<pdfbounds::TRenderDeadline*>(Deadline)->Check();
 }
 
 // Without annotations a page still shows its form fields, as the viewer's module draws it.
@@ -271,29 +250,9 @@ bool OnlyFormFields(Annot* A, void*) {
     return A->getType() == Annot::typeWidget;
 }
 
-// The most pixels one image page Index may draw declares, read once for each page; -1 when
-// the tree does not lead to the page (the engine then draws it as it stands).
-double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
-    const auto known = Doc->LargestImage.find(Index);
-    if (known != Doc->LargestImage.end())
-        return known->second;
-    double largest = -1;
-    try {
-        if (!Doc->Images) {
-            Doc->Objects = std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef());
-            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages<TPopplerObjects>>(*Doc->Objects);
-        }
-        largest = Doc->Images->LargestOfPage(Index);
-    } catch (...) {
-        largest = -1;
-    }
-    Doc->LargestImage[Index] = largest;
-    return largest;
-}
-
 void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
     if (Doc)
-        Doc->PixelBudget = Pixels;
+        Doc->Bounds.PixelBudget = Pixels;
 }
 
 // Renders page Index into Width x Height pixels: at Resolution when above 0 (the whole page,
@@ -315,16 +274,15 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double h = turned ? p->getCropWidth() : p->getCropHeight();
         if (w <= 0 || h <= 0)
             return RS_PDF_ERR_PAGE;
-        if (LargestImageOf(Doc, Index) > static_cast<double>(Doc->PixelBudget))
+        if (Doc->Bounds.OverBudget(Index,
+                                   [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
             return RS_PDF_RENDER_OVER_BUDGET;
         EnsureGlobalParams();
         const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
         const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
         const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
-        TRenderDeadline deadline;
-        deadline.At = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(RenderSecondsFor(drawn)));
+        // Within the time the viewer's module allows the same pixels.
+        pdfbounds::TRenderDeadline deadline(drawn);
         // The paper in the drawing's byte order.
         SplashColor paper;
         paper[0] = static_cast<uint8_t>(PaperColor);
@@ -343,30 +301,11 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
                                    RenderDeadlinePassed, &deadline,
                                    (Flags & RS_PDF_RENDER_ANNOT) != 0 ? nullptr : OnlyFormFields, nullptr);
         SplashBitmap* drawnRows = out.getBitmap();
-        if (deadline.Passed || !drawnRows)
+        if (deadline.Passed() || !drawnRows)
             return RS_PDF_ERR_UNKNOWN;
         const int32_t bpp = (Flags & RS_PDF_RENDER_BGR24) != 0 ? 3 : 4;
-        const int32_t bw = drawnRows->getWidth(), bh = drawnRows->getHeight();
-        const ptrdiff_t rowSize = drawnRows->getRowSize();
-        const uint8_t* src = drawnRows->getDataPtr();
-        for (int32_t y = 0; y < Height; ++y) {
-            uint8_t* row = BGRA + y * Stride;
-            const int32_t n = y < bh ? std::min(Width, bw) : 0;
-            const uint8_t* s = src + y * rowSize;
-            if (bpp == 3) {
-                if (n > 0)
-                    std::memcpy(row, s, static_cast<size_t>(n) * 3);
-            } else {
-                for (int32_t x = 0; x < n; ++x, s += 3) {
-                    row[x * 4] = s[0];
-                    row[x * 4 + 1] = s[1];
-                    row[x * 4 + 2] = s[2];
-                    row[x * 4 + 3] = 0xFF;
-                }
-            }
-            for (int32_t x = n; x < Width; ++x)
-                std::memcpy(row + x * bpp, &PaperColor, static_cast<size_t>(bpp));
-        }
+        pdfbounds::CopyDrawnRows(drawnRows->getDataPtr(), drawnRows->getRowSize(), 3, drawnRows->getWidth(),
+                                 drawnRows->getHeight(), BGRA, Stride, bpp, Width, Height, PaperColor);
         return 0;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;
