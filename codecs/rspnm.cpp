@@ -596,6 +596,14 @@ class TPXMRowSink final : public TRSRowSink {
         WriteAll(fStream, fFailed, header.data(), static_cast<int64_t>(header.size()));
         return !fFailed;
     }
+    // Pixmap rows go out as they come: a stream that gathers its bytes lends the memory they
+    // go to.
+    uint8_t* RowMemory(int32_t Count, int64_t RowBytes) override {
+        if (fBits || fGrey || RowBytes != fRowBytes || fFailed)
+            return nullptr;
+        auto* lending = dynamic_cast<IRSLendingStream*>(&fStream);
+        return lending ? lending->Lend(RowBytes * Count) : nullptr;
+    }
     bool Put(uint8_t* const* Rows, int32_t Count) override {
         if (fBits)
             return PutBits(Rows, Count);
