@@ -292,18 +292,20 @@ int64_t EntropyCodedBytes(TStream& Stream, int64_t Start, int64_t Enough) {
 }
 
 // Decodes the rows of a started decompression into Sink, kRowBatch at a time through one
-// small buffer; returns the rows that went to it. A short frame or a sink that stops sets
-// the abort flag.
+// small buffer (or the memory the sink lends); returns the rows that went to it. A short frame or a sink that
+// stops sets the abort flag.
 int32_t DecodeToSink(TRSGenericJPEG& J, TRSRowSink& Sink, int32_t Width, int32_t Height, pboolean Aborting) {
     const size_t rowBytes = static_cast<size_t>(Width) * 3;
     // Every byte is decoded into before it is used: no zero fill.
     const std::unique_ptr<uint8_t[]> buf(new uint8_t[rowBytes * kRowBatch]);
     std::array<uint8_t*, kRowBatch> rows{};
-    for (int32_t i = 0; i < kRowBatch; ++i)
-        rows[i] = buf.get() + i * rowBytes;
     int32_t done = 0;
     while (done < Height) {
         const int32_t n = std::min(kRowBatch, Height - done);
+        // The rows are made where the sink would copy them to, when it says where.
+        uint8_t* lent = Sink.RowMemory(n, static_cast<int64_t>(rowBytes));
+        for (int32_t i = 0; i < n; ++i)
+            rows[i] = (lent ? lent : buf.get()) + i * rowBytes;
         int32_t got = 0;
         // The library hands out at most a row group a call: the batch is filled first.
         while (got < n) {

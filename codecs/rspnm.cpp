@@ -496,9 +496,12 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Picture, TIOParams& IOParams, TP
                              : out == TPnmOut::P5Wide ? int64_t{w} * 2
                              : out == TPnmOut::P6     ? int64_t{w} * 3
                                                       : int64_t{w} * 6;
-    // Rows are gathered into blocks of about 1 MiB, so a large image takes few writes.
+    // Rows are gathered into blocks of about 128 KiB: writes large enough that a large image
+    // takes few of them, a block small enough to come from memory the heap already holds (a
+    // fresh page costs more than the writes a larger block saves: a 1 MiB block was a sixth of
+    // the writer's time on an A4 page at 72 dots an inch).
     const int64_t blockRows =
-        std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, height);
+        std::clamp<int64_t>((int64_t{1} << 17) / std::max<int64_t>(rowBytes, 1), 1, height);
     // Every byte of a block is written before the block goes out: no zero fill first.
     const std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(rowBytes * blockRows)]);
     uint8_t* const buf = block.get();
@@ -592,6 +595,14 @@ class TPXMRowSink final : public TRSRowSink {
         const std::string header = PnmHeaderText(out, Width, Height, Params.PXM_Comments());
         WriteAll(fStream, fFailed, header.data(), static_cast<int64_t>(header.size()));
         return !fFailed;
+    }
+    // Pixmap rows go out as they come: a stream that gathers its bytes lends the memory they
+    // go to.
+    uint8_t* RowMemory(int32_t Count, int64_t RowBytes) override {
+        if (fBits || fGrey || RowBytes != fRowBytes || fFailed)
+            return nullptr;
+        auto* lending = dynamic_cast<IRSLendingStream*>(&fStream);
+        return lending ? lending->Lend(RowBytes * Count) : nullptr;
     }
     bool Put(uint8_t* const* Rows, int32_t Count) override {
         if (fBits)

@@ -28,7 +28,7 @@ namespace {
 // spends about a quarter of its time in that copy). A failed write shows as a short write at
 // the next Write, and Flush reports it; the file is touched by one thread at a time (Flush
 // waits for the worker before anything else may use it).
-class TWriteBehindStream final : public TStream {
+class TWriteBehindStream final : public TStream, public IRSLendingStream {
   public:
     explicit TWriteBehindStream(TStream& Target) : fTarget(Target), fTask([this](int32_t) { WriteOut(); }) {
         for (TBuffer& b : fBuffers)
@@ -43,6 +43,14 @@ class TWriteBehindStream final : public TStream {
         if (Count <= 0 || fFailed.load())
             return 0;
         const auto* p = static_cast<const uint8_t*>(Buffer);
+        // Bytes made in the memory Lend gave: already in place.
+        if (TBuffer& b = fBuffers[fFilling]; p == b.Data.get() + b.Used && Count <= kBytes - b.Used) {
+            b.Used += Count;
+            if (b.Used == kBytes)
+                HandOver();
+            fPosition += Count;
+            return Count;
+        }
         for (int64_t left = Count; left > 0;) {
             TBuffer& b = fBuffers[fFilling];
             const int64_t n = std::min(left, kBytes - b.Used);
@@ -63,6 +71,14 @@ class TWriteBehindStream final : public TStream {
             return -1;
         fPosition = fTarget.Seek(Offset, Origin);
         return fPosition;
+    }
+    uint8_t* Lend(int64_t Count) override {
+        if (Count <= 0 || Count > kBytes || fFailed.load())
+            return nullptr;
+        if (Count > kBytes - fBuffers[fFilling].Used)
+            HandOver();
+        TBuffer& b = fBuffers[fFilling];
+        return b.Data.get() + b.Used;
     }
     // Writes what has gathered and waits for the worker; false once any write failed.
     bool Flush() {
@@ -149,6 +165,9 @@ class TSaveRowSink final : public TRSRowSink {
     // reader's.
     bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
         return Writing([&] { return StartWriter(Width, Height, Format, Params); });
+    }
+    uint8_t* RowMemory(int32_t Count, int64_t RowBytes) override {
+        return fSink ? fSink->RowMemory(Count, RowBytes) : nullptr;
     }
     bool Put(uint8_t* const* Rows, int32_t Count) override {
         return Writing([&] {

@@ -27,10 +27,28 @@ class TRSRowSink {
     virtual bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) = 0;
     // The next Count rows. False stops the reader: the write failed or was stopped.
     virtual bool Put(uint8_t* const* Rows, int32_t Count) = 0;
+    // Memory for the next Count rows of RowBytes bytes each, one after the other, where the
+    // sink would copy the rows anyway (its bytes gather behind the writer): a reader may make
+    // its rows there and Put them, and they go out without that copy. Null: the rows come in
+    // the reader's own memory, as always.
+    virtual uint8_t* RowMemory(int32_t Count, int64_t RowBytes) {
+        (void)Count;
+        (void)RowBytes;
+        return nullptr;
+    }
     // Once the reader is through after a Start that took the image (the last row, a stop
     // or a failure), and possibly after a failure before Start: ends the file; true when it
     // is complete and sound. Not called when the image was declined.
     virtual bool Finish() = 0;
+};
+
+// A stream whose next bytes gather in memory of its own before they go out: Lend gives the
+// place the next Count bytes go (null when they do not fit in one piece), and a Write of
+// exactly that memory takes them without copying them. Nothing else may be written between.
+class IRSLendingStream {
+  public:
+    virtual ~IRSLendingStream() = default;
+    virtual uint8_t* Lend(int64_t Count) = 0;
 };
 
 enum class TRSRowReadResult : uint8_t {

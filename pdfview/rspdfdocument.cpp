@@ -51,8 +51,7 @@ std::string EngineErrorText(int32_t Code) {
 }
 
 // The engine, told the pixel budget of the moment for Doc's renderings.
-const TRsPdfTable& RenderingEngine(RsPdfDoc* Doc) {
-    const TRsPdfTable& e = PdfEngine();
+const TRsPdfTable& RenderingEngine(const TRsPdfTable& e, RsPdfDoc* Doc) {
     e.SetPixelBudget(Doc, ImagePixelBudget());
     return e;
 }
@@ -137,7 +136,8 @@ void TPdfPage::Open() {
         throw EPdfException(SPdfDocumentNotOpen());
     double w = 0, h = 0;
     int32_t rot = 0, transparent = 0;
-    const int32_t err = PdfEngine().PageInfo(fDocument->fDocument, fIndex, &w, &h, &rot, &transparent);
+    const int32_t err =
+        fDocument->Engine().PageInfo(fDocument->fDocument, fIndex, &w, &h, &rot, &transparent);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
     fWidth = static_cast<float>(w);
@@ -204,7 +204,7 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
         flags |= RS_PDF_RENDER_TRANSPARENT;
         PaperColor &= 0x00FFFFFF;
     }
-    const int32_t err = RenderingEngine(fDocument->fDocument)
+    const int32_t err = RenderingEngine(fDocument->Engine(), fDocument->fDocument)
                             .RenderPage(fDocument->fDocument, fIndex, Width, Height, Resolution,
                                         static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
@@ -223,7 +223,7 @@ void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWid
         PaperColor &= 0x00FFFFFF;
     }
     const int32_t err =
-        RenderingEngine(fDocument->fDocument)
+        RenderingEngine(fDocument->Engine(), fDocument->fDocument)
             .RenderPageArea(fDocument->fDocument, fIndex, FullWidth, FullHeight, X, Y, Width, Height,
                             static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
@@ -253,7 +253,7 @@ void TPdfPage::DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int
     for (int32_t top = 0; top < h; top += band) {
         const int32_t rows = std::min(band, h - top);
         const int32_t err =
-            RenderingEngine(fDocument->fDocument)
+            RenderingEngine(fDocument->Engine(), fDocument->fDocument)
                 .RenderPageArea(fDocument->fDocument, fIndex, Width, Height, static_cast<int32_t>(x0 - X),
                                 static_cast<int32_t>(y0 - Y) + top, w, rows, static_cast<int32_t>(Rotate),
                                 flags, 0x00FFFFFF, slice.data(), static_cast<ptrdiff_t>(w) * 4);
@@ -341,7 +341,7 @@ void TPdfPage::LoadText() {
     auto add = [](void* Ctx, uint32_t Code, double L, double T, double R, double B, double Size) {
         static_cast<std::vector<TPdfChar>*>(Ctx)->push_back({Code, {L, T, R, B}, Size});
     };
-    if (PdfEngine().PageText(fDocument->fDocument, fIndex, add, &fText) != 0)
+    if (fDocument->Engine().PageText(fDocument->fDocument, fIndex, add, &fText) != 0)
         fText.clear();
     fTextLoaded = true;
 }
@@ -559,7 +559,7 @@ void TPdfPage::LoadLinks() {
     auto add = [](void* Ctx, const char* Url, double L, double T, double R, double B) {
         static_cast<std::vector<TLink>*>(Ctx)->push_back({Url ? Url : "", {L, T, R, B}});
     };
-    if (PdfEngine().PageLinks(fDocument->fDocument, fIndex, add, &fLinks) != 0)
+    if (fDocument->Engine().PageLinks(fDocument->fDocument, fIndex, add, &fLinks) != 0)
         fLinks.clear();
     fLinksLoaded = true;
 }
@@ -610,7 +610,7 @@ const std::vector<TPdfFormField>& TPdfPage::FormFields() {
             f.ReadOnly = ReadOnly != 0;
             static_cast<std::vector<TPdfFormField>*>(Ctx)->push_back(std::move(f));
         };
-        if (PdfEngine().Fields(fDocument->fDocument, fIndex, add, &fFields) != 0)
+        if (fDocument->Engine().Fields(fDocument->fDocument, fIndex, add, &fFields) != 0)
             fFields.clear();
         fFieldsLoaded = true;
     }
@@ -629,7 +629,7 @@ TPdfFormFieldType TPdfPage::HasFormFieldAtPoint(double X, double Y) {
 
 bool TPdfPage::SetFormFieldValue(int32_t Id, const std::string& Value) {
     Open();
-    if (PdfEngine().SetField(fDocument->fDocument, fIndex, Id, Value.c_str()) != 0)
+    if (fDocument->Engine().SetField(fDocument->fDocument, fIndex, Id, Value.c_str()) != 0)
         return false;
     fDocument->fFormModified = true;
     fFieldsLoaded = false;
@@ -647,7 +647,7 @@ const std::vector<TPdfDocument::TFile>& TPdfDocument::Files() {
             static_cast<std::vector<TFile>*>(Ctx)->push_back(
                 {Name ? Name : "", Desc ? Desc : "", StoredSize});
         };
-        if (PdfEngine().Files(fDocument, add, &fFiles) != 0)
+        if (Engine().Files(fDocument, add, &fFiles) != 0)
             fFiles.clear();
         fFilesLoaded = true;
     }
@@ -761,8 +761,8 @@ int32_t TPdfAttachment::DecodeContent(void (*Proc)(void*, const uint8_t*, uint64
     for (const auto& f : fDocument->Files())
         if (f.Name == fName) {
             Budget = AttachmentContentBudget(f.StoredSize);
-            return PdfEngine().FileContent(fDocument->fDocument, fName.c_str(), static_cast<uint64_t>(Budget),
-                                           Proc, Context);
+            return fDocument->Engine().FileContent(fDocument->fDocument, fName.c_str(),
+                                                   static_cast<uint64_t>(Budget), Proc, Context);
         }
     return RS_PDF_ERR_UNKNOWN;
 }
@@ -830,7 +830,10 @@ void TPdfAttachment::SaveToFile(const std::string& FileName) const {
 
 TPdfDocument::TPdfDocument() {
     CheckPdfiumAvailable(true);
+    fEngine = &PdfEngine();
 }
+
+TPdfDocument::TPdfDocument(TPageImagesOnly) : fEngine(&PdfPageEngine()) {}
 
 TPdfDocument::~TPdfDocument() {
     Close();
@@ -855,8 +858,8 @@ void TPdfDocument::Close() {
     try {
         fPages.clear();
         fUnsupportedFeatures = false;
-        if (fDocument && PdfiumLoaded())
-            PdfEngine().Close(fDocument);
+        if (fDocument)
+            Engine().Close(fDocument);
     } catch (...) {
     }
     fDocument = nullptr;
@@ -871,7 +874,7 @@ void TPdfDocument::Close() {
 void TPdfDocument::OpenBytes(const std::string& Password) {
     fFormModified = false;
     int32_t err = RS_PDF_ERR_NONE;
-    RsPdfDoc* d = PdfEngine().Open(fData, fSize, Password.c_str(), &err);
+    RsPdfDoc* d = Engine().Open(fData, fSize, Password.c_str(), &err);
     if (!d) {
         ReleaseBytes();
         throw EPdfException(EngineErrorText(err));
@@ -879,7 +882,7 @@ void TPdfDocument::OpenBytes(const std::string& Password) {
     fDocument = d;
     fPassword = Password;
     fPages.clear();
-    fPages.resize(static_cast<size_t>(std::max(0, PdfEngine().PageCount(d))));
+    fPages.resize(static_cast<size_t>(std::max(0, Engine().PageCount(d))));
 }
 
 void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& Password,
@@ -1014,7 +1017,7 @@ bool TPdfDocument::NewDocument() {
     TRsPdfEdit e{};
     e.Kind = RS_PDF_EDIT_NEW;
     std::vector<uint8_t> out;
-    if (PdfEngine().Edit(nullptr, 0, "", &e, CollectBytes, &out) != 0)
+    if (Engine().Edit(nullptr, 0, "", &e, CollectBytes, &out) != 0)
         return false;
     fOwned = std::move(out);
     fData = fOwned.data();
@@ -1031,7 +1034,7 @@ void TPdfDocument::CommitForm() {
     if (!fFormModified || !fDocument)
         return;
     std::vector<uint8_t> out;
-    if (PdfEngine().SaveWithChanges(fDocument, CollectBytes, &out) != 0)
+    if (Engine().SaveWithChanges(fDocument, CollectBytes, &out) != 0)
         throw EPdfException(SPdfUnknownError());
     AdoptBytes(std::move(out));
     fFormModified = false;
@@ -1040,10 +1043,10 @@ void TPdfDocument::CommitForm() {
 void TPdfDocument::AdoptBytes(std::vector<uint8_t> Bytes) {
     // Open the new bytes first: a document the engine refuses leaves the old one standing.
     int32_t err = RS_PDF_ERR_NONE;
-    RsPdfDoc* d = PdfEngine().Open(Bytes.data(), Bytes.size(), fPassword.c_str(), &err);
+    RsPdfDoc* d = Engine().Open(Bytes.data(), Bytes.size(), fPassword.c_str(), &err);
     if (!d)
         throw EPdfException(EngineErrorText(err));
-    PdfEngine().Close(fDocument);
+    Engine().Close(fDocument);
     fDocument = d;
     if (fMapped)
         ::munmap(fMapped, fMappedSize);
@@ -1062,7 +1065,7 @@ void TPdfDocument::RunEdit(::TRsPdfEdit& Edit) {
     CheckActive();
     CommitForm();
     std::vector<uint8_t> out;
-    const int32_t err = PdfEngine().Edit(fData, fSize, fPassword.c_str(), &Edit, CollectBytes, &out);
+    const int32_t err = Engine().Edit(fData, fSize, fPassword.c_str(), &Edit, CollectBytes, &out);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
     const bool formModified = fFormModified;
@@ -1147,7 +1150,7 @@ bool TPdfDocument::ImportPages(TPdfDocument& Source, const std::string& Range, i
     e.PageCount = static_cast<int32_t>(pages.size());
     if (!RunEditFrom(e, Source))
         return false;
-    const int32_t newCount = std::max(0, PdfEngine().PageCount(fDocument));
+    const int32_t newCount = std::max(0, Engine().PageCount(fDocument));
     if (newCount > oldCount) {
         // Fresh, unloaded entries at the insertion point; the cached objects after it move up.
         std::vector<std::unique_ptr<TPdfPage>> fresh(static_cast<size_t>(newCount - oldCount));
@@ -1184,37 +1187,37 @@ namespace {
 struct TDocFacts {
     int32_t Version = 0, Permissions = -1, FormType = 0, Revision = -1;
 };
-TDocFacts Facts(RsPdfDoc* Doc) {
+TDocFacts Facts(const TRsPdfTable& Engine, RsPdfDoc* Doc) {
     TDocFacts f;
-    PdfEngine().DocInfo(Doc, &f.Version, &f.Permissions, &f.FormType, &f.Revision);
+    Engine.DocInfo(Doc, &f.Version, &f.Permissions, &f.FormType, &f.Revision);
     return f;
 }
 } // namespace
 
 int32_t TPdfDocument::FormType() {
     CheckActive();
-    return Facts(fDocument).FormType;
+    return Facts(Engine(), fDocument).FormType;
 }
 
 int32_t TPdfDocument::SecurityHandlerRevision() {
     CheckActive();
-    return Facts(fDocument).Revision;
+    return Facts(Engine(), fDocument).Revision;
 }
 
 int32_t TPdfDocument::DocPermissions() {
     CheckActive();
-    return Facts(fDocument).Permissions;
+    return Facts(Engine(), fDocument).Permissions;
 }
 
 int32_t TPdfDocument::FileVersion() {
     CheckActive();
-    return Facts(fDocument).Version;
+    return Facts(Engine(), fDocument).Version;
 }
 
 std::string TPdfDocument::GetMetaText(const std::string& TagName) {
     CheckActive();
     std::vector<uint8_t> v;
-    if (PdfEngine().MetaText(fDocument, TagName.c_str(), CollectBytes, &v) != 0)
+    if (Engine().MetaText(fDocument, TagName.c_str(), CollectBytes, &v) != 0)
         return "";
     return std::string(v.begin(), v.end());
 }
@@ -1222,7 +1225,7 @@ std::string TPdfDocument::GetMetaText(const std::string& TagName) {
 std::string TPdfDocument::GetFileIdentifier(int32_t IdType) {
     CheckActive();
     std::vector<uint8_t> v;
-    if (PdfEngine().FileIdentifier(fDocument, IdType, CollectBytes, &v) != 0 || v.size() < 2)
+    if (Engine().FileIdentifier(fDocument, IdType, CollectBytes, &v) != 0 || v.size() < 2)
         return "";
     return std::string(v.begin(), v.end());
 }
@@ -1266,7 +1269,7 @@ std::vector<TRSPdfBookmark> TPdfDocument::GetBookmarks() {
         list.push_back(std::move(b));
         s.Levels.push_back(&list.back().Children);
     };
-    PdfEngine().Outline(fDocument, 128, add, &w);
+    Engine().Outline(fDocument, 128, add, &w);
     return std::move(w.Root);
 }
 
@@ -1278,7 +1281,7 @@ void TPdfDocument::SaveToBytes(std::vector<uint8_t>& Bytes, int32_t Option, int3
     e.Flags = Option;
     e.Version = FileVersion;
     std::vector<uint8_t> out;
-    const int32_t err = PdfEngine().Edit(fData, fSize, fPassword.c_str(), &e, CollectBytes, &out);
+    const int32_t err = Engine().Edit(fData, fSize, fPassword.c_str(), &e, CollectBytes, &out);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
     Bytes = std::move(out);

@@ -19,6 +19,7 @@
 
 struct RsPdfDoc;
 struct TRsPdfEdit;
+struct TRsPdfTable;
 
 namespace rs {
 
@@ -355,6 +356,12 @@ class TPdfDocument {
   public:
     // Makes the engine available (raises when it is missing).
     TPdfDocument();
+    // A document drawn to images only (its pages, their sizes and the information entries):
+    // through the light page module when it is present, else the whole engine; raises when
+    // neither is. Text, links, forms, attachments and editing answer as an engine without
+    // them does (see rspdfium.h, PdfPageEngineFile).
+    struct TPageImagesOnly {};
+    explicit TPdfDocument(TPageImagesOnly);
     ~TPdfDocument();
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -474,6 +481,10 @@ class TPdfDocument {
     std::vector<uint8_t> CurrentBytes();
     const std::vector<TFile>& Files();
 
+    // The engine's table this document was made with.
+    const ::TRsPdfTable& Engine() const { return *fEngine; }
+
+    const ::TRsPdfTable* fEngine = nullptr;
     RsPdfDoc* fDocument = nullptr;
     std::vector<std::unique_ptr<TPdfPage>> fPages;
     TPdfAttachmentList fAttachments{*this};

@@ -17,6 +17,8 @@ namespace {
 
 std::mutex gLoadLock;
 std::atomic<const TRsPdfTable*> gTable{nullptr};
+// The light page module's table (null: not bound).
+std::atomic<const TRsPdfTable*> gPageTable{nullptr};
 
 bool ModuleFileExists(const std::string& Name) {
     struct stat st {};
@@ -85,6 +87,44 @@ bool LoadPdfiumLibrary(bool SearchExeFolder) {
     return true;
 }
 
+const char* PdfPageEngineFile() {
+    return kPdfPageModuleFile;
+}
+
+namespace {
+
+// The page module's table, bound once; null when no module folder holds a module of this
+// build (a later call looks again).
+const TRsPdfTable* BindPageModule() {
+    if (const TRsPdfTable* t = gPageTable.load())
+        return t;
+    std::lock_guard<std::mutex> lock(gLoadLock);
+    if (!gPageTable.load()) {
+        const auto* t = static_cast<const TRsPdfTable*>(OwnModuleTable(
+            kPdfPageModuleFile, kPdfPageTableEntry, static_cast<uint32_t>(sizeof(TRsPdfTable))));
+        if (t && t->Version == kPdfTableVersion)
+            gPageTable.store(t);
+    }
+    return gPageTable.load();
+}
+
+} // namespace
+
+bool CheckPdfPagesAvailable(bool SearchExeFolder) {
+    if (BindPageModule()) {
+        SetEngineActive(true);
+        return true;
+    }
+    return CheckPdfiumAvailable(false, SearchExeFolder);
+}
+
+const TRsPdfTable& PdfPageEngine() {
+    if (const TRsPdfTable* t = BindPageModule())
+        return *t;
+    CheckPdfiumAvailable(true);
+    return PdfEngine();
+}
+
 bool CheckPdfiumAvailable(bool RaiseError, bool SearchExeFolder) {
     bool ok = false;
     try {
@@ -102,6 +142,7 @@ bool CheckPdfiumAvailable(bool RaiseError, bool SearchExeFolder) {
 void ResetPdfiumImportsForTesting() {
     std::lock_guard<std::mutex> lock(gLoadLock);
     gTable.store(nullptr);
+    gPageTable.store(nullptr);
     SetEngineActive(false);
 }
 

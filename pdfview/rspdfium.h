@@ -28,12 +28,26 @@ bool PdfiumLoaded();
 // "A required library file (rspdf.so) was not found".
 std::string PdfEngineMissingText();
 
+// The file name of the light page module (rspdfpage.so): the engine's drawing of pages to
+// images without its text, forms and editing, and without the libraries those need, for
+// programs that turn PDF pages into images (RegisterPdfPageEngine).
+const char* PdfPageEngineFile();
+// Answers whether PDF pages can be drawn: the page module bound (adding rspiPDFium to the
+// active plug-ins), else CheckPdfiumAvailable(false, SearchExeFolder).
+bool CheckPdfPagesAvailable(bool SearchExeFolder = true);
+
 // Installs the engine into the lower libraries: the PDF plug-in test of the settings (so that
 // the registry, detection and IsPDFStream find it), the I/O component's page rendering and
 // the page count. Nothing is opened until a caller needs the engine.
 void RegisterPdfEngine();
+// The same for a program that only turns PDF pages into images (the command-line converter):
+// the plug-in test, the page rendering and the page count go through the page module when it
+// is present (CheckPdfPagesAvailable, TPdfDocument's TPageImagesOnly), else through the whole
+// engine. A program calls one of the two: the engine's process-wide parameters are made by the
+// module that draws, so the two modules do not draw side by side in one process.
+void RegisterPdfPageEngine();
 
-// Tests: forgets the bound table (the module stays mapped) and takes rspiPDFium out of the
+// Tests: forgets the bound tables (the modules stay mapped) and takes rspiPDFium out of the
 // active plug-ins, so that the next test loads again.
 void ResetPdfiumImportsForTesting();
 

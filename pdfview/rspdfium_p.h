@@ -6,5 +6,9 @@ namespace rs {
 
 // The bound table; raises Exception "rspdf.so is not loaded" while the engine is absent.
 const TRsPdfTable& PdfEngine();
+// The table documents drawn to images only are made with (TPdfDocument's TPageImagesOnly):
+// the light page module's when it is present, else the whole engine's (loaded here); raises
+// as CheckPdfiumAvailable(true) does when neither is present.
+const TRsPdfTable& PdfPageEngine();
 
 } // namespace rs

@@ -2,6 +2,7 @@
 #include "rspdfrender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +27,15 @@ namespace {
 int32_t DefaultDpi() {
     const int32_t d = GetGlobalSettings()->PdfViewerDefaults()->DPI();
     return d > 0 ? d : 72;
+}
+
+// Page loads draw through the page module (RegisterPdfPageEngine).
+std::atomic<bool> gPagesOnly{false};
+
+// A document for the page loads: drawn to images only in a program that asked for that.
+std::unique_ptr<TPdfDocument> PageLoadDocument() {
+    return gPagesOnly.load() ? std::make_unique<TPdfDocument>(TPdfDocument::TPageImagesOnly{})
+                             : std::make_unique<TPdfDocument>();
 }
 
 // Reads the stream from its position to its end into a document.
@@ -103,7 +113,8 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
                             TRSPdfRenderInfo& Info, TPdfPageRotation Rotation, uint32_t PageColor,
                             int32_t DrawFlags) {
     try {
-        TPdfDocument doc;
+        const std::unique_ptr<TPdfDocument> owned = PageLoadDocument();
+        TPdfDocument& doc = *owned;
         if (!LoadStream(doc, Stream, Password))
             return -1;
         if (DrawFlags < 0)
@@ -132,17 +143,32 @@ void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRe
     Params.SetDpiY(Info.DpiY);
 }
 
+namespace {
+
+bool PagesAvailable(bool ExeFolderOnly) {
+    return gPagesOnly.load() ? CheckPdfPagesAvailable(ExeFolderOnly)
+                             : CheckPdfiumAvailable(false, ExeFolderOnly);
+}
+
+} // namespace
+
+void RegisterPdfPageEngine() {
+    RegisterPdfEngine();
+    gPagesOnly.store(true);
+}
+
 void RegisterPdfEngine() {
+    gPagesOnly.store(false);
     RegisterPlugInGate(TRSPlugIn::rspiPDFium,
-                       [](bool ExeFolderOnly) { return CheckPdfiumAvailable(false, ExeFolderOnly); });
+                       [](bool ExeFolderOnly) { return PagesAvailable(ExeFolderOnly); });
     SetPDFEnginePageCount([](TStream& Stream, const std::string& Password) -> int32_t {
-        if (!CheckPdfiumAvailable(false))
+        if (!PagesAvailable(true))
             return -1;
         try {
             Stream.SetPosition(0);
-            TPdfDocument doc;
-            doc.LoadFromStream(Stream, Password);
-            return doc.PageCount();
+            const std::unique_ptr<TPdfDocument> doc = PageLoadDocument();
+            doc->LoadFromStream(Stream, Password);
+            return doc->PageCount();
         } catch (...) {
             return 0;
         }

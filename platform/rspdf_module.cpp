@@ -39,18 +39,88 @@
 #include "rspdf_module_bounds_p.h"
 #include "rspdf_module_p.h"
 
+namespace rs {
+
+// qpdf's reading of a document as the bounds read objects (rspdf_module_bounds_p.h).
+class TQpdfObjects {
+  public:
+    using THandle = QPDFObjectHandle;
+
+    explicit TQpdfObjects(std::unique_ptr<QPDF> Q) : fQ(std::move(Q)) {}
+
+    THandle PagesRoot() { return fQ->getRoot().getKey("/Pages"); }
+    static THandle Key(const THandle& D, const char* Name) {
+        THandle d = THandle(D).isStream() ? THandle(D).getDict() : D;
+        return d.isDictionary() ? d.getKey(std::string("/") + Name) : Null();
+    }
+    static bool Has(const THandle& D, const char* Name) {
+        THandle d = THandle(D).isStream() ? THandle(D).getDict() : D;
+        return d.isDictionary() && d.hasKey(std::string("/") + Name);
+    }
+    static bool IsDict(const THandle& H) { return THandle(H).isDictionary(); }
+    static bool IsArray(const THandle& H) { return THandle(H).isArray(); }
+    static bool IsStream(const THandle& H) { return THandle(H).isStream(); }
+    static int32_t Count(const THandle& A) { return THandle(A).getArrayNItems(); }
+    static THandle Item(const THandle& A, int32_t I) { return THandle(A).getArrayItem(I); }
+    static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
+        if (!H.isIndirect())
+            return false;
+        const QPDFObjGen og = H.getObjGen();
+        Id = {og.getObj(), og.getGen()};
+        return true;
+    }
+    static bool Number(const THandle& H, double& V) {
+        if (!THandle(H).isNumber())
+            return false;
+        V = THandle(H).getNumericValue();
+        return true;
+    }
+    static bool Integer(const THandle& H, int64_t& V) {
+        if (!THandle(H).isInteger())
+            return false;
+        V = THandle(H).getIntValue();
+        return true;
+    }
+    static bool NameIs(const THandle& H, const char* Name) {
+        return THandle(H).isNameAndEquals(std::string("/") + Name);
+    }
+    template <class F> static void EachValue(const THandle& D, F&& Proc) {
+        THandle d(D);
+        for (const std::string& k : d.getKeys())
+            Proc(d.getKey(k));
+    }
+    static void Decode(const THandle& Stream, pdfbounds::TInlineImageScan& Scan) {
+        TScanPipe pipe(Scan);
+        THandle(Stream).pipeStreamData(&pipe, 0, qpdf_dl_generalized, true);
+    }
+    static THandle Null() { return QPDFObjectHandle::newNull(); }
+
+  private:
+    // The decoded bytes of a stream handed to the scan.
+    class TScanPipe : public Pipeline {
+      public:
+        explicit TScanPipe(pdfbounds::TInlineImageScan& Scan)
+            : Pipeline("rs inline images", nullptr), fScan(Scan) {}
+        void write(unsigned char const* Data, size_t Len) override { fScan.Write(Data, Len); }
+        void finish() override { fScan.Finish(); }
+
+      private:
+        pdfbounds::TInlineImageScan& fScan;
+    };
+
+    std::unique_ptr<QPDF> fQ;
+};
+
+} // namespace rs
+
 struct RsPdfDoc {
     const uint8_t* Data = nullptr;
     uint64_t Size = 0;
     std::string Password;
     std::unique_ptr<Poppler::Document> Doc; // none for a document without pages
-    int64_t PixelBudget = int64_t{1} << 28;
-    // qpdf's reading of the document, made at the first rendering, for the images the pages
-    // declare; the most pixels one image of each page declares (-1: not known).
-    std::unique_ptr<QPDF> Structure;
-    bool StructureRead = false;
-    std::unique_ptr<rs::pdfbounds::TDeclaredImages> Images; // over Structure
-    std::map<int32_t, double> LargestImage;
+    // The images the pages declare against the pixel budget, read with qpdf at the first
+    // rendering.
+    rs::pdfbounds::TPageImageBounds<rs::TQpdfObjects> Bounds;
 };
 
 namespace rs {
@@ -128,8 +198,8 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         bool qpdfRead = false;
         int64_t treePages = -1;
         try {
-            auto q = OpenQpdf(Data, Size, d->Password.c_str());
-            if (pdfbounds::WalkPageTree(*q, treePages) != pdfbounds::TPageTree::Sound) {
+            TQpdfObjects objects(OpenQpdf(Data, Size, d->Password.c_str()));
+            if (pdfbounds::WalkPageTree(objects, treePages) != pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
@@ -205,57 +275,19 @@ int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, in
     }
 }
 
-// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
-// for any page. A page whose content runs longer (millions of operators from a small
-// compressed stream) is stopped by the engine's abort check, which it asks every few
-// operators, and fails.
-double RenderSecondsFor(double Pixels) {
-    return std::max(3.0, 2.0 * Pixels / 1e8);
-}
-
-struct TRenderDeadline {
-    std::chrono::steady_clock::time_point At;
-    bool Passed = false;
-};
-
 bool RenderDeadlinePassed(const QVariant& Closure) {
-    auto* d = reinterpret_cast<TRenderDeadline*>(Closure.value<quintptr>());
-    if (d != nullptr && !d->Passed && std::chrono::steady_clock::now() > d->At)
-        d->Passed = true;
-    return d != nullptr && d->Passed;
-}
-
-// The most pixels one image page Index may draw declares, read once for each page; -1 when
-// qpdf cannot read the document or find the page (the engine then draws it as it stands).
-double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
-    const auto known = Doc->LargestImage.find(Index);
-    if (known != Doc->LargestImage.end())
-        return known->second;
-    double largest = -1;
-    try {
-        if (!Doc->StructureRead) {
-            Doc->StructureRead = true;
-            Doc->Structure = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
-        }
-        if (Doc->Structure && !Doc->Images)
-            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages>(*Doc->Structure);
-        if (Doc->Images)
-            largest = Doc->Images->LargestOfPage(Index);
-    } catch (...) {
-        largest = -1;
-    }
-    Doc->LargestImage[Index] = largest;
-    return largest;
+    auto* d = reinterpret_cast<pdfbounds::TRenderDeadline*>(Closure.value<quintptr>());
+    return d != nullptr && d->Check();
 }
 
 void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
     if (Doc)
-        Doc->PixelBudget = Pixels;
+        Doc->Bounds.PixelBudget = Pixels;
 }
 
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
 // page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
-// FullHeight; within RenderSecondsFor the pixels drawn, else RS_PDF_ERR_UNKNOWN.
+// FullHeight; within the time TRenderDeadline gives the pixels drawn, else RS_PDF_ERR_UNKNOWN.
 int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
                         int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
                         int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
@@ -269,7 +301,11 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double h = turned ? s.width() : s.height();
         if (w <= 0 || h <= 0)
             return RS_PDF_ERR_PAGE;
-        if (LargestImageOf(Doc, Index) > static_cast<double>(Doc->PixelBudget))
+        // The images the page declares, read with qpdf (a document qpdf cannot read, or a page
+        // its tree does not lead to, is drawn as it stands).
+        if (Doc->Bounds.OverBudget(Index, [Doc] {
+                return std::make_unique<TQpdfObjects>(OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str()));
+            }))
             return RS_PDF_RENDER_OVER_BUDGET;
         Poppler::Document& d = *Doc->Doc;
         d.setRenderHint(Poppler::Document::IgnorePaperColor, (Flags & RS_PDF_RENDER_TRANSPARENT) != 0);
@@ -280,16 +316,13 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         // At a resolution the whole page is drawn, as poppler's own tools draw it (a slice of
         // it treats the partly covered last row and column differently), then cut or padded.
         const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
-        TRenderDeadline deadline;
-        deadline.At = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(RenderSecondsFor(drawn)));
+        pdfbounds::TRenderDeadline deadline(drawn);
         const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(&deadline));
         QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation),
                                                        nullptr, nullptr, RenderDeadlinePassed, closure)
                                     : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation),
                                                        nullptr, nullptr, RenderDeadlinePassed, closure);
-        if (deadline.Passed)
+        if (deadline.Passed())
             return RS_PDF_ERR_UNKNOWN;
         if (img.isNull())
             return RS_PDF_ERR_UNKNOWN;
@@ -303,24 +336,8 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         // Rows of 3 bytes a pixel take the rendering straight into a 24-bit picture, without
         // a 32-bit copy of the page between.
         const int32_t bpp = (Flags & RS_PDF_RENDER_BGR24) != 0 ? 3 : 4;
-        for (int32_t y = 0; y < Height; ++y) {
-            uint8_t* row = BGRA + y * Stride;
-            const int32_t n = y < img.height() ? std::min<int32_t>(Width, img.width()) : 0;
-            if (bpp == 4) {
-                if (n > 0)
-                    std::memcpy(row, img.constScanLine(y), static_cast<size_t>(n) * 4);
-            } else {
-                const uint8_t* src = img.constScanLine(y);
-                uint8_t* dst = row;
-                for (int32_t x = 0; x < n; ++x, src += 4, dst += 3) {
-                    dst[0] = src[0];
-                    dst[1] = src[1];
-                    dst[2] = src[2];
-                }
-            }
-            for (int32_t x = n; x < Width; ++x)
-                std::memcpy(row + x * bpp, &PaperColor, static_cast<size_t>(bpp));
-        }
+        pdfbounds::CopyDrawnRows(img.constBits(), img.bytesPerLine(), 4, img.width(), img.height(), BGRA,
+                                 Stride, bpp, Width, Height, PaperColor);
         return 0;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;

@@ -1,13 +1,35 @@
 #pragma once
-// What the PDF engine module reads of a document with qpdf before the renderer meets it
-// (rspdf_module_bounds.cpp, a file of the module): the page tree, walked once with every node
-// counted, and the declared sizes of the images a page may draw. Only the module includes it;
-// qpdf's own types stay in the .cpp files.
+// What a PDF module reads of a document before the renderer meets it: the page tree, walked
+// once with every node counted, and the declared sizes of the images a page may draw. Both PDF
+// modules compile it, each over its own reading of the objects (rspdf.so over qpdf's,
+// rspdfpage.so over the engine's own); the readers' types stay in the modules' .cpp files.
+//
+// A reading of the objects (TObjects below) is a type with:
+//   THandle                          a copyable handle of one object, its reference resolved
+//   THandle PagesRoot()              the catalogue's /Pages (of any type; null without one)
+//   THandle Key(const THandle& D, const char* Name)  entry Name (no slash) of a dictionary,
+//                                    or of a stream's dictionary; null when absent
+//   bool Has(const THandle& D, const char* Name)
+//   bool IsDict(h), IsArray(h), IsStream(h)  (a stream is no dictionary)
+//   int32_t Count(const THandle& A), THandle Item(const THandle& A, int32_t I)
+//   bool Id(const THandle& H, TObjectId& Id)  the object and generation H was named by
+//   bool Number(h, double&), bool Integer(h, int64_t&), bool NameIs(h, const char* Name)
+//   void EachValue(const THandle& D, F&& Proc)  Proc(THandle) for every entry of D
+//   void Decode(const THandle& Stream, TInlineImageScan& Scan)  the stream's decoded bytes
+//                                    to Scan.Write, then Scan.Finish; may throw
+//   THandle Null()
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
-
-class QPDF;
+#include <vector>
 
 namespace rs::pdfbounds {
 
@@ -15,32 +37,370 @@ namespace rs::pdfbounds {
 // each node is an object of its own, so the file's size bounds them long before.
 inline constexpr int64_t kMaxPageTreeNodes = int64_t{1} << 22;
 
+// The most decoded bytes of content read for one page: past them the engine, at its few
+// million operators a second, is stopped by its time bound long before it gets there.
+inline constexpr uint64_t kMaxContentBytes = uint64_t{256} << 20;
+
 enum class TPageTree : uint8_t {
     Sound,      // every node named once, within kMaxPageTreeNodes
     NamedTwice, // a node named again: a loop, or a page (or subtree) in two places
     TooLarge    // more nodes than kMaxPageTreeNodes
 };
 
+// An object's number and generation.
+using TObjectId = std::pair<int32_t, int32_t>;
+
+struct TContentOver : std::length_error {
+    TContentOver() : std::length_error("the page's content is longer than is read") {}
+};
+
+// Reads a content stream as it is decoded, piece by piece, for the images written inline in it
+// (BI, the image's dictionary, ID, its data, EI): the most pixels one declares (/W or /Width
+// times /H or /Height). Strings and comments are passed over, so text never starts an image;
+// an image's data end at the first EI standing alone, as the engine ends them.
+class TInlineImageScan {
+  public:
+    explicit TInlineImageScan(uint64_t& Budget) : fBudget(Budget) {}
+
+    // Past the budget: throws TContentOver (Over() answers true from then on).
+    void Write(const uint8_t* Data, size_t Len);
+    void Finish() { EndToken(); }
+    double Largest() const { return fLargest; }
+    bool Over() const { return fOver; }
+
+  private:
+    enum class TState : uint8_t { Content, String, Comment, Dictionary, Data };
+
+    void Step(uint8_t c);
+    void Content(uint8_t c);
+    void EndToken();
+    void DictionaryRead();
+
+    static constexpr size_t kMaxDictionary = 4096;
+    uint64_t& fBudget;
+    TState fState = TState::Content;
+    std::string fToken;
+    std::string fDict;
+    int32_t fDepth = 0;
+    bool fEscape = false;
+    bool fName = false;
+    bool fOver = false;
+    int32_t fDataMatch = 0;
+    double fLargest = 0;
+};
+
+namespace walk {
+
+// A node's kids when it is a node of the tree (an array of kids), else a null object (a page).
+template <class TObjects>
+typename TObjects::THandle KidsOf(TObjects& O, const typename TObjects::THandle& Node) {
+    auto kids = O.Key(Node, "Kids");
+    return O.IsArray(kids) ? kids : O.Null();
+}
+
+template <class TObjects> double DeclaredPixels(TObjects& O, const typename TObjects::THandle& Dict) {
+    double w = 0, h = 0;
+    if (!O.Number(O.Key(Dict, "Width"), w) || !O.Number(O.Key(Dict, "Height"), h))
+        return 0;
+    return std::max(w, 0.0) * std::max(h, 0.0);
+}
+
+} // namespace walk
+
 // Walks the page tree from the catalogue's /Pages, each node once; Pages receives the count of
 // pages it leads to (-1 without a tree). Kids that are no dictionary are passed over (the
-// engine passes them over too). Throws what qpdf throws for a document it cannot read.
-TPageTree WalkPageTree(QPDF& Q, int64_t& Pages);
+// engine passes them over too). Throws what the reading throws for a document it cannot read.
+template <class TObjects> TPageTree WalkPageTree(TObjects& O, int64_t& Pages) {
+    using THandle = typename TObjects::THandle;
+    Pages = -1;
+    const THandle root = O.PagesRoot();
+    if (!O.IsDict(root))
+        return TPageTree::Sound;
+    Pages = 0;
+    // Every node is looked at once: a node named again (by its object number) ends the walk.
+    std::set<TObjectId> seen;
+    std::vector<THandle> todo{root};
+    TObjectId id;
+    if (O.Id(root, id))
+        seen.insert(id);
+    int64_t nodes = 0;
+    while (!todo.empty()) {
+        const THandle node = todo.back();
+        todo.pop_back();
+        if (++nodes > kMaxPageTreeNodes)
+            return TPageTree::TooLarge;
+        const THandle kids = walk::KidsOf(O, node);
+        if (!O.IsArray(kids)) {
+            ++Pages;
+            continue;
+        }
+        for (int32_t i = 0, n = O.Count(kids); i < n; ++i) {
+            THandle kid = O.Item(kids, i);
+            if (!O.IsDict(kid))
+                continue;
+            if (O.Id(kid, id) && !seen.insert(id).second)
+                return TPageTree::NamedTwice;
+            todo.push_back(std::move(kid));
+        }
+        // The kids of a node that names more than the bound stop here, before they are read.
+        if (static_cast<int64_t>(seen.size()) > kMaxPageTreeNodes)
+            return TPageTree::TooLarge;
+    }
+    return TPageTree::Sound;
+}
 
 // The declared sizes of the images the pages of one document draw, read once for each content
 // stream (a form or glyph several pages use is read once).
-class TDeclaredImages {
+template <class TObjects> class TDeclaredImages {
   public:
-    explicit TDeclaredImages(QPDF& Q) : fQ(Q) {}
+    using THandle = typename TObjects::THandle;
+
+    explicit TDeclaredImages(TObjects& O) : fO(O) {}
+
     // The most pixels (width x height as declared) one image page Index may draw: the images
     // in its resources, own or inherited, in the forms, patterns and Type 3 glyphs they hold to
     // any depth, the images' masks, the appearances of its annotations, and the images written
     // inline in all their content streams. -1 when the tree does not lead to the page.
-    double LargestOfPage(int32_t Index);
+    double LargestOfPage(int32_t Index) {
+        THandle resources = fO.Null();
+        const THandle page = FindPage(Index, resources);
+        if (!fO.IsDict(page))
+            return -1;
+        // Work: resources with the content drawn with them (a stream, an array of streams, or
+        // none).
+        struct TWork {
+            THandle Resources;
+            THandle Content;
+        };
+        std::vector<TWork> todo{{resources, fO.Key(page, "Contents")}};
+        const THandle annots = fO.Key(page, "Annots");
+        if (fO.IsArray(annots))
+            for (int32_t i = 0, n = fO.Count(annots); i < n; ++i) {
+                const THandle annot = fO.Item(annots, i);
+                const THandle ap = fO.IsDict(annot) ? fO.Key(annot, "AP") : fO.Null();
+                if (!fO.IsDict(ap))
+                    continue;
+                // Each appearance is a form, or a dictionary of forms by state.
+                fO.EachValue(ap, [&](const THandle& a) {
+                    std::vector<THandle> forms;
+                    if (fO.IsStream(a))
+                        forms.push_back(a);
+                    else if (fO.IsDict(a))
+                        fO.EachValue(a, [&](const THandle& state) { forms.push_back(state); });
+                    for (const THandle& f : forms)
+                        if (fO.IsStream(f))
+                            todo.push_back({fO.Key(f, "Resources"), f});
+                });
+            }
+        uint64_t budget = kMaxContentBytes;
+        std::set<TObjectId> seen;
+        TObjectId id;
+        // An object seen before (by its number) is passed over.
+        const auto again = [&](const THandle& H) { return fO.Id(H, id) && !seen.insert(id).second; };
+        double largest = 0;
+        for (size_t steps = 0; !todo.empty() && steps < 100000; ++steps) {
+            const TWork work = todo.back();
+            todo.pop_back();
+            const THandle& content = work.Content;
+            if (fO.IsArray(content)) {
+                for (int32_t i = 0, n = fO.Count(content); i < n; ++i)
+                    largest = std::max(largest, InlineImagesIn(fO.Item(content, i), budget));
+            } else {
+                largest = std::max(largest, InlineImagesIn(content, budget));
+            }
+            const THandle& res = work.Resources;
+            if (!fO.IsDict(res))
+                continue;
+            for (const char* kind : {"XObject", "Pattern"}) {
+                const THandle d = fO.Key(res, kind);
+                if (!fO.IsDict(d))
+                    continue;
+                fO.EachValue(d, [&](const THandle& x) {
+                    if (!fO.IsStream(x) || again(x))
+                        return;
+                    if (fO.NameIs(fO.Key(x, "Subtype"), "Image")) {
+                        largest = std::max(largest, walk::DeclaredPixels(fO, x));
+                        for (const char* mask : {"SMask", "Mask"})
+                            if (const THandle m = fO.Key(x, mask); fO.IsStream(m))
+                                largest = std::max(largest, walk::DeclaredPixels(fO, m));
+                    } else {
+                        // A form or a tiling pattern: its own resources and its content.
+                        todo.push_back({fO.Key(x, "Resources"), x});
+                    }
+                });
+            }
+            // Type 3 fonts draw each glyph with a content stream of its own, over the font's
+            // resources (or, without them, those read here already).
+            const THandle fonts = fO.Key(res, "Font");
+            if (!fO.IsDict(fonts))
+                continue;
+            fO.EachValue(fonts, [&](const THandle& font) {
+                if (!fO.IsDict(font) || !fO.NameIs(fO.Key(font, "Subtype"), "Type3") || again(font))
+                    return;
+                const THandle own = fO.Key(font, "Resources");
+                if (fO.IsDict(own))
+                    todo.push_back({own, fO.Null()});
+                const THandle procs = fO.Key(font, "CharProcs");
+                if (fO.IsDict(procs))
+                    fO.EachValue(procs, [&](const THandle& glyph) {
+                        largest = std::max(largest, InlineImagesIn(glyph, budget));
+                    });
+            });
+        }
+        return largest;
+    }
 
   private:
-    QPDF& fQ;
-    // The largest inline image of each content stream read so far, by object and generation.
-    std::map<std::pair<int32_t, int32_t>, double> fInline;
+    // Page Index of the tree, found through the nodes' counts (as the engine finds it), and the
+    // resources it has, its own or the nearest inherited from the tree; a null object when the
+    // tree does not lead to it.
+    THandle FindPage(int32_t Index, THandle& Resources) {
+        THandle node = fO.PagesRoot();
+        int64_t rest = Index;
+        for (int32_t depth = 0; depth < 64 && fO.IsDict(node); ++depth) {
+            if (fO.Has(node, "Resources"))
+                Resources = fO.Key(node, "Resources");
+            const THandle kids = walk::KidsOf(fO, node);
+            if (!fO.IsArray(kids))
+                return rest == 0 ? node : fO.Null();
+            bool down = false;
+            for (int32_t i = 0, n = fO.Count(kids); i < n && !down; ++i) {
+                THandle kid = fO.Item(kids, i);
+                if (!fO.IsDict(kid))
+                    continue;
+                int64_t count = 1;
+                if (fO.IsArray(walk::KidsOf(fO, kid))) {
+                    int64_t c = 0;
+                    count = fO.Integer(fO.Key(kid, "Count"), c) ? std::max<int64_t>(c, 0) : 0;
+                }
+                if (rest < count) {
+                    node = std::move(kid);
+                    down = true;
+                } else {
+                    rest -= count;
+                }
+            }
+            if (!down)
+                break;
+        }
+        return fO.Null();
+    }
+
+    // The largest inline image of the content Stream, read once for each stream.
+    double InlineImagesIn(const THandle& Stream, uint64_t& Budget) {
+        if (!fO.IsStream(Stream))
+            return 0;
+        TObjectId key;
+        const bool named = fO.Id(Stream, key);
+        if (named)
+            if (const auto at = fInline.find(key); at != fInline.end())
+                return at->second;
+        TInlineImageScan scan(Budget);
+        try {
+            fO.Decode(Stream, scan);
+        } catch (...) {
+            // Past the budget, or data that do not decode (the engine draws nothing of them
+            // either): what was read counts.
+        }
+        // A reading cut by the budget is not remembered: another page's starts with its own.
+        if (!scan.Over() && named)
+            fInline[key] = scan.Largest();
+        return scan.Largest();
+    }
+
+    TObjects& fO;
+    // The largest inline image of each content stream read so far.
+    std::map<TObjectId, double> fInline;
 };
+
+// The declared images of one document's pages against its pixel budget, each page read at its
+// first drawing; the reading of the objects is made at the first page that needs it.
+template <class TObjects> class TPageImageBounds {
+  public:
+    // The most pixels (width x height as declared) one image a page draws may have.
+    int64_t PixelBudget = int64_t{1} << 28;
+
+    // Whether page Index draws an image past the budget. Make() gives the reading of the
+    // objects (a unique_ptr; null, or a throw, when the document cannot be read so): a page
+    // whose images cannot be read is drawn as it stands.
+    template <class FMake> bool OverBudget(int32_t Index, FMake&& Make) {
+        const auto known = fLargest.find(Index);
+        if (known != fLargest.end())
+            return known->second > static_cast<double>(PixelBudget);
+        double largest = -1;
+        try {
+            if (!fTried) {
+                fTried = true;
+                fObjects = Make();
+                if (fObjects)
+                    fImages = std::make_unique<TDeclaredImages<TObjects>>(*fObjects);
+            }
+            if (fImages)
+                largest = fImages->LargestOfPage(Index);
+        } catch (...) {
+            largest = -1;
+        }
+        fLargest[Index] = largest;
+        return largest > static_cast<double>(PixelBudget);
+    }
+
+  private:
+    bool fTried = false;
+    std::unique_ptr<TObjects> fObjects;
+    std::unique_ptr<TDeclaredImages<TObjects>> fImages; // over fObjects
+    std::map<int32_t, double> fLargest;
+};
+
+// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
+// for any page. A page whose content runs longer (millions of operators from a small
+// compressed stream) is stopped by the engine's abort check, which it asks every few
+// operators, and fails.
+class TRenderDeadline {
+  public:
+    explicit TRenderDeadline(double Pixels)
+        : fAt(std::chrono::steady_clock::now() +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(std::max(3.0, 2.0 * Pixels / 1e8)))) {}
+    // The engine's abort check: true from the first call past the time on.
+    bool Check() {
+        if (!fPassed && std::chrono::steady_clock::now() > fAt)
+            fPassed = true;
+        return fPassed;
+    }
+    bool Passed() const { return fPassed; }
+
+  private:
+    std::chrono::steady_clock::time_point fAt;
+    bool fPassed = false;
+};
+
+// The engine's drawing (SrcWidth x SrcHeight, SrcBpp bytes a pixel: 4 as B, G, R, A or 3 as B,
+// G, R) into the caller's Width x Height rows of Bpp bytes (4 or 3) Stride apart: cut where it
+// is larger, padded with Paper (0xAARRGGBB) where it is smaller; from 3 bytes to 4 the alpha is
+// opaque.
+inline void CopyDrawnRows(const uint8_t* Src, ptrdiff_t SrcStride, int32_t SrcBpp, int32_t SrcWidth,
+                          int32_t SrcHeight, uint8_t* Dst, ptrdiff_t Stride, int32_t Bpp, int32_t Width,
+                          int32_t Height, uint32_t Paper) {
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = Dst + y * Stride;
+        const int32_t n = y < SrcHeight ? std::min(Width, SrcWidth) : 0;
+        const uint8_t* s = Src + y * SrcStride;
+        if (SrcBpp == Bpp) {
+            if (n > 0)
+                std::memcpy(row, s, static_cast<size_t>(n) * static_cast<size_t>(Bpp));
+        } else {
+            for (int32_t x = 0; x < n; ++x, s += SrcBpp) {
+                uint8_t* d = row + x * Bpp;
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                if (Bpp == 4)
+                    d[3] = 0xFF;
+            }
+        }
+        for (int32_t x = n; x < Width; ++x)
+            std::memcpy(row + x * Bpp, &Paper, static_cast<size_t>(Bpp));
+    }
+}
 
 } // namespace rs::pdfbounds

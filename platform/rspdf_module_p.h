@@ -193,5 +193,11 @@ namespace rs {
 inline constexpr const char* kPdfModuleFile = "rspdf.so";
 inline constexpr const char* kPdfTableEntry = "RsPdfTable";
 inline constexpr uint32_t kPdfTableVersion = 7;
+// The light page module (rspdfpage_module.cpp): the same table, with the engine's core alone
+// behind it (no Qt, no qpdf). It opens, counts, measures and draws pages (on their paper: a
+// rendering without it answers RS_PDF_ERR_UNKNOWN) and reads the information entries, the file version and
+// identifier; every other entry answers RS_PDF_ERR_UNKNOWN.
+inline constexpr const char* kPdfPageModuleFile = "rspdfpage.so";
+inline constexpr const char* kPdfPageTableEntry = "RsPdfPageTable";
 
 } // namespace rs

@@ -35,6 +35,15 @@
 
 using namespace rs;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer builds' leak check at exit: fontconfig keeps its configuration for the life of
+// the process (the PDF engine finds the fonts of a page's text through it and never calls
+// FcFini), reported as its leak, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -723,8 +732,9 @@ int main(int argc, char** argv) {
     RegisterCodecsUnits();
     RegisterFormatsUnits();
     RegisterPDFWriteUnit();
-    // PDF pages through the engine's module, opened only when a PDF document is met.
-    RegisterPdfEngine();
+    // PDF pages through the engine's light page module (the whole engine's without it),
+    // opened only when a PDF document is met.
+    RegisterPdfPageEngine();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
     // Applied once the components are started (the settings object lives from then).

@@ -372,12 +372,16 @@ TEST_F(RowPipeTest, WritesBehindTheWriterOrNotTheSameBytesAndTheSameFailure) {
     for (const int32_t n : {1, 4}) {
         SCOPED_TRACE(n);
         s->SetImageProcMaxThreads(n);
-        for (const char* out : {"out.ppm", "out.pgm", "out.jpg"}) {
+        // The last row: a JPEG read into a pixmap, whose rows are decoded straight into the
+        // memory the writes behind lend.
+        const std::pair<const char*, const char*> rows[] = {
+            {"in.ppm", "out.ppm"}, {"in.ppm", "out.pgm"}, {"in.ppm", "out.jpg"}, {"out.jpg", "back.ppm"}};
+        for (const auto& [in, out] : rows) {
+            const int32_t inCode = std::string(in).ends_with(".jpg") ? ft::JPEG : ft::PXM;
             const int32_t code = std::string(out).ends_with(".jpg") ? ft::JPEG : ft::PXM;
-            ASSERT_EQ(Pipe(dir.File("in.ppm"), ft::PXM, dir.File(out), code, nullptr),
-                      TRSRowReadResult::rrrDone);
-            ASSERT_TRUE(LoadAndSave(dir.File("in.ppm"), ft::PXM, dir.File(std::string("whole_") + out), code,
-                                    nullptr));
+            ASSERT_EQ(Pipe(dir.File(in), inCode, dir.File(out), code, nullptr), TRSRowReadResult::rrrDone);
+            ASSERT_TRUE(
+                LoadAndSave(dir.File(in), inCode, dir.File(std::string("whole_") + out), code, nullptr));
             EXPECT_TRUE(ReadFileBytes(dir.File(out)) == ReadFileBytes(dir.File(std::string("whole_") + out)))
                 << out;
         }

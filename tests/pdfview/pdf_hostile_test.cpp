@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "pdf_fixture.h"
 #include "rspdfdocument.h"
 #include "rspdfium.h"
+#include "rspdfium_p.h"
 #include "rspdfrender.h"
 #include "rsxbitmaps.h"
 
@@ -91,8 +93,44 @@ class PdfHostile : public ::testing::Test {
     }
 };
 
-TEST_F(PdfHostile, HugePagesAreRefusedBeforeAnythingIsDrawn) {
-    TPdfDocument doc;
+// A document drawn through the engine module or through the light page module: the bounds
+// before drawing hold in both.
+enum class TDrawnBy : uint8_t { EngineModule, PageModule };
+
+class TTestDocument {
+  public:
+    explicit TTestDocument(TDrawnBy By)
+        : fDoc(By == TDrawnBy::PageModule ? std::make_unique<TPdfDocument>(TPdfDocument::TPageImagesOnly{})
+                                          : std::make_unique<TPdfDocument>()) {}
+    TPdfDocument& Doc() { return *fDoc; }
+
+  private:
+    std::unique_ptr<TPdfDocument> fDoc;
+};
+
+class PdfHostilePages : public ::testing::TestWithParam<TDrawnBy> {
+  protected:
+    void SetUp() override {
+        RegisterPdfEngine();
+        ASSERT_TRUE(CheckPdfiumAvailable(true));
+        // Without the page module a page document is the engine module's: the rows below
+        // would test it twice.
+        if (GetParam() == TDrawnBy::PageModule) {
+            ASSERT_NE(&PdfPageEngine(), &PdfEngine()) << PdfPageEngineFile() << " was not found";
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, PdfHostilePages,
+                         ::testing::Values(TDrawnBy::EngineModule, TDrawnBy::PageModule),
+                         [](const ::testing::TestParamInfo<TDrawnBy>& I) {
+                             return I.param == TDrawnBy::PageModule ? std::string("PageModule")
+                                                                    : std::string("EngineModule");
+                         });
+
+TEST_P(PdfHostilePages, HugePagesAreRefusedBeforeAnythingIsDrawn) {
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
     doc.LoadFromBytes(Fixture("huge_page.pdf"));
     ASSERT_EQ(doc.PageCount(), 1);
     EXPECT_FLOAT_EQ(doc.Pages(0).Width(), 1036800.0f);
@@ -112,7 +150,7 @@ TEST_F(PdfHostile, HugePagesAreRefusedBeforeAnythingIsDrawn) {
 // 200 points. The engine is stopped after its time (three seconds for a small page) and the
 // rendering fails with an engine error, where it ran to the end before; the load ends well
 // within the generous bound of a slow sanitizer machine.
-TEST_F(PdfHostile, AContentThatRunsPastItsTimeFails) {
+TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     std::string ops;
     ops.reserve(size_t{60} << 20);
     while (ops.size() < (size_t{60} << 20))
@@ -125,7 +163,8 @@ TEST_F(PdfHostile, AContentThatRunsPastItsTimeFails) {
     pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
     pdf.Object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
                "\nendstream");
-    TPdfDocument doc;
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
     doc.LoadFromBytes(pdf.Bytes());
     ASSERT_EQ(doc.PageCount(), 1);
     TRSBitmap b;
@@ -142,7 +181,7 @@ TEST_F(PdfHostile, AContentThatRunsPastItsTimeFails) {
 // 10 MB of data for over ten seconds. Such a page is refused before anything is drawn, with an
 // error that says why, whether the image stands in the page's resources, in a form it draws or in
 // resources the page inherits from its tree; a page whose image fits the budget draws it.
-TEST_F(PdfHostile, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
+TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
     struct TCase {
         const char* Name;
         int32_t Width, Height;
@@ -186,7 +225,8 @@ TEST_F(PdfHostile, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
                 ">> /Length " +
                 std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream");
         }
-        TPdfDocument doc;
+        TTestDocument owned(GetParam());
+        TPdfDocument& doc = owned.Doc();
         doc.LoadFromBytes(pdf.Bytes());
         ASSERT_EQ(doc.PageCount(), 1);
         TRSBitmap b;
@@ -217,7 +257,7 @@ TEST_F(PdfHostile, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
 // at any output size. Such a page is refused before anything is drawn, like one that draws the
 // image from its resources; text and comments that spell an image's dictionary are no image,
 // and an inline image within the budget is drawn.
-TEST_F(PdfHostile, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
+TEST_P(PdfHostilePages, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
     const std::string bits = ZerosDeflated(uint64_t{20000} * 20000 / 8);
     const std::string huge = "BI /IM true /W 20000 /H 20000 /D [1 0] /F /Fl ID\n" + bits + "\nEI";
     const std::string hugeLong =
@@ -283,7 +323,8 @@ TEST_F(PdfHostile, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
         pdf.Object(Stream("", c.Content));
         for (const std::string& o : c.Objects)
             pdf.Object(o);
-        TPdfDocument doc;
+        TTestDocument owned(GetParam());
+        TPdfDocument& doc = owned.Doc();
         doc.LoadFromBytes(pdf.Bytes());
         ASSERT_EQ(doc.PageCount(), 1);
         TRSBitmap b;
@@ -315,7 +356,7 @@ TEST_F(PdfHostile, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
 // that names its own parent or a subtree in two places, is a damaged document: refused at
 // once, before the engine reads the tree. Sound trees, and kids that lead nowhere, read as
 // before.
-TEST_F(PdfHostile, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
+TEST_P(PdfHostilePages, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
     const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
     struct TCase {
         const char* Name;
@@ -346,7 +387,8 @@ TEST_F(PdfHostile, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto start = std::chrono::steady_clock::now();
-        TPdfDocument doc;
+        TTestDocument owned(GetParam());
+        TPdfDocument& doc = owned.Doc();
         if (c.Pages < 0) {
             try {
                 doc.LoadFromBytes(c.Bytes);
@@ -435,13 +477,42 @@ TEST_F(PdfHostile, AttachmentsAreCountedWithoutDecodingThem) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
-TEST_F(PdfHostile, EveryInputStaysWithinItsMemoryBound) {
+// The fuzzing corpus and the large trees, each with its bound: max(256 MiB, 64 x its bytes).
+std::vector<TNamedInput> HostileInputs() {
     std::vector<TNamedInput> inputs = CorpusInputs("pdfdocument");
     inputs.push_back({"100000 pages", ManyPages(100000)});
     inputs.push_back({"one page named 100000 times", OnePageNamed(100000)});
-    ExpectEachInputWithinItsMemoryBound("PDF document", inputs, Exercise, [](const TNamedInput& In) {
-        return std::max<int64_t>(int64_t{256} << 20, 64 * static_cast<int64_t>(In.Bytes.size()));
-    });
+    return inputs;
+}
+
+int64_t HostileBound(const TNamedInput& In) {
+    return std::max<int64_t>(int64_t{256} << 20, 64 * static_cast<int64_t>(In.Bytes.size()));
+}
+
+TEST_F(PdfHostile, EveryInputStaysWithinItsMemoryBound) {
+    ExpectEachInputWithinItsMemoryBound("PDF document", HostileInputs(), Exercise, HostileBound);
+}
+
+// The same inputs counted and drawn as the command-line converter draws them, through the
+// light page module.
+TEST_F(PdfHostile, EveryInputDrawnByThePageModuleStaysWithinItsMemoryBound) {
+    ASSERT_NE(&PdfPageEngine(), &PdfEngine()) << PdfPageEngineFile() << " was not found";
+    const auto draw = [](const std::vector<uint8_t>& Bytes) {
+        try {
+            TPdfDocument doc(TPdfDocument::TPageImagesOnly{});
+            doc.LoadFromBytes(Bytes);
+            if (!doc.Active() || doc.PageCount() == 0)
+                return;
+            TRSBitmap b;
+            TRSPdfRenderInfo info;
+            RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                          64);
+            RenderPdfPage(&b, doc, doc.PageCount() - 1, kPdfRenderAnnotations, 0xFFFFFFFF,
+                          TPdfPageRotation::prNormal, info, 0, 0, 72);
+        } catch (const EPdfException&) {
+        }
+    };
+    ExpectEachInputWithinItsMemoryBound("PDF page", HostileInputs(), draw, HostileBound);
 }
 
 } // namespace pdf_hostile_test

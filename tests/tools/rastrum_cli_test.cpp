@@ -548,6 +548,27 @@ TEST_F(RastrumCli, DpiDrawsPdfPagesAtTheResolutionAsked) {
     EXPECT_NE(Run({"load", File("same.ppm")}).FirstLine().find(": 24 x 16, "), std::string::npos);
 }
 
+// A PDF page is drawn by the light page module: the converter maps poppler's core and the
+// libraries it needs, never the viewer's module with its Qt binding and qpdf (whose binding at load
+// cost a small conversion twice poppler's own pdftoppm). The dynamic loader names every file it
+// maps (LD_DEBUG=files).
+TEST_F(RastrumCli, APdfPageIsDrawnWithoutTheViewersLibraries) {
+    const std::string log = File("ld");
+    ASSERT_EQ(RunTool({"env", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log, RS_RASTRUM_PATH, "convert",
+                       "--page", "2", std::string(RS_TEST_DATA) + "/pdf/gs_3pages.pdf", File("page.ppm")}),
+              0);
+    std::string mapped;
+    for (const auto& e : std::filesystem::directory_iterator(fDir))
+        if (e.path().filename().string().starts_with("ld."))
+            mapped += ReadFile(e.path().string());
+    // Our modules are opened through their file descriptors (the trust check reads what it
+    // opens): the engine's libraries name them.
+    ASSERT_NE(mapped.find("libpoppler.so"), std::string::npos) << mapped;
+    for (const char* lib : {"libpoppler-qt6", "libQt6", "libqpdf", "libgnutls"})
+        EXPECT_EQ(mapped.find(lib), std::string::npos) << lib;
+    EXPECT_NE(Run({"load", File("page.ppm")}).FirstLine().find(": 612 x 792, "), std::string::npos);
+}
+
 // A GIF and a TIFF converted into their own format are written back frame by frame as the
 // bytes they were read from: every GIF frame's blocks and every TIFF page's strips are the
 // input's, and Pillow reads the same frames. A frame whose codes a decode refuses is not

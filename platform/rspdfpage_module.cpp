@@ -1,0 +1,488 @@
+// The light PDF page module (rspdfpage.so, see kPdfPageModuleFile in rspdf_module_p.h): the
+// engine's core alone, without its Qt binding and without qpdf, for programs that turn pages
+// into images. It maps the libraries the engine's own page tool maps and nothing more, so a
+// one-page conversion does not bind the libraries the viewer's module needs. The bounds read
+// before drawing are those of the viewer's module (rspdf_module_bounds_p.h), over the engine's
+// own reading of the objects. Only this shared object and rspdf.so link the engine; its headers
+// stay in this file. Every entry of the table catches what the code inside throws.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <poppler/Annot.h>
+#include <poppler/Catalog.h>
+#include <poppler/Dict.h>
+#include <poppler/Error.h>
+#include <poppler/ErrorCodes.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/Object.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/Stream.h>
+#include <poppler/UTF.h>
+#include <poppler/XRef.h>
+#include <poppler/goo/GooString.h>
+#include <poppler/goo/gmem.h>
+#include <poppler/splash/SplashBitmap.h>
+
+#include "rspdf_module_bounds_p.h"
+#include "rspdf_module_p.h"
+
+namespace rs {
+
+// The engine's reading of a document as the bounds read objects (rspdf_module_bounds_p.h).
+class TPopplerObjects {
+  public:
+    struct THandle {
+        std::shared_ptr<const Object> Obj; // resolved: never a reference
+        Ref Named = Ref::INVALID();        // the reference it was reached by
+    };
+
+    explicit TPopplerObjects(XRef& X) : fX(X) {}
+
+    THandle PagesRoot() {
+        const Object catalog = fX.getCatalog();
+        return catalog.isDict() ? From(catalog.dictLookupNF("Pages")) : Null();
+    }
+    THandle Key(const THandle& D, const char* Name) {
+        const Dict* d = DictOf(D);
+        return d ? From(d->lookupNF(Name)) : Null();
+    }
+    static bool Has(const THandle& D, const char* Name) {
+        const Dict* d = DictOf(D);
+        return d && !d->lookupNF(Name).isNull();
+    }
+    static bool IsDict(const THandle& H) { return H.Obj->isDict(); }
+    static bool IsArray(const THandle& H) { return H.Obj->isArray(); }
+    static bool IsStream(const THandle& H) { return H.Obj->isStream(); }
+    static int32_t Count(const THandle& A) { return A.Obj->isArray() ? A.Obj->arrayGetLength() : 0; }
+    THandle Item(const THandle& A, int32_t I) { return From(A.Obj->arrayGetNF(I)); }
+    static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
+        if (H.Named == Ref::INVALID())
+            return false;
+        Id = {H.Named.num, H.Named.gen};
+        return true;
+    }
+    static bool Number(const THandle& H, double& V) {
+        if (!H.Obj->isNum())
+            return false;
+        V = H.Obj->getNum();
+        return true;
+    }
+    static bool Integer(const THandle& H, int64_t& V) {
+        if (!H.Obj->isIntOrInt64())
+            return false;
+        V = H.Obj->getIntOrInt64();
+        return true;
+    }
+    static bool NameIs(const THandle& H, const char* Name) { return H.Obj->isName(Name); }
+    template <class F> void EachValue(const THandle& D, F&& Proc) {
+        const Dict* d = DictOf(D);
+        for (int32_t i = 0, n = d ? d->getLength() : 0; i < n; ++i)
+            Proc(From(d->getValNF(i)));
+    }
+    static void Decode(const THandle& S, pdfbounds::TInlineImageScan& Scan) {
+        Stream* s = S.Obj->getStream();
+        s->reset();
+        struct TCloser {
+            Stream* S;
+            ~TCloser() { S->close(); }
+        } closer{s};
+        unsigned char buf[16384];
+        for (int n; (n = s->doGetChars(static_cast<int>(sizeof buf), buf)) > 0;)
+            Scan.Write(buf, static_cast<size_t>(n));
+        Scan.Finish();
+    }
+    static THandle Null() { return {std::make_shared<const Object>(Object(objNull)), Ref::INVALID()}; }
+
+  private:
+    static const Dict* DictOf(const THandle& H) {
+        return H.Obj->isDict() ? H.Obj->getDict() : H.Obj->isStream() ? H.Obj->streamGetDict() : nullptr;
+    }
+    THandle From(const Object& Entry) {
+        THandle h;
+        if (Entry.isRef()) {
+            h.Named = Entry.getRef();
+            h.Obj = std::make_shared<const Object>(fX.fetch(h.Named));
+        } else {
+            h.Obj = std::make_shared<const Object>(Entry.copy());
+        }
+        return h;
+    }
+
+    XRef& fX;
+};
+
+} // namespace rs
+
+struct RsPdfDoc {
+    std::unique_ptr<PDFDoc> Doc; // none for a document without pages
+    // The images the pages declare against the pixel budget, read at the first rendering.
+    rs::pdfbounds::TPageImageBounds<rs::TPopplerObjects> Bounds;
+};
+
+namespace rs {
+
+namespace {
+
+void Quiet(ErrorCategory, Goffset, const char*) {}
+
+// The engine's process-wide parameters (fonts, encodings), made before the first document.
+// The viewer's module makes its own in a process that binds it (RegisterPdfPageEngine: a
+// program binds one of the two), and lets them go with its last document: they are made
+// again when missing.
+std::mutex gParamsLock;
+void EnsureGlobalParams() {
+    std::lock_guard<std::mutex> g(gParamsLock);
+    if (!globalParams) {
+        globalParams = std::make_unique<GlobalParams>();
+        setErrorCallback(Quiet);
+    }
+}
+
+RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t* Error) {
+    *Error = RS_PDF_ERR_UNKNOWN;
+    try {
+        if (!Data || Size == 0 || Size > static_cast<uint64_t>(INT64_MAX)) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        EnsureGlobalParams();
+        auto d = std::make_unique<RsPdfDoc>();
+        std::optional<GooString> pw;
+        if (Password && *Password)
+            pw.emplace(Password);
+        // The bytes stay the caller's while the document is open.
+        auto* bytes = new MemStream(reinterpret_cast<const char*>(Data), 0, static_cast<Goffset>(Size),
+                                    Object(objNull));
+        d->Doc = std::make_unique<PDFDoc>(bytes, pw, pw);
+        if (!d->Doc->isOk()) {
+            *Error = d->Doc->getErrorCode() == errEncrypted ? RS_PDF_ERR_PASSWORD : RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        // The page tree is walked by us first, each node once: a tree that names a node twice
+        // (a loop, or one page named 100,000 times) or holds more nodes than any document is
+        // refused before the engine builds its list of pages.
+        int64_t treePages = -1;
+        {
+            TPopplerObjects objects(*d->Doc->getXRef());
+            if (pdfbounds::WalkPageTree(objects, treePages) != pdfbounds::TPageTree::Sound) {
+                *Error = RS_PDF_ERR_FORMAT;
+                return nullptr;
+            }
+        }
+        if (d->Doc->getNumPages() <= 0) {
+            // A page tree without pages is still a document (a new one, or one whose pages
+            // were all deleted).
+            if (treePages != 0) {
+                *Error = RS_PDF_ERR_FORMAT;
+                return nullptr;
+            }
+            d->Doc.reset();
+        }
+        *Error = RS_PDF_ERR_NONE;
+        return d.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void Close(RsPdfDoc* Doc) {
+    delete Doc;
+}
+
+int32_t PageCount(RsPdfDoc* Doc) {
+    try {
+        return Doc && Doc->Doc ? std::max(0, Doc->Doc->getNumPages()) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+::Page* PageOf(RsPdfDoc* Doc, int32_t Index) {
+    if (!Doc || !Doc->Doc || Index < 0 || Index >= Doc->Doc->getNumPages())
+        return nullptr;
+    return Doc->Doc->getPage(Index + 1);
+}
+
+// The page's own rotation in quarter turns clockwise.
+int32_t QuarterTurns(::Page& P) {
+    switch (P.getRotate()) {
+    case 90:
+        return 1;
+    case 180:
+        return 2;
+    case 270:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int32_t PageInfo(RsPdfDoc* Doc, int32_t Index, double* Width, double* Height, int32_t* Rotation,
+                 int32_t* Transparency) {
+    try {
+        ::Page* p = PageOf(Doc, Index);
+        if (!p)
+            return RS_PDF_ERR_PAGE;
+        *Rotation = QuarterTurns(*p);
+        const bool turned = *Rotation % 2 == 1;
+        *Width = turned ? p->getCropHeight() : p->getCropWidth();
+        *Height = turned ? p->getCropWidth() : p->getCropHeight();
+        *Transparency = 0;
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+bool RenderDeadlinePassed(void* Deadline) {
+    return static_cast<pdfbounds::TRenderDeadline*>(Deadline)->Check();
+}
+
+// Without annotations a page still shows its form fields, as the viewer's module draws it.
+bool OnlyFormFields(Annot* A, void*) {
+    return A->getType() == Annot::typeWidget;
+}
+
+void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
+    if (Doc)
+        Doc->Bounds.PixelBudget = Pixels;
+}
+
+// Renders page Index into Width x Height pixels: at Resolution when above 0 (the whole page,
+// cut or padded with the paper), else the slice at (X, Y) of the page stretched to FullWidth x
+// FullHeight. The engine draws rows of 3 bytes (B, G, R), copied once into the caller's rows.
+int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                        int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
+                        int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    try {
+        ::Page* p = PageOf(Doc, Index);
+        if (!p || FullWidth <= 0 || FullHeight <= 0 || Width <= 0 || Height <= 0 || !BGRA)
+            return RS_PDF_ERR_PAGE;
+        // Paper left transparent is the viewer's module's work.
+        if ((Flags & RS_PDF_RENDER_TRANSPARENT) != 0)
+            return RS_PDF_ERR_UNKNOWN;
+        const int32_t turns = ((Rotation % 4) + 4) % 4;
+        const bool turned = (QuarterTurns(*p) + turns) % 2 == 1;
+        const double w = turned ? p->getCropHeight() : p->getCropWidth();
+        const double h = turned ? p->getCropWidth() : p->getCropHeight();
+        if (w <= 0 || h <= 0)
+            return RS_PDF_ERR_PAGE;
+        if (Doc->Bounds.OverBudget(Index,
+                                   [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
+            return RS_PDF_RENDER_OVER_BUDGET;
+        EnsureGlobalParams();
+        const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
+        const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
+        const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
+        // Within the time the viewer's module allows the same pixels.
+        pdfbounds::TRenderDeadline deadline(drawn);
+        // The paper in the drawing's byte order.
+        SplashColor paper;
+        paper[0] = static_cast<uint8_t>(PaperColor);
+        paper[1] = static_cast<uint8_t>(PaperColor >> 8);
+        paper[2] = static_cast<uint8_t>(PaperColor >> 16);
+        SplashOutputDev out(splashModeBGR8, 4, false, paper, true);
+        out.setFontAntialias(true);
+        out.setVectorAntialias(true);
+        out.setFreeTypeHinting(false, false);
+        out.startDoc(Doc->Doc.get());
+        // At a resolution the whole page is drawn, as the engine's own tools draw it, then cut
+        // or padded.
+        const bool whole = Resolution > 0;
+        Doc->Doc->displayPageSlice(&out, Index + 1, xres, yres, turns * 90, false, true, false,
+                                   whole ? -1 : X, whole ? -1 : Y, whole ? -1 : Width, whole ? -1 : Height,
+                                   RenderDeadlinePassed, &deadline,
+                                   (Flags & RS_PDF_RENDER_ANNOT) != 0 ? nullptr : OnlyFormFields, nullptr);
+        SplashBitmap* drawnRows = out.getBitmap();
+        if (deadline.Passed() || !drawnRows)
+            return RS_PDF_ERR_UNKNOWN;
+        const int32_t bpp = (Flags & RS_PDF_RENDER_BGR24) != 0 ? 3 : 4;
+        pdfbounds::CopyDrawnRows(drawnRows->getDataPtr(), drawnRows->getRowSize(), 3, drawnRows->getWidth(),
+                                 drawnRows->getHeight(), BGRA, Stride, bpp, Width, Height, PaperColor);
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t RenderPage(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
+                   int32_t Rotation, int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    return RenderPageSlice(Doc, Index, Width, Height, 0, 0, Width, Height, Resolution, Rotation, Flags,
+                           PaperColor, BGRA, Stride);
+}
+
+int32_t RenderPageArea(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
+                       int32_t Y, int32_t Width, int32_t Height, int32_t Rotation, int32_t Flags,
+                       uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
+    return RenderPageSlice(Doc, Index, FullWidth, FullHeight, X, Y, Width, Height, 0, Rotation, Flags,
+                           PaperColor, BGRA, Stride);
+}
+
+// A text string of the document (UTF-16 after its byte-order mark, else PDFDocEncoding) in
+// UTF-8.
+std::string Utf8Of(const GooString& Text) {
+    Unicode* u = nullptr;
+    const int n = TextStringToUCS4(Text.toStr(), &u);
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t c = u[i] <= 0x10FFFF && (u[i] < 0xD800 || u[i] > 0xDFFF) ? u[i] : 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    gfree(u);
+    return out;
+}
+
+int32_t MetaText(RsPdfDoc* Doc, const char* Key, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc || !Key)
+            return RS_PDF_ERR_UNKNOWN;
+        const Object info = Doc->Doc->getDocInfo();
+        if (!info.isDict() || info.dictLookupNF(Key).isNull())
+            return RS_PDF_ERR_UNKNOWN;
+        const std::unique_ptr<GooString> v = Doc->Doc->getDocInfoStringEntry(Key);
+        const std::string text = v ? Utf8Of(*v) : std::string();
+        Proc(Context, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint64_t>(text.size()));
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t FileIdentifier(RsPdfDoc* Doc, int32_t IdType, TRsPdfBytesProc Proc, void* Context) {
+    try {
+        if (!Doc || !Doc->Doc || IdType < 0 || IdType > 1)
+            return RS_PDF_ERR_UNKNOWN;
+        GooString permanent, changing;
+        if (!Doc->Doc->getID(&permanent, &changing))
+            return RS_PDF_ERR_UNKNOWN;
+        // The engine gives the identifier in hexadecimal; the caller gets its bytes.
+        const std::string& hex = (IdType == 0 ? permanent : changing).toStr();
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        std::string id;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+            const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+            if (hi < 0 || lo < 0)
+                break;
+            id += static_cast<char>(hi * 16 + lo);
+        }
+        Proc(Context, reinterpret_cast<const uint8_t*>(id.data()), static_cast<uint64_t>(id.size()));
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+int32_t DocInfo(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32_t* FormType,
+                int32_t* Revision) {
+    try {
+        *FileVersion = 0;
+        *Permissions = -1;
+        *FormType = 0;
+        *Revision = -1; // not told by the engine
+        if (!Doc || !Doc->Doc)
+            return Doc ? 0 : RS_PDF_ERR_UNKNOWN;
+        PDFDoc& d = *Doc->Doc;
+        *FileVersion = d.getPDFMajorVersion() * 10 + d.getPDFMinorVersion();
+        if (d.isEncrypted())
+            *Permissions = d.getXRef()->getPermFlags();
+        switch (d.getCatalog()->getFormType()) {
+        case Catalog::AcroForm:
+            *FormType = 1;
+            break;
+        case Catalog::XfaForm:
+            *FormType = 2;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+// What the page module does not do: text, links, outline, attachments, forms and editing.
+int32_t NoPageText(RsPdfDoc*, int32_t, TRsPdfCharProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoPageLinks(RsPdfDoc*, int32_t, TRsPdfLinkProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoOutline(RsPdfDoc*, int32_t, TRsPdfOutlineProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoFiles(RsPdfDoc*, TRsPdfFileProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoFields(RsPdfDoc*, int32_t, TRsPdfFieldProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoSetField(RsPdfDoc*, int32_t, int32_t, const char*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoSaveWithChanges(RsPdfDoc*, TRsPdfBytesProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoEdit(const uint8_t*, uint64_t, const char*, const TRsPdfEdit*, TRsPdfBytesProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+int32_t NoFileContent(RsPdfDoc*, const char*, uint64_t, TRsPdfBytesProc, void*) {
+    return RS_PDF_ERR_UNKNOWN;
+}
+
+const TRsPdfTable kTable = {sizeof(TRsPdfTable),
+                            kPdfTableVersion,
+                            Open,
+                            Close,
+                            PageCount,
+                            PageInfo,
+                            RenderPage,
+                            NoPageText,
+                            NoPageLinks,
+                            NoOutline,
+                            MetaText,
+                            DocInfo,
+                            NoFiles,
+                            NoFields,
+                            NoSetField,
+                            NoSaveWithChanges,
+                            NoEdit,
+                            RenderPageArea,
+                            FileIdentifier,
+                            NoFileContent,
+                            SetPixelBudget};
+
+} // namespace
+} // namespace rs
+
+// The loader calls every module's entry through one type (const void* (*)()): declared so,
+// the call is defined (clang's UBSan stops a program calling it through another).
+extern "C" __attribute__((visibility("default"))) const void* RsPdfPageTable() {
+    return &rs::kTable;
+}
