@@ -49,6 +49,9 @@ struct RsPdfDoc {
     // declare; the most pixels one image of each page declares (-1: not known).
     std::unique_ptr<QPDF> Structure;
     bool StructureRead = false;
+    // The pages in order as the walk of the tree at the opening found them (empty when qpdf
+    // could not read the document): a page's images are read without reading every page.
+    std::vector<rs::pdfbounds::TPageRef> PageOrder;
     std::unique_ptr<rs::pdfbounds::TDeclaredImages> Images; // over Structure
     std::map<int32_t, double> LargestImage;
 };
@@ -123,19 +126,21 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         // (a loop, or one page named 100,000 times) or holds more nodes than any document is
         // refused before the engine reads it (and before qpdf's own page list, which copies a
         // page for every name). A document qpdf cannot read is left to the engine. The reading
-        // is let go at once: the nodes it holds would stand beside the engine's own pages.
+        // is let go at once: the nodes it holds would stand beside the engine's own pages (the
+        // walk keeps each page's object number, by which a page is read again alone).
         int32_t qpdfError = RS_PDF_ERR_NONE;
         bool qpdfRead = false;
         int64_t treePages = -1;
         try {
             auto q = OpenQpdf(Data, Size, d->Password.c_str());
-            if (pdfbounds::WalkPageTree(*q, treePages) != pdfbounds::TPageTree::Sound) {
+            if (pdfbounds::WalkPageTree(*q, treePages, &d->PageOrder) != pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
             qpdfRead = true;
         } catch (const std::exception& e) {
             qpdfError = QpdfError(e);
+            d->PageOrder.clear(); // a walk cut short: pages are found through the tree
         }
         const QByteArray pw(d->Password.c_str());
         d->Doc = Poppler::Document::loadFromData(RawBytes(Data, Size), pw, pw);
@@ -238,7 +243,8 @@ double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
             Doc->Structure = OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str());
         }
         if (Doc->Structure && !Doc->Images)
-            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages>(*Doc->Structure);
+            Doc->Images = std::make_unique<pdfbounds::TDeclaredImages>(
+                *Doc->Structure, Doc->PageOrder.empty() ? nullptr : &Doc->PageOrder);
         if (Doc->Images)
             largest = Doc->Images->LargestOfPage(Index);
     } catch (...) {

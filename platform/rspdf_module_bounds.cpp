@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
@@ -28,41 +29,72 @@ QPDFObjectHandle KidsOf(QPDFObjectHandle Node) {
     return kids.isArray() ? kids : QPDFObjectHandle::newNull();
 }
 
+// The object Handle stands for in a page reference: -1 for an object written inside another.
+void RefOf(QPDFObjectHandle Handle, int32_t& Obj, int32_t& Gen) {
+    const QPDFObjGen og = Handle.getObjGen();
+    Obj = Handle.isIndirect() ? og.getObj() : -1;
+    Gen = og.getGen();
+}
+
 } // namespace
 
-TPageTree WalkPageTree(QPDF& Q, int64_t& Pages) {
+TPageTree WalkPageTree(QPDF& Q, int64_t& Pages, std::vector<TPageRef>* Order) {
     Pages = -1;
+    if (Order)
+        Order->clear();
     QPDFObjectHandle root = Q.getRoot().getKey("/Pages");
     if (!root.isDictionary())
         return TPageTree::Sound;
     Pages = 0;
     // Every node is looked at once: a node named again (by its object number) ends the walk.
+    // A node waiting to be walked carries the object whose resources it inherits. Kids are
+    // read when their turn comes, not when their node names them, and each node walked is let
+    // go: qpdf keeps every object it has read, and the kids of a node of 100,000 pages read
+    // at once and kept cost 20 times the document's size.
+    struct TNode {
+        QPDFObjectHandle Node;
+        int32_t ResObj, ResGen;
+    };
     std::set<QPDFObjGen> seen;
-    std::vector<QPDFObjectHandle> todo{root};
-    if (root.isIndirect())
-        seen.insert(root.getObjGen());
+    std::vector<TNode> todo{{root, 0, 0}};
     int64_t nodes = 0;
     while (!todo.empty()) {
-        QPDFObjectHandle node = todo.back();
+        TNode at = std::move(todo.back());
         todo.pop_back();
+        const bool indirect = at.Node.isIndirect();
+        // A node walked before was a dictionary (it is null now that it is let go).
+        if (indirect && seen.count(at.Node.getObjGen()) != 0)
+            return TPageTree::NamedTwice;
+        if (!at.Node.isDictionary())
+            continue;
+        if (indirect)
+            seen.insert(at.Node.getObjGen());
         if (++nodes > kMaxPageTreeNodes)
             return TPageTree::TooLarge;
-        QPDFObjectHandle kids = KidsOf(node);
+        if (Order && at.Node.hasKey("/Resources"))
+            RefOf(at.Node, at.ResObj, at.ResGen);
+        QPDFObjectHandle kids = KidsOf(at.Node);
         if (kids.isNull()) {
             ++Pages;
-            continue;
+            if (Order) {
+                TPageRef page;
+                RefOf(at.Node, page.Obj, page.Gen);
+                page.ResObj = at.ResObj;
+                page.ResGen = at.ResGen;
+                Order->push_back(page);
+            }
+        } else {
+            const size_t first = todo.size();
+            for (int32_t i = 0, n = kids.getArrayNItems(); i < n; ++i) {
+                QPDFObjectHandle kid = kids.getArrayItem(i);
+                if (kid.isIndirect() || kid.isDictionary())
+                    todo.push_back({kid, at.ResObj, at.ResGen});
+            }
+            // The first kid is walked first (the engine numbers the pages in that order).
+            std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(first), todo.end());
         }
-        for (int32_t i = 0, n = kids.getArrayNItems(); i < n; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (!kid.isDictionary())
-                continue;
-            if (kid.isIndirect() && !seen.insert(kid.getObjGen()).second)
-                return TPageTree::NamedTwice;
-            todo.push_back(kid);
-        }
-        // The kids of a node that names more than the bound stop here, before they are read.
-        if (static_cast<int64_t>(seen.size()) > kMaxPageTreeNodes)
-            return TPageTree::TooLarge;
+        if (indirect)
+            Q.replaceObject(at.Node.getObjGen(), QPDFObjectHandle::newNull());
     }
     return TPageTree::Sound;
 }
@@ -311,7 +343,21 @@ double InlineImagesIn(QPDFObjectHandle Stream, std::map<std::pair<int32_t, int32
 
 double TDeclaredImages::LargestOfPage(int32_t Index) {
     QPDFObjectHandle resources = QPDFObjectHandle::newNull();
-    QPDFObjectHandle page = FindPage(fQ, Index, resources);
+    QPDFObjectHandle page = QPDFObjectHandle::newNull();
+    if (!fOrder) {
+        page = FindPage(fQ, Index, resources);
+    } else if (Index >= 0 && static_cast<size_t>(Index) < fOrder->size()) {
+        // The page and the node it takes its resources from are read alone, not the pages
+        // before it; one written inside another object is found through the tree.
+        const TPageRef& ref = (*fOrder)[static_cast<size_t>(Index)];
+        if (ref.Obj < 0 || ref.ResObj < 0) {
+            page = FindPage(fQ, Index, resources);
+        } else {
+            page = fQ.getObject(ref.Obj, ref.Gen);
+            if (ref.ResObj > 0)
+                resources = fQ.getObject(ref.ResObj, ref.ResGen).getKey("/Resources");
+        }
+    }
     if (!page.isDictionary())
         return -1;
     // Work: resources with the content drawn with them (a stream, an array of streams, or none).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 class QPDF;
 
@@ -21,16 +22,30 @@ enum class TPageTree : uint8_t {
     TooLarge    // more nodes than kMaxPageTreeNodes
 };
 
+// A page as the walk of the tree found it: its object, and the object whose /Resources it
+// draws with (the page's own, else the nearest node above it that has them; 0 for none). An
+// object number of -1 is an object written inside another (no object of its own to read again).
+struct TPageRef {
+    int32_t Obj = 0, Gen = 0;
+    int32_t ResObj = 0, ResGen = 0;
+};
+
 // Walks the page tree from the catalogue's /Pages, each node once; Pages receives the count of
-// pages it leads to (-1 without a tree). Kids that are no dictionary are passed over (the
-// engine passes them over too). Throws what qpdf throws for a document it cannot read.
-TPageTree WalkPageTree(QPDF& Q, int64_t& Pages);
+// pages it leads to (-1 without a tree), Order (when given) the pages in the order the engine
+// numbers them, the kids of each node in turn, depth first. Kids that are no dictionary are
+// passed over (the engine passes them over too). Each node walked is let go (replaced in Q by
+// null, so that the walk holds one node at a time, not the whole tree): Q is spent by the
+// walk. Throws what qpdf throws for a document it cannot read.
+TPageTree WalkPageTree(QPDF& Q, int64_t& Pages, std::vector<TPageRef>* Order = nullptr);
 
 // The declared sizes of the images the pages of one document draw, read once for each content
 // stream (a form or glyph several pages use is read once).
 class TDeclaredImages {
   public:
-    explicit TDeclaredImages(QPDF& Q) : fQ(Q) {}
+    // Order: the pages found by WalkPageTree, whose objects are read alone (a page is found
+    // without reading every page before it); without them a page is found through the nodes'
+    // counts.
+    explicit TDeclaredImages(QPDF& Q, const std::vector<TPageRef>* Order = nullptr) : fQ(Q), fOrder(Order) {}
     // The most pixels (width x height as declared) one image page Index may draw: the images
     // in its resources, own or inherited, in the forms, patterns and Type 3 glyphs they hold to
     // any depth, the images' masks, the appearances of its annotations, and the images written
@@ -39,6 +54,7 @@ class TDeclaredImages {
 
   private:
     QPDF& fQ;
+    const std::vector<TPageRef>* fOrder;
     // The largest inline image of each content stream read so far, by object and generation.
     std::map<std::pair<int32_t, int32_t>, double> fInline;
 };
