@@ -231,7 +231,7 @@ bool RenderDeadlinePassed(const QVariant& Closure) {
 }
 
 // The most pixels one image page Index may draw declares, read once for each page; -1 when
-// qpdf cannot read the document or find the page (the engine then draws it as it stands).
+// qpdf cannot read the document (the engine then draws it as it stands).
 double LargestImageOf(RsPdfDoc* Doc, int32_t Index) {
     const auto known = Doc->LargestImage.find(Index);
     if (known != Doc->LargestImage.end())

@@ -341,25 +341,55 @@ double InlineImagesIn(QPDFObjectHandle Stream, std::map<std::pair<int32_t, int32
 
 } // namespace
 
+double TDeclaredImages::LargestInAnyObject() {
+    if (fAnyObject >= -0.5)
+        return fAnyObject;
+    // A tree qpdf reads otherwise than the engine (a node whose dictionary is cut short, which
+    // the engine takes as it stands): every image of the file and every image written inline
+    // in any of its streams counts, as one of them may be the page's.
+    double largest = 0;
+    uint64_t budget = kMaxContentBytes;
+    try {
+        for (QPDFObjectHandle o : fQ.getAllObjects()) {
+            if (!o.isStream())
+                continue;
+            QPDFObjectHandle dict = o.getDict();
+            if (dict.getKey("/Subtype").isNameAndEquals("/Image"))
+                largest = std::max(largest, DeclaredPixels(dict));
+            else
+                largest = std::max(largest, InlineImagesIn(o, fInline, budget));
+        }
+    } catch (...) {
+        // What was read counts.
+    }
+    fAnyObject = largest;
+    return largest;
+}
+
 double TDeclaredImages::LargestOfPage(int32_t Index) {
     QPDFObjectHandle resources = QPDFObjectHandle::newNull();
     QPDFObjectHandle page = QPDFObjectHandle::newNull();
-    if (!fOrder) {
-        page = FindPage(fQ, Index, resources);
-    } else if (Index >= 0 && static_cast<size_t>(Index) < fOrder->size()) {
-        // The page and the node it takes its resources from are read alone, not the pages
-        // before it; one written inside another object is found through the tree.
-        const TPageRef& ref = (*fOrder)[static_cast<size_t>(Index)];
-        if (ref.Obj < 0 || ref.ResObj < 0) {
+    // A catalogue qpdf cannot find (a trailer the engine reads past) leads to no page either.
+    try {
+        if (!fOrder) {
             page = FindPage(fQ, Index, resources);
-        } else {
-            page = fQ.getObject(ref.Obj, ref.Gen);
-            if (ref.ResObj > 0)
-                resources = fQ.getObject(ref.ResObj, ref.ResGen).getKey("/Resources");
+        } else if (Index >= 0 && static_cast<size_t>(Index) < fOrder->size()) {
+            // The page and the node it takes its resources from are read alone, not the pages
+            // before it; one written inside another object is found through the tree.
+            const TPageRef& ref = (*fOrder)[static_cast<size_t>(Index)];
+            if (ref.Obj < 0 || ref.ResObj < 0) {
+                page = FindPage(fQ, Index, resources);
+            } else {
+                page = fQ.getObject(ref.Obj, ref.Gen);
+                if (ref.ResObj > 0)
+                    resources = fQ.getObject(ref.ResObj, ref.ResGen).getKey("/Resources");
+            }
         }
+    } catch (const std::exception&) {
+        page = QPDFObjectHandle::newNull();
     }
     if (!page.isDictionary())
-        return -1;
+        return LargestInAnyObject();
     // Work: resources with the content drawn with them (a stream, an array of streams, or none).
     struct TWork {
         QPDFObjectHandle Resources;

@@ -49,12 +49,17 @@ class TDeclaredImages {
     // The most pixels (width x height as declared) one image page Index may draw: the images
     // in its resources, own or inherited, in the forms, patterns and Type 3 glyphs they hold to
     // any depth, the images' masks, the appearances of its annotations, and the images written
-    // inline in all their content streams. -1 when the tree does not lead to the page.
+    // inline in all their content streams. When the tree does not lead to the page (a tree
+    // damaged otherwise for qpdf than for the engine), the most any image of the file declares.
     double LargestOfPage(int32_t Index);
 
   private:
     QPDF& fQ;
     const std::vector<TPageRef>* fOrder;
+    // The most pixels any image of the file declares, in its dictionary or inline in a stream;
+    // read once (-1: not yet).
+    double LargestInAnyObject();
+    double fAnyObject = -1;
     // The largest inline image of each content stream read so far, by object and generation.
     std::map<std::pair<int32_t, int32_t>, double> fInline;
 };

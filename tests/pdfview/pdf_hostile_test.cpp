@@ -444,6 +444,32 @@ TEST_F(PdfHostile, AttachmentsAreCountedWithoutDecodingThem) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// A page tree that qpdf reads otherwise than the engine (a node's dictionary cut short, which
+// the engine takes as it stands, a fuzzing finding) leads our check to no page while the
+// engine draws one: its 80000 x 80000 inline mask ran past the fuzzing harness's 25 s. The
+// images the whole file declares then count, and the page is refused at once.
+TEST_F(PdfHostile, APageOnlyTheEngineFindsIsCheckedAllTheSame) {
+    const std::string draw = "q 200 0 0 200 0 0 cm BI /IM true /W 80000 /H 80000 /D [1 0] ID \nEI Q";
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 ");
+    pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+    pdf.Object(Stream("", draw));
+    TPdfDocument doc;
+    doc.LoadFromBytes(pdf.Bytes());
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64, 64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 // The growth a child reports is what its body commits, however long it runs: the watchdog that
 // caps the child reads its resident figures every millisecond, and when each reading allocated
 // (a C stream) the freed blocks waited in the address sanitizer's quarantine, so a child that
