@@ -93,6 +93,14 @@ class TQpdfObjects {
         TScanPipe pipe(Scan);
         THandle(Stream).pipeStreamData(&pipe, 0, qpdf_dl_generalized, true);
     }
+    THandle Object(const pdfbounds::TObjectId& Id) { return fQ->getObject(Id.first, Id.second); }
+    template <class F> void EachObject(F&& Proc) {
+        for (const THandle& o : fQ->getAllObjects())
+            Proc(o);
+    }
+    // qpdf keeps every object it has read: a node walked is replaced by null (the kids of a node
+    // of 100,000 pages read and kept cost 20 times the document's size).
+    void Release(const THandle& H) { fQ->replaceObject(H.getObjGen(), QPDFObjectHandle::newNull()); }
     static THandle Null() { return QPDFObjectHandle::newNull(); }
 
   private:
@@ -193,19 +201,22 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         // (a loop, or one page named 100,000 times) or holds more nodes than any document is
         // refused before the engine reads it (and before qpdf's own page list, which copies a
         // page for every name). A document qpdf cannot read is left to the engine. The reading
-        // is let go at once: the nodes it holds would stand beside the engine's own pages.
+        // is let go at once: the nodes it holds would stand beside the engine's own pages (the
+        // walk keeps each page's object number, by which a page is read again alone).
         int32_t qpdfError = RS_PDF_ERR_NONE;
         bool qpdfRead = false;
         int64_t treePages = -1;
         try {
             TQpdfObjects objects(OpenQpdf(Data, Size, d->Password.c_str()));
-            if (pdfbounds::WalkPageTree(objects, treePages) != pdfbounds::TPageTree::Sound) {
+            if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
+                pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
             qpdfRead = true;
         } catch (const std::exception& e) {
             qpdfError = QpdfError(e);
+            d->Bounds.Order.clear(); // a walk cut short: pages are found through the tree
         }
         const QByteArray pw(d->Password.c_str());
         d->Doc = Poppler::Document::loadFromData(RawBytes(Data, Size), pw, pw);
@@ -301,8 +312,8 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double h = turned ? s.width() : s.height();
         if (w <= 0 || h <= 0)
             return RS_PDF_ERR_PAGE;
-        // The images the page declares, read with qpdf (a document qpdf cannot read, or a page
-        // its tree does not lead to, is drawn as it stands).
+        // The images the page declares, read with qpdf (a document qpdf cannot read is drawn as
+        // it stands; a page its tree does not lead to is checked against every image of the file).
         if (Doc->Bounds.OverBudget(Index, [Doc] {
                 return std::make_unique<TQpdfObjects>(OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str()));
             }))

@@ -17,6 +17,10 @@
 //   void EachValue(const THandle& D, F&& Proc)  Proc(THandle) for every entry of D
 //   void Decode(const THandle& Stream, TInlineImageScan& Scan)  the stream's decoded bytes
 //                                    to Scan.Write, then Scan.Finish; may throw
+//   THandle Object(const TObjectId& Id)  the object Id names
+//   void EachObject(F&& Proc)        Proc(THandle) for every object of the file
+//   void Release(const THandle& H)   lets go of the object H was named by, once walked (a
+//                                    reading that keeps nothing it has read does nothing)
 //   THandle Null()
 #include <algorithm>
 #include <chrono>
@@ -107,46 +111,83 @@ template <class TObjects> double DeclaredPixels(TObjects& O, const typename TObj
 
 } // namespace walk
 
+// A page as the walk of the tree found it: its object, and the object whose /Resources it
+// draws with (the page's own, else the nearest node above it that has them). A first number of
+// -1 is an object written inside another (no object of its own to read again); Resources {0, 0}
+// is none.
+struct TPageRef {
+    TObjectId Page{-1, 0};
+    TObjectId Resources{0, 0};
+};
+
 // Walks the page tree from the catalogue's /Pages, each node once; Pages receives the count of
-// pages it leads to (-1 without a tree). Kids that are no dictionary are passed over (the
-// engine passes them over too). Throws what the reading throws for a document it cannot read.
-template <class TObjects> TPageTree WalkPageTree(TObjects& O, int64_t& Pages) {
+// pages it leads to (-1 without a tree), Order (when given) the pages in the order the engine
+// numbers them, the kids of each node in turn, depth first. Kids that are no dictionary are
+// passed over (the engine passes them over too). Each kid is read when its turn comes, not when
+// its node names it, and each node walked is let go (O.Release: a reading that keeps every
+// object it has read drops it, so the walk holds the nodes on the way down, not the whole
+// tree; such a reading is spent by the walk). Throws what the reading throws for a document it
+// cannot read.
+template <class TObjects>
+TPageTree WalkPageTree(TObjects& O, int64_t& Pages, std::vector<TPageRef>* Order = nullptr) {
     using THandle = typename TObjects::THandle;
     Pages = -1;
-    const THandle root = O.PagesRoot();
-    if (!O.IsDict(root))
+    if (Order)
+        Order->clear();
+    THandle node = O.PagesRoot();
+    if (!O.IsDict(node))
         return TPageTree::Sound;
     Pages = 0;
+    // A node whose kids are being walked: its kids, the next one's place, and the object whose
+    // resources its pages inherit.
+    struct TLevel {
+        THandle Kids;
+        int32_t Next, Count;
+        TObjectId Resources;
+    };
+    std::vector<TLevel> levels;
     // Every node is looked at once: a node named again (by its object number) ends the walk.
     std::set<TObjectId> seen;
-    std::vector<THandle> todo{root};
-    TObjectId id;
-    if (O.Id(root, id))
-        seen.insert(id);
+    TObjectId resources{0, 0};
     int64_t nodes = 0;
-    while (!todo.empty()) {
-        const THandle node = todo.back();
-        todo.pop_back();
+    for (;;) {
+        TObjectId id;
+        const bool named = O.Id(node, id);
+        if (named)
+            seen.insert(id);
         if (++nodes > kMaxPageTreeNodes)
             return TPageTree::TooLarge;
-        const THandle kids = walk::KidsOf(O, node);
+        if (O.Has(node, "Resources"))
+            resources = named ? id : TObjectId{-1, 0};
+        THandle kids = walk::KidsOf(O, node);
         if (!O.IsArray(kids)) {
             ++Pages;
-            continue;
+            if (Order)
+                Order->push_back({named ? id : TObjectId{-1, 0}, resources});
+        } else {
+            const int32_t n = O.Count(kids);
+            levels.push_back({std::move(kids), 0, n, resources});
         }
-        for (int32_t i = 0, n = O.Count(kids); i < n; ++i) {
-            THandle kid = O.Item(kids, i);
-            if (!O.IsDict(kid))
+        if (named)
+            O.Release(node);
+        // The next kid in turn: the first kid not walked of the deepest node.
+        bool found = false;
+        while (!found && !levels.empty()) {
+            TLevel& at = levels.back();
+            if (at.Next >= at.Count) {
+                levels.pop_back();
                 continue;
-            if (O.Id(kid, id) && !seen.insert(id).second)
+            }
+            node = O.Item(at.Kids, at.Next++);
+            resources = at.Resources;
+            // A node walked before was a dictionary (it may read as null now that it is let go).
+            if (O.Id(node, id) && seen.count(id) != 0)
                 return TPageTree::NamedTwice;
-            todo.push_back(std::move(kid));
+            found = O.IsDict(node);
         }
-        // The kids of a node that names more than the bound stop here, before they are read.
-        if (static_cast<int64_t>(seen.size()) > kMaxPageTreeNodes)
-            return TPageTree::TooLarge;
+        if (!found)
+            return TPageTree::Sound;
     }
-    return TPageTree::Sound;
 }
 
 // The declared sizes of the images the pages of one document draw, read once for each content
@@ -155,17 +196,42 @@ template <class TObjects> class TDeclaredImages {
   public:
     using THandle = typename TObjects::THandle;
 
-    explicit TDeclaredImages(TObjects& O) : fO(O) {}
+    // Order: the pages found by WalkPageTree, whose objects are read alone (a page is found
+    // without reading every page before it, however the nodes' counts lie); without them a page
+    // is found through the nodes' counts.
+    explicit TDeclaredImages(TObjects& O, const std::vector<TPageRef>* Order = nullptr)
+        : fO(O), fOrder(Order) {}
 
     // The most pixels (width x height as declared) one image page Index may draw: the images
     // in its resources, own or inherited, in the forms, patterns and Type 3 glyphs they hold to
     // any depth, the images' masks, the appearances of its annotations, and the images written
-    // inline in all their content streams. -1 when the tree does not lead to the page.
+    // inline in all their content streams. When the tree does not lead to the page (a tree
+    // damaged otherwise for this reading than for the engine), the most any image of the file
+    // declares.
     double LargestOfPage(int32_t Index) {
         THandle resources = fO.Null();
-        const THandle page = FindPage(Index, resources);
+        THandle page = fO.Null();
+        // A catalogue the reading cannot find (a trailer the engine reads past) leads to no page.
+        try {
+            if (!fOrder) {
+                page = FindPage(Index, resources);
+            } else if (Index >= 0 && static_cast<size_t>(Index) < fOrder->size()) {
+                // The page and the node it takes its resources from are read alone; one written
+                // inside another object is found through the tree.
+                const TPageRef& ref = (*fOrder)[static_cast<size_t>(Index)];
+                if (ref.Page.first < 0 || ref.Resources.first < 0) {
+                    page = FindPage(Index, resources);
+                } else {
+                    page = fO.Object(ref.Page);
+                    if (ref.Resources.first > 0)
+                        resources = fO.Key(fO.Object(ref.Resources), "Resources");
+                }
+            }
+        } catch (const std::exception&) {
+            page = fO.Null();
+        }
         if (!fO.IsDict(page))
-            return -1;
+            return LargestInAnyObject();
         // Work: resources with the content drawn with them (a stream, an array of streams, or
         // none).
         struct TWork {
@@ -251,6 +317,29 @@ template <class TObjects> class TDeclaredImages {
     }
 
   private:
+    // The most pixels any image of the file declares, in its dictionary or inline in a stream
+    // (read once): every one counts, as any may be the page's.
+    double LargestInAnyObject() {
+        if (fAnyObject >= -0.5)
+            return fAnyObject;
+        double largest = 0;
+        uint64_t budget = kMaxContentBytes;
+        try {
+            fO.EachObject([&](const THandle& o) {
+                if (!fO.IsStream(o))
+                    return;
+                if (fO.NameIs(fO.Key(o, "Subtype"), "Image"))
+                    largest = std::max(largest, walk::DeclaredPixels(fO, o));
+                else
+                    largest = std::max(largest, InlineImagesIn(o, budget));
+            });
+        } catch (...) {
+            // What was read counts.
+        }
+        fAnyObject = largest;
+        return largest;
+    }
+
     // Page Index of the tree, found through the nodes' counts (as the engine finds it), and the
     // resources it has, its own or the nearest inherited from the tree; a null object when the
     // tree does not lead to it.
@@ -309,6 +398,8 @@ template <class TObjects> class TDeclaredImages {
     }
 
     TObjects& fO;
+    const std::vector<TPageRef>* fOrder;
+    double fAnyObject = -1; // -1: not read yet
     // The largest inline image of each content stream read so far.
     std::map<TObjectId, double> fInline;
 };
@@ -319,6 +410,9 @@ template <class TObjects> class TPageImageBounds {
   public:
     // The most pixels (width x height as declared) one image a page draws may have.
     int64_t PixelBudget = int64_t{1} << 28;
+    // The pages in the engine's order as WalkPageTree found them at the opening (empty when the
+    // walk did not end: pages are then found through the tree).
+    std::vector<TPageRef> Order;
 
     // Whether page Index draws an image past the budget. Make() gives the reading of the
     // objects (a unique_ptr; null, or a throw, when the document cannot be read so): a page
@@ -333,7 +427,8 @@ template <class TObjects> class TPageImageBounds {
                 fTried = true;
                 fObjects = Make();
                 if (fObjects)
-                    fImages = std::make_unique<TDeclaredImages<TObjects>>(*fObjects);
+                    fImages = std::make_unique<TDeclaredImages<TObjects>>(*fObjects,
+                                                                          Order.empty() ? nullptr : &Order);
             }
             if (fImages)
                 largest = fImages->LargestOfPage(Index);

@@ -39,14 +39,14 @@ namespace rs {
 class TPopplerObjects {
   public:
     struct THandle {
-        std::shared_ptr<const Object> Obj; // resolved: never a reference
-        Ref Named = Ref::INVALID();        // the reference it was reached by
+        std::shared_ptr<const ::Object> Obj; // resolved: never a reference
+        Ref Named = Ref::INVALID();          // the reference it was reached by
     };
 
     explicit TPopplerObjects(XRef& X) : fX(X) {}
 
     THandle PagesRoot() {
-        const Object catalog = fX.getCatalog();
+        const ::Object catalog = fX.getCatalog();
         return catalog.isDict() ? From(catalog.dictLookupNF("Pages")) : Null();
     }
     THandle Key(const THandle& D, const char* Name) {
@@ -98,22 +98,31 @@ class TPopplerObjects {
             Scan.Write(buf, static_cast<size_t>(n));
         Scan.Finish();
     }
-    static THandle Null() { return {std::make_shared<const Object>(Object(objNull)), Ref::INVALID()}; }
+    THandle Object(const pdfbounds::TObjectId& Id) { return FromRef({Id.first, Id.second}); }
+    template <class F> void EachObject(F&& Proc) {
+        for (int32_t i = 1, n = fX.getNumObjects(); i < n; ++i) {
+            const XRefEntry* e = fX.getEntry(i, false);
+            if (!e || (e->type != xrefEntryUncompressed && e->type != xrefEntryCompressed))
+                continue;
+            // An object inside an object stream is named with generation 0 (its entry's
+            // generation is its place in the stream).
+            Proc(FromRef({i, e->type == xrefEntryCompressed ? 0 : e->gen}));
+        }
+    }
+    // The engine's reading keeps no object the walk read: a handle let go is gone.
+    static void Release(const THandle&) {}
+    static THandle Null() { return {std::make_shared<const ::Object>(::Object(objNull)), Ref::INVALID()}; }
 
   private:
     static const Dict* DictOf(const THandle& H) {
         return H.Obj->isDict() ? H.Obj->getDict() : H.Obj->isStream() ? H.Obj->streamGetDict() : nullptr;
     }
-    THandle From(const Object& Entry) {
-        THandle h;
-        if (Entry.isRef()) {
-            h.Named = Entry.getRef();
-            h.Obj = std::make_shared<const Object>(fX.fetch(h.Named));
-        } else {
-            h.Obj = std::make_shared<const Object>(Entry.copy());
-        }
-        return h;
+    THandle From(const ::Object& Entry) {
+        if (Entry.isRef())
+            return FromRef(Entry.getRef());
+        return {std::make_shared<const ::Object>(Entry.copy()), Ref::INVALID()};
     }
+    THandle FromRef(Ref R) { return {std::make_shared<const ::Object>(fX.fetch(R)), R}; }
 
     XRef& fX;
 };
@@ -171,7 +180,8 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         int64_t treePages = -1;
         {
             TPopplerObjects objects(*d->Doc->getXRef());
-            if (pdfbounds::WalkPageTree(objects, treePages) != pdfbounds::TPageTree::Sound) {
+            if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
+                pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -41,20 +42,41 @@ struct ChildOutcome {
 };
 
 // A resident figure of this process from /proc/self/status: "VmRSS:" (all resident
-// pages), "VmHWM:" (their high-water mark) or "RssFile:" (the file-backed ones).
+// pages), "VmHWM:" (their high-water mark) or "RssFile:" (the file-backed ones). Read with the
+// system's calls into a buffer on the stack, allocating nothing: the child's watchdog reads it
+// every millisecond, and the blocks a C stream allocates would wait in the address sanitizer's
+// quarantine of freed memory and count as the child's growth, the more the longer it runs.
 inline int64_t StatusBytes(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "re");
-    if (!f)
+    char text[8192];
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return -1;
-    char line[256];
-    long long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, std::strlen(key)) == 0) {
-            std::sscanf(line + std::strlen(key), "%lld", &kb);
+    size_t len = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + len, sizeof text - 1 - len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
+        len += static_cast<size_t>(n);
+        if (len == sizeof text - 1)
+            break;
+    }
+    ::close(fd);
+    text[len] = '\0';
+    const size_t keyLen = std::strlen(key);
+    for (const char* line = text; *line;) {
+        if (std::strncmp(line, key, keyLen) == 0) {
+            char* end = nullptr;
+            const long long kb = std::strtoll(line + keyLen, &end, 10);
+            return end == line + keyLen || kb < 0 ? -1 : kb * 1024;
         }
-    std::fclose(f);
-    return kb < 0 ? -1 : kb * 1024;
+        const char* next = std::strchr(line, '\n');
+        if (!next)
+            break;
+        line = next + 1;
+    }
+    return -1;
 }
 
 // Resident bytes of this process: VmRSS, or VmHWM (the high-water mark) with Peak.

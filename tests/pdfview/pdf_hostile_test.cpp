@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_util.h"
@@ -180,7 +181,9 @@ TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
 // image of 780 KB of zlib ran for half a minute and a 60000 x 60000 RGB image declared with
 // 10 MB of data for over ten seconds. Such a page is refused before anything is drawn, with an
 // error that says why, whether the image stands in the page's resources, in a form it draws or in
-// resources the page inherits from its tree; a page whose image fits the budget draws it.
+// resources the page inherits from its tree, and wherever the tree's counts say the page is (a
+// node that counts no page still holds the one the engine draws); a page whose image fits the
+// budget draws it.
 TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
     struct TCase {
         const char* Name;
@@ -188,7 +191,8 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
         const char* Colors;
         int32_t Bits;
         std::string Data;
-        int32_t Place; // 0 the page's resources, 1 inside a form, 2 inherited from the tree
+        int32_t Place; // 0 the page's resources, 1 inside a form, 2 inherited from the tree, 3 the
+                       // page's resources, the page below a node that counts no page
         bool Refused;
     };
     const std::string oneBit = ZerosDeflated(uint64_t{10000} * 80000);
@@ -198,6 +202,7 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
         {"60000 x 60000 RGB", 60000, 60000, "/DeviceRGB", 8, rgb, 0, true},
         {"60000 x 60000 RGB in a form", 60000, 60000, "/DeviceRGB", 8, rgb, 1, true},
         {"60000 x 60000 RGB inherited", 60000, 60000, "/DeviceRGB", 8, rgb, 2, true},
+        {"60000 x 60000 RGB below a count of 0", 60000, 60000, "/DeviceRGB", 8, rgb, 3, true},
         {"2000 x 2000 RGB", 2000, 2000, "/DeviceRGB", 8, Deflated(std::string(size_t{12} << 20, '\x40')), 0,
          false},
     };
@@ -213,9 +218,11 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
                                              : "/Resources << /XObject << /I 5 0 R >> >>";
         TPdfBuilder pdf;
         pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 " + (c.Place == 2 ? res : std::string()) + " >>");
-        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " +
-                   (c.Place == 2 ? std::string() : res) + " >>");
+        pdf.Object("<< /Type /Pages /Kids [" + std::string(c.Place == 3 ? "6" : "3") + " 0 R] /Count 1 " +
+                   (c.Place == 2 ? res : std::string()) + " >>");
+        pdf.Object("<< /Type /Page /Parent " + std::string(c.Place == 3 ? "6" : "2") +
+                   " 0 R /MediaBox [0 0 200 200] /Contents 4 0 R " + (c.Place == 2 ? std::string() : res) +
+                   " >>");
         pdf.Object("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
         pdf.Object(image);
         if (c.Place == 1) {
@@ -225,6 +232,8 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
                 ">> /Length " +
                 std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream");
         }
+        if (c.Place == 3)
+            pdf.Object("<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 0 >>");
         TTestDocument owned(GetParam());
         TPdfDocument& doc = owned.Doc();
         doc.LoadFromBytes(pdf.Bytes());
@@ -475,6 +484,60 @@ TEST_F(PdfHostile, AttachmentsAreCountedWithoutDecodingThem) {
     EXPECT_EQ(many.Attachments().Items(998).GetContentAsRawByteString(), "some content");
     EXPECT_EQ(many.Attachments().Items(999).Name(), "note.txt");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// A page tree that qpdf reads otherwise than the engine (a node's dictionary cut short, which
+// the engine takes as it stands, a fuzzing finding) leads our check to no page while the
+// engine draws one: its 80000 x 80000 inline mask ran past the fuzzing harness's 25 s. The
+// images the whole file declares then count, and the page is refused at once.
+TEST_P(PdfHostilePages, APageOnlyTheEngineFindsIsCheckedAllTheSame) {
+    const std::string draw = "q 200 0 0 200 0 0 cm BI /IM true /W 80000 /H 80000 /D [1 0] ID \nEI Q";
+    TPdfBuilder pdf;
+    pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 ");
+    pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+    pdf.Object(Stream("", draw));
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
+    doc.LoadFromBytes(pdf.Bytes());
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64, 64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// The growth a child reports is what its body commits, however long it runs: the watchdog that
+// caps the child reads its resident figures every millisecond, and when each reading allocated
+// (a C stream) the freed blocks waited in the address sanitizer's quarantine, so a child that
+// only waited 3 s reported 8 MB, a child on a loaded machine the more the slower it ran.
+TEST(ChildGrowth, IsWhatTheBodyCommitsHoweverLongItRuns) {
+    struct TCase {
+        const char* Name;
+        size_t Commit; // bytes the body writes and holds
+    };
+    const TCase cases[] = {{"waits", 0}, {"commits 64 MiB and waits", size_t{64} << 20}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ChildOutcome o = RunInChild(
+            [&] {
+                std::vector<uint8_t> held(c.Commit, 1);
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                return held.size() == c.Commit ? 0 : 1;
+            },
+            int64_t{1} << 30);
+        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
+        EXPECT_EQ(o.ExitCode, 0);
+        EXPECT_GE(o.PeakGrowth, static_cast<int64_t>(c.Commit));
+        // The address sanitizer's shadow of the block is an eighth more.
+        EXPECT_LT(o.PeakGrowth, static_cast<int64_t>(c.Commit / 8 * 9) + (int64_t{2} << 20));
+    }
 }
 
 // The fuzzing corpus and the large trees, each with its bound: max(256 MiB, 64 x its bytes).
