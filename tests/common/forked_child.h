@@ -155,7 +155,9 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap,
         if (watchdog.joinable())
             watchdog.join();
         const int64_t fileGrowth = std::max<int64_t>(0, StatusBytes("RssFile:") - fileStart);
-        const int64_t growth = ResidentBytes(true) - start - fileGrowth;
+        // Files paged in while the body ran are not its growth; taking them off the peak can
+        // leave a little below zero when the body itself grew by less than they did.
+        const int64_t growth = std::max<int64_t>(0, ResidentBytes(true) - start - fileGrowth);
         (void)!::write(fds[1], &growth, sizeof growth);
         ::_exit(code); // no destructors, no leak check of the parent's objects
     }
