@@ -4,7 +4,10 @@
 // shared and not, rulers, extended objects, groups, anchored objects) and every layer kind
 // (images with masks, shapes, lines with their ends and labels, polylines, texts, angles).
 // Each file reads into a fresh view and writes again byte for byte: a change of the stores
-// that changes a stored byte fails here. RS_UPDATE_GOLDEN=1 writes the files anew from the
+// that changes a stored byte fails here. Twenty more (tests/data/vector/conversions) hold what
+// the conversions between objects and layers made of every kind, and objects copied and moved
+// in selection order, before the conversion asked layers for their drawn form and the stack
+// kept the selection order. RS_UPDATE_GOLDEN=1 writes the files anew from the
 // scenes below (only ever on purpose: the files are the proof of the old forms).
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "classes.h"
 #include "codecs_started.h"
 #include "file_util.h"
+#include "offscreen_view.h"
 #include "rsstreamrecords.h"
 #include "rsvect.h"
 #include "rsvectextended.h"
@@ -501,9 +505,170 @@ void ObjectsOnLayers(TRastrumVect& V) {
     }
 }
 
+// ---- conversions between objects and layers, and the selection order ----
+
+// Every layer of V gets an identity from its place, so the layers a scene makes write the
+// same bytes each time (a new layer's identity is drawn at random).
+void FixLayerIdentities(TRastrumView& V) {
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TGUID G;
+        G.D1 = 0x52530000u + static_cast<uint32_t>(i);
+        G.D2 = 0x7674;
+        G.D4[7] = static_cast<uint8_t>(i);
+        V.GetLayer(i)->SetGuid(G);
+    }
+}
+
+using TScene = std::function<void(TRastrumVect&)>;
+
+// The objects Scene makes, each the layer of a plain view that CopyAllObjectsTo makes of it;
+// V reads those layers.
+TScene AsLayers(TScene Scene) {
+    return [Scene](TRastrumVect& V) {
+        auto Src = TRastrumVect::CreateInternal();
+        Image(*Src, false);
+        Scene(*Src);
+        auto Plain = TopLeftView<TRastrumView>(64, 48);
+        Plain->RSBitmap()->Assign(Src->RSBitmap());
+        EXPECT_GT(Src->CopyAllObjectsTo(*Plain), 0);
+        FixLayerIdentities(*Plain);
+        TMemoryStream S;
+        Plain->LayersSaveToStream(S, -1);
+        S.SetPosition(0);
+        EXPECT_TRUE(V.LayersLoadFromStream(S));
+    };
+}
+
+// The layers LayerScene makes, each the object CopyAllLayersFrom makes of it (layer 0 and the
+// image layers too WithImages).
+TScene AsObjects(TScene LayerScene, bool WithImages) {
+    return [LayerScene, WithImages](TRastrumVect& V) {
+        auto Src = TRastrumVect::CreateInternal();
+        LayerScene(*Src);
+        EXPECT_GT(V.CopyAllLayersFrom(*Src, WithImages, WithImages), 0);
+    };
+}
+
+// Line layers as rulers, labels and plain lines: every label place, labels with and without a
+// border (none by width, none by colour) and fill, read-only ones, ruler units.
+void LabelledLineLayers(TRastrumVect& V) {
+    Image(V, false);
+    using enum TRSLineLabelPos;
+    struct TRow {
+        TRSRulerMode Mode;
+        TRSLineLabelPos Pos;
+        const char* Text;
+        TRSShape Shape;
+        int32_t BorderWidth;
+        TColor BorderColor, Fill;
+        bool ReadOnly;
+        TRSAlignment Align;
+        TRSUnits Units;
+    };
+    const TRow rows[] = {
+        {TRSRulerMode::rsrmLabel, rslpAbove, "", TRSShape::rssRectangle, 1, 0, clNone, false,
+         TRSAlignment::rsjLeft, TRSUnits::rsuCentimeters},
+        {TRSRulerMode::rsrmLabel, rslpBelow, "r", TRSShape::rssEllipse, 2, 0x0000FF, 0x00FFFF, true,
+         TRSAlignment::rsjCenter, TRSUnits::rsuInches},
+        {TRSRulerMode::rsrmLabel, rslpAtStart, "start", TRSShape::rssRoundRect, 1, 0x00FF00, clNone, false,
+         TRSAlignment::rsjRight, TRSUnits::rsuPixels},
+        {TRSRulerMode::rsrmNone, rslpAtEnd, "end \xC3\xA9", TRSShape::rssEllipse, 0, 0xFF0000, 0x808080,
+         false, TRSAlignment::rsjLeft, TRSUnits::rsuMillimeters},
+        {TRSRulerMode::rsrmNone, rslpAtEnd, "no colour", TRSShape::rssRoundRect, 3, clNone, 0x404040, true,
+         TRSAlignment::rsjJustify, TRSUnits::rsuPixels},
+        {TRSRulerMode::rsrmHintOnly, rslpHide, "hidden", TRSShape::rssEllipse, 1, 0x000000, clNone, false,
+         TRSAlignment::rsjCenter, TRSUnits::rsuPixels},
+        {TRSRulerMode::rsrmNone, rslpAbove, "", TRSShape::rssRectangle, 1, 0x000000, clNone, false,
+         TRSAlignment::rsjLeft, TRSUnits::rsuPixels},
+    };
+    const TRSLineEndShape ends[] = {TRSLineEndShape::rsesNone, TRSLineEndShape::rsesArrow,
+                                    TRSLineEndShape::rsesBar, TRSLineEndShape::rsesCircle};
+    int32_t i = 0;
+    for (const TRow& r : rows) {
+        auto L = std::make_unique<TRSLineLayer>(&V);
+        L->SetLinePointsEx(3 + i * 4, 4 + i * 5, 58 - i * 3, 40 - i * 2, false, true);
+        L->SetRulerMode(r.Mode);
+        L->SetLabelText(r.Text);
+        L->SetLabelPosition(r.Pos);
+        L->SetLabelShape(r.Shape);
+        L->SetLabelBorderWidth(r.BorderWidth);
+        L->SetLabelBorderColor(r.BorderColor);
+        L->SetLabelFillColor(r.Fill);
+        L->SetReadOnly(r.ReadOnly);
+        L->SetLabelAlignment(r.Align);
+        L->SetRulerUnits(r.Units);
+        L->SetLabelFont(LayerFont(i % 2 ? "DejaVu Serif" : "DejaVu Sans", -10 - i,
+                                  i == 3 ? TFontStyles{TFontStyle::fsItalic} : TFontStyles{}));
+        L->SetStartShape(ends[i % 4]);
+        L->SetEndShape(ends[(i + 1) % 4]);
+        L->SetShapeSize(5 + i);
+        V.LayersAdd(std::move(L));
+        ++i;
+    }
+}
+
+// The text layers after CopyAllLayersFrom took them as objects (each sized to its text).
+void TextLayersAfterCopy(TRastrumVect& V) {
+    TextLayers(V);
+    auto W = TRastrumVect::CreateInternal();
+    EXPECT_EQ(W->CopyAllLayersFrom(V, false, false), 3);
+    FixLayerIdentities(V);
+}
+
+// Objects of every kind through layers and back.
+void RoundTrip(TRastrumVect& V) {
+    auto Src = TRastrumVect::CreateInternal();
+    Image(*Src, false);
+    EveryKind(*Src);
+    auto Plain = TopLeftView<TRastrumView>(64, 48);
+    Plain->RSBitmap()->Assign(Src->RSBitmap());
+    Src->CopyAllObjectsTo(*Plain);
+    V.CopyAllLayersFrom(*Plain, false, true);
+}
+
+// Boxes selected one by one, a group whole, one selected again, one taken out and selected
+// again: CopySelectedObjectsTo copies them in selection order.
+void SelectionCopied(TRastrumVect& V) {
+    auto Src = TRastrumVect::CreateInternal();
+    auto& S = Src->Objects();
+    std::vector<int32_t> h;
+    for (int32_t i = 0; i < 7; ++i)
+        h.push_back(S.AddNewObject(i % 2 ? rskELLIPSE : rskBOX, TRect(i * 12, i * 7, i * 12 + 30, i * 7 + 25),
+                                   static_cast<TColor>(0x202020 * (i + 1)), false));
+    S.SetObjGroupIndex(h[1], 7);
+    S.SetObjGroupIndex(h[5], 7);
+    S.AddSelObject(h[4]);
+    S.AddSelObject(h[0]);
+    S.SelectObjectWithEvent(h[5]); // and h[1], its group
+    S.AddToSelection(h[0], false); // selected already: listed once
+    S.AddSelObject(h[3]);
+    S.UnSelObject(h[4]);
+    S.AddSelObject(h[4]);
+    Src->CopySelectedObjectsTo(V);
+}
+
+// The selection moved in selection order: before object 0, then to the bottom.
+void SelectionArranged(TRastrumVect& V) {
+    auto& S = V.Objects();
+    std::vector<int32_t> h;
+    for (int32_t i = 0; i < 6; ++i)
+        h.push_back(S.AddNewObject(rskBOX, TRect(i * 9, i * 9, i * 9 + 40, i * 9 + 40),
+                                   static_cast<TColor>(0x2A2A2A * i), false));
+    S.AddSelObject(h[4]);
+    S.AddSelObject(h[1]);
+    S.AddSelObject(h[3]);
+    S.SetObjFrontOf(RSV_ALLSELECTED, h[0]);
+    S.UnSelAllObjects();
+    S.AddSelObject(h[5]);
+    S.AddSelObject(h[2]);
+    S.SetObjBackTo(RSV_ALLSELECTED, RSV_NONE);
+}
+
 // ---- the files ----
 
 enum class TForm : uint8_t { Objects, OneObject, Combined, Layers };
+
+const char* const kConversions = "vector/conversions";
 
 struct TFixture {
     const char* Name;
@@ -514,6 +679,7 @@ struct TFixture {
     // rearranged objects writes its own handles, which a store reading them numbers anew, and
     // a view that read layers has its bottom layer selected, where the scene has its last.
     bool Settled = false;
+    const char* Folder = "stack_fixtures";
 };
 
 const std::vector<TFixture>& Fixtures() {
@@ -540,6 +706,32 @@ const std::vector<TFixture>& Fixtures() {
         {"texts.rsl", TForm::Layers, -1, TextLayers, true},
         {"angles.rsl", TForm::Layers, -1, AngleLayers, true},
         {"layers_from_objects.rsl", TForm::Layers, -2, LayersFromObjects, true},
+        // Written before the conversions asked layers for their drawn form and the stack kept
+        // the selection order: every object kind made layers and back, the stores of both
+        // fed in selection order. Their layers have fixed identities, so these scenes are
+        // compared too.
+        {"objects_lines.rsl", TForm::Layers, -1, AsLayers(Lines), true, kConversions},
+        {"objects_line_labels.rsl", TForm::Layers, -1, AsLayers(LineLabels), true, kConversions},
+        {"objects_rulers.rsl", TForm::Layers, -1, AsLayers(Rulers), true, kConversions},
+        {"objects_boxes_ellipses.rsl", TForm::Layers, -1, AsLayers(BoxesAndEllipses), true, kConversions},
+        {"objects_arcs.rsl", TForm::Layers, -1, AsLayers(Arcs), true, kConversions},
+        {"objects_polylines.rsl", TForm::Layers, -1, AsLayers(Polylines), true, kConversions},
+        {"objects_angles.rsl", TForm::Layers, -1, AsLayers(Angles), true, kConversions},
+        {"objects_texts.rsl", TForm::Layers, -1, AsLayers(Texts), true, kConversions},
+        {"objects_memos.rsl", TForm::Layers, -1, AsLayers(Memos), true, kConversions},
+        {"objects_pictures.rsl", TForm::Layers, -1, AsLayers(Pictures), true, kConversions},
+        {"layers_labelled_lines.rsv", TForm::Objects, 0, AsObjects(LabelledLineLayers, false), false,
+         kConversions},
+        {"layers_lines_polylines.rsv", TForm::Objects, 0, AsObjects(LineAndPolylineLayers, false), false,
+         kConversions},
+        {"layers_texts.rsv", TForm::Objects, 0, AsObjects(TextLayers, false), false, kConversions},
+        {"layers_angles.rsv", TForm::Objects, 0, AsObjects(AngleLayers, false), false, kConversions},
+        {"layers_shapes.rsv", TForm::Objects, 0, AsObjects(ShapeLayers, false), false, kConversions},
+        {"layers_images.rsv", TForm::Objects, 0, AsObjects(ImagesAndMasks, true), false, kConversions},
+        {"texts_after_copy.rsl", TForm::Layers, -1, TextLayersAfterCopy, true, kConversions},
+        {"round_trip.rsv", TForm::Objects, 0, RoundTrip, false, kConversions},
+        {"selection_copied.rsv", TForm::Objects, 0, SelectionCopied, false, kConversions},
+        {"selection_arranged.rsv", TForm::Objects, 0, SelectionArranged, true, kConversions},
     };
     return list;
 }
@@ -602,7 +794,7 @@ std::vector<uint8_t> SceneBytes(const TFixture& F) {
 }
 
 std::string PathOf(const TFixture& F) {
-    return std::string(RS_TEST_DATA) + "/stack_fixtures/" + F.Name;
+    return std::string(RS_TEST_DATA) + "/" + F.Folder + "/" + F.Name;
 }
 
 class StackFixtures : public CodecsStarted {
@@ -634,11 +826,12 @@ TEST_F(StackFixtures, FilesWrittenBeforeReadBackByteIdentical) {
 }
 
 // The object scenes still write what the files hold: a writer that changed what it writes of a
-// live store shows here first. (Layer records carry an identity drawn at random when a layer is
-// made, so only the files of layers are compared, above.)
+// live store shows here first, and so does a conversion between objects and layers that makes
+// other layers or objects. (Layer records carry an identity drawn at random when a layer is
+// made: the conversion scenes fix theirs, the other files of layers are compared above only.)
 TEST_F(StackFixtures, TheObjectScenesWriteTheStoredBytes) {
     for (const TFixture& F : Fixtures()) {
-        if (F.Form != TForm::Objects && F.Form != TForm::OneObject)
+        if (F.Form != TForm::Objects && F.Form != TForm::OneObject && F.Folder != kConversions)
             continue;
         SCOPED_TRACE(F.Name);
         EXPECT_TRUE(SceneBytes(F) == ReadBytes(PathOf(F)));
