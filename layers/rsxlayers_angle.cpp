@@ -364,6 +364,21 @@ void TRSAngleLayer::SetLabelDecimalPlaces(int32_t Value) {
     RelayoutChange();
 }
 
+TRSLayerDrawnForm TRSAngleLayer::DrawnForm() {
+    TRSLayerDrawnForm F = TRSLayer::DrawnForm();
+    F.MeasuresAngle = true;
+    GetPointEx(F.AnglePoints, TRSPointBase::rspbBitmap);
+    F.LabelDecimalPlaces = fLabelDecimalPlaces;
+    return F;
+}
+
+void TRSAngleLayer::SetDrawnForm(const TRSLayerDrawnForm& Form) {
+    if (!Form.MeasuresAngle)
+        return;
+    SetPoints(Form.AnglePoints, TRSPointBase::rspbBitmap);
+    SetLabelDecimalPlaces(Form.LabelDecimalPlaces);
+}
+
 void TRSAngleLayer::SetAngleMode(TRSAngleMode Value) {
     if (Value == fAngleMode)
         return;

@@ -102,6 +102,9 @@ class TRSAngleLayer : public TRSLayer {
         return f;
     }
     bool CreatesWithKeptRatio() const override { return false; }
+    // The three points and the label's decimals (the label's font is the layer's).
+    TRSLayerDrawnForm DrawnForm() override;
+    void SetDrawnForm(const TRSLayerDrawnForm& Form) override;
 
     // ---- label ----
     // "%s" takes the angle.

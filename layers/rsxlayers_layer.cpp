@@ -610,6 +610,25 @@ void TRSLayer::SetGroupIndex(int32_t Value) {
     LayerChange(false);
 }
 
+TRSLayerDrawnForm TRSLayer::DrawnForm() {
+    TRSLayerDrawnForm F;
+    IRSPointPath* P = PointPath();
+    if (P == nullptr)
+        return F;
+    // The points in range units placed in the box.
+    F.IsPath = true;
+    const int32_t N = P->PointCount();
+    const double W = Width(), H = Height();
+    F.PathPoints.reserve(static_cast<size_t>(std::max(N, 0)));
+    for (int32_t i = 0; i < N; ++i) {
+        const TPoint R = P->GetPoint(i, TRSPointBase::rspbRange);
+        F.PathPoints.push_back(TPoint{static_cast<int32_t>(Round(PosX() + R.X * W / 1000.0)),
+                                      static_cast<int32_t>(Round(PosY() + R.Y * H / 1000.0))});
+    }
+    F.PathClosed = P->PolylineClosed();
+    return F;
+}
+
 void TRSLayer::SetRulerMode(TRSRulerMode Value) {
     if (Value == fRulerMode)
         return;

@@ -141,6 +141,50 @@ struct TRSLayerCommandFacts {
     bool MeasuresAngle = false;
 };
 
+// A layer's drawn form in the terms a drawing of separate objects shares with it: what
+// TRSLayer::DrawnForm reads of a layer and SetDrawnForm gives it back. A kind marks the parts it
+// has and fills them, and takes back the marked parts it has; the rest keep these values.
+// Points are pixels of the view's image. What every kind keeps (box, colours, border, fill,
+// ruler settings, the font of a text or label, RS_Font) is the base's and not repeated here.
+struct TRSLayerDrawnForm {
+    // An outline shape filling the box.
+    bool HasShape = false;
+    TRSShape Shape = TRSShape::rssRectangle;
+    // One segment: its ends, the shapes drawn at them and their size.
+    bool IsSegment = false;
+    TPoint SegmentStart{}, SegmentEnd{};
+    TRSLineEndShape StartShape = TRSLineEndShape::rsesNone;
+    TRSLineEndShape EndShape = TRSLineEndShape::rsesNone;
+    int32_t EndShapeSize = 0;
+    // The segment's label: where it shows, its fill (clNone: none) and whether a border of
+    // LabelShape is drawn about it (read: it has a width and a colour; given back false, the
+    // border's width becomes 0). Its text is Text.
+    TRSLineLabelPos LabelPosition = TRSLineLabelPos::rslpHide;
+    TColor LabelFill = clNone;
+    bool LabelBorder = false;
+    TRSShape LabelShape = TRSShape::rssRectangle;
+    // A text box: whether its box follows its text.
+    bool IsTextBox = false;
+    bool AutoSize = false;
+    // The text of a text box or of a segment's label, its alignment, and whether a person may
+    // not edit it.
+    std::string Text;
+    TRSAlignment TextAlignment = TRSAlignment::rsjLeft;
+    bool ReadOnly = false;
+    // A path of points, closed or open. Given back the box follows the points, or with IsArc
+    // the path becomes an arc of its box: from ArcStart sweeping ArcSweep, in degrees.
+    bool IsPath = false;
+    std::vector<TPoint> PathPoints;
+    bool PathClosed = false;
+    bool IsArc = false;
+    double ArcStart = 0, ArcSweep = 0;
+    // An angle measure: its three points and the decimals its label shows.
+    bool MeasuresAngle = false;
+    std::array<TPoint, 3> AnglePoints{};
+    int32_t LabelDecimalPlaces = 0;
+    friend bool operator==(const TRSLayerDrawnForm&, const TRSLayerDrawnForm&) = default;
+};
+
 class IRSInPlaceText;
 class TRSLayerRecordIO;
 template <class Owner> struct TRSFieldInfo;
@@ -274,6 +318,13 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual IRSPointPath* PointPath() { return nullptr; }
     // What the layer property commands read of the kind (see TRSLayerCommandFacts).
     virtual TRSLayerCommandFacts CommandFacts() const { return {}; }
+    // The layer's drawn form (see TRSLayerDrawnForm); the base fills the path of a layer that
+    // is one (PointPath). SetDrawnForm gives the layer the marked parts of Form it has.
+    virtual TRSLayerDrawnForm DrawnForm();
+    virtual void SetDrawnForm(const TRSLayerDrawnForm& Form) { (void)Form; }
+    // Sizes the layer to what it holds (a text box to its text), only ever larger with
+    // EnlargeOnly; nothing for a kind whose box is what it holds.
+    virtual void SizeToContent(bool EnlargeOnly) { (void)EnlargeOnly; }
     // The groups of commands the toolbars and menus offer for this layer (those of its kind).
     virtual TRSLayerCommandGroups CommandGroups() const { return LayerKindCommandGroups(Kind()); }
     // One step of placing a new layer's points (client pixels): Start is the first press,

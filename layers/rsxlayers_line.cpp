@@ -794,4 +794,44 @@ TRSLayerCommandFacts TRSLineLayer::CommandFacts() const {
     return f;
 }
 
+TRSLayerDrawnForm TRSLineLayer::DrawnForm() {
+    TRSLayerDrawnForm F = TRSLayer::DrawnForm();
+    F.IsSegment = true;
+    ApplyPendingRotate();
+    TRSLineIPoints Pts;
+    GetPointEx(Pts, TRSPointBase::rspbBitmap);
+    F.SegmentStart = Pts[0];
+    F.SegmentEnd = Pts[1];
+    F.StartShape = fStartShape;
+    F.EndShape = fEndShape;
+    F.EndShapeSize = fShapeSize;
+    F.LabelPosition = fLabelPosition;
+    F.LabelFill = LabelFillColor();
+    F.LabelBorder = LabelBorderWidth() != 0 && LabelBorderColor() != clNone;
+    F.LabelShape = fLabelShape;
+    F.Text = fLabelText;
+    F.TextAlignment = fLabelAlignment;
+    F.ReadOnly = fReadOnly;
+    return F;
+}
+
+void TRSLineLayer::SetDrawnForm(const TRSLayerDrawnForm& Form) {
+    if (!Form.IsSegment)
+        return;
+    SetPoints(Form.SegmentStart.X, Form.SegmentStart.Y, Form.SegmentEnd.X, Form.SegmentEnd.Y,
+              TRSPointBase::rspbBitmap, false, false);
+    SetLabelFillColor(Form.LabelFill);
+    if (Form.LabelBorder)
+        SetLabelShape(Form.LabelShape);
+    else
+        SetLabelBorderWidth(0);
+    SetLabelText(Form.Text);
+    SetLabelAlignment(Form.TextAlignment);
+    SetLabelPosition(Form.LabelPosition);
+    SetReadOnly(Form.ReadOnly);
+    SetStartShape(Form.StartShape);
+    SetEndShape(Form.EndShape);
+    SetShapeSize(Form.EndShapeSize);
+}
+
 } // namespace rs

@@ -164,6 +164,9 @@ class TRSLineLayer : public TRSLayer, private IRSInPlaceText {
     TFont& LabelFont() { return *fFont; }
     IRSInPlaceText* InPlaceText() override { return this; }
     TRSLayerCommandFacts CommandFacts() const override;
+    // The segment with its ends and label (the label's font is the layer's).
+    TRSLayerDrawnForm DrawnForm() override;
+    void SetDrawnForm(const TRSLayerDrawnForm& Form) override;
     void SetLabelFont(const TFont& Value);
     TRSCanvasTextStyling& LabelTextStyling() { return *fTextStyling; }
     void SetLabelTextStyling(const TRSCanvasTextStyling& Value);

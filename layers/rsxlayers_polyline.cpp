@@ -416,6 +416,24 @@ void TRSPolylineLayer::ClearAllPoints() {
     LayerChange(true);
 }
 
+void TRSPolylineLayer::SetDrawnForm(const TRSLayerDrawnForm& Form) {
+    if (!Form.IsPath)
+        return;
+    ClearAllPoints();
+    if (Form.IsArc) {
+        SetPoints(Form.ArcStart, Form.ArcSweep, 0);
+        return;
+    }
+    // The box follows the points: the box the layer has applies to no point.
+    Update();
+    const bool Auto = fAutoSize;
+    SetAutoSize(true);
+    SetPoints(Form.PathPoints, TRSPointBase::rspbBitmap);
+    Update();
+    SetAutoSize(Auto);
+    SetPolylineClosed(Form.PathClosed);
+}
+
 // ---------------------------------------------------------------------------
 // Box and points in line
 

@@ -111,6 +111,8 @@ class TRSPolylineLayer : public TRSLayer, public IRSPointPath {
     bool DrawnPointsClosed() const override { return fPolylineClosed; }
     bool EditsByPoints() const override { return true; }
     IRSPointPath* PointPath() override { return this; }
+    // Takes back the path (its box then follows the points) or an arc of the box.
+    void SetDrawnForm(const TRSLayerDrawnForm& Form) override;
     void MovePoint(int32_t Index, const TPoint& Client, const TPoint&, bool SnapAngles) override {
         SetPoint(Index, Client.X, Client.Y, TRSPointBase::rspbClientArea, SnapAngles);
     }

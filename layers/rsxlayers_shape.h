@@ -32,6 +32,17 @@ class TRSShapeLayer : public TRSLayer {
         Value = fShape;
         return true;
     }
+    // The shape; given back it takes Form's shape.
+    TRSLayerDrawnForm DrawnForm() override {
+        TRSLayerDrawnForm F = TRSLayer::DrawnForm();
+        F.HasShape = true;
+        F.Shape = fShape;
+        return F;
+    }
+    void SetDrawnForm(const TRSLayerDrawnForm& Form) override {
+        if (Form.HasShape)
+            SetShape(Form.Shape);
+    }
     double RulerValue(TRSRulerAspect Aspect) override;
     // The shape's English name, while the messages are in English.
     bool KindNameDescription(std::string& Name) override;

@@ -955,4 +955,23 @@ TRSLayerCommandFacts TRSTextLayer::CommandFacts() const {
     return f;
 }
 
+TRSLayerDrawnForm TRSTextLayer::DrawnForm() {
+    TRSLayerDrawnForm F = TRSLayer::DrawnForm();
+    F.IsTextBox = true;
+    F.Text = fText;
+    F.AutoSize = fAutoSize;
+    F.ReadOnly = fReadOnly;
+    F.TextAlignment = fAlignment;
+    return F;
+}
+
+void TRSTextLayer::SetDrawnForm(const TRSLayerDrawnForm& Form) {
+    if (!Form.IsTextBox)
+        return;
+    SetText(Form.Text);
+    SetAutoSize(Form.AutoSize);
+    SetReadOnly(Form.ReadOnly);
+    SetAlignment(Form.TextAlignment);
+}
+
 } // namespace rs

@@ -73,6 +73,11 @@ class TRSTextLayer : public TRSLayer, private IRSInPlaceText {
     void StyleAsMeasureLabel(TColor Color, int32_t FontHeight, TRSShape Border) override;
     IRSInPlaceText* InPlaceText() override { return this; }
     TRSLayerCommandFacts CommandFacts() const override;
+    // The text box: its text, alignment, sizing and whether it is read only (the font is the
+    // layer's).
+    TRSLayerDrawnForm DrawnForm() override;
+    void SetDrawnForm(const TRSLayerDrawnForm& Form) override;
+    void SizeToContent(bool EnlargeOnly) override { SizeToText(EnlargeOnly); }
     bool ConvertsToPolyline() const override { return true; }
     // Alignment, layout and formatting besides the font changes of every layer.
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;

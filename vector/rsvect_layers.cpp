@@ -35,9 +35,11 @@ TRect DrawnBounds(const TRSVObject& O) {
     return TRect(std::min(O.x1, O.x2), std::min(O.y1, O.y2), std::max(O.x1, O.x2), std::max(O.y1, O.y2));
 }
 
-void FontToLayer(const TRSVObject& O, TFont& F, bool HeightAsSize) {
-    if (!O.LogFont)
+// The object's font on the layer's font (a layer without one takes none).
+void FontToLayer(const TRSVObject& O, TFont* Layer, bool HeightAsSize) {
+    if (!O.LogFont || Layer == nullptr)
         return;
+    TFont& F = *Layer;
     const TLogFontW& L = *O.LogFont;
     const std::u16string Face(L.lfFaceName,
                               std::find(std::begin(L.lfFaceName), std::end(L.lfFaceName), u'\0'));
@@ -50,6 +52,13 @@ void FontToLayer(const TRSVObject& O, TFont& F, bool HeightAsSize) {
     }
     F.SetStyle(LogFontToFontStyles(&L));
     F.SetColor(O.PenColor);
+}
+
+// The font of a layer's text or label (a default font for a kind without one).
+const TFont& LayerFont(TRSLayer& L) {
+    static const TFont None;
+    const TFont* F = L.RS_Font();
+    return F != nullptr ? *F : None;
 }
 
 TLogFontW LayerFontToLog(const TFont& F, const std::optional<TLogFontW>& Base) {
@@ -105,65 +114,57 @@ bool LayerKindOf(TRSVObjectKind K, TRSLayerKind& L) {
     }
 }
 
-// A line, ruler or line label's own fields on its line layer: its two points in bitmap pixels,
-// its label (text, font, fill, border, place) and its ends.
-void LineToLayer(const TRSVObject& O, TRSLineLayer& Ln) {
+// A line, ruler or line label as the drawn form of its line layer: its two points in bitmap
+// pixels, its label (text, fill, border, place) and its ends. The font and the ruler's
+// settings are the layer's own.
+TRSLayerDrawnForm LineForm(const TRSVObject& O) {
     const bool Ruler = O.Kind == rskRULER;
-    Ln.SetPoints(O.x1, O.y1, O.x2, O.y2, TRSPointBase::rspbBitmap, false, false);
-    Ln.SetLabelFillColor(O.LabelBrushStyle == TBrushStyle::bsClear ? clNone : O.LabelBrushColor);
-    switch (O.LabelBorder) {
-    case TRSLabelBorder::rslNone:
-        Ln.SetLabelBorderWidth(0);
-        break;
-    case TRSLabelBorder::rslRectangle:
-        Ln.SetLabelShape(TRSShape::rssRectangle);
-        break;
-    case TRSLabelBorder::rslRoundRect:
-        Ln.SetLabelShape(TRSShape::rssRoundRect);
-        break;
-    case TRSLabelBorder::rslEllipse:
-        Ln.SetLabelShape(TRSShape::rssEllipse);
-        break;
-    }
-    FontToLayer(O, Ln.LabelFont(), false);
-    Ln.SetRulerMode(Ruler ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone);
-    Ln.SetLabelText(O.Text ? UTF16ToUTF8(*O.Text) : std::string());
-    Ln.SetLabelAlignment(O.TextAlign);
-    if (Ruler)
-        Ln.SetLabelPosition(TRSLineLabelPos::rslpBelow);
-    else if (O.Kind == rskLINELABEL)
-        Ln.SetLabelPosition(O.LabelPosition == TRSLabelPos::rslBegin ? TRSLineLabelPos::rslpAtStart
-                                                                     : TRSLineLabelPos::rslpAtEnd);
+    TRSLayerDrawnForm F;
+    F.IsSegment = true;
+    F.SegmentStart = TPoint{O.x1, O.y1};
+    F.SegmentEnd = TPoint{O.x2, O.y2};
+    F.LabelFill = O.LabelBrushStyle == TBrushStyle::bsClear ? clNone : O.LabelBrushColor;
+    F.LabelBorder = O.LabelBorder != TRSLabelBorder::rslNone;
+    if (O.LabelBorder == TRSLabelBorder::rslRoundRect)
+        F.LabelShape = TRSShape::rssRoundRect;
+    else if (O.LabelBorder == TRSLabelBorder::rslEllipse)
+        F.LabelShape = TRSShape::rssEllipse;
     else
-        Ln.SetLabelPosition(TRSLineLabelPos::rslpHide);
+        F.LabelShape = TRSShape::rssRectangle;
+    F.Text = O.Text ? UTF16ToUTF8(*O.Text) : std::string();
+    F.TextAlignment = O.TextAlign;
     if (Ruler)
-        Ln.SetRulerUnits(O.RulerUnit);
-    Ln.SetReadOnly(!O.TextEditable);
-    Ln.SetStartShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.BeginShape));
-    Ln.SetEndShape(Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.EndShape));
-    Ln.SetShapeSize(O.ShapeHeight);
+        F.LabelPosition = TRSLineLabelPos::rslpBelow;
+    else if (O.Kind == rskLINELABEL)
+        F.LabelPosition = O.LabelPosition == TRSLabelPos::rslBegin ? TRSLineLabelPos::rslpAtStart
+                                                                   : TRSLineLabelPos::rslpAtEnd;
+    else
+        F.LabelPosition = TRSLineLabelPos::rslpHide;
+    F.ReadOnly = !O.TextEditable;
+    F.StartShape = Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.BeginShape);
+    F.EndShape = Ruler ? TRSLineEndShape::rsesBar : ArrowToEnd(O.EndShape);
+    F.EndShapeSize = O.ShapeHeight;
+    return F;
 }
 
 // An arc's sweep or a polyline's points (Pts: placed, in bitmap pixels; the layer's box then
-// follows them) on a polyline layer.
-void PolylineToLayer(const TRSVObject& O, const std::vector<TPoint>& Pts, TRSPolylineLayer& P) {
-    P.ClearAllPoints();
+// follows them) as the drawn form of a polyline layer.
+TRSLayerDrawnForm PathForm(const TRSVObject& O, std::vector<TPoint> Pts) {
+    TRSLayerDrawnForm F;
+    F.IsPath = true;
     if (O.Kind == rskARC) {
         const double d1 = RadToDeg(O.a1), d2 = RadToDeg(O.a2);
         double Sweep = d1 + 360 - d2;
         if (Sweep >= 360)
             Sweep -= 360;
-        P.SetPoints(-d1, Sweep, 0);
+        F.IsArc = true;
+        F.ArcStart = -d1;
+        F.ArcSweep = Sweep;
     } else {
-        // A polyline layer fits its points to its box: the box follows the points here.
-        P.Update(); // the box set above applies to no point
-        const bool Auto = P.AutoSize();
-        P.SetAutoSize(true);
-        P.SetPoints(Pts, TRSPointBase::rspbBitmap);
-        P.Update();
-        P.SetAutoSize(Auto);
-        P.SetPolylineClosed(O.PolyClosed);
+        F.PathPoints = std::move(Pts);
+        F.PathClosed = O.PolyClosed;
     }
+    return F;
 }
 
 // What every layer gives its object: the style from its flags, transparency, blending, name,
@@ -201,67 +202,64 @@ void LayerFieldsToObject(TRSLayer& L, TRSVObject& O) {
     O.softShadow.Assign(L.SoftShadow());
 }
 
-// A line layer's label and ends on a line, ruler (K) or line label.
-void LayerToLine(TRSLineLayer& Ln, TRSVObjectKind K, TRSVObject& O) {
-    if (Ln.LabelFillColor() == clNone) {
+// A segment's label and ends on a line, ruler (K) or line label; Font is its label's.
+void SegmentToLine(const TRSLayerDrawnForm& F, const TFont& Font, TRSVObjectKind K, TRSVObject& O) {
+    if (F.LabelFill == clNone) {
         O.LabelBrushStyle = TBrushStyle::bsClear;
     } else {
         O.LabelBrushStyle = TBrushStyle::bsSolid;
-        O.LabelBrushColor = Ln.LabelFillColor();
+        O.LabelBrushColor = F.LabelFill;
     }
-    if (Ln.LabelBorderWidth() == 0 || Ln.LabelBorderColor() == clNone)
+    if (!F.LabelBorder)
         O.LabelBorder = TRSLabelBorder::rslNone;
-    else if (Ln.LabelShape() == TRSShape::rssEllipse)
+    else if (F.LabelShape == TRSShape::rssEllipse)
         O.LabelBorder = TRSLabelBorder::rslEllipse;
-    else if (Ln.LabelShape() == TRSShape::rssRoundRect)
+    else if (F.LabelShape == TRSShape::rssRoundRect)
         O.LabelBorder = TRSLabelBorder::rslRoundRect;
     else
         O.LabelBorder = TRSLabelBorder::rslRectangle;
-    O.LogFont = LayerFontToLog(Ln.LabelFont(), O.LogFont);
-    O.Text = UTF8ToUTF16(Ln.LabelText());
-    O.TextAlign = Ln.LabelAlignment();
+    O.LogFont = LayerFontToLog(Font, O.LogFont);
+    O.Text = UTF8ToUTF16(F.Text);
+    O.TextAlign = F.TextAlignment;
     if (K == rskRULER)
         O.RulerType = TRSVRulerType::rsrtQuoteCenter;
-    else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtStart)
+    else if (F.LabelPosition == TRSLineLabelPos::rslpAtStart)
         O.LabelPosition = TRSLabelPos::rslBegin;
-    else if (Ln.LabelPosition() == TRSLineLabelPos::rslpAtEnd)
+    else if (F.LabelPosition == TRSLineLabelPos::rslpAtEnd)
         O.LabelPosition = TRSLabelPos::rslEnd;
-    O.TextEditable = !Ln.ReadOnly();
-    O.BeginShape = EndToArrow(Ln.StartShape());
-    O.EndShape = EndToArrow(Ln.EndShape());
-    O.ShapeHeight = Ln.ShapeSize();
+    O.TextEditable = !F.ReadOnly;
+    O.BeginShape = EndToArrow(F.StartShape);
+    O.EndShape = EndToArrow(F.EndShape);
+    O.ShapeHeight = F.EndShapeSize;
 }
 
-// The object kind a layer becomes (K), by what the layer is rather than by its class: an image,
-// an outline shape (ellipses, rectangles and rounded rectangles only), one segment (a ruler
-// when it measures with its label above or below it, a line label when its label shows, else
-// a line), a path of points, a text box, an angle measure. False for a layer that becomes
-// none, and for an image layer unless IncludeImageLayers.
-bool ObjectKindOf(TRSLayer& L, bool IncludeImageLayers, TRSVObjectKind& K) {
-    TRSShape Shape = TRSShape::rssRectangle;
-    TPoint A, B;
-    const TRSLayerCommandFacts F = L.CommandFacts();
+// The object kind a layer of drawn form F becomes (K), by what the layer is rather than by its
+// class: an image, an outline shape (ellipses, rectangles and rounded rectangles only), one
+// segment (a ruler when it measures with its label above or below it, a line label when its
+// label shows, else a line), a path of points, a text box, an angle measure. False for a
+// layer that becomes none, and for an image layer unless IncludeImageLayers.
+bool ObjectKindOf(TRSLayer& L, const TRSLayerDrawnForm& F, bool IncludeImageLayers, TRSVObjectKind& K) {
     if (L.IsImage()) {
         if (!IncludeImageLayers)
             return false;
         K = rskBITMAP;
-    } else if (L.GetOutlineShape(Shape)) {
-        if (Shape == TRSShape::rssEllipse)
+    } else if (F.HasShape) {
+        if (F.Shape == TRSShape::rssEllipse)
             K = rskELLIPSE;
-        else if (Shape == TRSShape::rssRectangle || Shape == TRSShape::rssRoundRect)
+        else if (F.Shape == TRSShape::rssRectangle || F.Shape == TRSShape::rssRoundRect)
             K = rskBOX;
         else
             return false;
-    } else if (L.SegmentEnds(A, B)) {
+    } else if (F.IsSegment) {
         const TRSLineLabelPos P = F.LabelPosition;
         if (L.RulerMode() == TRSRulerMode::rsrmLabel &&
             (P == TRSLineLabelPos::rslpAbove || P == TRSLineLabelPos::rslpBelow))
             K = rskRULER;
-        else if (!F.LabelText.empty() && P != TRSLineLabelPos::rslpHide)
+        else if (!F.Text.empty() && P != TRSLineLabelPos::rslpHide)
             K = rskLINELABEL;
         else
             K = rskLINE;
-    } else if (L.PointPath() != nullptr) {
+    } else if (F.IsPath) {
         K = rskPOLYLINE;
     } else if (F.IsTextBox) {
         K = rskTEXT;
@@ -364,50 +362,55 @@ bool TRastrumVect::ObjectToLayer(int32_t hobj, TRastrumView& Dest) {
     L.SetFillColor(O.BrushStyle == TBrushStyle::bsClear ? clNone : O.BrushColor);
     L.SoftShadow().Assign(O.softShadow);
 
+    // The font of a text or label first, then the drawn form of the kind.
+    TRSLayerDrawnForm F;
     switch (Kind) {
     case TRSLayerKind::rslkImage:
         L.SetBorderWidth(O.BitmapBorder ? std::min(1, O.PenWidth) : 0);
-        break;
+        return true;
     case TRSLayerKind::rslkShape:
-        static_cast<TRSShapeLayer&>(L).SetShape(O.Kind == rskBOX ? TRSShape::rssRectangle
-                                                                 : TRSShape::rssEllipse);
-        break;
+        F.HasShape = true;
+        F.Shape = O.Kind == rskBOX ? TRSShape::rssRectangle : TRSShape::rssEllipse;
+        L.SetDrawnForm(F);
+        return true;
     case TRSLayerKind::rslkLine:
-        LineToLayer(O, static_cast<TRSLineLayer&>(L));
-        break;
+        FontToLayer(O, L.RS_Font(), false);
+        L.SetRulerMode(O.Kind == rskRULER ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone);
+        L.SetDrawnForm(LineForm(O));
+        if (O.Kind == rskRULER)
+            L.SetRulerUnits(O.RulerUnit);
+        return true;
     case TRSLayerKind::rslkPolyline: {
         std::vector<TPoint> Pts(static_cast<size_t>(O.PolyPointsCount()));
         for (int32_t i = 0; i < O.PolyPointsCount(); ++i)
             Pts[static_cast<size_t>(i)] = fStore.GetObjPolylinePoints(hobj, i);
-        PolylineToLayer(O, Pts, static_cast<TRSPolylineLayer&>(L));
-        break;
+        L.SetDrawnForm(PathForm(O, std::move(Pts)));
+        return true;
     }
-    case TRSLayerKind::rslkAngle: {
-        auto& A = static_cast<TRSAngleLayer&>(L);
-        const TPoint Pts[3] = {O.AnglePoints[0], O.AnglePoints[1], O.AnglePoints[2]};
-        A.SetPoints(Pts, TRSPointBase::rspbBitmap);
-        FontToLayer(O, A.LabelFont(), true);
-        A.SetLabelDecimalPlaces(FloatDigits);
-        break;
-    }
-    case TRSLayerKind::rslkText: {
-        auto& T = static_cast<TRSTextLayer&>(L);
-        FontToLayer(O, T.Font(), false);
-        T.SetText(O.Text ? UTF16ToUTF8(*O.Text) : std::string());
-        T.SetAutoSize(O.TextAutoSize);
-        T.SetReadOnly(!O.TextEditable);
-        T.SetAlignment(O.TextAlign);
+    case TRSLayerKind::rslkAngle:
+        FontToLayer(O, L.RS_Font(), true);
+        F.MeasuresAngle = true;
+        std::copy(std::begin(O.AnglePoints), std::end(O.AnglePoints), F.AnglePoints.begin());
+        F.LabelDecimalPlaces = FloatDigits;
+        L.SetDrawnForm(F);
+        return true;
+    case TRSLayerKind::rslkText:
+        FontToLayer(O, L.RS_Font(), false);
+        F.IsTextBox = true;
+        F.Text = O.Text ? UTF16ToUTF8(*O.Text) : std::string();
+        F.AutoSize = O.TextAutoSize;
+        F.ReadOnly = !O.TextEditable;
+        F.TextAlignment = O.TextAlign;
+        L.SetDrawnForm(F);
         if (O.Kind == rskMEMO)
-            T.SetBorderColor(O.MemoBorderStyle == TPenStyle::psClear ? clNone : O.MemoBorderColor);
-        T.SetWidth(W);
-        T.SetHeight(H);
-        T.SizeToText(true);
-        break;
-    }
+            L.SetBorderColor(O.MemoBorderStyle == TPenStyle::psClear ? clNone : O.MemoBorderColor);
+        L.SetWidth(W);
+        L.SetHeight(H);
+        L.SizeToContent(true);
+        return true;
     default:
-        break;
+        return true;
     }
-    return true;
 }
 
 int32_t TRastrumVect::CopyAllLayersFrom(TRastrumView& Src, bool IncludeLayer0, bool IncludeImageLayers) {
@@ -431,19 +434,18 @@ int32_t TRastrumVect::CopyAllLayersFrom(TRastrumView& Src, bool IncludeLayer0, b
 
 int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
     TRSVObjectKind K = rskNONE;
-    if (!ObjectKindOf(L, IncludeImageLayers, K))
+    const TRSLayerDrawnForm F = L.DrawnForm();
+    if (!ObjectKindOf(L, F, IncludeImageLayers, K))
         return -1;
     const int32_t h = fStore.AddNewObject(false);
     fStore.GetObjRecord(h).Kind = K;
     {
         TRSVObject& O = fStore.GetObjRecord(h);
         if (K == rskLINE || K == rskRULER || K == rskLINELABEL) {
-            TRSLineIPoints Pts;
-            static_cast<TRSLineLayer&>(L).GetPointEx(Pts, TRSPointBase::rspbBitmap);
-            O.x1 = Pts[0].X;
-            O.y1 = Pts[0].Y;
-            O.x2 = Pts[1].X;
-            O.y2 = Pts[1].Y;
+            O.x1 = F.SegmentStart.X;
+            O.y1 = F.SegmentStart.Y;
+            O.x2 = F.SegmentEnd.X;
+            O.y2 = F.SegmentEnd.Y;
         } else if (K != rskANGLE) {
             O.x1 = L.PosX();
             O.y1 = L.PosY();
@@ -467,43 +469,32 @@ int32_t TRastrumVect::LayerToObject(TRSLayer& L, bool IncludeImageLayers) {
     case rskLINE:
     case rskLINELABEL:
     case rskRULER: {
-        auto& Ln = static_cast<TRSLineLayer&>(L);
         TRSVObject& O = fStore.GetObjRecord(h);
-        LayerToLine(Ln, K, O);
+        SegmentToLine(F, LayerFont(L), K, O);
         if (K == rskRULER) {
-            O.RulerUnit = Ln.RulerUnits();
+            O.RulerUnit = L.RulerUnits();
             FloatDigits = GetGlobalSettings()->MeasureDecimalPlaces();
         }
         break;
     }
-    case rskPOLYLINE: {
-        IRSPointPath& P = *L.PointPath();
-        const int32_t N = P.PointCount();
-        const double W = L.Width(), Hh = L.Height();
-        for (int32_t i = 0; i < N; ++i) {
-            const TPoint R = P.GetPoint(i, TRSPointBase::rspbRange);
-            fStore.AddPolyLinePoint(h, static_cast<int32_t>(Round(L.PosX() + R.X * W / 1000.0)),
-                                    static_cast<int32_t>(Round(L.PosY() + R.Y * Hh / 1000.0)));
-        }
-        fStore.GetObjRecord(h).PolyClosed = P.PolylineClosed();
+    case rskPOLYLINE:
+        for (const TPoint& P : F.PathPoints)
+            fStore.AddPolyLinePoint(h, P.X, P.Y);
+        fStore.GetObjRecord(h).PolyClosed = F.PathClosed;
         break;
-    }
-    case rskANGLE: {
-        TRSAnglePoints Pts;
-        static_cast<TRSAngleLayer&>(L).GetPointEx(Pts, TRSPointBase::rspbBitmap);
-        fStore.SetObjAnglePoints(h, std::vector<TPoint>(Pts.begin(), Pts.end()));
+    case rskANGLE:
+        fStore.SetObjAnglePoints(h, std::vector<TPoint>(F.AnglePoints.begin(), F.AnglePoints.end()));
         break;
-    }
     case rskTEXT: {
-        auto& T = static_cast<TRSTextLayer&>(L);
         TRSVObject& O = fStore.GetObjRecord(h);
-        O.LogFont = LayerFontToLog(T.Font(), O.LogFont);
-        O.PenColor = T.Font().Color();
-        O.Text = UTF8ToUTF16(T.Text());
-        O.TextAutoSize = T.AutoSize();
-        O.TextEditable = !T.ReadOnly();
-        O.TextAlign = T.Alignment();
-        T.SizeToText(true);
+        const TFont& Font = LayerFont(L);
+        O.LogFont = LayerFontToLog(Font, O.LogFont);
+        O.PenColor = Font.Color();
+        O.Text = UTF8ToUTF16(F.Text);
+        O.TextAutoSize = F.AutoSize;
+        O.TextEditable = !F.ReadOnly;
+        O.TextAlign = F.TextAlignment;
+        L.SizeToContent(true);
         break;
     }
     default:
