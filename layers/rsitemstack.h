@@ -125,6 +125,25 @@ template <class TItem> class TRSItemStack {
         return out;
     }
 
+    // ---- selection order ----
+    // The order in which items were selected, by identity, each at most once: for a family
+    // whose items ask their stack whether they are selected and whose users see the order
+    // (vector objects). A family that keeps selected flags of its own leaves it empty.
+    const std::vector<uint64_t>& SelectionOrder() const { return fSelectionOrder; }
+    bool InSelectionOrder(uint64_t Identity) const {
+        return std::find(fSelectionOrder.begin(), fSelectionOrder.end(), Identity) != fSelectionOrder.end();
+    }
+    // Appends Identity unless it is in the order already; true when it was appended.
+    bool AddToSelectionOrder(uint64_t Identity) {
+        if (InSelectionOrder(Identity))
+            return false;
+        fSelectionOrder.push_back(Identity);
+        return true;
+    }
+    // Takes Identity out of the order; true when it was in it.
+    bool RemoveFromSelectionOrder(uint64_t Identity) { return std::erase(fSelectionOrder, Identity) != 0; }
+    void ClearSelectionOrder() { fSelectionOrder.clear(); }
+
     // ---- insertion, removal, arrangement ----
     // Where an item inserted at Position goes: below an item that rides on another (it
     // would come between the rider and its owner), and above the bottom unless it may lie
@@ -168,10 +187,11 @@ template <class TItem> class TRSItemStack {
         while (this->Count() > Count)
             Remove(this->Count() - 1);
     }
-    // Empties the stack; no item is current.
+    // Empties the stack; no item is current, none is selected.
     void Clear() {
         fItems.clear();
         fCurrent = -1;
+        fSelectionOrder.clear();
     }
 
     // What an arrangement of Target (an index, or kStackSelectedItems) to NewIndex (an
@@ -316,6 +336,7 @@ template <class TItem> class TRSItemStack {
 
     TList fItems;
     int32_t fCurrent = 0;
+    std::vector<uint64_t> fSelectionOrder;
 };
 
 } // namespace rs

@@ -344,7 +344,7 @@ void TRSVObjectStore::RemoveObject(int32_t hobj) {
     if (hobj == RSV_ALLSELECTED) {
         // Every object selected now, in selection order: removing one takes its group out of
         // the selection, and the other members go all the same.
-        const std::vector<int32_t> Selected = fSelObj;
+        const std::vector<int32_t> Selected = SelObjects();
         for (const int32_t h : Selected)
             if (h < HeapCount() && !IsDeadObject(h))
                 RemoveOneObject(h);
@@ -362,7 +362,6 @@ void TRSVObjectStore::RemoveAllObjects(bool MakeUndo) {
     std::unique_ptr<TRSBitmap> Keep;
     if (fNewObj.BitmapIdx >= 0 && fNewObj.BitmapIdx < BitmapSlotCount())
         Keep = std::move(fBitmaps[static_cast<size_t>(fNewObj.BitmapIdx)].fBitmap);
-    fSelObj.clear();
     fOrder.Clear();
     fHandles.clear();
     fRemoved.clear();
@@ -447,7 +446,7 @@ void TRSVObjectStore::MoveInOrder(int32_t hobj, int32_t refobj, bool Above) {
 
 void TRSVObjectStore::MoveObjects(int32_t hobj, int32_t refobj, bool Above) {
     if (hobj == RSV_ALLSELECTED) {
-        for (const int32_t h : std::vector<int32_t>(fSelObj))
+        for (const int32_t h : SelObjects())
             MoveInOrder(h, refobj, Above);
     } else {
         MoveInOrder(ResolveLast(hobj), refobj, Above);
@@ -461,25 +460,21 @@ void TRSVObjectStore::MoveObjects(int32_t hobj, int32_t refobj, bool Above) {
 void TRSVObjectStore::AddToSelection(int32_t hobj, bool withGroup) {
     const int32_t h = ResolveLast(hobj);
     const TRSVObject& O = GetObjRecord(h);
-    if (O.Style.Contains(TRSVStyleItem::rsvsSelectable) && !IsSelObject(h))
-        fSelObj.push_back(h);
+    if (O.Style.Contains(TRSVStyleItem::rsvsSelectable))
+        fOrder.AddToSelectionOrder(IdentityOf(h));
     if (withGroup && O.GroupIndex != 0) {
         for (const int32_t m : Objects()) {
-            if (m == h || IsSelObject(m))
-                continue;
             const TRSVObject& M = GetObjRecord(m);
-            if (M.GroupIndex == O.GroupIndex && M.Style.Contains(TRSVStyleItem::rsvsSelectable))
-                fSelObj.push_back(m);
+            if (m != h && M.GroupIndex == O.GroupIndex && M.Style.Contains(TRSVStyleItem::rsvsSelectable))
+                fOrder.AddToSelectionOrder(IdentityOf(m));
         }
     }
 }
 
 void TRSVObjectStore::RemoveFromSelection(int32_t hobj, bool withGroup) {
     const int32_t h = ResolveLast(hobj);
-    auto It = std::find(fSelObj.begin(), fSelObj.end(), h);
-    if (It == fSelObj.end())
+    if (!fOrder.RemoveFromSelectionOrder(IdentityOf(h)))
         return;
-    fSelObj.erase(It);
     const TRSVObject& O = GetObjRecord(h);
     if (withGroup && O.GroupIndex != 0) {
         for (const int32_t m : Objects()) {
@@ -488,10 +483,8 @@ void TRSVObjectStore::RemoveFromSelection(int32_t hobj, bool withGroup) {
             const TRSVObject& M = GetObjRecord(m);
             if (M.GroupIndex != O.GroupIndex || !M.Style.Contains(TRSVStyleItem::rsvsSelectable))
                 continue;
-            if (auto Mi = std::find(fSelObj.begin(), fSelObj.end(), m); Mi != fSelObj.end()) {
-                fSelObj.erase(Mi);
+            if (fOrder.RemoveFromSelectionOrder(IdentityOf(m)))
                 H().VectSelectObject();
-            }
         }
     }
     H().VectSelectObject();
@@ -510,8 +503,15 @@ void TRSVObjectStore::AddSelObject(int32_t hobj) {
 }
 
 bool TRSVObjectStore::IsSelObject(int32_t hobj) const {
-    const int32_t h = ResolveLast(hobj);
-    return std::find(fSelObj.begin(), fSelObj.end(), h) != fSelObj.end();
+    return fOrder.InSelectionOrder(IdentityOf(ResolveLast(hobj)));
+}
+
+std::vector<int32_t> TRSVObjectStore::SelObjects() const {
+    std::vector<int32_t> Handles;
+    Handles.reserve(fOrder.SelectionOrder().size());
+    for (const uint64_t Id : fOrder.SelectionOrder())
+        Handles.push_back(HandleOf(Id));
+    return Handles;
 }
 
 void TRSVObjectStore::UnSelObject(int32_t hobj) {
@@ -533,7 +533,7 @@ void TRSVObjectStore::SelAllObjects() {
 }
 
 void TRSVObjectStore::UnSelAllObjects() {
-    fSelObj.clear();
+    fOrder.ClearSelectionOrder();
     H().VectSelectObject();
     H().VectUpdate();
 }
@@ -541,7 +541,7 @@ void TRSVObjectStore::UnSelAllObjects() {
 int32_t TRSVObjectStore::GetSelObjects(int32_t idx) const {
     if (idx < 0 || idx >= SelObjectsCount())
         return -1;
-    return fSelObj[static_cast<size_t>(idx)];
+    return HandleOf(fOrder.SelectionOrder()[static_cast<size_t>(idx)]);
 }
 
 void TRSVObjectStore::SelectObjectsInRect(int32_t hobj, int32_t Left, int32_t Top, int32_t Right,
@@ -572,12 +572,12 @@ void TRSVObjectStore::GroupObjects(bool bSelectedOnly) {
     for (const auto& Item : fOrder)
         if (Item->Record.GroupIndex >= Candidate)
             Candidate = Item->Record.GroupIndex + 1;
-    for (const int32_t h : bSelectedOnly ? fSelObj : Objects())
+    for (const int32_t h : bSelectedOnly ? SelObjects() : Objects())
         GetObjRecord(h).GroupIndex = Candidate;
 }
 
 void TRSVObjectStore::UngroupObjects(bool bSelectedOnly) {
-    for (const int32_t h : bSelectedOnly ? fSelObj : Objects())
+    for (const int32_t h : bSelectedOnly ? SelObjects() : Objects())
         GetObjRecord(h).GroupIndex = 0;
 }
 
@@ -589,9 +589,8 @@ void TRSVObjectStore::SetObjGroupIndex(int32_t hobj, int32_t value) {
             // The whole group becomes selected: every selectable member not selected yet.
             for (const int32_t m : Objects()) {
                 const TRSVObject& M = GetObjRecord(m);
-                if (m != h && M.GroupIndex == value && M.Style.Contains(TRSVStyleItem::rsvsSelectable) &&
-                    !IsSelObject(m))
-                    fSelObj.push_back(m);
+                if (m != h && M.GroupIndex == value && M.Style.Contains(TRSVStyleItem::rsvsSelectable))
+                    fOrder.AddToSelectionOrder(IdentityOf(m));
             }
         } else {
             for (const int32_t m : Objects())

@@ -481,8 +481,9 @@ class TRSVObjectStore {
     void SetObjBackTo(int32_t hobj, int32_t refobj) { MoveObjects(hobj, refobj, false); }
 
     // ---- selection ----
-    int32_t SelObjectsCount() const { return static_cast<int32_t>(fSelObj.size()); }
-    const std::vector<int32_t>& SelObjects() const { return fSelObj; }
+    int32_t SelObjectsCount() const { return static_cast<int32_t>(fOrder.SelectionOrder().size()); }
+    // The selected handles in selection order (the stack keeps the order).
+    std::vector<int32_t> SelObjects() const;
     void AddSelObject(int32_t hobj);
     bool IsSelObject(int32_t hobj) const;
     void UnSelObject(int32_t hobj);
@@ -718,7 +719,6 @@ class TRSVObjectStore {
     std::vector<std::unique_ptr<TRSVStackItem>> fRemoved;
     std::vector<bool> fDead;
     bool fHeapExists = false;
-    std::vector<int32_t> fSelObj;
     TRSVObject fNewObj;
     std::vector<TRSVBitmap> fBitmaps;
     bool fShareBitmaps = true;
@@ -733,6 +733,14 @@ class TRSVObjectStore {
     }
     int32_t ResolveLast(int32_t hobj) const {
         return hobj == RSV_LAST ? HeapCount() - 1 : hobj;
+    }
+    // A handle's identity on the stack (its record's StackIdentity), and back; a handle below
+    // 0 has none (0, which no item has).
+    static uint64_t IdentityOf(int32_t h) {
+        return h >= 0 ? static_cast<uint64_t>(h) + 1 : 0;
+    }
+    static int32_t HandleOf(uint64_t Identity) {
+        return static_cast<int32_t>(Identity - 1);
     }
     void RemoveOneObject(int32_t hobj);
     void FreeObjResources(TRSVObject& O);

@@ -169,6 +169,28 @@ TEST(ItemStack, RemovalKeepsTheCurrentItemOrLeavesNoneCurrent) {
     EXPECT_FALSE(s.AnyTarget(kStackSelectedItems, true)) << "a protected bottom is never a target";
 }
 
+// The selection order lists each identity once, in the order selected, whatever moves on the
+// stack; emptying the stack empties it.
+TEST(ItemStack, SelectionOrderListsEachItemOnceInTheOrderSelected) {
+    TNotes s = MakeNotes({"a", "b", "c", "d"});
+    const auto id = [&s](int32_t i) { return s.Item(i)->StackIdentity(); };
+    const uint64_t a = id(0), b = id(1), c = id(2), d = id(3);
+    EXPECT_TRUE(s.AddToSelectionOrder(c));
+    EXPECT_TRUE(s.AddToSelectionOrder(a));
+    EXPECT_FALSE(s.AddToSelectionOrder(c)) << "selected already";
+    EXPECT_TRUE(s.AddToSelectionOrder(d));
+    s.Move(3, 0);
+    EXPECT_EQ(s.SelectionOrder(), (std::vector<uint64_t>{c, a, d}));
+    EXPECT_TRUE(s.InSelectionOrder(a));
+    EXPECT_FALSE(s.InSelectionOrder(b));
+    EXPECT_TRUE(s.RemoveFromSelectionOrder(a));
+    EXPECT_FALSE(s.RemoveFromSelectionOrder(a));
+    EXPECT_TRUE(s.AddToSelectionOrder(a));
+    EXPECT_EQ(s.SelectionOrder(), (std::vector<uint64_t>{c, d, a}));
+    s.Clear();
+    EXPECT_TRUE(s.SelectionOrder().empty());
+}
+
 TEST(ItemStack, WholeStackSnapshotRoundTripsAndADamagedOneChangesNothing) {
     TNotes s = MakeNotes({"a", "b", "^m", "c"});
     s.SetCurrentIndex(3);

@@ -402,6 +402,29 @@ TEST(VectStore, RemovingTheSelectionTakesASelectedGroupWhole) {
 
 // The selection lists each object once whichever way it is selected again, so taking it out
 // once leaves it (and its group) unselected.
+// The store's selection order is the stack's: each object's identity in the order selected,
+// the items' selected state from it, emptied with the store.
+TEST(VectStore, TheStackKeepsTheSelectionOrder) {
+    TRSVObjectStore S;
+    const int32_t a = AddBox(S, {0, 0, 5, 5});
+    const int32_t b = AddBox(S, {10, 0, 15, 5});
+    const int32_t c = AddBox(S, {20, 0, 25, 5});
+    S.AddSelObject(c);
+    S.AddSelObject(a);
+    const auto id = [&S](int32_t h) { return S.Stack().Item(S.GetIndexFromObj(h))->StackIdentity(); };
+    EXPECT_EQ(S.Stack().SelectionOrder(), (std::vector<uint64_t>{id(c), id(a)}));
+    EXPECT_EQ(S.GetSelObjects(0), c);
+    EXPECT_EQ(S.GetSelObjects(1), a);
+    EXPECT_EQ(S.GetSelObjects(2), -1);
+    for (const int32_t h : {a, b, c})
+        EXPECT_EQ(S.Stack().Item(S.GetIndexFromObj(h))->StackSelected(), h != b) << h;
+    S.RemoveObject(c);
+    EXPECT_EQ(S.SelObjects(), (std::vector<int32_t>{a}));
+    S.RemoveAllObjects(false);
+    EXPECT_TRUE(S.Stack().SelectionOrder().empty());
+    EXPECT_EQ(S.SelObjectsCount(), 0);
+}
+
 TEST(VectStore, SelectingASelectedObjectAgainListsItOnce) {
     struct Case {
         const char* Name;
