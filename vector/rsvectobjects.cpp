@@ -432,16 +432,21 @@ void TRSVObjectStore::MoveInOrder(int32_t hobj, int32_t refobj, bool Above) {
     const int32_t Pos = GetIndexFromObj(hobj);
     if (Pos < 0)
         return;
-    if (refobj == RSV_LAST) // the neighbour in the direction of the move
-        refobj = GetObjFromIndex(Above ? Pos + 1 : Pos - 1);
-    // Places in the order without the moving object.
-    int32_t RefPos = refobj >= 0 && refobj != hobj ? GetIndexFromObj(refobj) : -1;
-    if (RefPos > Pos)
-        --RefPos;
-    if (RefPos < 0)
-        fOrder.Move(Pos, Above ? ObjectsCount() - 1 : 0);
-    else
-        fOrder.Move(Pos, RefPos + (Above ? 1 : 0));
+    // The stack's arrangement of one item: one step (-2), directly above (below) refobj, or
+    // the top (bottom) for any other handle.
+    int32_t To;
+    if (refobj == RSV_LAST) {
+        To = static_cast<int32_t>(Above ? TRSStackPlace::Up : TRSStackPlace::Down);
+    } else {
+        // Places in the order without the moving object.
+        int32_t RefPos = refobj >= 0 && refobj != hobj ? GetIndexFromObj(refobj) : -1;
+        if (RefPos > Pos)
+            --RefPos;
+        To = RefPos >= 0 ? RefPos + (Above ? 1 : 0)
+                         : static_cast<int32_t>(Above ? TRSStackPlace::Top : TRSStackPlace::Bottom);
+    }
+    const std::vector<int32_t> Members = fOrder.ArrangeMembers(Pos, To);
+    fOrder.Arrange(Pos, Members, To, {});
 }
 
 void TRSVObjectStore::MoveObjects(int32_t hobj, int32_t refobj, bool Above) {

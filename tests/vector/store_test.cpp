@@ -526,6 +526,33 @@ TEST(VectStore, DrawingOrderMoves) {
     EXPECT_EQ(S.GetIndexFromObj(9), -1);
 }
 
+// A step beyond the ends moves nothing, an object put in front of or behind itself goes to the
+// top or the bottom, and a reference above or below the moving object is met directly.
+TEST(VectStore, DrawingOrderMovesAtTheEndsAndAroundTheReference) {
+    struct Case {
+        bool Front;
+        int32_t Obj, Ref;
+        std::vector<int32_t> Order;
+    };
+    const Case Cases[] = {
+        {true, 3, RSV_LAST, {0, 1, 2, 3}}, {false, 0, RSV_LAST, {0, 1, 2, 3}}, {true, 2, 2, {0, 1, 3, 2}},
+        {false, 1, 1, {1, 0, 2, 3}},       {true, 0, 2, {1, 2, 0, 3}},         {true, 3, 0, {0, 3, 1, 2}},
+        {false, 0, 3, {1, 2, 0, 3}},       {false, 3, 1, {0, 3, 1, 2}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Obj) + (C.Front ? " in front of " : " behind ") +
+                     std::to_string(C.Ref));
+        TRSVObjectStore S;
+        for (int i = 0; i < 4; ++i)
+            AddBox(S, {i, 0, i + 1, 1});
+        if (C.Front)
+            S.SetObjFrontOf(C.Obj, C.Ref);
+        else
+            S.SetObjBackTo(C.Obj, C.Ref);
+        EXPECT_EQ(S.Objects(), C.Order);
+    }
+}
+
 // A parsed list of records becomes the objects of an empty store as it is, and is appended
 // to a store that has some; either way each record is settled as one added alone: corners
 // ordered, the blocks its kind does not keep dropped, its picture slot counted, user data
