@@ -37,6 +37,7 @@
 #include "rsmcellcontrols.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
+#include "rsmselection.h"
 #include "rsmultibitmap.h"
 #include "rsplaybackclock.h"
 #include "rssettings_types.h"
@@ -188,19 +189,7 @@ enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFi
 // Mouse actions of the view and the options of selecting several images.
 enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
 using TRSMMouseInteract = TSet<TRSMMouseInteractItem, 8>;
-enum class TRSMultiSelectionOption : uint8_t {
-    rsmoRegion,
-    rsmoSelectOnMouseUp,
-    rsmoLeaveOneSelected,
-    rsmoRegionOnShift,
-    rsmoOptimizeForDragging,
-    rsmoSelectOnRightClick,
-    rsmoForceCTRLKey,
-    rsmoHideSelectionRect,
-    rsmoDontSortMultiSelection,
-    rsmoPreventRectSelection,
-};
-using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
+// TRSMultiSelectionOption: rsmselection.h.
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -557,36 +546,23 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
-    int32_t SelectedImage() const { return fSelectedImage; }
+    int32_t SelectedImage() const { return fSel->Current(); }
     void SetSelectedImage(int32_t idx) { SetSelectedImageEx(idx, false); }
     void SetSelectedImageEx(int32_t idx, bool Invalidate);
-    bool EnableMultiSelect() const { return fEnableMultiSelect; }
-    void SetEnableMultiSelect(bool Value) { fEnableMultiSelect = Value; }
+    bool EnableMultiSelect() const { return fSel->EnableMultiSelect; }
+    void SetEnableMultiSelect(bool Value) { fSel->EnableMultiSelect = Value; }
     // While set a selection step adds to the selection instead of replacing it.
-    bool MultiSelecting() const { return fMultiSelecting; }
-    void SetMultiSelecting(bool Value) { fMultiSelecting = Value; }
-    const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fMultiSelectionOptions; }
-    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fMultiSelectionOptions = Value; }
+    bool MultiSelecting() const { return fSel->MultiSelecting; }
+    void SetMultiSelecting(bool Value) { fSel->MultiSelecting = Value; }
+    const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fSel->Options; }
+    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fSel->Options = Value; }
     // Two options as properties of their own, each the negation of its option:
     // rsmoDontSortMultiSelection and rsmoHideSelectionRect.
-    bool MultiSelectedImagesAutoSort() const {
-        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
-    }
-    void SetMultiSelectedImagesAutoSort(bool Value) {
-        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoDontSortMultiSelection, !Value);
-    }
-    bool TrackMouseSelection() const {
-        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
-    }
-    void SetTrackMouseSelection(bool Value) {
-        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoHideSelectionRect, !Value);
-    }
-    void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
-        if (On)
-            fMultiSelectionOptions.Include(Option);
-        else
-            fMultiSelectionOptions.Exclude(Option);
-    }
+    bool MultiSelectedImagesAutoSort() const;
+    void SetMultiSelectedImagesAutoSort(bool Value);
+    bool TrackMouseSelection() const;
+    void SetTrackMouseSelection(bool Value);
+    void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On);
     const TRSMMouseInteract& MouseInteract() const { return fMouseInteract; }
     void SetMouseInteract(const TRSMMouseInteract& Value) { fMouseInteract = Value; }
     bool CheckThumbBoundsOnSelect() const { return fCheckThumbBoundsOnSelect; }
@@ -1848,16 +1824,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         const TRSImageInfo* Last = nullptr;
     } fGridOrder;
     int32_t fViewX = 0, fViewY = 0;
-    int32_t fSelectedImage = -1;
-    bool fEnableMultiSelect = false;
-    std::vector<int32_t> fMultiSelected;
-    bool fMultiSelectedNeedSorting = false;
-    bool fMultiSelecting = false;
-    bool fSelectInclusive = false;
-    bool fSelectImages = false;
-    bool fChangedSel = false;
+    // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
+    class TSelectionHost;
+    static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);
+    std::unique_ptr<IRSMSelectionHost> fSelHost;
+    std::unique_ptr<TRSMSelection> fSel;
     int32_t fPrevSelectedImage = -1;
-    TRSMultiSelectionOptions fMultiSelectionOptions;
     TRSMMouseInteract fMouseInteract{TRSMMouseInteractItem::mmiSelect};
     bool fCheckThumbBoundsOnSelect = false;
     TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
@@ -1965,7 +1937,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSMCellControls fControls;
     // The press and the drag that follows it (rsmview_press_p.h).
     std::unique_ptr<TRSMPress> fPress;
-    int32_t fShiftStartIdx = 0;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;

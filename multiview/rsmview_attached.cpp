@@ -45,7 +45,7 @@ void TRSCustomMView::AttachedViewButtonState(TObject* Sender, TRSVButton Button,
                                              bool& Enabled) {
     (void)Sender;
     (void)Enabled;
-    const int32_t current = fSelectedImage;
+    const int32_t current = fSel->Current();
     if (Button == TRSVButton::rsbtPrevious)
         Visible = FindVisibleImage(current, -1, 1) < current;
     else if (Button == TRSVButton::rsbtNext)

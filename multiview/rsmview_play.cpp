@@ -71,7 +71,7 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
 }
 
 void TRSCustomMView::CenterSelected() {
-    const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    const TRSImageInfo* info = ImageInfo(fSel->Current());
     if (!info)
         return;
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
@@ -91,7 +91,7 @@ void TRSCustomMView::CenterFrame() {
 
 void TRSCustomMView::TPlayHost::PlayStarting() {
     V.fSaveDM = V.fDisplayMode;
-    V.fSaveSel = V.fSelectedImage;
+    V.fSaveSel = V.fSel->Current();
     V.Deselect();
 }
 
@@ -121,7 +121,7 @@ void TRSCustomMView::TimerMessage(int32_t Id) {
         PlayFrame();
     } else if (Id == kEditTimerId) {
         KillWindowTimer(kEditTimerId);
-        if (fSelectedImage >= 0 && fSelectedImage == fEditAfterClick && MultiSelectedImagesCount() == 1)
+        if (fSel->Current() >= 0 && fSel->Current() == fEditAfterClick && MultiSelectedImagesCount() == 1)
             ShowTextEditorAt(fEditClickPt, true);
         fEditAfterClick = -1;
     }

@@ -1,7 +1,8 @@
-// The thumbnail view's selection model and its mouse handling: one current image, the list
-// of selected images, the Shift anchor and batch mode live here, and the press, drag and
-// release handlers, the keys, fills, sorts and moves all change the selection through
-// AddToSelection and the operations built on it.
+// The thumbnail view's selection and its mouse handling: the entry selection (rsmselection.h:
+// the current image, the list of selected images, the Shift anchor and the batch) with what
+// it asks of the view and the view's names of its operations, the check boxes and thumbnail
+// buttons, and the press, drag and release handlers. The keys, fills, sorts and moves change
+// the selection through the same operations.
 #include <algorithm>
 
 #include "forms.h"
@@ -64,230 +65,128 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The selection step and the operations over it
+// The selection (rsmselection.h) and what it asks of the view
+
+class TRSCustomMView::TSelectionHost final : public IRSMSelectionHost {
+  public:
+    explicit TSelectionHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override { return V.ImageCount(); }
+    bool EntryHidden(int32_t idx) override { return V.GetImageFiltered(idx); }
+    int32_t EntryRow(int32_t idx) override { return V.GetImageRow(idx); }
+    int32_t EntryCol(int32_t idx) override { return V.GetImageCol(idx); }
+    int32_t EntryAtGridPos(int32_t Row, int32_t Col) override { return V.ImageAtGridPos(Row, Col); }
+    bool SelectionFrozen() override { return V.Playing(); }
+    void BeforeSelectionStep() override { V.HideTextEditor(false); }
+    bool SelectionShown() override { return V.fLook->VisibleSelection; }
+    void RepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
+    void EntrySelected(int32_t idx) override { V.DoImageSelect(idx); }
+    void EntryDeselected(int32_t idx) override { V.DoImageDeselect(idx); }
+    // A view being destroyed gives the held image back without its changes.
+    void CurrentLeaving(bool Deselecting) override { V.ReleaseHeldBitmap(!Deselecting || !V.fDestroying); }
+    void CurrentUnselected(int32_t idx) override { V.ClearImageCache(idx); }
+    void CurrentChanged() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
+    void SelectionRefresh(bool ShowCurrent) override {
+        V.UpdateEx(false, ShowCurrent && V.fSelectedImageAlwaysVisible);
+    }
+    void SelectionChanged() override { V.DoSelectionChanged(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMSelectionHost> TRSCustomMView::NewSelectionHost(TRSCustomMView& View) {
+    return std::make_unique<TSelectionHost>(View);
+}
+
+bool TRSCustomMView::MultiSelectedImagesAutoSort() const {
+    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
+}
+
+void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
+    SetMultiSelectionOption(TRSMultiSelectionOption::rsmoDontSortMultiSelection, !Value);
+}
+
+bool TRSCustomMView::TrackMouseSelection() const {
+    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
+}
+
+void TRSCustomMView::SetTrackMouseSelection(bool Value) {
+    SetMultiSelectionOption(TRSMultiSelectionOption::rsmoHideSelectionRect, !Value);
+}
+
+void TRSCustomMView::SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
+    if (On)
+        fSel->Options.Include(Option);
+    else
+        fSel->Options.Exclude(Option);
+}
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
-    fChangedSel = false;
-    // Playback owns the view until it stops.
-    if (Playing())
-        return;
-    HideTextEditor(false);
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
-        return;
-    const bool inv = Invalidate && fLook->VisibleSelection;
-    if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
-        InvalidateImage(fSelectedImage);
-    if (fEnableMultiSelect) {
-        auto it = std::find(fMultiSelected.begin(), fMultiSelected.end(), idx);
-        if (!fMultiSelecting) {
-            ClearMultiSelection(inv);
-            fChangedSel = true;
-            fMultiSelected.push_back(idx);
-            fMultiSelectedNeedSorting = true;
-        } else if (!fSelectImages && it != fMultiSelected.end()) {
-            const bool refused =
-                fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoLeaveOneSelected) &&
-                fMultiSelected.size() == 1;
-            if (!refused) {
-                if (inv)
-                    InvalidateImage(idx);
-                DoImageDeselect(idx);
-                fMultiSelected.erase(it);
-                fChangedSel = true;
-                if (!fSelectInclusive) {
-                    fSelectedImage = -1;
-                    return;
-                }
-                // Inclusive: the image moves to the end of the list and stays selected.
-                fMultiSelected.push_back(idx);
-            }
-        } else if (it == fMultiSelected.end()) {
-            fMultiSelected.push_back(idx);
-            fMultiSelectedNeedSorting = true;
-            fChangedSel = true;
-        }
-    }
-    if (fSelectImages) {
-        fSelectedImage = -1;
-        fChangedSel = true;
-        return;
-    }
-    if (inv)
-        InvalidateImage(idx);
-    if (idx != fSelectedImage)
-        ReleaseHeldBitmap(true);
-    fSelectedImage = idx;
-    fChangedSel = true;
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    DoImageSelect(idx);
+    fSel->Step(idx, Invalidate);
 }
 
 void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
-    for (int32_t i : fMultiSelected) {
-        DoImageDeselect(i);
-        if (Invalidate)
-            InvalidateImage(i);
-    }
-    fMultiSelected.clear();
+    fSel->ClearList(Invalidate);
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
-    HideTextEditor(false);
-    ReleaseHeldBitmap(!fDestroying);
-    if (fEnableMultiSelect) {
-        ClearMultiSelection(Invalidate);
-    } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
-        DoImageDeselect(fSelectedImage);
-        if (Invalidate)
-            InvalidateImage(fSelectedImage);
-    }
-    fMultiSelected.clear();
-    fSelectedImage = -1;
+    fSel->DeselectQuiet(Invalidate);
 }
 
 void TRSCustomMView::Deselect() {
-    DeselectNoUpdate(false);
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Deselect();
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    if (Playing() || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
-        return;
-    if (Invalidate && fSelectedImage >= 0)
-        InvalidateImage(fSelectedImage);
-    AddToSelection(idx, Invalidate);
-    fShiftStartIdx = idx;
-    if (!fSelectImages) {
-        if (Invalidate)
-            InvalidateImage(idx);
-        else
-            UpdateEx(false, fSelectedImageAlwaysVisible);
-    }
-    DoSelectionChanged();
+    fSel->SetCurrent(idx, Invalidate);
 }
 
 bool TRSCustomMView::IsSelected(int32_t idx) const {
-    if (idx < 0)
-        return false;
-    return idx == fSelectedImage ||
-           (fEnableMultiSelect &&
-            std::find(fMultiSelected.begin(), fMultiSelected.end(), idx) != fMultiSelected.end());
+    return fSel->IsSelected(idx);
 }
 
 void TRSCustomMView::SelectImage(int32_t idx) {
-    if (idx >= 0 && idx < ImageCount() && GetImageFiltered(idx))
-        return;
-    if (idx >= 0 && idx < ImageCount() && !IsSelected(idx)) {
-        // Adds idx to the list in batch mode, then makes it current unless a batch of
-        // BeginSelectImages is open (which the flags are given back to).
-        const bool wasBatch = fSelectImages, wasMulti = fMultiSelecting;
-        fSelectImages = true;
-        fMultiSelecting = true;
-        SetSelectedImageEx(idx, false);
-        fSelectImages = wasBatch;
-        fMultiSelecting = wasMulti;
-        if (!wasBatch) {
-            fSelectedImage = idx;
-            CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        }
-    }
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Select(idx);
 }
 
 void TRSCustomMView::UnselectImage(int32_t idx) {
-    if (idx >= 0 && idx < ImageCount() && IsSelected(idx)) {
-        if (idx == fSelectedImage) {
-            ClearImageCache(idx);
-            fSelectedImage = -1;
-        }
-        std::erase(fMultiSelected, idx);
-        DoImageDeselect(idx);
-    }
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Unselect(idx);
 }
 
 void TRSCustomMView::ToggleSelectImage(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    if (IsSelected(idx))
-        UnselectImage(idx);
-    else
-        SelectImage(idx);
+    fSel->Toggle(idx);
 }
 
 void TRSCustomMView::BeginSelectImages() {
-    DeselectNoUpdate(false);
-    fSelectImages = true;
-    fMultiSelecting = true;
+    fSel->BeginBatch();
 }
 
 void TRSCustomMView::EndSelectImages() {
-    fSelectImages = false;
-    fMultiSelecting = false;
-    if (!fMultiSelected.empty())
-        fSelectedImage = fMultiSelected.back();
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->EndBatch();
 }
 
 void TRSCustomMView::SelectAll() {
-    if (!fEnableMultiSelect)
-        return;
-    DeselectNoUpdate(false);
-    const bool was = fMultiSelecting;
-    fMultiSelecting = true;
-    for (int32_t i = 0; i < ImageCount() - 1; ++i)
-        if (!GetImageFiltered(i))
-            fMultiSelected.push_back(i);
-    fMultiSelectedNeedSorting = true;
-    int32_t last = ImageCount() - 1;
-    while (last >= 0 && GetImageFiltered(last))
-        --last;
-    if (last >= 0) {
-        std::erase(fMultiSelected, last);
-        AddToSelection(last, false);
-    }
-    fMultiSelecting = was;
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->SelectAll();
 }
 
 void TRSCustomMView::MultiSelectSortList() {
-    fMultiSelectedNeedSorting = false;
-    std::sort(fMultiSelected.begin(), fMultiSelected.end());
+    fSel->SortList();
 }
 
 int32_t TRSCustomMView::MultiSelectedImages(int32_t i) {
-    if (!fEnableMultiSelect)
-        return i == 0 ? fSelectedImage : -1;
-    if (fMultiSelectedNeedSorting &&
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection))
-        MultiSelectSortList();
-    return i >= 0 && i < static_cast<int32_t>(fMultiSelected.size()) ? fMultiSelected[i] : -1;
+    return fSel->Item(i);
 }
 
 int32_t TRSCustomMView::MultiSelectedImagesCount() const {
-    if (fEnableMultiSelect)
-        return static_cast<int32_t>(fMultiSelected.size());
-    return fSelectedImage >= 0 ? 1 : 0;
+    return fSel->Count();
 }
 
 std::vector<int32_t> TRSCustomMView::EditTargetImages() {
-    std::vector<int32_t> chosen = MultiSelectedImagesList();
-    if (chosen.empty() && SelectedImage() >= 0)
-        chosen.push_back(SelectedImage());
-    return chosen;
+    return fSel->Targets();
 }
 
 std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
-    std::vector<int32_t> out(MultiSelectedImagesCount());
-    for (int32_t i = 0; i < static_cast<int32_t>(out.size()); ++i)
-        out[i] = MultiSelectedImages(i);
-    return out;
+    return fSel->List();
 }
 
 int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
@@ -300,7 +199,7 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSelectedImage;
+    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
     return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
@@ -312,7 +211,7 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
     Dest.Clear();
-    if (fDisplayMode == TRSMDisplayMode::mdGrid && fEnableMultiSelect) {
+    if (fDisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
         for (const int32_t i : MultiSelectedImagesList())
             if (std::string name = GetImageFileName(i); !name.empty())
                 Dest.Add(name);
@@ -537,22 +436,22 @@ void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& C
 // Selecting at a point
 
 void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    const bool was = fMultiSelecting;
+    const bool was = fSel->MultiSelecting;
     const bool shift = ShiftHas(Shift, TShiftStateItem::ssShift);
     if (ShiftHas(Shift, TShiftStateItem::ssCtrl) || shift ||
-        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey))
-        fMultiSelecting = true;
-    if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) ||
+        fSel->Options.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey))
+        fSel->MultiSelecting = true;
+    if (!fSel->Options.Contains(TRSMultiSelectionOption::rsmoRegion) ||
         (X == fPress->HSX1 && Y == fPress->HSY1)) {
         const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
         if (idx >= 0) {
-            const int32_t cur = fSelectedImage;
+            const int32_t cur = fSel->Current();
             auto take = [&](int32_t i) {
                 if (i != cur && i != idx && !GetImageFiltered(i) && !IsSelected(i))
                     AddToSelection(i, true);
             };
-            if (fEnableMultiSelect && shift && cur >= 0 && (idx != cur || fMultiSelecting)) {
-                if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegionOnShift)) {
+            if (fSel->EnableMultiSelect && shift && cur >= 0 && (idx != cur || fSel->MultiSelecting)) {
+                if (fSel->Options.Contains(TRSMultiSelectionOption::rsmoRegionOnShift)) {
                     const int32_t r0 = std::min(GetImageRow(cur), GetImageRow(idx));
                     const int32_t r1 = std::max(GetImageRow(cur), GetImageRow(idx));
                     const int32_t c0 = std::min(GetImageCol(cur), GetImageCol(idx));
@@ -581,7 +480,7 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
         const TRect band{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
         const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
         // The band adds to what the press kept, whatever the keys.
-        fMultiSelecting = true;
+        fSel->MultiSelecting = true;
         for (int32_t i = 0; i < ImageCount(); ++i) {
             const TRSImageInfo* info = ImageInfo(i);
             if (info->Filtered || IsSelected(i))
@@ -593,7 +492,7 @@ void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
         DelayedUpdateAttachedRastrumView();
     }
-    fMultiSelecting = was;
+    fSel->MultiSelecting = was;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -612,7 +511,7 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
 
 void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y) {
     if (Button != TMouseButton::mbRight ||
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnRightClick))
+        !fSel->Options.Contains(TRSMultiSelectionOption::rsmoSelectOnRightClick))
         return;
     const int32_t hit = ImageAtPoint(X, Y, true, true);
     if (hit >= 0 && !IsSelected(hit)) {
@@ -640,9 +539,9 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     }
     const bool ctrl = ShiftHas(Shift, TShiftStateItem::ssCtrl);
     const bool shift = ShiftHas(Shift, TShiftStateItem::ssShift);
-    const bool forceCtrl = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
+    const bool forceCtrl = fSel->Options.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
     if (MultiSelectedImagesCount() == 1 && !ctrl && !shift)
-        fPrevSelectedImage = fSelectedImage;
+        fPrevSelectedImage = fSel->Current();
     if (fResizingTextColIdx >= 0) {
         // A press on a column border starts resizing that column.
         fResizingTextColClickX = X;
@@ -664,7 +563,7 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     fPress->LHSIdx = fPress->HSIdx;
     fPress->LastRegionIdx = ImageAtPoint(X, Y, true, true);
     fPress->HaveMultiselected = false;
-    fChangedSel = false;
+    fSel->ResetChanged();
     fPress->MDown = true;
     RightClickAsLeft(Button, Shift, X, Y);
     // An animation takes the left button: its slider, its bar, or the image under the point.
@@ -683,7 +582,7 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
         return;
     }
     if (Button != TMouseButton::mbLeft ||
-        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
+        fSel->Options.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
         !fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect))
         return;
     if (ClickCheckbox(X, Y) || ClickButton(X, Y))
@@ -691,24 +590,24 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
     if (!DoSelectionChanging(idx))
         return;
-    if (ShiftHas(Shift, TShiftStateItem::ssShift) && fEnableMultiSelect) {
-        const bool wasInclusive = fSelectInclusive, wasMulti = fMultiSelecting;
-        fMultiSelecting = false;
-        fSelectInclusive = true;
+    if (ShiftHas(Shift, TShiftStateItem::ssShift) && fSel->EnableMultiSelect) {
+        const bool wasInclusive = fSel->Inclusive, wasMulti = fSel->MultiSelecting;
+        fSel->MultiSelecting = false;
+        fSel->Inclusive = true;
         DeselectNoUpdate(true);
-        AddToSelection(std::max(0, fShiftStartIdx), true);
-        fMultiSelecting = wasMulti;
+        AddToSelection(std::max(0, fSel->Anchor), true);
+        fSel->MultiSelecting = wasMulti;
         SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
-        fSelectInclusive = wasInclusive;
+        fSel->Inclusive = wasInclusive;
         fPress->HaveMultiselected = true;
     } else if (!IsSelected(idx)) {
         if (idx >= 0)
-            fShiftStartIdx = idx;
+            fSel->Anchor = idx;
         SelectAtPos(X, Y, Shift);
     } else {
-        fShiftStartIdx = idx;
+        fSel->Anchor = idx;
         if ((ShiftHas(Shift, TShiftStateItem::ssCtrl) || forceCtrl) &&
-            fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging) &&
+            fSel->Options.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging) &&
             MultiSelectedImagesCount() > 1)
             UnselectImage(idx);
     }
@@ -729,8 +628,8 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
-    const bool keep = !(fPress->HSIdxSelected &&
-                        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
+    const bool keep =
+        !(fPress->HSIdxSelected && fSel->Options.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     // An application's drag of the entries holds the selection still.
     if (fDragging)
         return;
@@ -749,28 +648,28 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     UpdateHint(X, Y, true);
     const bool scroll = fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll);
-    if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fEnableMultiSelect &&
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
-        const bool region = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion);
+    if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fSel->EnableMultiSelect &&
+        !fSel->Options.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
+        const bool region = fSel->Options.Contains(TRSMultiSelectionOption::rsmoRegion);
         const int32_t passed = ImageAtPoint(X + fViewX, Y + fViewY, false, false);
         const int32_t inCell = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
         bool allowed = keep;
-        if (keep && passed != fSelectedImage && passed >= 0)
+        if (keep && passed != fSel->Current() && passed >= 0)
             allowed = DoSelectionChanging(passed);
         if ((allowed && passed != fPress->LHSIdx && passed != -1) ||
             (region && (inCell != fPress->LastRegionIdx || inCell == -1))) {
             fPress->LHSIdx = passed;
             fPress->LastRegionIdx = inCell;
-            const bool wasInclusive = fSelectInclusive, wasMulti = fMultiSelecting;
-            fMultiSelecting = ShiftHas(Shift, TShiftStateItem::ssCtrl) ||
-                              fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
-            fSelectInclusive = true;
-            if (!fMultiSelecting)
+            const bool wasInclusive = fSel->Inclusive, wasMulti = fSel->MultiSelecting;
+            fSel->MultiSelecting = ShiftHas(Shift, TShiftStateItem::ssCtrl) ||
+                                   fSel->Options.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
+            fSel->Inclusive = true;
+            if (!fSel->MultiSelecting)
                 DeselectNoUpdate(true);
             AddToSelection(std::max(0, fPress->HSIdx), true);
-            fMultiSelecting = wasMulti;
+            fSel->MultiSelecting = wasMulti;
             SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
-            fSelectInclusive = wasInclusive;
+            fSel->Inclusive = wasInclusive;
             fPress->HaveMultiselected = true;
         }
         if (!scroll) {
@@ -796,12 +695,12 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                 if (before.X != fViewX || before.Y != fViewY) {
                     DoViewChange(0);
                     PostNotice(kNoticeContinueDragging, 0);
-                    if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect))
+                    if (fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect))
                         InvalidateClient();
                 }
             }
         }
-        if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect)) {
+        if (!fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect)) {
             if (fPress->DrawMouseSelection)
                 InvalidateClientRect(fPress->DrawMouseSelectionRect);
             fPress->DrawMouseSelection = true;
@@ -915,16 +814,16 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (Button != TMouseButton::mbLeft)
         return;
     const bool select = fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect);
-    const bool keep = !(fPress->HSIdxSelected &&
-                        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
-    if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
+    const bool keep =
+        !(fPress->HSIdxSelected && fSel->Options.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
+    if (fSel->Options.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
         if (ClickCheckbox(X, Y) || ClickButton(X, Y))
             return;
         if (!fPress->HaveMultiselected && select &&
             DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
             SelectAtPos(X, Y, Shift);
     } else if (int32_t b = -1;
-               select && !fChangedSel && CheckboxAtPos(X, Y) < 0 && ButtonAtPos(X, Y, b) < 0) {
+               select && !fSel->Changed() && CheckboxAtPos(X, Y) < 0 && ButtonAtPos(X, Y, b) < 0) {
         // The click decided at the release: a plain click on one image of a selection
         // leaves that image alone; a Ctrl-click on a selected image takes it away.
         if (keep) {
@@ -940,10 +839,10 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
         SetViewXY(fPress->HSVX1 + fPress->HSX1 - X, fPress->HSVY1 + fPress->HSY1 - Y);
     // A second click on the only current image renames it, unless it turns out to be the
     // first half of a double click.
-    if (fSelectedImage >= 0 && fSelectedImage == fPrevSelectedImage &&
+    if (fSel->Current() >= 0 && fSel->Current() == fPrevSelectedImage &&
         !ShiftHas(Shift, TShiftStateItem::ssCtrl) && !ShiftHas(Shift, TShiftStateItem::ssShift) &&
         !fReadOnly) {
-        fEditAfterClick = fSelectedImage;
+        fEditAfterClick = fSel->Current();
         fEditClickPt = TPoint{X, Y};
         SetWindowTimer(kEditTimerId, 250);
     }
