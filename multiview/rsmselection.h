@@ -12,24 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tset.h"
+#include "rsmselectoptions.h"
 
 namespace rs {
-
-// The options of selecting several images (the view's MultiSelectionOptions).
-enum class TRSMultiSelectionOption : uint8_t {
-    rsmoRegion,
-    rsmoSelectOnMouseUp,
-    rsmoLeaveOneSelected,
-    rsmoRegionOnShift,
-    rsmoOptimizeForDragging,
-    rsmoSelectOnRightClick,
-    rsmoForceCTRLKey,
-    rsmoHideSelectionRect,
-    rsmoDontSortMultiSelection,
-    rsmoPreventRectSelection,
-};
-using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
 
 // What the selection asks of the view that holds it.
 class IRSMSelectionHost {

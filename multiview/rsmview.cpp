@@ -2,7 +2,8 @@
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
 #include "rsmessages.h"
-#include "rsmview_press_p.h"
+#include "rsmmouse.h"
+#include "rsmselection.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -68,7 +69,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
       fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
       fSelHost(NewSelectionHost(*this)), fSel(std::make_unique<TRSMSelection>(*fSelHost)),
-      fPress(std::make_unique<TRSMPress>()) {
+      fMouseHost(NewMouseHost(*this)), fMouse(std::make_unique<TRSMMouse>(*fMouseHost, *fSel)) {
     fMBitmap->SetRS_Owner(this);
     fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);

@@ -37,7 +37,7 @@
 #include "rsmcellcontrols.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
-#include "rsmselection.h"
+#include "rsmselectoptions.h"
 #include "rsmultibitmap.h"
 #include "rsplaybackclock.h"
 #include "rssettings_types.h"
@@ -64,7 +64,10 @@ class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
 class TRSMLoadQueue;
-struct TRSMPress;
+class TRSMSelection;
+class IRSMSelectionHost;
+class TRSMMouse;
+class IRSMMouseHost;
 class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
@@ -186,10 +189,7 @@ using TRSDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, in
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// Mouse actions of the view and the options of selecting several images.
-enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
-using TRSMMouseInteract = TSet<TRSMMouseInteractItem, 8>;
-// TRSMultiSelectionOption: rsmselection.h.
+// The mouse actions and the options of selecting several images: rsmselectoptions.h.
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -546,16 +546,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
-    int32_t SelectedImage() const { return fSel->Current(); }
+    int32_t SelectedImage() const;
     void SetSelectedImage(int32_t idx) { SetSelectedImageEx(idx, false); }
     void SetSelectedImageEx(int32_t idx, bool Invalidate);
-    bool EnableMultiSelect() const { return fSel->EnableMultiSelect; }
-    void SetEnableMultiSelect(bool Value) { fSel->EnableMultiSelect = Value; }
+    bool EnableMultiSelect() const;
+    void SetEnableMultiSelect(bool Value);
     // While set a selection step adds to the selection instead of replacing it.
-    bool MultiSelecting() const { return fSel->MultiSelecting; }
-    void SetMultiSelecting(bool Value) { fSel->MultiSelecting = Value; }
-    const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fSel->Options; }
-    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fSel->Options = Value; }
+    bool MultiSelecting() const;
+    void SetMultiSelecting(bool Value);
+    const TRSMultiSelectionOptions& MultiSelectionOptions() const;
+    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value);
     // Two options as properties of their own, each the negation of its option:
     // rsmoDontSortMultiSelection and rsmoHideSelectionRect.
     bool MultiSelectedImagesAutoSort() const;
@@ -563,10 +563,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool TrackMouseSelection() const;
     void SetTrackMouseSelection(bool Value);
     void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On);
-    const TRSMMouseInteract& MouseInteract() const { return fMouseInteract; }
-    void SetMouseInteract(const TRSMMouseInteract& Value) { fMouseInteract = Value; }
-    bool CheckThumbBoundsOnSelect() const { return fCheckThumbBoundsOnSelect; }
-    void SetCheckThumbBoundsOnSelect(bool Value) { fCheckThumbBoundsOnSelect = Value; }
+    const TRSMMouseInteract& MouseInteract() const;
+    void SetMouseInteract(const TRSMMouseInteract& Value);
+    bool CheckThumbBoundsOnSelect() const;
+    void SetCheckThumbBoundsOnSelect(bool Value);
     bool ReadOnly() const { return fReadOnly; }
     void SetReadOnly(bool Value) { fReadOnly = Value; }
     // The image the last press hit (-1: none).
@@ -1829,9 +1829,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);
     std::unique_ptr<IRSMSelectionHost> fSelHost;
     std::unique_ptr<TRSMSelection> fSel;
-    int32_t fPrevSelectedImage = -1;
-    TRSMMouseInteract fMouseInteract{TRSMMouseInteractItem::mmiSelect};
-    bool fCheckThumbBoundsOnSelect = false;
     TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
     bool fAutoAdjustStyle = false;
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
@@ -1935,8 +1932,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool fShowThumbnailHint = false;
     // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
     TRSMCellControls fControls;
-    // The press and the drag that follows it (rsmview_press_p.h).
-    std::unique_ptr<TRSMPress> fPress;
+    // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
+    class TMouseHost;
+    static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
+    std::unique_ptr<IRSMMouseHost> fMouseHost;
+    std::unique_ptr<TRSMMouse> fMouse;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 

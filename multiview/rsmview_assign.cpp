@@ -1,6 +1,7 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The attached image view's previous and next buttons: while a view is attached they step
 // through this view's shown images instead of the frames of the attached view's file.
 #include "rastrumview.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbuttons.h"
 

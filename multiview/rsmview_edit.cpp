@@ -5,6 +5,7 @@
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rssettings.h"

@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"

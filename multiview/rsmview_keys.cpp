@@ -7,6 +7,7 @@
 
 #include "richedit.h"
 #include "rsgeometry.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rssettings.h"
 

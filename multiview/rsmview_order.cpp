@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmio.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rssignatures.h"
 #include "rsxwpd.h"

@@ -14,6 +14,7 @@
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
 #include "rsmloadqueue.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rstheme.h"

@@ -6,6 +6,7 @@
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"

@@ -2,6 +2,7 @@
 // borrows from its container and holds until the current image changes; edits go back into
 // the container and the image's cell, undo entries back into the image they were made on.
 #include "rastrumproc.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"

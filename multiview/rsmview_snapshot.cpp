@@ -26,6 +26,7 @@
 #include "rsioparams.h"
 #include "rsmessages.h"
 #include "rsmorph.h"
+#include "rsmselection.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
 #include "rsstatestream.h"
