@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "rsmath.h"
+
 namespace rs {
 
 namespace {
@@ -258,6 +260,69 @@ void TRSMMouse::DoubleClick() {
     Press.DoubleClicking = true;
     PrevSelected = -1;
     fHost.DisarmRename();
+}
+
+// ---------------------------------------------------------------------------------------
+// An application's drag of the entries
+
+namespace {
+constexpr int32_t kDragEdge = 30;           // pixels from an edge that scroll
+constexpr int32_t kDragFirstInterval = 250; // milliseconds
+constexpr int32_t kDragSpeedUpTicks = 50;   // scrolling ticks that may shorten the interval
+} // namespace
+
+void TRSMMouse::BeginEntriesDrag() {
+    fEntriesDrag = true;
+    fDragInterval = kDragFirstInterval;
+    fDragTicks = 0;
+    fHost.SetDragScrollTimer(fDragInterval);
+}
+
+void TRSMMouse::EndEntriesDrag() {
+    fEntriesDrag = false;
+    fHost.SetDragScrollTimer(0);
+}
+
+void TRSMMouse::DragScrollTick(const TPoint& P) {
+    if (!fEntriesDrag) {
+        fHost.SetDragScrollTimer(0);
+        return;
+    }
+    const TPoint client = fHost.ClientExtent();
+    const int32_t w = client.X, h = client.Y;
+    if (P.X < 0 || P.X > w || P.Y < 0 || P.Y > h)
+        return;
+    const TRSMDragScrollAxes axes = fHost.DragScrollAxes();
+    const TPoint before = fHost.ScrollOrigin();
+    if (axes.Vertical && P.X > 0 && P.X < w) {
+        if (P.Y < kDragEdge)
+            fHost.ScrollTo(before.X, before.Y - axes.StepY);
+        else if (P.Y > h - kDragEdge - axes.BottomBar)
+            fHost.ScrollTo(before.X, before.Y + axes.StepY);
+    } else if (axes.Horizontal && P.Y > 0 && P.Y < h) {
+        if (P.X < kDragEdge)
+            fHost.ScrollTo(before.X - axes.StepX, before.Y);
+        else if (P.X > w - kDragEdge)
+            fHost.ScrollTo(before.X + axes.StepX, before.Y);
+    }
+    const TPoint now = fHost.ScrollOrigin();
+    if (now.X == before.X && now.Y == before.Y) {
+        // A tick that does not scroll starts the slow pace again.
+        if (fDragInterval != kDragFirstInterval || fDragTicks != 0) {
+            fDragInterval = kDragFirstInterval;
+            fDragTicks = 0;
+            fHost.SetDragScrollTimer(fDragInterval);
+        }
+        return;
+    }
+    fHost.Scrolled();
+    if (fDragTicks < kDragSpeedUpTicks) {
+        ++fDragTicks;
+        if (fDragTicks % 5 == 0) {
+            fDragInterval = MulDiv(fDragInterval, 3, 4);
+            fHost.SetDragScrollTimer(fDragInterval);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,6 +37,13 @@ struct TRSMPress {
     TShiftState EventShift;
 };
 
+// How a tick of the drag scrolling may scroll: along which axis, by what step, and the room
+// the horizontal scroll bar takes at the bottom of the client area.
+struct TRSMDragScrollAxes {
+    bool Vertical = false, Horizontal = false;
+    int32_t StepY = 0, StepX = 0, BottomBar = 0;
+};
+
 // What the mouse asks of the view that holds it. Points are client coordinates unless said.
 class IRSMMouseHost {
   public:
@@ -75,6 +82,9 @@ class IRSMMouseHost {
     // double click cancels it.
     virtual void ArmRename(int32_t idx, int32_t X, int32_t Y) = 0;
     virtual void DisarmRename() = 0;
+    // The drag scrolling's timer armed at IntervalMs, or stopped (0).
+    virtual void SetDragScrollTimer(int32_t IntervalMs) = 0;
+    virtual TRSMDragScrollAxes DragScrollAxes() = 0;
 };
 
 class TRSMMouse {
@@ -136,6 +146,18 @@ class TRSMMouse {
     // A double click: the next press is its second half; no renaming.
     void DoubleClick();
 
+    // ---- an application's drag of the entries ----
+    // Marks a drag of the entries the application runs: the mouse selects nothing, and while
+    // the pointer rests within 30 pixels of an edge the view scrolls by itself (a line every
+    // 250 ms, the interval shortened to three quarters after every fifth scrolling tick until
+    // 50 ticks have scrolled; a tick that does not scroll starts the slow pace again).
+    void BeginEntriesDrag();
+    void EndEntriesDrag();
+    bool EntriesDragged() const { return fEntriesDrag; }
+    // One tick with the pointer at the client point P (nothing outside the client area).
+    void DragScrollTick(const TPoint& P);
+    int32_t DragScrollInterval() const { return fDragInterval; }
+
     // ---- selecting at a point ----
     // The image at the client point (with Shift the run or block from the current image), or
     // with rsmoRegion every image the rubber band from the press point meets.
@@ -150,6 +172,8 @@ class TRSMMouse {
     void ShowBand(int32_t X, int32_t Y);
     IRSMMouseHost& fHost;
     TRSMSelection& fSel;
+    bool fEntriesDrag = false;
+    int32_t fDragInterval = 250, fDragTicks = 0;
 };
 
 } // namespace rs

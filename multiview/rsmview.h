@@ -68,6 +68,7 @@ class TRSMSelection;
 class IRSMSelectionHost;
 class TRSMMouse;
 class IRSMMouseHost;
+struct TRSMDragScrollAxes;
 class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
@@ -890,11 +891,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // for starting its drag; the marker holds from this call on.
     void RSBeginDrag(bool Immediate = true, int32_t Threshold = -1);
     void RSEndDrag();
-    bool RSDragging() const { return fDragging; }
+    bool RSDragging() const;
     // One tick of the drag scrolling with the pointer at the client point P (the timer passes
     // the pointer's place).
     void DragScrollTick(const TPoint& P);
-    int32_t DragScrollInterval() const { return fDragScrollInterval; }
+    int32_t DragScrollInterval() const;
     static constexpr int32_t kDragScrollTimerId = 4;
 
     // --- keys and seeking (rsmview_keys.cpp) ---
@@ -1935,13 +1936,14 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
+    // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
+    TRSMDragScrollAxes DragScrollAxes();
     std::unique_ptr<IRSMMouseHost> fMouseHost;
     std::unique_ptr<TRSMMouse> fMouse;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
-    bool fDragging = false;
     std::unique_ptr<TRSPortableDevices> fPortableDevices;
     // The three text kinds of a fill's entries (top, info, bottom).
     using TFillTexts = std::array<TRSRastrumMViewDefaultText, 3>;
@@ -1951,7 +1953,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // for rsdtFilename).
     void SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name);
     bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
-    int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* fHeldBitmap = nullptr;
     void* fHeldImage = nullptr;

@@ -499,6 +499,13 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         V.SetWindowTimer(kEditTimerId, 250);
     }
     void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
+    void SetDragScrollTimer(int32_t IntervalMs) override {
+        if (IntervalMs > 0)
+            V.SetWindowTimer(kDragScrollTimerId, IntervalMs);
+        else
+            V.KillWindowTimer(kDragScrollTimerId);
+    }
+    TRSMDragScrollAxes DragScrollAxes() override { return V.DragScrollAxes(); }
 
   private:
     TRSCustomMView& V;
@@ -606,7 +613,7 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         }
     } cursorBack{*this};
     // An application's drag of the entries holds the selection still.
-    if (fDragging)
+    if (fMouse->EntriesDragged())
         return;
     if (fAnimation) {
         if (fAnimSliderDrag && fMouse->Press.MDown && MouseCapture()) {
@@ -701,7 +708,7 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
         fResizingTextColClickX = -1;
         return;
     }
-    if (!fMouse->Release() || Playing() || fDragging)
+    if (!fMouse->Release() || Playing() || fMouse->EntriesDragged())
         return;
     if (fAnimation) {
         fAnimSliderDrag = false;

@@ -20,6 +20,8 @@ struct TFakeView final : public IRSMSelectionHost, public IRSMMouseHost {
     int32_t Count = 40;
     TPoint Origin{0, 0}, Client{400, 300};
     std::vector<std::string> Log;
+    std::vector<int32_t> Timers;
+    TRSMDragScrollAxes Axes;
 
     // ---- IRSMSelectionHost ----
     int32_t EntryCount() override { return Count; }
@@ -73,6 +75,8 @@ struct TFakeView final : public IRSMSelectionHost, public IRSMMouseHost {
     void BandSelected() override { Log.push_back("band selected"); }
     void ArmRename(int32_t idx, int32_t, int32_t) override { Log.push_back("rename " + std::to_string(idx)); }
     void DisarmRename() override { Log.push_back("no rename"); }
+    void SetDragScrollTimer(int32_t IntervalMs) override { Timers.push_back(IntervalMs); }
+    TRSMDragScrollAxes DragScrollAxes() override { return Axes; }
 };
 
 struct MouseFixture {
@@ -177,6 +181,32 @@ TEST(MViewMousePart, APressOnTheSelectionKeepsItForDraggingUntilTheRelease) {
     f.Up({50, 50});
     f.Down({50, 50});
     EXPECT_EQ(f.Sel.Current(), 0);
+}
+
+TEST(MViewMousePart, AnEntriesDragScrollsNearAnEdgeFasterTheLongerItRests) {
+    MouseFixture f;
+    f.View.Axes = TRSMDragScrollAxes{.Vertical = true, .StepY = 100};
+    f.Mouse.BeginEntriesDrag();
+    ASSERT_FALSE(f.View.Timers.empty());
+    EXPECT_EQ(f.View.Timers.back(), 250);
+    for (int32_t i = 0; i < 4; ++i)
+        f.Mouse.DragScrollTick({200, 290}); // within 30 pixels of the bottom
+    EXPECT_EQ(f.View.Origin, (TPoint{0, 400}));
+    EXPECT_EQ(f.Mouse.DragScrollInterval(), 250);
+    f.Mouse.DragScrollTick({200, 290});
+    EXPECT_EQ(f.Mouse.DragScrollInterval(), 188) << "three quarters after the fifth (187.5 rounded)";
+    EXPECT_EQ(f.View.Timers.back(), 188);
+    f.Mouse.DragScrollTick({200, 150}); // away from the edges: the slow pace again
+    EXPECT_EQ(f.Mouse.DragScrollInterval(), 250);
+    EXPECT_EQ(f.View.Timers.back(), 250);
+    f.Mouse.DragScrollTick({200, 5});
+    EXPECT_EQ(f.View.Origin.Y, 400);
+    f.Mouse.DragScrollTick({200, 400}); // outside the client area: nothing
+    EXPECT_EQ(f.View.Origin.Y, 400);
+    f.Mouse.EndEntriesDrag();
+    EXPECT_EQ(f.View.Timers.back(), 0);
+    f.Mouse.DragScrollTick({200, 5});
+    EXPECT_EQ(f.View.Origin.Y, 400) << "no drag, no scrolling";
 }
 
 } // namespace
