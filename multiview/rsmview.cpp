@@ -2,7 +2,8 @@
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
 #include "rsmessages.h"
-#include "rsmview_press_p.h"
+#include "rsmmouse.h"
+#include "rsmselection.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -67,7 +68,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
       fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
       fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
-      fPress(std::make_unique<TRSMPress>()) {
+      fSelHost(NewSelectionHost(*this)), fSel(std::make_unique<TRSMSelection>(*fSelHost)),
+      fMouseHost(NewMouseHost(*this)), fMouse(std::make_unique<TRSMMouse>(*fMouseHost, *fSel)) {
     fMBitmap->SetRS_Owner(this);
     fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);
@@ -96,8 +98,7 @@ TRSCustomMView::~TRSCustomMView() {
     DetachView();
     StopLoaders();
     FreeOnDemandIOs();
-    fMultiSelected.clear();
-    fSelectedImage = -1;
+    fSel->Forget();
     // An outside container outlives the view: its entries must not keep handles of the
     // view's display copies.
     if (!fOwnMBitmap)
@@ -224,9 +225,9 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
         SyncAnimation();
     }
-    if (RepositionSelection && fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
+    if (RepositionSelection && fSel->Current() >= 0 && fSel->Current() < ImageCount()) {
         // Scroll so that the selected cell is inside the client.
-        const TRSImageInfo* info = ImageInfo(fSelectedImage);
+        const TRSImageInfo* info = ImageInfo(fSel->Current());
         const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
         int32_t x = fViewX, y = fViewY;
         if (info->X < x)
@@ -239,12 +240,12 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
             y = info->Y + cell.Y - ClientHeight();
         SetViewXY(x, y);
     }
-    if (fSelectedImage >= 0 && GetImageFiltered(fSelectedImage)) {
+    if (fSel->Current() >= 0 && GetImageFiltered(fSel->Current())) {
         int32_t i = -1;
-        for (int32_t k = fSelectedImage + 1; k < ImageCount() && i < 0; ++k)
+        for (int32_t k = fSel->Current() + 1; k < ImageCount() && i < 0; ++k)
             if (!GetImageFiltered(k))
                 i = k;
-        for (int32_t k = fSelectedImage - 1; k >= 0 && i < 0; --k)
+        for (int32_t k = fSel->Current() - 1; k >= 0 && i < 0; --k)
             if (!GetImageFiltered(k))
                 i = k;
         DeselectNoUpdate(false);
@@ -387,8 +388,8 @@ void TRSCustomMView::SetFilter(const std::string& Value) {
     LockUpdate();
     fFilter = Value;
     ArrangeThumbnails();
-    if (fSelectedImage >= 0 && GetImageFiltered(fSelectedImage))
-        if (const int32_t near = FindVisibleImage(fSelectedImage, -1, 0);
+    if (fSel->Current() >= 0 && GetImageFiltered(fSel->Current()))
+        if (const int32_t near = FindVisibleImage(fSel->Current(), -1, 0);
             near >= 0 && !GetImageFiltered(near))
             SetSelectedImage(near);
     UnlockUpdate();
@@ -711,7 +712,7 @@ int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bo
     // Past the last entry: none, or the last one for a region selection (a rubber band that
     // ends in the empty cells after the entries reaches the last one).
     if (idx >= ImageCount())
-        idx = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
+        idx = fSel->Options.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
     if (idx >= 0 && ImageInfo(idx)->Filtered)
         idx = -1;
     if (CheckBounds && idx >= 0) {

@@ -37,6 +37,7 @@
 #include "rsmcellcontrols.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
+#include "rsmselectoptions.h"
 #include "rsmultibitmap.h"
 #include "rsplaybackclock.h"
 #include "rssettings_types.h"
@@ -63,7 +64,11 @@ class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
 class TRSMLoadQueue;
-struct TRSMPress;
+class TRSMSelection;
+class IRSMSelectionHost;
+class TRSMMouse;
+class IRSMMouseHost;
+struct TRSMDragScrollAxes;
 class IRSMCellLookHost;
 class IRSIconCacheOwner;
 class TRastrumView;
@@ -185,22 +190,7 @@ using TRSDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, in
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// Mouse actions of the view and the options of selecting several images.
-enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
-using TRSMMouseInteract = TSet<TRSMMouseInteractItem, 8>;
-enum class TRSMultiSelectionOption : uint8_t {
-    rsmoRegion,
-    rsmoSelectOnMouseUp,
-    rsmoLeaveOneSelected,
-    rsmoRegionOnShift,
-    rsmoOptimizeForDragging,
-    rsmoSelectOnRightClick,
-    rsmoForceCTRLKey,
-    rsmoHideSelectionRect,
-    rsmoDontSortMultiSelection,
-    rsmoPreventRectSelection,
-};
-using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
+// The mouse actions and the options of selecting several images: rsmselectoptions.h.
 enum class TRSAfterEvent : uint8_t {
     rsaeMouseDown,
     rsaeMouseUp,
@@ -557,40 +547,27 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- selection (rsmview_select.cpp: the one selection model) ---
     // The current image (-1: none); writing selects it alone (SetSelectedImageEx).
-    int32_t SelectedImage() const { return fSelectedImage; }
+    int32_t SelectedImage() const;
     void SetSelectedImage(int32_t idx) { SetSelectedImageEx(idx, false); }
     void SetSelectedImageEx(int32_t idx, bool Invalidate);
-    bool EnableMultiSelect() const { return fEnableMultiSelect; }
-    void SetEnableMultiSelect(bool Value) { fEnableMultiSelect = Value; }
+    bool EnableMultiSelect() const;
+    void SetEnableMultiSelect(bool Value);
     // While set a selection step adds to the selection instead of replacing it.
-    bool MultiSelecting() const { return fMultiSelecting; }
-    void SetMultiSelecting(bool Value) { fMultiSelecting = Value; }
-    const TRSMultiSelectionOptions& MultiSelectionOptions() const { return fMultiSelectionOptions; }
-    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) { fMultiSelectionOptions = Value; }
+    bool MultiSelecting() const;
+    void SetMultiSelecting(bool Value);
+    const TRSMultiSelectionOptions& MultiSelectionOptions() const;
+    void SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value);
     // Two options as properties of their own, each the negation of its option:
     // rsmoDontSortMultiSelection and rsmoHideSelectionRect.
-    bool MultiSelectedImagesAutoSort() const {
-        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
-    }
-    void SetMultiSelectedImagesAutoSort(bool Value) {
-        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoDontSortMultiSelection, !Value);
-    }
-    bool TrackMouseSelection() const {
-        return !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
-    }
-    void SetTrackMouseSelection(bool Value) {
-        SetMultiSelectionOption(TRSMultiSelectionOption::rsmoHideSelectionRect, !Value);
-    }
-    void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
-        if (On)
-            fMultiSelectionOptions.Include(Option);
-        else
-            fMultiSelectionOptions.Exclude(Option);
-    }
-    const TRSMMouseInteract& MouseInteract() const { return fMouseInteract; }
-    void SetMouseInteract(const TRSMMouseInteract& Value) { fMouseInteract = Value; }
-    bool CheckThumbBoundsOnSelect() const { return fCheckThumbBoundsOnSelect; }
-    void SetCheckThumbBoundsOnSelect(bool Value) { fCheckThumbBoundsOnSelect = Value; }
+    bool MultiSelectedImagesAutoSort() const;
+    void SetMultiSelectedImagesAutoSort(bool Value);
+    bool TrackMouseSelection() const;
+    void SetTrackMouseSelection(bool Value);
+    void SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On);
+    const TRSMMouseInteract& MouseInteract() const;
+    void SetMouseInteract(const TRSMMouseInteract& Value);
+    bool CheckThumbBoundsOnSelect() const;
+    void SetCheckThumbBoundsOnSelect(bool Value);
     bool ReadOnly() const { return fReadOnly; }
     void SetReadOnly(bool Value) { fReadOnly = Value; }
     // The image the last press hit (-1: none).
@@ -914,11 +891,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // for starting its drag; the marker holds from this call on.
     void RSBeginDrag(bool Immediate = true, int32_t Threshold = -1);
     void RSEndDrag();
-    bool RSDragging() const { return fDragging; }
+    bool RSDragging() const;
     // One tick of the drag scrolling with the pointer at the client point P (the timer passes
     // the pointer's place).
     void DragScrollTick(const TPoint& P);
-    int32_t DragScrollInterval() const { return fDragScrollInterval; }
+    int32_t DragScrollInterval() const;
     static constexpr int32_t kDragScrollTimerId = 4;
 
     // --- keys and seeking (rsmview_keys.cpp) ---
@@ -1848,18 +1825,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         const TRSImageInfo* Last = nullptr;
     } fGridOrder;
     int32_t fViewX = 0, fViewY = 0;
-    int32_t fSelectedImage = -1;
-    bool fEnableMultiSelect = false;
-    std::vector<int32_t> fMultiSelected;
-    bool fMultiSelectedNeedSorting = false;
-    bool fMultiSelecting = false;
-    bool fSelectInclusive = false;
-    bool fSelectImages = false;
-    bool fChangedSel = false;
-    int32_t fPrevSelectedImage = -1;
-    TRSMultiSelectionOptions fMultiSelectionOptions;
-    TRSMMouseInteract fMouseInteract{TRSMMouseInteractItem::mmiSelect};
-    bool fCheckThumbBoundsOnSelect = false;
+    // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
+    class TSelectionHost;
+    static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);
+    std::unique_ptr<IRSMSelectionHost> fSelHost;
+    std::unique_ptr<TRSMSelection> fSel;
     TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
     bool fAutoAdjustStyle = false;
     TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
@@ -1963,14 +1933,17 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool fShowThumbnailHint = false;
     // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
     TRSMCellControls fControls;
-    // The press and the drag that follows it (rsmview_press_p.h).
-    std::unique_ptr<TRSMPress> fPress;
-    int32_t fShiftStartIdx = 0;
+    // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
+    class TMouseHost;
+    static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
+    // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
+    TRSMDragScrollAxes DragScrollAxes();
+    std::unique_ptr<IRSMMouseHost> fMouseHost;
+    std::unique_ptr<TRSMMouse> fMouse;
     int32_t fCheckedCount = -1;
     std::atomic<bool> fAllDisplayed{false};
     bool fUserAction = false;
     std::unique_ptr<TRSAnimation> fAnimation;
-    bool fDragging = false;
     std::unique_ptr<TRSPortableDevices> fPortableDevices;
     // The three text kinds of a fill's entries (top, info, bottom).
     using TFillTexts = std::array<TRSRastrumMViewDefaultText, 3>;
@@ -1980,7 +1953,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // for rsdtFilename).
     void SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name);
     bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
-    int32_t fDragScrollInterval = 250, fDragScrollCount = 0;
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* fHeldBitmap = nullptr;
     void* fHeldImage = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 
@@ -92,8 +93,8 @@ void TRSCustomMView::SyncAnimation() {
         fAnimation->SetImageCount(ImageCount());
     fAnimation->SetViewWidth(ClientWidth());
     fAnimation->SetViewHeight(ClientHeight());
-    if (fSelectedImage >= 0)
-        fAnimation->SetCurrentImage(fSelectedImage);
+    if (fSel->Current() >= 0)
+        fAnimation->SetCurrentImage(fSel->Current());
 }
 
 void TRSCustomMView::PaintAnimation(TBitmap& Dest, const TRect& PaintRect) {

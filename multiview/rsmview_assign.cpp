@@ -1,6 +1,7 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
     if (ClearContainer) {
         for (int32_t i = ImageCount() - 1; i >= 0; --i)
             RemoveImage(i, true);
-        fShiftStartIdx = 0;
+        fSel->Anchor = 0;
         FreeOnDemandIOs();
         if (!fMBitmap->IsVirtual()) {
             std::lock_guard<std::recursive_mutex> lock(fThreadCS);
@@ -131,8 +132,7 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
         fCheckedCount = -1;
     }
     fMIO.reset();
-    fSelectedImage = -1;
-    fMultiSelected.clear();
+    fSel->Forget();
     ClearEx(false, true);
 }
 
@@ -194,7 +194,7 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     if (current >= 0 && current < n)
         SelectImage(imageOf(current));
     EndSelectImages();
-    if (!fEnableMultiSelect && current >= 0 && current < n)
+    if (!fSel->EnableMultiSelect && current >= 0 && current < n)
         SetSelectedImage(imageOf(current));
 }
 

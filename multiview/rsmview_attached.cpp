@@ -1,6 +1,7 @@
 // The attached image view's previous and next buttons: while a view is attached they step
 // through this view's shown images instead of the frames of the attached view's file.
 #include "rastrumview.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbuttons.h"
 
@@ -45,7 +46,7 @@ void TRSCustomMView::AttachedViewButtonState(TObject* Sender, TRSVButton Button,
                                              bool& Enabled) {
     (void)Sender;
     (void)Enabled;
-    const int32_t current = fSelectedImage;
+    const int32_t current = fSel->Current();
     if (Button == TRSVButton::rsbtPrevious)
         Visible = FindVisibleImage(current, -1, 1) < current;
     else if (Button == TRSVButton::rsbtNext)

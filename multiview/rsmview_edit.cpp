@@ -5,6 +5,7 @@
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rssettings.h"
@@ -27,12 +28,12 @@ void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
     if (fAnimation && fAnimation->ImageCount() + 1 == ImageCount())
         fAnimation->InsertImage(std::min(idx, ImageCount() - 1));
     if (SelectMode == TRSMSelectMode::imsAlways ||
-        (SelectMode == TRSMSelectMode::imsAuto && fSelectedImage < 0)) {
+        (SelectMode == TRSMSelectMode::imsAuto && fSel->Current() < 0)) {
         DeselectNoUpdate(false);
         AddToSelection(std::min(idx, ImageCount() - 1), false);
     }
     if (idx >= ImageCount() && SelectMode != TRSMSelectMode::imsNever)
-        fShiftStartIdx = fSelectedImage;
+        fSel->Anchor = fSel->Current();
     if (OnCreateImage)
         OnCreateImage(this, idx);
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
@@ -221,7 +222,7 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
     if (idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
         return false;
     CancelImageLoad(idx);
-    const int32_t sel = fSelectedImage;
+    const int32_t sel = fSel->Current();
     if (!Bulk)
         DeselectNoUpdate(false);
     if (OnDestroyImage)
@@ -240,6 +241,9 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
     --fFilteredCount;
     if (fAnimation)
         fAnimation->DeleteImage(idx);
+    // In bulk the selection stays on its images: the indexes after idx move down with them.
+    if (Bulk)
+        fSel->Removed(idx);
     if (!Bulk) {
         int32_t i = sel;
         if (idx == sel && idx >= ImageCount())
@@ -268,10 +272,10 @@ void TRSCustomMView::DeleteSelectedImages() {
         return;
     if (fDisplayMode == TRSMDisplayMode::mdSingle) {
         RemoveImage(fFrame, false);
-    } else if (!fEnableMultiSelect) {
-        RemoveImage(fSelectedImage, false);
+    } else if (!fSel->EnableMultiSelect) {
+        RemoveImage(fSel->Current(), false);
     } else {
-        std::vector<int32_t> list = fMultiSelected;
+        std::vector<int32_t> list = fSel->Listed();
         std::sort(list.begin(), list.end());
         // From the highest index down, so the lower indexes stay valid.
         for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -287,7 +291,7 @@ void TRSCustomMView::DeleteAllImages() {
     DeselectNoUpdate(false);
     for (int32_t i = ImageCount() - 1; i >= 0; --i)
         RemoveImage(i, true);
-    fShiftStartIdx = 0;
+    fSel->Anchor = 0;
     DoChanged();
 }
 
@@ -433,7 +437,7 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
         info->ImageOriginalWidth = srcImage->Width();
         info->ImageOriginalHeight = srcImage->Height();
     }
-    if (idx == fSelectedImage)
+    if (idx == fSel->Current())
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     if (CallOnImageLoaded && OnImageLoaded)
         OnImageLoaded(this, idx);

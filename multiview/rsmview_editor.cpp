@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
@@ -77,23 +78,23 @@ bool TRSCustomMView::ShowTextEditor(bool AtCursor) {
 }
 
 bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
-    if (fSelectedImage < 0)
+    if (fSel->Current() < 0)
         return false;
     TPoint doc{};
     const bool AtCursor = AtPoint;
     if (AtPoint) {
-        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fSelectedImage)
+        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fSel->Current())
             return false;
         doc = TPoint{ClientPt.X + fViewX, ClientPt.Y + fViewY};
     }
     for (const TRSMTextPos pos : kEditOrder) {
         if (!IsEditableKind(DefaultTextOf(pos)))
             continue;
-        const TRect r = GetTextRect(fSelectedImage, pos);
+        const TRect r = GetTextRect(fSel->Current(), pos);
         const bool hit = AtCursor ? doc.X >= r.Left && doc.X <= r.Right && doc.Y >= r.Top && doc.Y <= r.Bottom
                                   : r.Bottom > 0;
         if (hit) {
-            ShowTextEditor(fSelectedImage, pos);
+            ShowTextEditor(fSel->Current(), pos);
             return true;
         }
     }
@@ -207,7 +208,7 @@ void TRSCustomMView::AttachedViewChanged(IRSView* Sender, TRSChangeType Change) 
     else if (Change == TRSChangeType::rsctLayerSelection)
         // The page shown in the viewer becomes the current thumbnail.
         if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-            viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSelectedImage)
+            viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSel->Current())
             SetSelectedImage(viewer->PageIndex());
 }
 
@@ -244,14 +245,14 @@ void TRSCustomMView::DelayedUpdateAttachedRastrumView() {
 void TRSCustomMView::UpdateAttachedView() {
     if (!fAttachedView)
         return;
-    const std::string key = SelectedFilename() + "~" + std::to_string(fSelectedImage);
+    const std::string key = SelectedFilename() + "~" + std::to_string(fSel->Current());
     if (key == fAttachedViewKey || fAttachedView->ExternalBitmap() != nullptr)
         return;
     fAttachedView->LayersClear(false);
     if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer()) {
         // The viewer goes to the page of the current thumbnail.
-        if (ImageCount() > 0 && ImageCount() == viewer->PageCount() && fSelectedImage >= 0)
-            viewer->SetPageIndex(fSelectedImage);
+        if (ImageCount() > 0 && ImageCount() == viewer->PageCount() && fSel->Current() >= 0)
+            viewer->SetPageIndex(fSel->Current());
         fAttachedViewKey = key;
         ++fAttachedViewUpdates;
         return;
@@ -259,8 +260,8 @@ void TRSCustomMView::UpdateAttachedView() {
     TRSBitmap* shown = fAttachedView->RSBitmap();
     const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
     if (own) {
-        if (fSelectedImage >= 0 && fSelectedImage < ImageCount())
-            CopyToRSBitmap(fSelectedImage, shown, true);
+        if (fSel->Current() >= 0 && fSel->Current() < ImageCount())
+            CopyToRSBitmap(fSel->Current(), shown, true);
         else
             shown->Allocate(1, 1, TRSPixelFormat::rs24RGB);
     } else if (const std::string name = SelectedFilename();

@@ -7,6 +7,7 @@
 
 #include "richedit.h"
 #include "rsgeometry.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rssettings.h"
 
@@ -99,7 +100,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
         else if (pos == TRSSeek::iskRight)
             pos = TRSSeek::iskLeft;
     }
-    const int32_t cur = fSelectedImage;
+    const int32_t cur = fSel->Current();
     const bool oneRow = fCurrentGridWidth == 0;
     int32_t e = -1;
     switch (pos) {
@@ -136,16 +137,13 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     }
     if (e < 0 || !DoSelectionChanging(e))
         return false;
-    if (RangeStart >= 0) {
-        ClearMultiSelection(true);
-        for (int32_t i = std::min(RangeStart, e); i <= std::max(RangeStart, e); ++i)
-            SetSelectedImageEx(i, true);
-    }
+    if (RangeStart >= 0)
+        fSel->SelectRun(RangeStart, e);
     SetSelectedImageEx(e, true);
-    if (GetImageVisibility(fSelectedImage) < 2 && fSelectedImage >= 0) {
-        const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    if (GetImageVisibility(fSel->Current()) < 2 && fSel->Current() >= 0) {
+        const TRSImageInfo* info = ImageInfo(fSel->Current());
         const int32_t hb = EffectiveHorizBorder(L);
-        auto notWhole = [&] { return GetImageVisibility(fSelectedImage) < 2; };
+        auto notWhole = [&] { return GetImageVisibility(fSel->Current()) < 2; };
         switch (pos) {
         case TRSSeek::iskLeft:
         case TRSSeek::iskPrior:
@@ -181,10 +179,10 @@ bool TRSCustomMView::SelectSeek(char C) {
     fHoverLastIdx = -1;
     fHoverLastPos = TPoint{-1, -1};
     const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    const int32_t first = fSelectedImage < 0 ? 0 : fSelectedImage + 1;
+    const int32_t first = fSel->Current() < 0 ? 0 : fSel->Current() + 1;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = (first + k) % n;
-        if (i == fSelectedImage || GetImageFiltered(i))
+        if (i == fSel->Current() || GetImageFiltered(i))
             continue;
         const std::string name = GetImageFileName(i);
         if (name.empty())
@@ -214,22 +212,22 @@ void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
         return;
     }
     if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior && Key <= vkDown) {
-        const bool wasMulti = fMultiSelecting, wasInclusive = fSelectInclusive;
+        const bool wasMulti = fSel->MultiSelecting, wasInclusive = fSel->Inclusive;
         struct TRestore {
             TRSCustomMView& V;
             bool M, I;
             ~TRestore() {
-                V.fMultiSelecting = M;
-                V.fSelectInclusive = I;
+                V.fSel->MultiSelecting = M;
+                V.fSel->Inclusive = I;
             }
         } restore{*this, wasMulti, wasInclusive};
-        if (fEnableMultiSelect && (ctrl || shift)) {
-            fMultiSelecting = true;
-            fSelectInclusive = true;
+        if (fSel->EnableMultiSelect && (ctrl || shift)) {
+            fSel->MultiSelecting = true;
+            fSel->Inclusive = true;
         }
-        const int32_t rangeStart = !shift ? -1 : fShiftStartIdx >= 0 ? fShiftStartIdx : fSelectedImage;
+        const int32_t rangeStart = !shift ? -1 : fSel->Anchor >= 0 ? fSel->Anchor : fSel->Current();
         SelectSeekEx(SeekOfKey(Key), rangeStart);
-        fShiftStartIdx = rangeStart;
+        fSel->Anchor = rangeStart;
         DoViewChange(0);
         return;
     }

@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmio.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rssignatures.h"
 #include "rsxwpd.h"
@@ -339,7 +340,7 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
     if (n == 0)
         return -1;
     const bool single = fDisplayMode == TRSMDisplayMode::mdSingle;
-    const int32_t cur = single ? fFrame : fSelectedImage;
+    const int32_t cur = single ? fFrame : fSel->Current();
     int32_t target = cur;
     switch (Destination) {
     case TRSIOSeekDestination::rsioSeekFirst:
@@ -369,11 +370,11 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
 void TRSCustomMView::ScrollToSelectedImage() {
     if (fLockPaint > 0 || fLockUpdate > 0)
         return;
-    if (fSelectedImage >= ImageCount())
-        fSelectedImage = FindVisibleImage(ImageCount() - 1, -1, 0);
-    if (!HasParentWindow() || fSelectedImage < 0 || (fEnableMultiSelect && fMultiSelecting))
+    if (fSel->Current() >= ImageCount())
+        fSel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
+    if (!HasParentWindow() || fSel->Current() < 0 || (fSel->EnableMultiSelect && fSel->MultiSelecting))
         return;
-    const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    const TRSImageInfo* info = ImageInfo(fSel->Current());
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
     const int32_t cw = ClientWidth(), ch = ClientHeight();
     const auto axis = [](int32_t Origin, int32_t Pos, int32_t Size, int32_t Client, bool First) {
@@ -579,7 +580,7 @@ void TRSCustomMView::Sort(const TRSRastrumMViewSortCompare& Compare) {
     const int32_t n = ImageCount();
     if (n == 0 || !Compare)
         return;
-    const int32_t sel = fSelectedImage;
+    const int32_t sel = fSel->Current();
     DeselectNoUpdate(false);
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -597,16 +598,8 @@ void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
     const int32_t n = ImageCount();
     if (idx < 0 || idx >= n || destination < 0 || destination == idx)
         return;
-    const int32_t sel = fSelectedImage;
-    std::vector<int32_t> mapped;
-    for (int32_t a : fEnableMultiSelect ? fMultiSelected : std::vector<int32_t>{}) {
-        if (a == idx) {
-            mapped.push_back(std::min(destination, n - 1));
-            continue;
-        }
-        const int32_t b = a > idx ? a - 1 : a;
-        mapped.push_back(b >= destination ? b + 1 : b);
-    }
+    const int32_t sel = fSel->Current();
+    const std::vector<int32_t> mapped = fSel->MovedList(idx, destination, n);
     AbortAllLoads();
     {
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
@@ -616,13 +609,12 @@ void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
     }
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     if (!mapped.empty()) {
-        fMultiSelected = mapped;
-        fSelectedImage = mapped.front();
+        fSel->Place(mapped.front(), mapped);
     } else {
         DeselectNoUpdate(false);
         AddToSelection(sel, false);
+        fSel->MarkUnsorted();
     }
-    fMultiSelectedNeedSorting = true;
     UpdateEx(false, false);
     DoChanged();
 }
@@ -631,16 +623,16 @@ void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOr
     const int32_t n = ImageCount();
     if (beforeImage < 0 || beforeImage > n || fMBitmap->IsVirtual())
         return;
-    if (!fEnableMultiSelect) {
-        MoveImage(fSelectedImage, beforeImage);
+    if (!fSel->EnableMultiSelect) {
+        MoveImage(fSel->Current(), beforeImage);
         return;
     }
     if (UseDisplayOrder)
         MultiSelectSortList();
-    std::vector<int32_t> list = fMultiSelected;
-    const bool temporary = list.empty() && fSelectedImage >= 0;
+    std::vector<int32_t> list = fSel->Listed();
+    const bool temporary = list.empty() && fSel->Current() >= 0;
     if (temporary)
-        list.push_back(fSelectedImage);
+        list.push_back(fSel->Current());
     if (list.empty())
         return;
     // The new order: the others in their order, the listed entries (in list order) where
@@ -663,9 +655,7 @@ void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOr
     for (int32_t& i : list)
         i = slot[static_cast<size_t>(i)];
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fSelectedImage = list.front();
-    fMultiSelected = temporary ? std::vector<int32_t>{} : list;
-    fMultiSelectedNeedSorting = true;
+    fSel->Place(list.front(), temporary ? std::vector<int32_t>{} : list);
     UpdateEx(false, false);
     DoChanged();
 }

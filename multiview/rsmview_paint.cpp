@@ -14,6 +14,7 @@
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
 #include "rsmloadqueue.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsresample.h"
 #include "rstheme.h"
@@ -754,7 +755,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             }
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 bool queued = false;
-                if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSelectedImage) &&
+                if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSel->Current()) &&
                     fThreadPoolSize != 0)
                     queued = RequestImage(idx, drawn);
                 if (!queued && !ObtainImageNow(idx) &&
@@ -767,9 +768,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 }
                 info = ImageInfo(idx);
             }
-            bool selected = idx == fSelectedImage ||
-                            (fEnableMultiSelect && std::find(fMultiSelected.begin(), fMultiSelected.end(),
-                                                             idx) != fMultiSelected.end());
+            bool selected = fSel->IsSelected(idx);
             selected = selected && fLook->VisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
             if (!info->image && !info->cacheImage)
                 fAllDisplayed = false;

@@ -6,6 +6,7 @@
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -71,7 +72,7 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
 }
 
 void TRSCustomMView::CenterSelected() {
-    const TRSImageInfo* info = ImageInfo(fSelectedImage);
+    const TRSImageInfo* info = ImageInfo(fSel->Current());
     if (!info)
         return;
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
@@ -91,7 +92,7 @@ void TRSCustomMView::CenterFrame() {
 
 void TRSCustomMView::TPlayHost::PlayStarting() {
     V.fSaveDM = V.fDisplayMode;
-    V.fSaveSel = V.fSelectedImage;
+    V.fSaveSel = V.fSel->Current();
     V.Deselect();
 }
 
@@ -121,7 +122,7 @@ void TRSCustomMView::TimerMessage(int32_t Id) {
         PlayFrame();
     } else if (Id == kEditTimerId) {
         KillWindowTimer(kEditTimerId);
-        if (fSelectedImage >= 0 && fSelectedImage == fEditAfterClick && MultiSelectedImagesCount() == 1)
+        if (fSel->Current() >= 0 && fSel->Current() == fEditAfterClick && MultiSelectedImagesCount() == 1)
             ShowTextEditorAt(fEditClickPt, true);
         fEditAfterClick = -1;
     }

@@ -2,6 +2,7 @@
 // borrows from its container and holds until the current image changes; edits go back into
 // the container and the image's cell, undo entries back into the image they were made on.
 #include "rastrumproc.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
@@ -10,14 +11,14 @@ namespace rs {
 
 TRSBitmap* TRSCustomMView::GetRSBitmap() {
     // A virtual container draws its images anew on every access: nothing can be held.
-    TRSImageInfo* info = ImageInfo(fSelectedImage);
+    TRSImageInfo* info = ImageInfo(fSel->Current());
     if (!info || fMBitmap->IsVirtual())
         return nullptr;
     if (fHeldBitmap && fHeldImage == info->image)
         return fHeldBitmap;
     ReleaseHeldBitmap(true);
-    fHeldBitmap = GetTRSBitmap(fSelectedImage, true);
-    fHeldImage = fHeldBitmap ? ImageInfo(fSelectedImage)->image : nullptr;
+    fHeldBitmap = GetTRSBitmap(fSel->Current(), true);
+    fHeldImage = fHeldBitmap ? ImageInfo(fSel->Current())->image : nullptr;
     return fHeldBitmap;
 }
 
@@ -44,7 +45,7 @@ void TRSCustomMView::ImageEdited() {
 }
 
 TRastrumProc& TRSCustomMView::Proc() {
-    if (fSelectedImage < 0 && ImageCount() > 0)
+    if (fSel->Current() < 0 && ImageCount() > 0)
         SetSelectedImage(0);
     if (!fProc) {
         fProc = std::make_unique<TRastrumProc>(nullptr);
@@ -56,7 +57,7 @@ TRastrumProc& TRSCustomMView::Proc() {
             UndoRedoHandler(IsUndo, Source, UndoObj, Index, Handled);
         };
     }
-    fProc->SetRS_MViewIndex(fSelectedImage);
+    fProc->SetRS_MViewIndex(fSel->Current());
     // The component follows the current image: attached again when the view holds none.
     if (!fHeldBitmap || fProc->AttachedRSBitmap() != fHeldBitmap)
         fProc->SetAttachedRastrum(this);
@@ -76,7 +77,7 @@ void TRSCustomMView::UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject*
     auto* snapshot = dynamic_cast<TRSBitmap*>(UndoObj);
     if (!snapshot || Index >= ImageCount())
         return;
-    if (Index == fSelectedImage) {
+    if (Index == fSel->Current()) {
         if (TRSBitmap* b = GetRSBitmap())
             b->Assign(snapshot);
         ReleaseHeldBitmap(true);

@@ -1,15 +1,17 @@
-// The thumbnail view's selection model and its mouse handling: one current image, the list
-// of selected images, the Shift anchor and batch mode live here, and the press, drag and
-// release handlers, the keys, fills, sorts and moves all change the selection through
-// AddToSelection and the operations built on it.
+// The thumbnail view's selection and its mouse handling: the entry selection (rsmselection.h:
+// the current image, the list of selected images, the Shift anchor and the batch) with what
+// it asks of the view and the view's names of its operations, the check boxes and thumbnail
+// buttons, and the press, drag and release handlers. The keys, fills, sorts and moves change
+// the selection through the same operations.
 #include <algorithm>
 
 #include "forms.h"
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmmouse.h"
+#include "rsmselection.h"
 #include "rsmview.h"
-#include "rsmview_press_p.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -17,20 +19,8 @@
 
 namespace rs {
 
-namespace {
-
-bool ShiftHas(const TShiftState& S, TShiftStateItem I) {
-    return S.Contains(I);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------
 // Notifications of the selection
-
-int32_t TRSCustomMView::MouseDownThumbIndex() const {
-    return fPress->HSIdx;
-}
 
 bool TRSCustomMView::DoSelectionChanging(int32_t NewIndex) {
     bool allow = true;
@@ -64,230 +54,156 @@ void TRSCustomMView::InvalidateImage(int32_t idx) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The selection step and the operations over it
+// The selection (rsmselection.h) and what it asks of the view
+
+class TRSCustomMView::TSelectionHost final : public IRSMSelectionHost {
+  public:
+    explicit TSelectionHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override { return V.ImageCount(); }
+    bool EntryHidden(int32_t idx) override { return V.GetImageFiltered(idx); }
+    int32_t EntryRow(int32_t idx) override { return V.GetImageRow(idx); }
+    int32_t EntryCol(int32_t idx) override { return V.GetImageCol(idx); }
+    int32_t EntryAtGridPos(int32_t Row, int32_t Col) override { return V.ImageAtGridPos(Row, Col); }
+    bool SelectionFrozen() override { return V.Playing(); }
+    void BeforeSelectionStep() override { V.HideTextEditor(false); }
+    bool SelectionShown() override { return V.fLook->VisibleSelection; }
+    void RepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
+    void EntrySelected(int32_t idx) override { V.DoImageSelect(idx); }
+    void EntryDeselected(int32_t idx) override { V.DoImageDeselect(idx); }
+    // A view being destroyed gives the held image back without its changes.
+    void CurrentLeaving(bool Deselecting) override { V.ReleaseHeldBitmap(!Deselecting || !V.fDestroying); }
+    void CurrentUnselected(int32_t idx) override { V.ClearImageCache(idx); }
+    void CurrentChanged() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
+    void SelectionRefresh(bool ShowCurrent) override {
+        V.UpdateEx(false, ShowCurrent && V.fSelectedImageAlwaysVisible);
+    }
+    void SelectionChanged() override { V.DoSelectionChanged(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMSelectionHost> TRSCustomMView::NewSelectionHost(TRSCustomMView& View) {
+    return std::make_unique<TSelectionHost>(View);
+}
+
+int32_t TRSCustomMView::SelectedImage() const {
+    return fSel->Current();
+}
+
+bool TRSCustomMView::EnableMultiSelect() const {
+    return fSel->EnableMultiSelect;
+}
+
+void TRSCustomMView::SetEnableMultiSelect(bool Value) {
+    fSel->EnableMultiSelect = Value;
+}
+
+bool TRSCustomMView::MultiSelecting() const {
+    return fSel->MultiSelecting;
+}
+
+void TRSCustomMView::SetMultiSelecting(bool Value) {
+    fSel->MultiSelecting = Value;
+}
+
+const TRSMultiSelectionOptions& TRSCustomMView::MultiSelectionOptions() const {
+    return fSel->Options;
+}
+
+void TRSCustomMView::SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) {
+    fSel->Options = Value;
+}
+
+bool TRSCustomMView::MultiSelectedImagesAutoSort() const {
+    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
+}
+
+void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
+    SetMultiSelectionOption(TRSMultiSelectionOption::rsmoDontSortMultiSelection, !Value);
+}
+
+bool TRSCustomMView::TrackMouseSelection() const {
+    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
+}
+
+void TRSCustomMView::SetTrackMouseSelection(bool Value) {
+    SetMultiSelectionOption(TRSMultiSelectionOption::rsmoHideSelectionRect, !Value);
+}
+
+void TRSCustomMView::SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
+    if (On)
+        fSel->Options.Include(Option);
+    else
+        fSel->Options.Exclude(Option);
+}
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
-    fChangedSel = false;
-    // Playback owns the view until it stops.
-    if (Playing())
-        return;
-    HideTextEditor(false);
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
-        return;
-    const bool inv = Invalidate && fLook->VisibleSelection;
-    if (fSelectedImage >= 0 && !fEnableMultiSelect && inv)
-        InvalidateImage(fSelectedImage);
-    if (fEnableMultiSelect) {
-        auto it = std::find(fMultiSelected.begin(), fMultiSelected.end(), idx);
-        if (!fMultiSelecting) {
-            ClearMultiSelection(inv);
-            fChangedSel = true;
-            fMultiSelected.push_back(idx);
-            fMultiSelectedNeedSorting = true;
-        } else if (!fSelectImages && it != fMultiSelected.end()) {
-            const bool refused =
-                fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoLeaveOneSelected) &&
-                fMultiSelected.size() == 1;
-            if (!refused) {
-                if (inv)
-                    InvalidateImage(idx);
-                DoImageDeselect(idx);
-                fMultiSelected.erase(it);
-                fChangedSel = true;
-                if (!fSelectInclusive) {
-                    fSelectedImage = -1;
-                    return;
-                }
-                // Inclusive: the image moves to the end of the list and stays selected.
-                fMultiSelected.push_back(idx);
-            }
-        } else if (it == fMultiSelected.end()) {
-            fMultiSelected.push_back(idx);
-            fMultiSelectedNeedSorting = true;
-            fChangedSel = true;
-        }
-    }
-    if (fSelectImages) {
-        fSelectedImage = -1;
-        fChangedSel = true;
-        return;
-    }
-    if (inv)
-        InvalidateImage(idx);
-    if (idx != fSelectedImage)
-        ReleaseHeldBitmap(true);
-    fSelectedImage = idx;
-    fChangedSel = true;
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    DoImageSelect(idx);
+    fSel->Step(idx, Invalidate);
 }
 
 void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
-    for (int32_t i : fMultiSelected) {
-        DoImageDeselect(i);
-        if (Invalidate)
-            InvalidateImage(i);
-    }
-    fMultiSelected.clear();
+    fSel->ClearList(Invalidate);
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
-    HideTextEditor(false);
-    ReleaseHeldBitmap(!fDestroying);
-    if (fEnableMultiSelect) {
-        ClearMultiSelection(Invalidate);
-    } else if (fSelectedImage >= 0 && fSelectedImage < ImageCount()) {
-        DoImageDeselect(fSelectedImage);
-        if (Invalidate)
-            InvalidateImage(fSelectedImage);
-    }
-    fMultiSelected.clear();
-    fSelectedImage = -1;
+    fSel->DeselectQuiet(Invalidate);
 }
 
 void TRSCustomMView::Deselect() {
-    DeselectNoUpdate(false);
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Deselect();
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    if (Playing() || idx < 0 || idx >= ImageCount() || (!fMultiSelecting && idx == fSelectedImage))
-        return;
-    if (Invalidate && fSelectedImage >= 0)
-        InvalidateImage(fSelectedImage);
-    AddToSelection(idx, Invalidate);
-    fShiftStartIdx = idx;
-    if (!fSelectImages) {
-        if (Invalidate)
-            InvalidateImage(idx);
-        else
-            UpdateEx(false, fSelectedImageAlwaysVisible);
-    }
-    DoSelectionChanged();
+    fSel->SetCurrent(idx, Invalidate);
 }
 
 bool TRSCustomMView::IsSelected(int32_t idx) const {
-    if (idx < 0)
-        return false;
-    return idx == fSelectedImage ||
-           (fEnableMultiSelect &&
-            std::find(fMultiSelected.begin(), fMultiSelected.end(), idx) != fMultiSelected.end());
+    return fSel->IsSelected(idx);
 }
 
 void TRSCustomMView::SelectImage(int32_t idx) {
-    if (idx >= 0 && idx < ImageCount() && GetImageFiltered(idx))
-        return;
-    if (idx >= 0 && idx < ImageCount() && !IsSelected(idx)) {
-        // Adds idx to the list in batch mode, then makes it current unless a batch of
-        // BeginSelectImages is open (which the flags are given back to).
-        const bool wasBatch = fSelectImages, wasMulti = fMultiSelecting;
-        fSelectImages = true;
-        fMultiSelecting = true;
-        SetSelectedImageEx(idx, false);
-        fSelectImages = wasBatch;
-        fMultiSelecting = wasMulti;
-        if (!wasBatch) {
-            fSelectedImage = idx;
-            CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        }
-    }
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Select(idx);
 }
 
 void TRSCustomMView::UnselectImage(int32_t idx) {
-    if (idx >= 0 && idx < ImageCount() && IsSelected(idx)) {
-        if (idx == fSelectedImage) {
-            ClearImageCache(idx);
-            fSelectedImage = -1;
-        }
-        std::erase(fMultiSelected, idx);
-        DoImageDeselect(idx);
-    }
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->Unselect(idx);
 }
 
 void TRSCustomMView::ToggleSelectImage(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    if (IsSelected(idx))
-        UnselectImage(idx);
-    else
-        SelectImage(idx);
+    fSel->Toggle(idx);
 }
 
 void TRSCustomMView::BeginSelectImages() {
-    DeselectNoUpdate(false);
-    fSelectImages = true;
-    fMultiSelecting = true;
+    fSel->BeginBatch();
 }
 
 void TRSCustomMView::EndSelectImages() {
-    fSelectImages = false;
-    fMultiSelecting = false;
-    if (!fMultiSelected.empty())
-        fSelectedImage = fMultiSelected.back();
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->EndBatch();
 }
 
 void TRSCustomMView::SelectAll() {
-    if (!fEnableMultiSelect)
-        return;
-    DeselectNoUpdate(false);
-    const bool was = fMultiSelecting;
-    fMultiSelecting = true;
-    for (int32_t i = 0; i < ImageCount() - 1; ++i)
-        if (!GetImageFiltered(i))
-            fMultiSelected.push_back(i);
-    fMultiSelectedNeedSorting = true;
-    int32_t last = ImageCount() - 1;
-    while (last >= 0 && GetImageFiltered(last))
-        --last;
-    if (last >= 0) {
-        std::erase(fMultiSelected, last);
-        AddToSelection(last, false);
-    }
-    fMultiSelecting = was;
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fSel->SelectAll();
 }
 
 void TRSCustomMView::MultiSelectSortList() {
-    fMultiSelectedNeedSorting = false;
-    std::sort(fMultiSelected.begin(), fMultiSelected.end());
+    fSel->SortList();
 }
 
 int32_t TRSCustomMView::MultiSelectedImages(int32_t i) {
-    if (!fEnableMultiSelect)
-        return i == 0 ? fSelectedImage : -1;
-    if (fMultiSelectedNeedSorting &&
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection))
-        MultiSelectSortList();
-    return i >= 0 && i < static_cast<int32_t>(fMultiSelected.size()) ? fMultiSelected[i] : -1;
+    return fSel->Item(i);
 }
 
 int32_t TRSCustomMView::MultiSelectedImagesCount() const {
-    if (fEnableMultiSelect)
-        return static_cast<int32_t>(fMultiSelected.size());
-    return fSelectedImage >= 0 ? 1 : 0;
+    return fSel->Count();
 }
 
 std::vector<int32_t> TRSCustomMView::EditTargetImages() {
-    std::vector<int32_t> chosen = MultiSelectedImagesList();
-    if (chosen.empty() && SelectedImage() >= 0)
-        chosen.push_back(SelectedImage());
-    return chosen;
+    return fSel->Targets();
 }
 
 std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
-    std::vector<int32_t> out(MultiSelectedImagesCount());
-    for (int32_t i = 0; i < static_cast<int32_t>(out.size()); ++i)
-        out[i] = MultiSelectedImages(i);
-    return out;
+    return fSel->List();
 }
 
 int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
@@ -300,7 +216,7 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSelectedImage;
+    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
     return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
@@ -312,7 +228,7 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
     Dest.Clear();
-    if (fDisplayMode == TRSMDisplayMode::mdGrid && fEnableMultiSelect) {
+    if (fDisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
         for (const int32_t i : MultiSelectedImagesList())
             if (std::string name = GetImageFileName(i); !name.empty())
                 Dest.Add(name);
@@ -534,70 +450,102 @@ void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& C
 }
 
 // ---------------------------------------------------------------------------------------
-// Selecting at a point
+// The mouse (rsmmouse.h) and what it asks of the view
+
+class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
+  public:
+    explicit TMouseHost(TRSCustomMView& View) : V(View) {}
+    TPoint ScrollOrigin() override { return TPoint{V.fViewX, V.fViewY}; }
+    void ScrollTo(int32_t X, int32_t Y) override { V.SetViewXY(X, Y); }
+    TPoint ClientExtent() override { return TPoint{V.ClientWidth(), V.ClientHeight()}; }
+    TPoint ScrolledExtent() override { return TPoint{V.fVWidth, V.fVHeight}; }
+    int32_t EntryCount() override { return V.ImageCount(); }
+    int32_t ImageAt(int32_t X, int32_t Y, bool ViewRelative, bool CheckBounds) override {
+        return V.ImageAtPoint(X, Y, ViewRelative, CheckBounds);
+    }
+    int32_t ImageAtNotify(int32_t X, int32_t Y, bool CheckBounds) override {
+        return V.ImageAtPointNotify(X, Y, true, CheckBounds);
+    }
+    TPoint CellSize() override { return V.ThumbSizeInfo(TRSThumbSizeType::itsCell); }
+    bool CellPlace(int32_t idx, TPoint& Pos) override {
+        const TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info || info->Filtered)
+            return false;
+        Pos = TPoint{info->X, info->Y};
+        return true;
+    }
+    bool AllowSelect(int32_t idx) override { return V.DoSelectionChanging(idx); }
+    bool ControlAt(int32_t X, int32_t Y) override {
+        int32_t button = -1;
+        return V.CheckboxAtPos(X, Y) >= 0 || V.ButtonAtPos(X, Y, button) >= 0;
+    }
+    bool ClickControl(int32_t X, int32_t Y) override { return V.ClickCheckbox(X, Y) || V.ClickButton(X, Y); }
+    bool ReadOnly() override { return V.fReadOnly; }
+    void Scrolled() override { V.DoViewChange(0); }
+    void ContinueLater() override { V.PostNotice(kNoticeContinueDragging, 0); }
+    void RepaintClient() override { V.InvalidateClient(); }
+    void RepaintRect(const TRect& Rect) override { V.InvalidateClientRect(Rect); }
+    void ClickSelected() override {
+        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        V.DoSelectionChanged();
+    }
+    void BandSelected() override {
+        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        V.DelayedUpdateAttachedRastrumView();
+    }
+    void ArmRename(int32_t idx, int32_t X, int32_t Y) override {
+        V.fEditAfterClick = idx;
+        V.fEditClickPt = TPoint{X, Y};
+        V.SetWindowTimer(kEditTimerId, 250);
+    }
+    void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
+    void SetDragScrollTimer(int32_t IntervalMs) override {
+        if (IntervalMs > 0)
+            V.SetWindowTimer(kDragScrollTimerId, IntervalMs);
+        else
+            V.KillWindowTimer(kDragScrollTimerId);
+    }
+    TRSMDragScrollAxes DragScrollAxes() override { return V.DragScrollAxes(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMMouseHost> TRSCustomMView::NewMouseHost(TRSCustomMView& View) {
+    return std::make_unique<TMouseHost>(View);
+}
+
+const TRSMMouseInteract& TRSCustomMView::MouseInteract() const {
+    return fMouse->MouseInteract;
+}
+
+void TRSCustomMView::SetMouseInteract(const TRSMMouseInteract& Value) {
+    fMouse->MouseInteract = Value;
+}
+
+bool TRSCustomMView::CheckThumbBoundsOnSelect() const {
+    return fMouse->CheckThumbBoundsOnSelect;
+}
+
+void TRSCustomMView::SetCheckThumbBoundsOnSelect(bool Value) {
+    fMouse->CheckThumbBoundsOnSelect = Value;
+}
+
+int32_t TRSCustomMView::MouseDownThumbIndex() const {
+    return fMouse->Press.HSIdx;
+}
 
 void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    const bool was = fMultiSelecting;
-    const bool shift = ShiftHas(Shift, TShiftStateItem::ssShift);
-    if (ShiftHas(Shift, TShiftStateItem::ssCtrl) || shift ||
-        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey))
-        fMultiSelecting = true;
-    if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion) ||
-        (X == fPress->HSX1 && Y == fPress->HSY1)) {
-        const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
-        if (idx >= 0) {
-            const int32_t cur = fSelectedImage;
-            auto take = [&](int32_t i) {
-                if (i != cur && i != idx && !GetImageFiltered(i) && !IsSelected(i))
-                    AddToSelection(i, true);
-            };
-            if (fEnableMultiSelect && shift && cur >= 0 && (idx != cur || fMultiSelecting)) {
-                if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegionOnShift)) {
-                    const int32_t r0 = std::min(GetImageRow(cur), GetImageRow(idx));
-                    const int32_t r1 = std::max(GetImageRow(cur), GetImageRow(idx));
-                    const int32_t c0 = std::min(GetImageCol(cur), GetImageCol(idx));
-                    const int32_t c1 = std::max(GetImageCol(cur), GetImageCol(idx));
-                    for (int32_t r = r0; r <= r1; ++r)
-                        for (int32_t c = c0; c <= c1; ++c)
-                            if (const int32_t i = ImageAtGridPos(r, c); i >= 0 && i < ImageCount())
-                                take(i);
-                } else {
-                    const int32_t step = idx > cur ? 1 : -1;
-                    for (int32_t i = cur + step; i != idx; i += step)
-                        take(i);
-                }
-            }
-            AddToSelection(idx, true);
-            CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-            DoSelectionChanged();
-        }
-    } else {
-        // The rubber band: every image whose cell meets the rectangle from the press point
-        // (where it lies now) to the pointer, in document coordinates.
-        if (!ShiftHas(fPress->EventShift, TShiftStateItem::ssShift))
-            DeselectNoUpdate(true);
-        const int32_t x0 = fPress->HSX1 + fPress->HSVX1, y0 = fPress->HSY1 + fPress->HSVY1, x1 = X + fViewX,
-                      y1 = Y + fViewY;
-        const TRect band{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-        // The band adds to what the press kept, whatever the keys.
-        fMultiSelecting = true;
-        for (int32_t i = 0; i < ImageCount(); ++i) {
-            const TRSImageInfo* info = ImageInfo(i);
-            if (info->Filtered || IsSelected(i))
-                continue;
-            if (info->X <= band.Right && info->X + cell.X - 1 >= band.Left && info->Y <= band.Bottom &&
-                info->Y + cell.Y - 1 >= band.Top)
-                AddToSelection(i, true);
-        }
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        DelayedUpdateAttachedRastrumView();
-    }
-    fMultiSelecting = was;
+    fMouse->SelectAt(X, Y, Shift);
+}
+
+void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y) {
+    fMouse->RightClickAsLeft(Button, Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
-// Mouse press, drag and release
+// Mouse press, drag and release: the view's own handling (an animation in place of the
+// grid, the text columns' borders, hover and hints, the editor) around the mouse part's
 
 TRSCustomMView::TUserActionScope::TUserActionScope(TRSCustomMView& V, int32_t After)
     : View(V), Was(V.fUserAction), After(After) {
@@ -610,63 +558,29 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
         View.DoAfterEvent(static_cast<TRSAfterEvent>(After));
 }
 
-void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y) {
-    if (Button != TMouseButton::mbRight ||
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnRightClick))
-        return;
-    const int32_t hit = ImageAtPoint(X, Y, true, true);
-    if (hit >= 0 && !IsSelected(hit)) {
-        Button = TMouseButton::mbLeft;
-        Shift = TShiftState{};
-    }
-}
-
 void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     (void)ClientPt;
     (void)Shift;
-    fPress->DoubleClicking = true;
-    fPrevSelectedImage = -1;
-    KillWindowTimer(kEditTimerId);
+    fMouse->DoubleClick();
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseDown(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
-    fPress->EventShift = Shift;
-    fPrevSelectedImage = -1;
-    if (fPress->DoubleClicking || ShiftHas(Shift, TShiftStateItem::ssDouble)) {
-        fPress->DoubleClicking = false;
+    if (!fMouse->Begin(Shift))
         return;
-    }
-    const bool ctrl = ShiftHas(Shift, TShiftStateItem::ssCtrl);
-    const bool shift = ShiftHas(Shift, TShiftStateItem::ssShift);
-    const bool forceCtrl = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
-    if (MultiSelectedImagesCount() == 1 && !ctrl && !shift)
-        fPrevSelectedImage = fSelectedImage;
     if (fResizingTextColIdx >= 0) {
         // A press on a column border starts resizing that column.
         fResizingTextColClickX = X;
         fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
         return;
     }
-    if (fPress->DrawMouseSelection)
+    if (fMouse->Press.DrawMouseSelection)
         InvalidateClient();
     HideTextEditor(true);
     if (Visible() && Enabled())
         SetFocus();
-    fPress->HSX1 = X;
-    fPress->HSY1 = Y;
-    fPress->HSVX1 = fViewX;
-    fPress->HSVY1 = fViewY;
-    fPress->HSIdx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
-    fPress->HSIdxSelected = IsSelected(ImageAtPoint(X, Y, true, true));
-    fPress->SelectIdxOnMouseUp = fPress->HSIdxSelected && !ctrl && !forceCtrl && !shift ? fPress->HSIdx : -1;
-    fPress->LHSIdx = fPress->HSIdx;
-    fPress->LastRegionIdx = ImageAtPoint(X, Y, true, true);
-    fPress->HaveMultiselected = false;
-    fChangedSel = false;
-    fPress->MDown = true;
-    RightClickAsLeft(Button, Shift, X, Y);
+    fMouse->Record(Button, Shift, X, Y);
     // An animation takes the left button: its slider, its bar, or the image under the point.
     if (fAnimation) {
         if (Button == TMouseButton::mbLeft) {
@@ -682,44 +596,13 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
         }
         return;
     }
-    if (Button != TMouseButton::mbLeft ||
-        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp) ||
-        !fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect))
-        return;
-    if (ClickCheckbox(X, Y) || ClickButton(X, Y))
-        return;
-    const int32_t idx = ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect);
-    if (!DoSelectionChanging(idx))
-        return;
-    if (ShiftHas(Shift, TShiftStateItem::ssShift) && fEnableMultiSelect) {
-        const bool wasInclusive = fSelectInclusive, wasMulti = fMultiSelecting;
-        fMultiSelecting = false;
-        fSelectInclusive = true;
-        DeselectNoUpdate(true);
-        AddToSelection(std::max(0, fShiftStartIdx), true);
-        fMultiSelecting = wasMulti;
-        SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
-        fSelectInclusive = wasInclusive;
-        fPress->HaveMultiselected = true;
-    } else if (!IsSelected(idx)) {
-        if (idx >= 0)
-            fShiftStartIdx = idx;
-        SelectAtPos(X, Y, Shift);
-    } else {
-        fShiftStartIdx = idx;
-        if ((ShiftHas(Shift, TShiftStateItem::ssCtrl) || forceCtrl) &&
-            fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging) &&
-            MultiSelectedImagesCount() > 1)
-            UnselectImage(idx);
-    }
+    fMouse->SelectOnPress(Button, Shift, X, Y);
 }
 
 void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseMove(Shift, X, Y);
     TUserActionScope user(*this);
-    fPress->EventShift = Shift;
-    fPress->LastMouseMoveX = X;
-    fPress->LastMouseMoveY = Y;
+    fMouse->Moved(Shift, X, Y);
     if (fResizingTextColClickX < 0)
         fResizingTextColIdx = -1;
     struct TCursorBack {
@@ -729,93 +612,24 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
-    const bool keep = !(fPress->HSIdxSelected &&
-                        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
     // An application's drag of the entries holds the selection still.
-    if (fDragging)
+    if (fMouse->EntriesDragged())
         return;
     if (fAnimation) {
-        if (fAnimSliderDrag && fPress->MDown && MouseCapture()) {
+        if (fAnimSliderDrag && fMouse->Press.MDown && MouseCapture()) {
             fAnimation->MoveScrollbarSliderTo(X);
             SetSelectedImage(fAnimation->CurrentImage());
         }
         return;
     }
-    if (!fPress->MDown || !ShiftHas(Shift, TShiftStateItem::ssLeft) || fResizingTextColIdx >= 0) {
+    if (!fMouse->Dragging(Shift) || fResizingTextColIdx >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
         return;
     }
     UpdateHint(X, Y, true);
-    const bool scroll = fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll);
-    if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect) && fEnableMultiSelect &&
-        !fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoPreventRectSelection)) {
-        const bool region = fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoRegion);
-        const int32_t passed = ImageAtPoint(X + fViewX, Y + fViewY, false, false);
-        const int32_t inCell = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-        bool allowed = keep;
-        if (keep && passed != fSelectedImage && passed >= 0)
-            allowed = DoSelectionChanging(passed);
-        if ((allowed && passed != fPress->LHSIdx && passed != -1) ||
-            (region && (inCell != fPress->LastRegionIdx || inCell == -1))) {
-            fPress->LHSIdx = passed;
-            fPress->LastRegionIdx = inCell;
-            const bool wasInclusive = fSelectInclusive, wasMulti = fMultiSelecting;
-            fMultiSelecting = ShiftHas(Shift, TShiftStateItem::ssCtrl) ||
-                              fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoForceCTRLKey);
-            fSelectInclusive = true;
-            if (!fMultiSelecting)
-                DeselectNoUpdate(true);
-            AddToSelection(std::max(0, fPress->HSIdx), true);
-            fMultiSelecting = wasMulti;
-            SelectAtPos(X, Y, TShiftState{TShiftStateItem::ssShift});
-            fSelectInclusive = wasInclusive;
-            fPress->HaveMultiselected = true;
-        }
-        if (!scroll) {
-            // Scrolling while the pointer is past (or near) an edge.
-            auto excess = [](int32_t p, int32_t size) { return p < 0 ? -p / 3 : std::max(0, p - size) / 2; };
-            const int32_t step = std::max({10, excess(Y, ClientHeight()), excess(X, ClientWidth())});
-            int32_t nx = fViewX, ny = fViewY;
-            if (std::abs(Y - fPress->HSY1) > 10) {
-                if (Y < 20 && fViewY > 0)
-                    ny -= step;
-                else if (Y > ClientHeight() - 20 && ClientHeight() < fVHeight && fViewY < fVHeight)
-                    ny += step;
-            }
-            if (std::abs(X - fPress->HSX1) > 10) {
-                if (X < 20 && fViewX > 0)
-                    nx -= step;
-                else if (X > ClientWidth() - 20 && ClientWidth() < fVWidth && fViewX < fVWidth)
-                    nx += step;
-            }
-            if (nx != fViewX || ny != fViewY) {
-                const TPoint before{fViewX, fViewY};
-                SetViewXY(nx, ny);
-                if (before.X != fViewX || before.Y != fViewY) {
-                    DoViewChange(0);
-                    PostNotice(kNoticeContinueDragging, 0);
-                    if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect))
-                        InvalidateClient();
-                }
-            }
-        }
-        if (!fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect)) {
-            if (fPress->DrawMouseSelection)
-                InvalidateClientRect(fPress->DrawMouseSelectionRect);
-            fPress->DrawMouseSelection = true;
-            const int32_t px = fPress->HSX1 + fPress->HSVX1 - fViewX,
-                          py = fPress->HSY1 + fPress->HSVY1 - fViewY;
-            fPress->DrawMouseSelectionRect =
-                TRect{std::min(px, X), std::min(py, Y), std::max(px, X), std::max(py, Y)};
-            InvalidateClientRect(fPress->DrawMouseSelectionRect);
-        }
-    }
-    if (scroll && (X != fPress->HSX1 || Y != fPress->HSY1)) {
-        SetViewXY(fPress->HSVX1 + fPress->HSX1 - X, fPress->HSVY1 + fPress->HSY1 - Y);
-        DoViewChange(0);
-    }
+    fMouse->Drag(Shift, X, Y);
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
@@ -876,77 +690,32 @@ void TRSCustomMView::MouseEnterLeave(bool Entered) {
 }
 
 void TRSCustomMView::ContinueDragging() {
-    if (!fPress->MDown || !MouseCapture())
+    const TRSMPress& press = fMouse->Press;
+    if (!press.MDown || !MouseCapture())
         return;
     // The pointer rests where the last move left it.
-    TShiftState s = fPress->EventShift;
+    TShiftState s = press.EventShift;
     s.Include(TShiftStateItem::ssLeft);
-    MouseMove(s, fPress->LastMouseMoveX, fPress->LastMouseMoveY);
+    MouseMove(s, press.LastMouseMoveX, press.LastMouseMoveY);
 }
 
 void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
-    fPress->EventShift = Shift;
-    // The window system reports the second press of a double click before the double click
-    // itself, so the mark the double click leaves would swallow the next press: the
-    // release ends the double click.
-    fPress->DoubleClicking = false;
+    fMouse->End(Shift);
     if (fResizingTextColIdx >= 0) {
         // The column stays grabbed until a move finds no border under the pointer.
         fResizingTextColClickX = -1;
         return;
     }
-    if (fPress->DrawMouseSelection) {
-        fPress->DrawMouseSelection = false;
-        InvalidateClientRect(fPress->DrawMouseSelectionRect);
-        fPress->DrawMouseSelectionRect = TRect{};
-    }
-    if (!fPress->MDown)
-        return;
-    fPress->MDown = false;
-    if (Playing() || fDragging)
+    if (!fMouse->Release() || Playing() || fMouse->EntriesDragged())
         return;
     if (fAnimation) {
         fAnimSliderDrag = false;
         return;
     }
-    RightClickAsLeft(Button, Shift, X, Y);
-    if (Button != TMouseButton::mbLeft)
+    if (!fMouse->Click(Button, Shift, X, Y))
         return;
-    const bool select = fMouseInteract.Contains(TRSMMouseInteractItem::mmiSelect);
-    const bool keep = !(fPress->HSIdxSelected &&
-                        fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoOptimizeForDragging));
-    if (fMultiSelectionOptions.Contains(TRSMultiSelectionOption::rsmoSelectOnMouseUp)) {
-        if (ClickCheckbox(X, Y) || ClickButton(X, Y))
-            return;
-        if (!fPress->HaveMultiselected && select &&
-            DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
-            SelectAtPos(X, Y, Shift);
-    } else if (int32_t b = -1;
-               select && !fChangedSel && CheckboxAtPos(X, Y) < 0 && ButtonAtPos(X, Y, b) < 0) {
-        // The click decided at the release: a plain click on one image of a selection
-        // leaves that image alone; a Ctrl-click on a selected image takes it away.
-        if (keep) {
-            if (!fPress->HaveMultiselected &&
-                DoSelectionChanging(ImageAtPointNotify(X, Y, true, fCheckThumbBoundsOnSelect)))
-                SelectAtPos(X, Y, Shift);
-        } else if (fPress->SelectIdxOnMouseUp >= 0 && !fPress->HaveMultiselected) {
-            DeselectNoUpdate(true);
-            SetSelectedImage(fPress->SelectIdxOnMouseUp);
-        }
-    }
-    if (fMouseInteract.Contains(TRSMMouseInteractItem::mmiScroll))
-        SetViewXY(fPress->HSVX1 + fPress->HSX1 - X, fPress->HSVY1 + fPress->HSY1 - Y);
-    // A second click on the only current image renames it, unless it turns out to be the
-    // first half of a double click.
-    if (fSelectedImage >= 0 && fSelectedImage == fPrevSelectedImage &&
-        !ShiftHas(Shift, TShiftStateItem::ssCtrl) && !ShiftHas(Shift, TShiftStateItem::ssShift) &&
-        !fReadOnly) {
-        fEditAfterClick = fSelectedImage;
-        fEditClickPt = TPoint{X, Y};
-        SetWindowTimer(kEditTimerId, 250);
-    }
     if (Y < ColumnHeaderHeight(LayoutParams()))
         for (int32_t i = 0; i < 3; ++i)
             if (X < fTextColsCurrentRight[i]) {

@@ -26,6 +26,7 @@
 #include "rsioparams.h"
 #include "rsmessages.h"
 #include "rsmorph.h"
+#include "rsmselection.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
 #include "rsstatestream.h"
@@ -278,19 +279,19 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
 }
 
 void TRSCustomMView::CopySelection(TRSCustomMView* SourceMView) {
-    if (!SourceMView || SourceMView->ImageCount() != ImageCount() || !fEnableMultiSelect)
+    if (!SourceMView || SourceMView->ImageCount() != ImageCount() || !fSel->EnableMultiSelect)
         return;
     DeselectNoUpdate(false);
-    const bool was = fMultiSelecting;
-    fMultiSelecting = true;
+    const bool was = fSel->MultiSelecting;
+    fSel->MultiSelecting = true;
     try {
         for (int32_t idx : SourceMView->MultiSelectedImagesList())
             AddToSelection(idx, false);
     } catch (...) {
-        fMultiSelecting = was;
+        fSel->MultiSelecting = was;
         throw;
     }
-    fMultiSelecting = was;
+    fSel->MultiSelecting = was;
     UpdateEx(false, false);
     DoSelectionChanged();
 }
@@ -336,11 +337,9 @@ int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)
     }
     fFilteredCount = ImageCount();
     fCheckedCount = -1;
-    if (fSelectedImage >= ImageCount())
-        fSelectedImage = FindVisibleImage(ImageCount() - 1, -1, 0);
-    fMultiSelected.erase(std::remove_if(fMultiSelected.begin(), fMultiSelected.end(),
-                                        [&](int32_t i) { return i >= ImageCount(); }),
-                         fMultiSelected.end());
+    if (fSel->Current() >= ImageCount())
+        fSel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
+    fSel->DropFrom(ImageCount());
     NPUnlockPaint();
     if (removed > 0) {
         UpdateEx(true, false);

@@ -309,6 +309,23 @@ TEST(MViewSelect, ProgrammaticSelection) {
     EXPECT_EQ(v->MultiSelectedImages(1), -1);
 }
 
+// A removal in bulk keeps the selection on the images it held: the indexes after the removed
+// entry move down with their images, and a removed selected entry leaves the selection.
+TEST(MViewSelect, BulkRemovalKeepsTheSelectedImages) {
+    auto v = Grid(8);
+    v->SelectImage(3);
+    v->SelectImage(6);
+    v->SelectImage(1);
+    ASSERT_TRUE(v->RemoveImage(0, true));
+    EXPECT_EQ(v->MultiSelectedImagesList(), (List{0, 2, 5}));
+    EXPECT_EQ(v->SelectedImage(), 0);
+    ASSERT_TRUE(v->RemoveImage(2, true)); // a selected one (img3.png)
+    EXPECT_EQ(v->MultiSelectedImagesList(), (List{0, 4}));
+    for (const int32_t i : v->MultiSelectedImagesList())
+        EXPECT_NE(v->GetImageFileName(i), "/nonexistent/img3.png");
+    EXPECT_EQ(v->GetImageFileName(4), "/nonexistent/img6.png");
+}
+
 TEST(MViewSelect, CheckBoxesSkipFilteredImages) {
     auto v = Grid(6);
     v->OnFilter = [](TObject*, int32_t idx, const std::string&, bool& Show) { Show = idx != 2; };
