@@ -70,11 +70,13 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
     fSelHost = NewSelectionHost(*this);
     fSel = std::make_unique<TRSViewSelection>(*fSelHost);
+    fMouseHost = NewMouseHost(*this);
+    fMouse = std::make_unique<TRSViewMouse>(*fMouseHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
         LoadViewCursors();
-    fAutoCursors = AOwner != nullptr;
+    fMouse->AutoCursors = AOwner != nullptr;
     fViewport->DisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
     // Layer 0: an image layer over the view's own bitmap, without box, locked.
     auto bmp = std::make_unique<TRSBitmap>();
@@ -134,6 +136,8 @@ TRastrumView::~TRastrumView() {
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
     fLayers.Clear();
+    // The tools go last, as they did when they were the view's own (they may ask the view).
+    fMouse->FreeTools();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -443,7 +447,7 @@ TBitmap* TRastrumView::BackBuffer() {
 }
 
 void TRastrumView::ZoomStepAt(int32_t X, int32_t Y, double Value) {
-    if (fMsInteractGeneral.Contains(TRSMouseInteractItems::miSmoothZoom))
+    if (fMouse->General().Contains(TRSMouseInteractItems::miSmoothZoom))
         SetZoomSmooth(Value, X, Y);
     else
         ZoomAt(X, Y, Value, false);
@@ -851,7 +855,7 @@ TRastrumView::TLutInfo TRastrumView::LutInfo() const {
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXScr2Bmp(x) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, false, x, r))
+    if (int32_t r = 0; fMouse->LayerMapper && fMouse->LayerMapper->MapLayerCoord(false, false, x, r))
         return r;
     return ExtentXScr2Bmp(x);
 }
@@ -863,7 +867,7 @@ int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYScr2Bmp(y) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, false, y, r))
+    if (int32_t r = 0; fMouse->LayerMapper && fMouse->LayerMapper->MapLayerCoord(true, false, y, r))
         return r;
     return ExtentYScr2Bmp(y);
 }
@@ -875,7 +879,7 @@ int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, true, x, r))
+    if (int32_t r = 0; fMouse->LayerMapper && fMouse->LayerMapper->MapLayerCoord(false, true, x, r))
         return r;
     return fViewport->XBmp2Scr(x);
 }
@@ -883,7 +887,7 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, true, y, r))
+    if (int32_t r = 0; fMouse->LayerMapper && fMouse->LayerMapper->MapLayerCoord(true, true, y, r))
         return r;
     return fViewport->YBmp2Scr(y);
 }
@@ -1063,7 +1067,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     // A layer being dragged out or having its points edited tells of itself when it is done.
     if (ChangeSource == 3) {
         bool held = false;
-        ForEachEnabledTool([&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
+        fMouse->ForEachEnabledTool([&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
         if (held)
             return;
     }

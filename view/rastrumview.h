@@ -35,7 +35,6 @@
 #include "rsviewhovertoolbar.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
-#include "rsviewmouse.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
@@ -70,6 +69,8 @@ class TEdit;
 class TRichEditBox;
 class IRSViewSelectionHost;
 class TRSViewSelection;
+class IRSViewMouseHost;
+class TRSViewMouse;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -77,11 +78,9 @@ class TRastrumView : public TRSView,
                      public IRSUndoSnapshots,
                      public TRSViewLayerOps,
                      public TRSViewLayerEditing,
-                     public TRSViewMouse,
                      protected TRSViewState {
     friend class TRSViewLayerOps;
     friend class TRSViewLayerEditing;
-    friend class TRSViewMouse;
 
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
@@ -469,17 +468,17 @@ class TRastrumView : public TRSView,
     void RestoreLayerStack(TStream& Stream);
 
   public:
-    TRSShiftLock ShiftKeyLock() const { return fShiftKeyLock; }
-    void SetShiftKeyLock(const TRSShiftLock& V) { fShiftKeyLock = V; }
+    TRSShiftLock ShiftKeyLock() const;
+    void SetShiftKeyLock(const TRSShiftLock& V);
     // The interaction sets (rastrumview_mouse.cpp): what the mouse does in general and with
     // layers. Setting one applies the mode rules (ApplyMouseInteractRules) and switches the
     // tools; a set holding a mode whose tool is not registered raises ERSException and
     // changes nothing.
-    TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
+    TRSMouseInteract MouseInteractGeneral() const;
     virtual void SetMouseInteractGeneral(const TRSMouseInteract& Value);
-    TRSMouseInteract MouseInteract() const { return fMsInteractGeneral; }
+    TRSMouseInteract MouseInteract() const { return MouseInteractGeneral(); }
     void SetMouseInteract(const TRSMouseInteract& Value) { SetMouseInteractGeneral(Value); }
-    TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
+    TRSMouseInteractLayers MouseInteractLayers() const;
     virtual void SetMouseInteractLayers(const TRSMouseInteractLayers& Value);
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
@@ -714,6 +713,11 @@ class TRastrumView : public TRSView,
     static std::unique_ptr<IRSViewSelectionHost> NewSelectionHost(TRastrumView& View);
     std::unique_ptr<IRSViewSelectionHost> fSelHost;
     std::unique_ptr<TRSViewSelection> fSel;
+    // The mouse (rsviewmouse.h) and the view's side of it (rastrumview_mouse.cpp).
+    class TMouseHost;
+    static std::unique_ptr<IRSViewMouseHost> NewMouseHost(TRastrumView& View);
+    std::unique_ptr<IRSViewMouseHost> fMouseHost;
+    std::unique_ptr<TRSViewMouse> fMouse;
 
   public:
     // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
@@ -1042,8 +1046,8 @@ class TRastrumView : public TRSView,
     // --- the interaction hint ---
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
-    bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
-    void SetKeyboardShortcuts(bool V) { fKeyboardShortcuts = V; }
+    bool KeyboardShortcuts() const;
+    void SetKeyboardShortcuts(bool V);
     // The hint a tool asked for (SetInteractionHint, rsviewservices.h).
     const std::string& InteractionHint() const { return fInteractionHint; }
     const std::string& InteractionHintMinText() const { return fInteractionHintMinText; }
@@ -1122,11 +1126,91 @@ class TRastrumView : public TRSView,
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseEnterLeave(bool Entered) override;
-    double MouseScrollRate() const { return fMouseScrollRate; }
-    void SetMouseScrollRate(double Value) { fMouseScrollRate = Value; }
+    double MouseScrollRate() const;
+    void SetMouseScrollRate(double Value);
     // A selection or layer is being dragged and the pointer is outside the image area: the
     // auto-scroll timer runs until the pointer is back or the left button is up.
-    bool MouseMoveScrolling() const { return fMouseMoveScrolling; }
+    bool MouseMoveScrolling() const;
+
+    // --- mouse: the view's names of its mouse part (rsviewmouse.h), defined in
+    // rastrumview_mouse.cpp ---
+    // Zooms to the selection's box and removes the selection (nothing without one of at
+    // least 2 x 2 pixels); AspectRatio keeps one zoom for both axes.
+    void ZoomSelection(bool AspectRatio);
+    // Back to the sets remembered before the colour picker was chosen.
+    void RestorePrevMouseInteractions();
+    // The sets a state stream or a caller may give, less the modes whose tools are missing.
+    TRSMouseInteract AvailableMouseInteract(const TRSMouseInteract& Value) const;
+    TRSMouseInteractLayers AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const;
+    bool ForceALTkey() const;
+    void SetForceALTkey(bool Value);
+    bool EnableShiftKey() const;
+    void SetEnableShiftKey(bool Value);
+    // Subtracts (dx, dy) from the remembered pointer positions (the view origin moved).
+    virtual void OffsetMousePositions(int32_t dx, int32_t dy);
+    // The client point of the last press and the last move.
+    TPoint MouseDownPos() const;
+    TPoint LastMouseMovePos() const;
+    // Starts the auto-scroll timer when the pointer lies outside the image area (a drag step
+    // calls it); the timer scrolls, moves the remembered points with the origin and repeats
+    // the drag step at the pointer, and stops by itself.
+    void MouseAutoScroll();
+    // One step of the auto-scroll timer (the timer calls it; tests may too).
+    void MouseAutoScrollStep();
+    // Cursors: the base cursor (Cursor), a temporary one (SetTempCursor), the base back.
+    int32_t Cursor() const;
+    void SetCursor(int32_t Value);
+    int32_t CurrentCursor() const;
+    void SetTempCursor(int32_t Value, bool bOnMouseDown);
+    void RestoreCursor();
+    bool IsCursorCustom() const;
+    bool AutoCursors() const;
+    void SetAutoCursors(bool Value);
+    std::function<void(TObject* Sender, int32_t& Cursor)> OnSetCursor;
+    // The tools, in creation order (rsxuserinteractions.h). The getters make the tool on
+    // first use from its registered factory (nullptr when none is registered).
+    const std::vector<std::unique_ptr<TRSUserInteraction>>& UserInteractions() const;
+    TRSUserInteraction* FindUserInteraction(TRSInteractionTool Tool) const;
+    TRSUserInteraction* UserInteraction(TRSInteractionTool Tool);
+    // The tool registered for a general mode (made when missing); null when none is.
+    TRSUserInteraction* ToolOfItem(TRSMouseInteractItems Item);
+    TRSUserInteraction* CropTool() { return ToolOfItem(TRSMouseInteractItems::miCropTool); }
+    TRSUserInteraction* BrushTool() { return ToolOfItem(TRSMouseInteractItems::miBrushTool); }
+    TRSUserInteraction* RetouchTool() { return ToolOfItem(TRSMouseInteractItems::miRetouchTool); }
+    TRSUserInteraction* CloneTool() { return ToolOfItem(TRSMouseInteractItems::miCloneTool); }
+    TRSUserInteraction* RotateTool() { return ToolOfItem(TRSMouseInteractItems::miRotateTool); }
+    TRSUserInteraction* FillTool() { return ToolOfItem(TRSMouseInteractItems::miColorFill); }
+    bool IsAnyCursorToolEnabled() const;
+    bool IsPdfViewerEnabled() const;
+    // The enabled tool of the PDF viewer's kind (the one showing a document), or null.
+    TRSUserInteraction* EnabledPdfViewer() const;
+    // Cancel of every enabled tool that cancels on a mode change.
+    void CancelTools();
+    // Enact of every enabled tool; true when any did something.
+    bool EnactCurrentTool();
+    // The dispatch to the enabled tools in list order, for the paint pipeline, the keys and
+    // the change notification.
+    void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
+    void ToolsPaintRect(const TRect& UpdateRect);
+    bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    bool ToolsExtentExclusive(int32_t& Width, int32_t& Height);
+    void ToolsViewScrolled(bool Down);
+    // True when any tool is enabled: it may draw on the front buffer.
+    bool AnyToolEnabled();
+    bool ToolsNeedBackBufferUpdate();
+    bool ToolsNeedLayerBox(int32_t idx);
+    void ToolsImageChanged();
+    void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    bool ToolsCharInput(uint32_t CharCode);
+    TRSUserInteractionNotify OnUserInteraction;
+    // The retouch tool's own filter (its custom mode): Bitmap is the stroke's overlay, changed
+    // in place. Sender is the view.
+    std::function<void(TObject* Sender, TRSBitmap& Bitmap)> OnCustomRetouch;
+    // The tool that lays out content of its own and maps the layers' coordinates onto it (the
+    // PDF viewer's continuous layout: x and y are counted on the current page), or null. The
+    // tool sets itself while enabled and clears itself; the view asks it through MapLayerCoord.
+    void SetLayerMapper(TRSUserInteraction* Tool);
+    TRSUserInteraction* LayerMapper() const;
 
     // --- touch gestures and pen input (rastrumview_gestures.cpp) ---
     // The gesture options (made on first use); switching a kind on or off asks the window

@@ -6,6 +6,7 @@
 #include "rastrumview_hosts_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsviewmouse.h"
 
 namespace rs {
 
@@ -118,7 +119,7 @@ void TRastrumView::PlayFrame() {
 void TRastrumView::TimerMessage(int32_t Id) {
     if (Id == kPlayTimerId)
         PlayFrame();
-    else if (Id == kAutoScrollTimerId)
+    else if (Id == TRSViewMouse::kAutoScrollTimerId)
         MouseAutoScrollStep();
     else if (Id == kHandedWorkTimerId)
         fHandedWork->Notice();
