@@ -12,8 +12,8 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
   public:
     explicit TMouseHost(TRastrumView& View) : V(View) {}
 
-    TRSViewSelection& MouseSelection() override { return *V.fSel; }
-    TRSViewport& MouseViewport() override { return *V.fViewport; }
+    TRSViewSelection& MouseSelection() override { return *V.fParts->Sel; }
+    TRSViewport& MouseViewport() override { return *V.fParts->Viewport; }
 
     bool RulerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
         return V.fRulerParams && V.fRulerParams->HandleMouseDown(Button, Shift, X, Y);
@@ -210,12 +210,12 @@ std::unique_ptr<IRSViewMouseHost> TRastrumView::NewMouseHost(TRastrumView& View)
 
 void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TCustomViewControl::MouseDown(Button, Shift, X, Y);
-    fMouse->MouseDown(Button, Shift, X, Y);
+    fParts->Mouse->MouseDown(Button, Shift, X, Y);
 }
 
 void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TCustomViewControl::MouseMove(Shift, X, Y);
-    fMouse->MouseMove(Shift, X, Y);
+    fParts->Mouse->MouseMove(Shift, X, Y);
 }
 
 void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -225,183 +225,183 @@ void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         fHoverHintShown = false;
         InvalidateClient();
     }
-    fMouse->MouseUp(Button, Shift, X, Y);
+    fParts->Mouse->MouseUp(Button, Shift, X, Y);
 }
 
 void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
-    fMouse->DoubleClick(X, Y, ShiftHeld);
+    fParts->Mouse->DoubleClick(X, Y, ShiftHeld);
 }
 
 void TRastrumView::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
-    fMouse->SetGeneral(Value);
+    fParts->Mouse->SetGeneral(Value);
 }
 
 void TRastrumView::SetMouseInteractLayers(const TRSMouseInteractLayers& Value) {
-    fMouse->SetLayers(Value);
+    fParts->Mouse->SetLayers(Value);
 }
 
 void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
-    fMouse->OffsetMousePositions(dx, dy);
+    fParts->Mouse->OffsetMousePositions(dx, dy);
 }
 
 // ---------------------------------------------------------------------------------------
 // The view's names of the part
 
 TRSMouseInteract TRastrumView::MouseInteractGeneral() const {
-    return fMouse->General();
+    return fParts->Mouse->General();
 }
 TRSMouseInteractLayers TRastrumView::MouseInteractLayers() const {
-    return fMouse->Layers();
+    return fParts->Mouse->Layers();
 }
 TRSShiftLock TRastrumView::ShiftKeyLock() const {
-    return fMouse->ShiftKeyLock;
+    return fParts->Mouse->ShiftKeyLock;
 }
 void TRastrumView::SetShiftKeyLock(const TRSShiftLock& V) {
-    fMouse->ShiftKeyLock = V;
+    fParts->Mouse->ShiftKeyLock = V;
 }
 bool TRastrumView::KeyboardShortcuts() const {
-    return fMouse->KeyboardShortcuts;
+    return fParts->Mouse->KeyboardShortcuts;
 }
 void TRastrumView::SetKeyboardShortcuts(bool V) {
-    fMouse->KeyboardShortcuts = V;
+    fParts->Mouse->KeyboardShortcuts = V;
 }
 double TRastrumView::MouseScrollRate() const {
-    return fMouse->MouseScrollRate;
+    return fParts->Mouse->MouseScrollRate;
 }
 void TRastrumView::SetMouseScrollRate(double Value) {
-    fMouse->MouseScrollRate = Value;
+    fParts->Mouse->MouseScrollRate = Value;
 }
 bool TRastrumView::MouseMoveScrolling() const {
-    return fMouse->MouseMoveScrolling();
+    return fParts->Mouse->MouseMoveScrolling();
 }
 void TRastrumView::ZoomSelection(bool AspectRatio) {
-    fMouse->ZoomSelection(AspectRatio);
+    fParts->Mouse->ZoomSelection(AspectRatio);
 }
 void TRastrumView::RestorePrevMouseInteractions() {
-    fMouse->RestorePrevMouseInteractions();
+    fParts->Mouse->RestorePrevMouseInteractions();
 }
 TRSMouseInteract TRastrumView::AvailableMouseInteract(const TRSMouseInteract& Value) const {
-    return fMouse->AvailableMouseInteract(Value);
+    return fParts->Mouse->AvailableMouseInteract(Value);
 }
 TRSMouseInteractLayers TRastrumView::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
-    return fMouse->AvailableMouseInteractLayers(Value);
+    return fParts->Mouse->AvailableMouseInteractLayers(Value);
 }
 bool TRastrumView::ForceALTkey() const {
-    return fMouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
+    return fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
 void TRastrumView::SetForceALTkey(bool Value) {
     if (Value)
-        fMouse->ShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+        fParts->Mouse->ShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
     else
-        fMouse->ShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
+        fParts->Mouse->ShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
 bool TRastrumView::EnableShiftKey() const {
-    return fMouse->EnableShiftKey;
+    return fParts->Mouse->EnableShiftKey;
 }
 void TRastrumView::SetEnableShiftKey(bool Value) {
-    fMouse->EnableShiftKey = Value;
+    fParts->Mouse->EnableShiftKey = Value;
 }
 TPoint TRastrumView::MouseDownPos() const {
-    return fMouse->MouseDownPos();
+    return fParts->Mouse->MouseDownPos();
 }
 TPoint TRastrumView::LastMouseMovePos() const {
-    return fMouse->LastMouseMovePos();
+    return fParts->Mouse->LastMouseMovePos();
 }
 void TRastrumView::MouseAutoScroll() {
-    fMouse->MouseAutoScroll();
+    fParts->Mouse->MouseAutoScroll();
 }
 void TRastrumView::MouseAutoScrollStep() {
-    fMouse->MouseAutoScrollStep();
+    fParts->Mouse->MouseAutoScrollStep();
 }
 int32_t TRastrumView::Cursor() const {
-    return fMouse->Cursor();
+    return fParts->Mouse->Cursor();
 }
 void TRastrumView::SetCursor(int32_t Value) {
-    fMouse->SetCursor(Value);
+    fParts->Mouse->SetCursor(Value);
 }
 int32_t TRastrumView::CurrentCursor() const {
-    return fMouse->CurrentCursor();
+    return fParts->Mouse->CurrentCursor();
 }
 void TRastrumView::SetTempCursor(int32_t Value, bool bOnMouseDown) {
-    fMouse->SetTempCursor(Value, bOnMouseDown);
+    fParts->Mouse->SetTempCursor(Value, bOnMouseDown);
 }
 void TRastrumView::RestoreCursor() {
-    fMouse->RestoreCursor();
+    fParts->Mouse->RestoreCursor();
 }
 bool TRastrumView::IsCursorCustom() const {
-    return fMouse->IsCursorCustom();
+    return fParts->Mouse->IsCursorCustom();
 }
 bool TRastrumView::AutoCursors() const {
-    return fMouse->AutoCursors;
+    return fParts->Mouse->AutoCursors;
 }
 void TRastrumView::SetAutoCursors(bool Value) {
-    fMouse->AutoCursors = Value;
+    fParts->Mouse->AutoCursors = Value;
 }
 const std::vector<std::unique_ptr<TRSUserInteraction>>& TRastrumView::UserInteractions() const {
-    return fMouse->Tools();
+    return fParts->Mouse->Tools();
 }
 TRSUserInteraction* TRastrumView::FindUserInteraction(TRSInteractionTool Tool) const {
-    return fMouse->FindUserInteraction(Tool);
+    return fParts->Mouse->FindUserInteraction(Tool);
 }
 TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
-    return fMouse->UserInteraction(Tool);
+    return fParts->Mouse->UserInteraction(Tool);
 }
 TRSUserInteraction* TRastrumView::ToolOfItem(TRSMouseInteractItems Item) {
-    return fMouse->ToolOfItem(Item);
+    return fParts->Mouse->ToolOfItem(Item);
 }
 bool TRastrumView::IsAnyCursorToolEnabled() const {
-    return fMouse->IsAnyCursorToolEnabled();
+    return fParts->Mouse->IsAnyCursorToolEnabled();
 }
 bool TRastrumView::IsPdfViewerEnabled() const {
-    return fMouse->EnabledPdfViewer() != nullptr;
+    return fParts->Mouse->EnabledPdfViewer() != nullptr;
 }
 TRSUserInteraction* TRastrumView::EnabledPdfViewer() const {
-    return fMouse->EnabledPdfViewer();
+    return fParts->Mouse->EnabledPdfViewer();
 }
 void TRastrumView::CancelTools() {
-    fMouse->CancelTools();
+    fParts->Mouse->CancelTools();
 }
 bool TRastrumView::EnactCurrentTool() {
-    return fMouse->EnactCurrentTool();
+    return fParts->Mouse->EnactCurrentTool();
 }
 void TRastrumView::ToolsPaintBackBuffer(TRSBitmap& BackBuffer) {
-    fMouse->ToolsPaintBackBuffer(BackBuffer);
+    fParts->Mouse->ToolsPaintBackBuffer(BackBuffer);
 }
 void TRastrumView::ToolsPaintRect(const TRect& UpdateRect) {
-    fMouse->ToolsPaintRect(UpdateRect);
+    fParts->Mouse->ToolsPaintRect(UpdateRect);
 }
 bool TRastrumView::ToolsPaintRectExclusive(const TRect& UpdateRect) {
-    return fMouse->ToolsPaintRectExclusive(UpdateRect);
+    return fParts->Mouse->ToolsPaintRectExclusive(UpdateRect);
 }
 bool TRastrumView::ToolsExtentExclusive(int32_t& Width, int32_t& Height) {
-    return fMouse->ToolsExtentExclusive(Width, Height);
+    return fParts->Mouse->ToolsExtentExclusive(Width, Height);
 }
 void TRastrumView::ToolsViewScrolled(bool Down) {
-    fMouse->ToolsViewScrolled(Down);
+    fParts->Mouse->ToolsViewScrolled(Down);
 }
 bool TRastrumView::AnyToolEnabled() {
-    return fMouse->AnyToolEnabled();
+    return fParts->Mouse->AnyToolEnabled();
 }
 bool TRastrumView::ToolsNeedBackBufferUpdate() {
-    return fMouse->ToolsNeedBackBufferUpdate();
+    return fParts->Mouse->ToolsNeedBackBufferUpdate();
 }
 bool TRastrumView::ToolsNeedLayerBox(int32_t idx) {
-    return fMouse->ToolsNeedLayerBox(idx);
+    return fParts->Mouse->ToolsNeedLayerBox(idx);
 }
 void TRastrumView::ToolsImageChanged() {
-    fMouse->ToolsImageChanged();
+    fParts->Mouse->ToolsImageChanged();
 }
 void TRastrumView::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
-    fMouse->ToolsVirtualKey(VKey, KeyData, KeyDown);
+    fParts->Mouse->ToolsVirtualKey(VKey, KeyData, KeyDown);
 }
 bool TRastrumView::ToolsCharInput(uint32_t CharCode) {
-    return fMouse->ToolsCharInput(CharCode);
+    return fParts->Mouse->ToolsCharInput(CharCode);
 }
 void TRastrumView::SetLayerMapper(TRSUserInteraction* Tool) {
-    fMouse->LayerMapper = Tool;
+    fParts->Mouse->LayerMapper = Tool;
 }
 TRSUserInteraction* TRastrumView::LayerMapper() const {
-    return fMouse->LayerMapper;
+    return fParts->Mouse->LayerMapper;
 }
 
 } // namespace rs

@@ -7,6 +7,7 @@
 
 #include "graphics.h"
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
 #include "rssmoothmotion.h"

@@ -1,8 +1,8 @@
 // The image view as holder of its stack editor: what the editor asks, answered from the
 // view's layers, coordinates, options, selection, undo, events and painting.
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsstackeditor.h"
-#include "rsviewmouse.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -77,15 +77,15 @@ TRSLayerOptions TRSViewStackHost::EditOptions() const {
 TRSStackEditModes TRSViewStackHost::EditModes() const {
     using enum TRSMouseInteractLayerItems;
     TRSStackEditModes m;
-    m.Move = V.fMouse->Layers().Contains(mlMoveLayers);
-    m.Resize = V.fMouse->Layers().Contains(mlResizeLayers);
-    m.Rotate = V.fMouse->Layers().Contains(mlRotateLayers);
-    m.EditPoints = V.fMouse->Layers().Contains(mlEditLayerPoints);
+    m.Move = V.fParts->Mouse->Layers().Contains(mlMoveLayers);
+    m.Resize = V.fParts->Mouse->Layers().Contains(mlResizeLayers);
+    m.Rotate = V.fParts->Mouse->Layers().Contains(mlRotateLayers);
+    m.EditPoints = V.fParts->Mouse->Layers().Contains(mlEditLayerPoints);
     m.RightButtonSelects = V.SelectionOptions().Contains(TRSSelectionOption::rssoRightButtonSelectLayers);
     m.CanScroll = V.SelectionOptions().Contains(TRSSelectionOption::rssoCanScroll);
-    m.AddToSelectionLock = V.fMouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel);
-    m.RotateSnapLock = V.fMouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_RotateLock);
-    m.KeepRatioLock = V.fMouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
+    m.AddToSelectionLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel);
+    m.RotateSnapLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_RotateLock);
+    m.KeepRatioLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
     return m;
 }
 
@@ -137,7 +137,7 @@ void TRSViewStackHost::EditSettle() {
 }
 
 void TRSViewStackHost::EditResizeStep() {
-    if (V.fMouse->SelectionModeSet() && V.Selected())
+    if (V.fParts->Mouse->SelectionModeSet() && V.Selected())
         V.Deselect();
 }
 
