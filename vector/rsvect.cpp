@@ -238,7 +238,7 @@ double TRastrumVect::GetSelectionLen() {
         }
     }
     // A polygon being drawn is not closed yet; the segment to the pointer counts instead.
-    const bool Drawing = fSel->PolySelecting && !fSel->LassoSelecting;
+    const bool Drawing = PolySelectionDrawing();
     if (!Drawing && n > 2 && s < n)
         L += Seg(P[n - 1], P[s]);
     if (Drawing && MeasureTrack)

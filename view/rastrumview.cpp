@@ -54,28 +54,35 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
 }
 
 TRastrumView::TRastrumView(TComponent* AOwner)
-    : TRSView(AOwner), fBuffers(std::make_unique<TRSViewBuffers>()), fViewportHost(NewViewportHost(*this)),
-      fViewport(std::make_unique<TRSViewport>(*fViewportHost)) {
-    fPlayHost = NewPlaybackHost(*this);
-    fPlayClock = std::make_unique<TRSPlaybackClock>(*fPlayHost, TRSPlaybackClock::TStart::ArmTimer, 1);
-    fTransitionHost = NewTransitionHost(*this);
-    fTransitions = std::make_unique<TRSTransitionPlayer>(*fTransitionHost);
-    fTextEditHost = NewLayerTextHost(*this);
-    fTextEditor = std::make_unique<TRSLayerTextEditor>(*fTextEditHost);
-    fHandedHost = NewHandedWorkHost(*this);
-    fHandedWork = std::make_unique<TRSHandedWork>(*fHandedHost);
+    : TRSView(AOwner), fParts(std::make_unique<TParts>()), fBuffers(std::make_unique<TRSViewBuffers>()) {
+    // The parts in the holder's order, each host before its part.
+    fParts->ViewportHost = NewViewportHost(*this);
+    fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
+    fParts->PlayHost = NewPlaybackHost(*this);
+    fParts->PlayClock =
+        std::make_unique<TRSPlaybackClock>(*fParts->PlayHost, TRSPlaybackClock::TStart::ArmTimer, 1);
+    fParts->TransitionHost = NewTransitionHost(*this);
+    fParts->Transitions = std::make_unique<TRSTransitionPlayer>(*fParts->TransitionHost);
+    fParts->TextEditHost = NewLayerTextHost(*this);
+    fParts->TextEditor = std::make_unique<TRSLayerTextEditor>(*fParts->TextEditHost);
+    fParts->HandedHost = NewHandedWorkHost(*this);
+    fParts->HandedWork = std::make_unique<TRSHandedWork>(*fParts->HandedHost);
     fStackHost = NewStackHost(*this);
     fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
-    fSmoothHost = NewSmoothHost(*this);
-    fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
-    fSelHost = NewSelectionHost(*this);
-    fSel = std::make_unique<TRSViewSelection>(*fSelHost);
+    fParts->SmoothHost = NewSmoothHost(*this);
+    fParts->Smooth = std::make_unique<TRSSmoothMotion>(*fParts->SmoothHost);
+    fParts->SelHost = NewSelectionHost(*this);
+    fParts->Sel = std::make_unique<TRSViewSelection>(*fParts->SelHost);
+    fParts->MouseHost = NewMouseHost(*this);
+    fParts->Mouse = std::make_unique<TRSViewMouse>(*fParts->MouseHost);
+    fParts->TouchHost = std::make_unique<TTouchHost>(*this);
+    fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
         LoadViewCursors();
-    fAutoCursors = AOwner != nullptr;
-    fViewport->DisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
+    fParts->Mouse->AutoCursors = AOwner != nullptr;
+    fParts->Viewport->DisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
     // Layer 0: an image layer over the view's own bitmap, without box, locked.
     auto bmp = std::make_unique<TRSBitmap>();
     bmp->SetLocation(TRSLocation::rsFile);
@@ -86,9 +93,9 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fRSBitmap = layer0->Bitmap();
     fLayers.Add(std::move(layer0));
     fPendingLayersChange = false; // setting up layer 0 changes no image
-    fViewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
-    fSel->Model().Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSel->Model().MaskDepth(),
-                                      true);
+    fParts->Viewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
+    fParts->Sel->Model().Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(),
+                                             fParts->Sel->Model().MaskDepth(), true);
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
     fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
@@ -115,12 +122,12 @@ TRastrumView::~TRastrumView() {
     // The hover toolbar goes while the view it is attached to is whole.
     fHoverToolbar.reset();
     fRetiredHoverToolbar.reset();
-    fPlayClock->Halt();
+    fParts->PlayClock->Halt();
     // A running transition gives the paint lock back while the view is whole.
-    fTransitions->Release();
+    fParts->Transitions->Release();
     // Frame copies from and into this view end; the text editor closes without saving.
     ReleasePostFrames();
-    fTextEditor->Drop();
+    fParts->TextEditor->Drop();
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();
@@ -134,6 +141,8 @@ TRastrumView::~TRastrumView() {
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
     fLayers.Clear();
+    // The tools go last, as they did when they were the view's own (they may ask the view).
+    fParts->Mouse->FreeTools();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -222,7 +231,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         RunHandedWork();
     switch (Msg) {
     case WM_VIEWHANDEDWORK:
-        fHandedWork->Notice();
+        fParts->HandedWork->Notice();
         break;
     case WM_VIEWREFRESHTOOLBARS:
         fToolbarRefreshPosted = false;
@@ -246,7 +255,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         break;
     default:
         if (!VideoNotice(Msg, Param) && Msg == WM_VIEWPLACETEXTEDITOR)
-            fTextEditor->PlaceQueued();
+            fParts->TextEditor->PlaceQueued();
         break;
     }
 }
@@ -278,7 +287,7 @@ void TRastrumView::UpdateImageRect(const TRect& Rect) {
 // Client and image area
 
 int32_t TRastrumView::ClientWidth() const {
-    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return Width();
     if (!CanPaint())
         return 50;
@@ -286,7 +295,7 @@ int32_t TRastrumView::ClientWidth() const {
 }
 
 int32_t TRastrumView::ClientHeight() const {
-    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return Height();
     if (!CanPaint())
         return 50;
@@ -309,7 +318,7 @@ void TRastrumView::DoViewChange(int32_t Change) {
         OnViewChange(this, Change);
     UpdateRulers(true);
     UpdateNavigatorSelection();
-    fTextEditor->QueuePlacement();
+    fParts->TextEditor->QueuePlacement();
 }
 
 void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
@@ -328,13 +337,13 @@ void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
 
 void TRastrumView::RestartViewStable(bool Now) {
     if (!Now) {
-        if (fViewport->DelayZoomFilter && fViewport->ZoomFilter != TResampleFilter::rfNone &&
+        if (fParts->Viewport->DelayZoomFilter && fParts->Viewport->ZoomFilter != TResampleFilter::rfNone &&
             (ZoomX() != 100 || ZoomY() != 100))
-            fViewStable = fViewport->DelayZoomTicks;
-        fSel->SelStable = fViewport->DelayAniSelTicks;
+            fViewStable = fParts->Viewport->DelayZoomTicks;
+        fParts->Sel->SelStable = fParts->Viewport->DelayAniSelTicks;
         return;
     }
-    fSel->SelStable = 0;
+    fParts->Sel->SelStable = 0;
     if (fViewStable > 0) {
         fViewStable = 0;
         Update();
@@ -352,16 +361,16 @@ void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) 
         changed = v != ZoomX() || v != ZoomY();
     if (!(v > 0) || !changed)
         return;
-    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
-        fViewport->AutoShrink = false;
-        fViewport->AutoStretch = false;
+    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+        fParts->Viewport->AutoShrink = false;
+        fParts->Viewport->AutoStretch = false;
     } else {
-        fViewport->TempDisableAutoFit = true;
+        fParts->Viewport->TempDisableAutoFit = true;
     }
     RestartViewStable(false);
     {
         TPaintLockGuard lock(*this);
-        fViewport->ZoomKeepCentre(v, UpdateDir);
+        fParts->Viewport->ZoomKeepCentre(v, UpdateDir);
         fUpdateReason = TRSUpdateReason::rsurZoomed;
         Update();
         fUpdateReason = TRSUpdateReason::rsurZoomed;
@@ -443,7 +452,7 @@ TBitmap* TRastrumView::BackBuffer() {
 }
 
 void TRastrumView::ZoomStepAt(int32_t X, int32_t Y, double Value) {
-    if (fMsInteractGeneral.Contains(TRSMouseInteractItems::miSmoothZoom))
+    if (fParts->Mouse->General().Contains(TRSMouseInteractItems::miSmoothZoom))
         SetZoomSmooth(Value, X, Y);
     else
         ZoomAt(X, Y, Value, false);
@@ -525,17 +534,17 @@ double TRastrumView::AutoFitZoom() {
     const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
     if (aw <= 0 || ah <= 0 || w <= 1 || h <= 1)
         return 100;
-    const double z = GetIdealZoom(fViewport->FitCropping);
+    const double z = GetIdealZoom(fParts->Viewport->FitCropping);
     if (!std::isfinite(z))
         return 100;
     if (static_cast<double>(w) / aw > static_cast<double>(h) / ah) {
         if (aw < w)
-            return fViewport->AutoShrink ? z : 100;
-        return fViewport->AutoStretch ? z : 100;
+            return fParts->Viewport->AutoShrink ? z : 100;
+        return fParts->Viewport->AutoStretch ? z : 100;
     }
     if (ah < h)
-        return fViewport->AutoShrink ? z : 100;
-    return fViewport->AutoStretch ? z : 100;
+        return fParts->Viewport->AutoShrink ? z : 100;
+    return fParts->Viewport->AutoStretch ? z : 100;
 }
 
 void TRastrumView::Fit(bool StretchSmall, double Cropping) {
@@ -566,16 +575,16 @@ void TRastrumView::Stretch() {
 void TRastrumView::SetAutoFit(bool V) {
     if (V == AutoFit())
         return;
-    fViewport->AutoShrink = fViewport->AutoStretch = V;
-    fViewport->TempDisableAutoFit = false;
+    fParts->Viewport->AutoShrink = fParts->Viewport->AutoStretch = V;
+    fParts->Viewport->TempDisableAutoFit = false;
 }
 
 void TRastrumView::SetAutoShrink(bool V) {
-    if (V == fViewport->AutoShrink && !fViewport->TempDisableAutoFit)
+    if (V == fParts->Viewport->AutoShrink && !fParts->Viewport->TempDisableAutoFit)
         return;
-    fViewport->AutoShrink = V;
-    fViewport->TempDisableAutoFit = false;
-    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+    fParts->Viewport->AutoShrink = V;
+    fParts->Viewport->TempDisableAutoFit = false;
+    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
         if (V)
             Update();
         else if (ZoomX() < 100)
@@ -584,11 +593,11 @@ void TRastrumView::SetAutoShrink(bool V) {
 }
 
 void TRastrumView::SetAutoStretch(bool V) {
-    if (V == fViewport->AutoStretch && !fViewport->TempDisableAutoFit)
+    if (V == fParts->Viewport->AutoStretch && !fParts->Viewport->TempDisableAutoFit)
         return;
-    fViewport->AutoStretch = V;
-    fViewport->TempDisableAutoFit = false;
-    if (fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+    fParts->Viewport->AutoStretch = V;
+    fParts->Viewport->TempDisableAutoFit = false;
+    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
         if (V)
             Update();
         else if (ZoomX() > 100)
@@ -597,9 +606,9 @@ void TRastrumView::SetAutoStretch(bool V) {
 }
 
 void TRastrumView::SetZoomFilter(TResampleFilter V) {
-    if (V == fViewport->ZoomFilter)
+    if (V == fParts->Viewport->ZoomFilter)
         return;
-    fViewport->ZoomFilter = fViewport->ActualZoomFilter = V;
+    fParts->Viewport->ZoomFilter = fParts->Viewport->ActualZoomFilter = V;
     Update();
 }
 
@@ -607,17 +616,17 @@ void TRastrumView::SetZoomFilter(TResampleFilter V) {
 // Placement and scrolling
 
 void TRastrumView::SetImageHorizAlignment(TRSHAlign V) {
-    if (V == fViewport->HorizAlignment)
+    if (V == fParts->Viewport->HorizAlignment)
         return;
-    fViewport->HorizAlignment = V;
+    fParts->Viewport->HorizAlignment = V;
     fUpdateReason = TRSUpdateReason::rsurScrolled;
     Update();
 }
 
 void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
-    if (V == fViewport->VertAlignment)
+    if (V == fParts->Viewport->VertAlignment)
         return;
-    fViewport->VertAlignment = V;
+    fParts->Viewport->VertAlignment = V;
     fUpdateReason = TRSUpdateReason::rsurScrolled;
     Update();
 }
@@ -631,8 +640,8 @@ bool TRastrumView::DragBelowCached() const {
 }
 
 bool TRastrumView::Center() const {
-    return fViewport->HorizAlignment == TRSHAlign::rshCenter &&
-           fViewport->VertAlignment == TRSVAlign::rsvCenter;
+    return fParts->Viewport->HorizAlignment == TRSHAlign::rshCenter &&
+           fParts->Viewport->VertAlignment == TRSVAlign::rsvCenter;
 }
 
 void TRastrumView::SetCenter(bool V) {
@@ -647,15 +656,15 @@ void TRastrumView::CenterImage() {
 }
 
 void TRastrumView::PlaceImage() {
-    fViewport->Place();
+    fParts->Viewport->Place();
 }
 
 void TRastrumView::GetMinViewXY(int32_t& mx, int32_t& my, bool AllowNegative) const {
-    fViewport->MinOrigin(mx, my, AllowNegative);
+    fParts->Viewport->MinOrigin(mx, my, AllowNegative);
 }
 
 void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
-    fViewport->MaxOrigin(mx, my);
+    fParts->Viewport->MaxOrigin(mx, my);
 }
 
 bool TRastrumView::HasScrollableExtent() {
@@ -677,7 +686,7 @@ void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
     if (nx == ViewX() && ny == ViewY())
         return;
     const int32_t oldY = ViewY();
-    fViewport->SetOrigin(nx, ny);
+    fParts->Viewport->SetOrigin(nx, ny);
     RestartViewStable(false);
     fUpdateBackBuffer = true;
     fFullUpdateRequest = true;
@@ -841,51 +850,55 @@ void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
 // Coordinates and tables
 
 void TRastrumView::BuildLuts() {
-    fViewport->BuildTables();
+    fParts->Viewport->BuildTables();
 }
 
 TRastrumView::TLutInfo TRastrumView::LutInfo() const {
-    return fViewport->LutInfo();
+    return fParts->Viewport->LutInfo();
 }
 
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXScr2Bmp(x) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, false, x, r))
+    if (int32_t r = 0;
+        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(false, false, x, r))
         return r;
     return ExtentXScr2Bmp(x);
 }
 
 int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
-    return fViewport->XScr2Bmp(x);
+    return fParts->Viewport->XScr2Bmp(x);
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYScr2Bmp(y) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, false, y, r))
+    if (int32_t r = 0;
+        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(true, false, y, r))
         return r;
     return ExtentYScr2Bmp(y);
 }
 
 int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
-    return fViewport->YScr2Bmp(y);
+    return fParts->Viewport->YScr2Bmp(y);
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(false, true, x, r))
+    if (int32_t r = 0;
+        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(false, true, x, r))
         return r;
-    return fViewport->XBmp2Scr(x);
+    return fParts->Viewport->XBmp2Scr(x);
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     if (CurrentLayer)
         return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
-    if (int32_t r = 0; fLayerMapper && fLayerMapper->MapLayerCoord(true, true, y, r))
+    if (int32_t r = 0;
+        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(true, true, y, r))
         return r;
-    return fViewport->YBmp2Scr(y);
+    return fParts->Viewport->YBmp2Scr(y);
 }
 
 bool TRastrumView::RefreshLayersRect() {
@@ -896,7 +909,7 @@ bool TRastrumView::RefreshLayersRect() {
                            : fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
                                ? LayersRect(false, false)
                                : TRSRectangle{0, 0, l0->Width(), l0->Height()};
-    return fViewport->SetLayersRect(r);
+    return fParts->Viewport->SetLayersRect(r);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -960,28 +973,29 @@ void TRastrumView::Update() {
     }
     fUpdate_MaskCache = -1;
     RefreshLayersRect();
-    if ((fViewport->AutoStretch || fViewport->AutoShrink) && !fViewport->TempDisableAutoFit &&
-        MaxLayerWidth() != 0 && MaxLayerHeight() != 0) {
+    if ((fParts->Viewport->AutoStretch || fParts->Viewport->AutoShrink) &&
+        !fParts->Viewport->TempDisableAutoFit && MaxLayerWidth() != 0 && MaxLayerHeight() != 0) {
         double z = ZoomX();
         DoViewChanging(2, z);
         z = AutoFitZoom();
         if (z < 0.01)
             z = 0.01;
         PlaceImage();
-        fViewport->ZoomKeepCentre(z, TScrollStyle::ssBoth);
+        fParts->Viewport->ZoomKeepCentre(z, TScrollStyle::ssBoth);
         PlaceImage();
         BuildLuts();
         DoViewChange(0);
-        if (fUpdateReason == TRSUpdateReason::rsurIO && fViewport->FitCropping != 0 && Center())
+        if (fUpdateReason == TRSUpdateReason::rsurIO && fParts->Viewport->FitCropping != 0 && Center())
             CenterImage();
-        fViewStable = fSel->SelStable = 0;
+        fViewStable = fParts->Sel->SelStable = 0;
     }
     if (fRSBitmapValid && (fRSBitmap->Width() != fBitmapWidth || fRSBitmap->Height() != fBitmapHeight)) {
         fBitmapWidth = fRSBitmap->Width();
         fBitmapHeight = fRSBitmap->Height();
-        fSel->SyncSelectionMaskSize();
+        fParts->Sel->SyncSelectionMaskSize();
     }
-    if (CanPaint() || fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
+    if (CanPaint() ||
+        fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
         const int32_t cw = ClientWidth(), ch = ClientHeight();
         PlaceImage();
         BuildLuts();
@@ -990,12 +1004,12 @@ void TRastrumView::Update() {
         bool moved = false;
         if (ViewX() > mx) {
             DoViewChanging(0, mx);
-            fViewport->SetOrigin(mx, ViewY());
+            fParts->Viewport->SetOrigin(mx, ViewY());
             moved = true;
         }
         if (ViewY() > my) {
             DoViewChanging(1, my);
-            fViewport->SetOrigin(ViewX(), my);
+            fParts->Viewport->SetOrigin(ViewX(), my);
             moved = true;
         }
         if (moved)
@@ -1063,12 +1077,13 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     // A layer being dragged out or having its points edited tells of itself when it is done.
     if (ChangeSource == 3) {
         bool held = false;
-        ForEachEnabledTool([&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
+        fParts->Mouse->ForEachEnabledTool(
+            [&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
         if (held)
             return;
     }
     if (ChangeSource == 0 && !Playing())
-        fViewport->TempDisableAutoFit = false;
+        fParts->Viewport->TempDisableAutoFit = false;
     if (OnImageChange)
         OnImageChange(this);
     if (OnImageChangeEx)
@@ -1077,7 +1092,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     fNeedUpdateLiveBackground = true;
     // A new frame keeps the rhythm of its own delay.
     if (Playing())
-        fPlayClock->Rearm();
+        fParts->PlayClock->Rearm();
     // A change while the component is being loaded or read from a form stream (no form streams
     // here yet), or while it shows the blank design view, is not content of its own.
     const TComponentState& state = ComponentState();
@@ -1102,7 +1117,7 @@ void TRastrumView::Blank() {
     // Playback first: the image change below would otherwise restart its timer and the next
     // frame would load over the blank view.
     SetPlaying(false);
-    fTransitions->Stop();
+    fParts->Transitions->Stop();
     if (fRSBitmapValid)
         fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
     Clear();
@@ -1160,7 +1175,7 @@ void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
 
 void TRastrumView::Resized() {
     // A transition's frames are of the old size: a size change ends it.
-    fTransitions->Stop();
+    fParts->Transitions->Stop();
     if (fIsUpdating)
         return;
     fNeedUpdateLiveBackground = true;
@@ -1180,7 +1195,7 @@ void TRastrumView::FocusChanged(bool Gained) {
 void TRastrumView::PaintWindow(const TRect& Rect) {
     const int32_t cw = ClientWidth(), ch = ClientHeight();
     if ((!CanPaint() || cw == 0 || ch == 0) &&
-        !fViewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+        !fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
         return;
     // A load on a worker of the view's component writes the image now: nothing of it is read
     // until the load has ended, whose notices update and repaint the whole view.
@@ -1221,7 +1236,7 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 CopyToScreen(*front, shown);
             for (const TRect& p : parts)
                 CopyToScreen(*front, p);
-        } else if (const TBitmap* frame = fTransitions->Frame()) {
+        } else if (const TBitmap* frame = fParts->Transitions->Frame()) {
             // A running transition: its engine composed the frame, the view only shows it.
             CopyToScreen(*frame, TRect{0, 0, std::min(cw, frame->Width()), std::min(ch, frame->Height())});
         }
@@ -1277,7 +1292,7 @@ int32_t TRastrumView::DragCacheLayer() const {
 }
 
 std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
-    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
+    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
     std::vector<double> k{static_cast<double>(ABitmap.Width()),
                           static_cast<double>(ABitmap.Height()),
                           static_cast<double>(LayersCount()),
@@ -1293,15 +1308,15 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
                           ZoomX(),
                           ZoomY(),
                           static_cast<double>(fViewStable >= 1),
-                          static_cast<double>(fViewport->ActualZoomFilter),
+                          static_cast<double>(fParts->Viewport->ActualZoomFilter),
                           static_cast<double>(fEnableAlphaChannel),
                           static_cast<double>(BackgroundStyle()),
                           static_cast<double>(fSoftCrop),
                           static_cast<double>(fSoftCropValue),
                           static_cast<double>(fLayers[0]->OriginalWidth()),
                           static_cast<double>(fLayers[0]->OriginalHeight()),
-                          static_cast<double>(fViewport->LayersRect().width),
-                          static_cast<double>(fViewport->LayersRect().height),
+                          static_cast<double>(fParts->Viewport->LayersRect().width),
+                          static_cast<double>(fParts->Viewport->LayersRect().height),
                           static_cast<double>(LayersFastDrawingActive()),
                           static_cast<double>(fMinBitmapSize)};
     for (int32_t i = 0; i < Below; ++i) {
@@ -1326,9 +1341,9 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
 
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
-    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
+    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
     // Whatever made this recomposition may have touched the mask too.
-    fSel->DropMaskOutline();
+    fParts->Sel->DropMaskOutline();
     RefreshLayersRect();
     BuildLuts();
     auto paintBackground = [&](TRSBitmap& Dest) {
@@ -1379,15 +1394,15 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                 const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
                                     OffsetX() <= 0 && OffsetY() <= 0 && w.rx >= Dest.Width() &&
                                     w.ry >= Dest.Height() &&
-                                    fLayers[0]->OriginalWidth() == fViewport->LayersRect().width &&
-                                    fLayers[0]->OriginalHeight() == fViewport->LayersRect().height;
+                                    fLayers[0]->OriginalWidth() == fParts->Viewport->LayersRect().width &&
+                                    fLayers[0]->OriginalHeight() == fParts->Viewport->LayersRect().height;
                 if (!(opaque && covers))
                     paintBackground(Dest);
             }
             const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
                                            : (layer->IsOriginalSize() && ZoomX() == 100 && ZoomY() == 100)
                                                ? TResampleFilter::rfNone
-                                               : fViewport->ActualZoomFilter;
+                                               : fParts->Viewport->ActualZoomFilter;
             // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
             layer->PaintTo(
                 &Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
@@ -1452,7 +1467,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     }
     if (drawGadgets) {
         PaintLayerGadgets(ABitmap);
-        fSel->PaintSelectionOverlay(ABitmap);
+        fParts->Sel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
 }

@@ -31,11 +31,11 @@
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
+#include "rsviewevents.h"
 #include "rsviewgestures.h"
 #include "rsviewhovertoolbar.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
-#include "rsviewmouse.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
@@ -70,6 +70,8 @@ class TEdit;
 class TRichEditBox;
 class IRSViewSelectionHost;
 class TRSViewSelection;
+class IRSViewMouseHost;
+class TRSViewMouse;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -77,11 +79,10 @@ class TRastrumView : public TRSView,
                      public IRSUndoSnapshots,
                      public TRSViewLayerOps,
                      public TRSViewLayerEditing,
-                     public TRSViewMouse,
+                     public TRSViewEvents,
                      protected TRSViewState {
     friend class TRSViewLayerOps;
     friend class TRSViewLayerEditing;
-    friend class TRSViewMouse;
 
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
@@ -327,10 +328,6 @@ class TRastrumView : public TRSView,
     void SetSelectionGripStyle(const TRSGripStyle& Style);
     void GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const;
-    // Fired by the I/O component before it seeks a frame: may change NewIndex.
-    std::function<void(TObject* Sender, TRSIOSeekDestination Destination, const std::string& FileName,
-                       int32_t& NewIndex)>
-        OnImageSeek;
     void ImageSeek(TRSIOSeekDestination Destination, const std::string& FileName, int32_t& NewIndex) override;
     // Frame navigation of the loaded file, or with NavigateLayers over a view of several
     // layers the previous or next selectable layer (wrapping). CanSeek: whether a step that
@@ -365,8 +362,6 @@ class TRastrumView : public TRSView,
     // they are merged or saved).
     bool LayersRotationUseFilterOnPreview() const { return fLayersRotationUseFilterOnPreview; }
     void SetLayersRotationUseFilterOnPreview(bool V);
-    // Drawn on the window after the image and the grid overlays, with the client rectangle.
-    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& Rect)> OnDrawCanvas;
     // What turning a text layer by its grip turns: the text (rsrmTextOnly), its border
     // shape (rsrmShapeOnly) or both.
     TRSRotateMode LayersTextRotateMode() const override { return fLayersTextRotateMode; }
@@ -469,20 +464,18 @@ class TRastrumView : public TRSView,
     void RestoreLayerStack(TStream& Stream);
 
   public:
-    TRSShiftLock ShiftKeyLock() const { return fShiftKeyLock; }
-    void SetShiftKeyLock(const TRSShiftLock& V) { fShiftKeyLock = V; }
+    TRSShiftLock ShiftKeyLock() const;
+    void SetShiftKeyLock(const TRSShiftLock& V);
     // The interaction sets (rastrumview_mouse.cpp): what the mouse does in general and with
     // layers. Setting one applies the mode rules (ApplyMouseInteractRules) and switches the
     // tools; a set holding a mode whose tool is not registered raises ERSException and
     // changes nothing.
-    TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
+    TRSMouseInteract MouseInteractGeneral() const;
     virtual void SetMouseInteractGeneral(const TRSMouseInteract& Value);
-    TRSMouseInteract MouseInteract() const { return fMsInteractGeneral; }
+    TRSMouseInteract MouseInteract() const { return MouseInteractGeneral(); }
     void SetMouseInteract(const TRSMouseInteract& Value) { SetMouseInteractGeneral(Value); }
-    TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
+    TRSMouseInteractLayers MouseInteractLayers() const;
     virtual void SetMouseInteractLayers(const TRSMouseInteractLayers& Value);
-    // A click on a layer with a URL, while links are live.
-    std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
     // --- layer editing settings kept with the view's own state (rsviewlayerediting.h) ---
     // The running drag paints from its composition of the layers below the dragged one.
@@ -697,10 +690,6 @@ class TRastrumView : public TRSView,
     void BeginSelectionGripDrag(TRSGrip Grip);
     TRSGrip SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect);
     void EndSelectionGripDrag();
-    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, int32_t x, int32_t y)> OnDrawPolygon;
-    std::function<void(TObject* Sender)> OnSelectionChanging;
-    std::function<void(TObject* Sender)> OnSelectionChange;
-    std::function<void(TObject* Sender)> OnBeforeSelectionChange;
 
   protected:
     // The grid drawn over a selection's box while it is drawn, moved or sized (client pixels).
@@ -709,11 +698,17 @@ class TRastrumView : public TRSView,
     // selection outline over it (the back buffer itself when there is neither). Parts (when
     // given) are the rectangles of the painted region: only they are copied.
     TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
-    // The selection part and the view's side of it (the host outlives the part).
+    // A click polygon is being drawn (not a lasso): its last segment runs to the pointer.
+    bool PolySelectionDrawing() const;
+    // The view's side of its selection, mouse and touch parts.
     class TSelectionHost;
     static std::unique_ptr<IRSViewSelectionHost> NewSelectionHost(TRastrumView& View);
-    std::unique_ptr<IRSViewSelectionHost> fSelHost;
-    std::unique_ptr<TRSViewSelection> fSel;
+    class TMouseHost;
+    static std::unique_ptr<IRSViewMouseHost> NewMouseHost(TRastrumView& View);
+    class TTouchHost;
+    // The parts, each with the view's side of it (rastrumview_parts_p.h).
+    struct TParts;
+    std::unique_ptr<TParts> fParts;
 
   public:
     // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
@@ -846,10 +841,6 @@ class TRastrumView : public TRSView,
     void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
                        bool MaintainAspectRatio, int32_t Smoothing);
     void AbortTransition();
-    // The engine's events, forwarded with the view as Sender.
-    std::function<void(TObject* Sender)> OnTransitionStop;
-    TRSTransitionStepEvent OnTransitionStep;
-    TRSOnTransitionPaint OnTransitionPaint;
     TRSTransitionTiming TransitionTiming() const;
     void SetTransitionTiming(TRSTransitionTiming Value);
     // The engine, made on first use (tests give it a clock of their own through
@@ -870,9 +861,6 @@ class TRastrumView : public TRSView,
     // The one-line editor while a layer above layer 0 is being edited in it, else nullptr.
     TEdit* LayersTextEditor();
     void PositionTextEditor();
-    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnActivateTextEditor;
-    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
-    TKeyEvent OnTextEditorKeyDown;
     // The view tools install the maker of the formatted-text editor (with its shortcuts);
     // without it the platform's box serves. AutoToolbar: the editor shows its floating
     // formatting toolbar (the view's loShowRichTextToolbar when the editor is made).
@@ -883,8 +871,6 @@ class TRastrumView : public TRSView,
 
   private:
     friend class TRSViewLayerTextHost;
-    std::unique_ptr<IRSLayerTextHost> fTextEditHost;
-    std::unique_ptr<TRSLayerTextEditor> fTextEditor;
 
   public:
     // --- smooth scrolling and zooming (rssmoothmotion.h; the view's side in
@@ -906,7 +892,6 @@ class TRastrumView : public TRSView,
     void SmoothZoomStep();
     void StopSmoothScroll();
     void StopSmoothZoom();
-    std::function<void(TObject* Sender, TRSSmoothTask Task)> OnFinishSmoothTask;
 
     // --- view services (rastrumview_smooth.cpp) ---
     // The view's background as it paints it (style, colours, chessboard, gradient,
@@ -927,8 +912,6 @@ class TRastrumView : public TRSView,
                             bool Center);
     void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, std::string MinText,
                               bool Center);
-    std::function<void(TObject* Sender, int32_t Op, int32_t& X, int32_t& Y, std::string& Text)>
-        OnInteractionHint;
     // The part of the image shown, in bitmap pixels (inclusive); setting it zooms and
     // scrolls to show that rectangle (its aspect made the display area's first).
     TRect VisibleBitmapRect();
@@ -958,17 +941,11 @@ class TRastrumView : public TRSView,
     bool RunHandedWork();
 
   protected:
-    // Smooth scrolling and zooming, and the view's side of it.
-    std::unique_ptr<IRSSmoothHost> fSmoothHost;
-    std::unique_ptr<TRSSmoothMotion> fSmooth;
     // Frames posted to other views, and the posts of other views that copy into this one
     // (ended when this view goes).
     std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
     std::vector<TRastrumView*> fPostFrameSources;
     void ReleasePostFrames();
-    // Work handed by other threads, and the view's side of it.
-    std::unique_ptr<IRSHandedWorkHost> fHandedHost;
-    std::unique_ptr<TRSHandedWork> fHandedWork;
 
   public:
     // --- layer files and the view state (rastrumview_layerfile.cpp, rastrumview_state.cpp) ---
@@ -1042,8 +1019,8 @@ class TRastrumView : public TRSView,
     // --- the interaction hint ---
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
-    bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
-    void SetKeyboardShortcuts(bool V) { fKeyboardShortcuts = V; }
+    bool KeyboardShortcuts() const;
+    void SetKeyboardShortcuts(bool V);
     // The hint a tool asked for (SetInteractionHint, rsviewservices.h).
     const std::string& InteractionHint() const { return fInteractionHint; }
     const std::string& InteractionHintMinText() const { return fInteractionHintMinText; }
@@ -1061,9 +1038,6 @@ class TRastrumView : public TRSView,
     void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
     bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
     void MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);
-    std::function<void(TObject* Sender, TVirtualKey Key, const TShiftState& Shift, bool& Handled)>
-        OnSpecialKey;
-    std::function<void(TObject* Sender, TVirtualKey VKey, uint32_t KeyData, bool KeyDown)> OnVirtualKey;
     // The right click: the view's own PopupMenu when it has one; otherwise, with PopupMenus
     // holding a mode that applies, an automatic menu filled by the actions library.
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
@@ -1122,33 +1096,101 @@ class TRastrumView : public TRSView,
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseEnterLeave(bool Entered) override;
-    double MouseScrollRate() const { return fMouseScrollRate; }
-    void SetMouseScrollRate(double Value) { fMouseScrollRate = Value; }
+    double MouseScrollRate() const;
+    void SetMouseScrollRate(double Value);
     // A selection or layer is being dragged and the pointer is outside the image area: the
     // auto-scroll timer runs until the pointer is back or the left button is up.
-    bool MouseMoveScrolling() const { return fMouseMoveScrolling; }
+    bool MouseMoveScrolling() const;
+
+    // --- mouse: the view's names of its mouse part (rsviewmouse.h), defined in
+    // rastrumview_mouse.cpp ---
+    // Zooms to the selection's box and removes the selection (nothing without one of at
+    // least 2 x 2 pixels); AspectRatio keeps one zoom for both axes.
+    void ZoomSelection(bool AspectRatio);
+    // Back to the sets remembered before the colour picker was chosen.
+    void RestorePrevMouseInteractions();
+    // The sets a state stream or a caller may give, less the modes whose tools are missing.
+    TRSMouseInteract AvailableMouseInteract(const TRSMouseInteract& Value) const;
+    TRSMouseInteractLayers AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const;
+    bool ForceALTkey() const;
+    void SetForceALTkey(bool Value);
+    bool EnableShiftKey() const;
+    void SetEnableShiftKey(bool Value);
+    // Subtracts (dx, dy) from the remembered pointer positions (the view origin moved).
+    virtual void OffsetMousePositions(int32_t dx, int32_t dy);
+    // The client point of the last press and the last move.
+    TPoint MouseDownPos() const;
+    TPoint LastMouseMovePos() const;
+    // Starts the auto-scroll timer when the pointer lies outside the image area (a drag step
+    // calls it); the timer scrolls, moves the remembered points with the origin and repeats
+    // the drag step at the pointer, and stops by itself.
+    void MouseAutoScroll();
+    // One step of the auto-scroll timer (the timer calls it; tests may too).
+    void MouseAutoScrollStep();
+    // Cursors: the base cursor (Cursor), a temporary one (SetTempCursor), the base back.
+    int32_t Cursor() const;
+    void SetCursor(int32_t Value);
+    int32_t CurrentCursor() const;
+    void SetTempCursor(int32_t Value, bool bOnMouseDown);
+    void RestoreCursor();
+    bool IsCursorCustom() const;
+    bool AutoCursors() const;
+    void SetAutoCursors(bool Value);
+    // The tools, in creation order (rsxuserinteractions.h). The getters make the tool on
+    // first use from its registered factory (nullptr when none is registered).
+    const std::vector<std::unique_ptr<TRSUserInteraction>>& UserInteractions() const;
+    TRSUserInteraction* FindUserInteraction(TRSInteractionTool Tool) const;
+    TRSUserInteraction* UserInteraction(TRSInteractionTool Tool);
+    // The tool registered for a general mode (made when missing); null when none is.
+    TRSUserInteraction* ToolOfItem(TRSMouseInteractItems Item);
+    TRSUserInteraction* CropTool() { return ToolOfItem(TRSMouseInteractItems::miCropTool); }
+    TRSUserInteraction* BrushTool() { return ToolOfItem(TRSMouseInteractItems::miBrushTool); }
+    TRSUserInteraction* RetouchTool() { return ToolOfItem(TRSMouseInteractItems::miRetouchTool); }
+    TRSUserInteraction* CloneTool() { return ToolOfItem(TRSMouseInteractItems::miCloneTool); }
+    TRSUserInteraction* RotateTool() { return ToolOfItem(TRSMouseInteractItems::miRotateTool); }
+    TRSUserInteraction* FillTool() { return ToolOfItem(TRSMouseInteractItems::miColorFill); }
+    bool IsAnyCursorToolEnabled() const;
+    bool IsPdfViewerEnabled() const;
+    // The enabled tool of the PDF viewer's kind (the one showing a document), or null.
+    TRSUserInteraction* EnabledPdfViewer() const;
+    // Cancel of every enabled tool that cancels on a mode change.
+    void CancelTools();
+    // Enact of every enabled tool; true when any did something.
+    bool EnactCurrentTool();
+    // The dispatch to the enabled tools in list order, for the paint pipeline, the keys and
+    // the change notification.
+    void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
+    void ToolsPaintRect(const TRect& UpdateRect);
+    bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    bool ToolsExtentExclusive(int32_t& Width, int32_t& Height);
+    void ToolsViewScrolled(bool Down);
+    // True when any tool is enabled: it may draw on the front buffer.
+    bool AnyToolEnabled();
+    bool ToolsNeedBackBufferUpdate();
+    bool ToolsNeedLayerBox(int32_t idx);
+    void ToolsImageChanged();
+    void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    bool ToolsCharInput(uint32_t CharCode);
+    // The tool that lays out content of its own and maps the layers' coordinates onto it (the
+    // PDF viewer's continuous layout: x and y are counted on the current page), or null. The
+    // tool sets itself while enabled and clears itself; the view asks it through MapLayerCoord.
+    void SetLayerMapper(TRSUserInteraction* Tool);
+    TRSUserInteraction* LayerMapper() const;
 
     // --- touch gestures and pen input (rastrumview_gestures.cpp) ---
     // The gesture options (made on first use); switching a kind on or off asks the window
     // system for the gestures anew.
-    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
-    TRSRastrumGestureEvent OnRastrumGesture;
-    TRSPointerEvent OnPointer;
-    TRSPointerExEvent OnPointerEx;
+    TRSViewerGestures& Gestures();
     // Offers a gesture step to OnRastrumGesture; Handled ends the view's own handling.
     virtual void DoGestureEvent(const TGestureInfo& Info, bool& Handled);
     // The gestures the options ask for (empty while every kind is off).
-    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
-    const TRSGestureState& GestureState() const { return fTouch.State(); }
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    const TRSGestureState& GestureState() const;
     const TRSPenState& PenState() const { return fPenState; }
     // A pen update: OnPointer, OnPointerEx and the first enabled cursor tool hear of it.
     void PointerUpdateMessage(const TPenPointerInfo& Info) override;
     // A gesture step: zoom, pan, layer move and layer turn by the options; true when taken.
-    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
-
-    // Mouse events of the selection modes.
-    std::function<void(TObject* Sender, TRSGrip Grip)> OnMouseInResizingGrip;
-    std::function<void(TObject* Sender)> OnMouseInSel;
+    bool GestureMessage(const TGestureInfo& Info) override;
 
     // ===== Entry points of the mouse machine implemented by the layer drags, the in-place
     // text editor and the window's keys (each keeps the contract written here). =====
@@ -1185,43 +1227,6 @@ class TRastrumView : public TRSView,
     bool BrushShowPropertiesDialog(bool ApplyAll);
     // ===== end of the entry points =====
 
-    // --- events ---
-    std::function<void(TObject* Sender)> OnImageChange;
-    std::function<void(TObject* Sender, int32_t ChangeSource)> OnImageChangeEx;
-    std::function<void(TObject* Sender, int32_t Change)> OnViewChange;
-    std::function<void(TObject* Sender, int32_t Change, double& Value)> OnViewChanging;
-    std::function<void(TObject* Sender)> OnImageLoaded;
-    std::function<void(TObject* Sender)> OnPaint;
-    std::function<void(TObject* Sender)> OnDrawBackBuffer;
-    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& Rect, bool& Handled)> OnDrawBackground;
-    std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnBeforeDrawLayer;
-    std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
-    std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
-    std::function<void(TObject* Sender)> OnFinishWork;
-    // A page printed by the PDF viewer: Index counts the pages of the job from 1, the
-    // resolution is 72, the sizes are the page's in whole inches; the heading and its font
-    // are scratch values (a rendered page carries no heading).
-    std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
-                       double PrintWidth, double PrintHeight, std::string& Heading, TFont& HeadingFont)>
-        OnPrintPage;
-    // Video messages (videonotify.h): a new frame of the graph that tells this view (its
-    // frame to be taken, e.g. by GetSample), a graph event (without a handler the view takes
-    // the event itself and marks the end of the stream), and a source reader's notification.
-    TNotifyEvent OnDShowNewFrame;
-    TNotifyEvent OnDShowEvent;
-    std::function<void(TObject* Sender, TObject* MediaFoundationObject,
-                       TRSMediaFountationNotifyType NotifyType)>
-        OnMediaFoundationNotify;
-    // The processing component's undo events (its Sender): it reads them here each time it
-    // fires them, so a handler set before or after the component was made reaches it.
-    TRSSaveUndoEvent OnSaveUndo;
-    TRSOnUndoRedoEvent OnUndoRedo;
-    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotify;
-    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotifyEx;
-    std::function<void(TObject* Sender)> OnLayerSelectionChange;
-    // Fired by the ready-made commands after they ran on this view (see TRSActionExecuteEvent).
-    TRSActionExecuteEvent OnActionExecute;
-
   protected:
     void DoViewChange(int32_t Change);
     void DoViewChanging(int32_t Change, double& Value);
@@ -1255,39 +1260,7 @@ class TRastrumView : public TRSView,
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
 
-    // The viewport (rsviewport.h): zoom, placement, scroll origin and coordinate tables, and
-    // the view's side of it.
-    std::unique_ptr<IRSViewportHost> fViewportHost;
-    std::unique_ptr<TRSViewport> fViewport;
-
-    // Playback: the clock on window timer 1 and transitions, each with the view's side of it
-    // (rastrumview_play.cpp, rastrumview_transition.cpp).
-    std::unique_ptr<IRSPlaybackHost> fPlayHost;
-    std::unique_ptr<TRSPlaybackClock> fPlayClock;
-    std::unique_ptr<IRSTransitionPlayerHost> fTransitionHost;
-    std::unique_ptr<TRSTransitionPlayer> fTransitions;
-
   private:
-    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
-    // (rastrumview_gestures.cpp).
-    class TTouchHost final : public IRSGestureHost {
-      public:
-        explicit TTouchHost(TRastrumView& View) : V(View) {}
-        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
-        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
-        double GestureZoomNow(bool Vertical) override;
-        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
-        TPoint GestureOrigin() override;
-        void GesturePanTo(int32_t X, int32_t Y) override;
-        bool GestureItem(TPoint& Pos, double& Angle) override;
-        void GestureMoveItem(const TPoint& Pos) override;
-        void GestureTurnItem(double Angle) override;
-
-      private:
-        TRastrumView& V;
-    };
-    TTouchHost fTouchHost{*this};
-    TRSGestureHandler fTouch{fTouchHost, {}};
     void ApplyScrollBars();
 
     // The blank test of IsEmpty reads every byte of a one-colour image. One update pass of

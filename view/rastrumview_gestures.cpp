@@ -4,11 +4,25 @@
 #include <cmath>
 
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsgeometry.h"
 #include "rsutils_gui.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
+
+TRSViewerGestures& TRastrumView::Gestures() {
+    return fParts->Touch->Gestures();
+}
+std::vector<TGestureConfig> TRastrumView::GestureConfigRecords() const {
+    return fParts->Touch->ConfigRecords();
+}
+const TRSGestureState& TRastrumView::GestureState() const {
+    return fParts->Touch->State();
+}
+bool TRastrumView::GestureMessage(const TGestureInfo& Info) {
+    return fParts->Touch->Message(Info);
+}
 
 void TRastrumView::DoGestureEvent(const TGestureInfo& Info, bool& Handled) {
     RaiseGestureEvent(OnRastrumGesture, this, Info, Handled);

@@ -227,11 +227,11 @@ void TRSViewLayerEditing::SetLayersDrawBox(bool Value) {
 void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
     TRastrumView& V = View();
     using enum TRSMouseInteractLayerItems;
-    const bool move = V.fMsInteractLayers.Contains(mlMoveLayers),
-               resize = V.fMsInteractLayers.Contains(mlResizeLayers),
-               rotate = V.fMsInteractLayers.Contains(mlRotateLayers);
+    const bool move = V.fParts->Mouse->Layers().Contains(mlMoveLayers),
+               resize = V.fParts->Mouse->Layers().Contains(mlResizeLayers),
+               rotate = V.fParts->Mouse->Layers().Contains(mlRotateLayers);
     TRSLayer* cur = V.CurrentLayerOrNull();
-    const bool editingPoints = V.fMsInteractLayers.Contains(mlEditLayerPoints) && cur &&
+    const bool editingPoints = V.fParts->Mouse->Layers().Contains(mlEditLayerPoints) && cur &&
                                cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing);
     TCanvas& canvas = *ABitmap.Canvas();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
@@ -272,12 +272,12 @@ bool TRastrumView::LayersFastDrawingActive() {
     bool active = fViewStable >= 1;
     if (!active && GetGlobalSettings()->LayerFastDrawingEffects().Contains(
                        TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing))
-        active = fMousePressPending &&
+        active = fParts->Mouse->PressPending() &&
                  (fStackEditor->MovingItem() >= 0 || fStackEditor->Resizing() != TRSGrip::rsNone);
     using enum TRSMouseInteractItems;
     const TRSMouseInteract measuring{miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasurePath,
                                      miMeasureAngle};
-    if (active && !(fMsInteractGeneral * measuring).Empty())
+    if (active && !(fParts->Mouse->General() * measuring).Empty())
         active = false;
     return active;
 }

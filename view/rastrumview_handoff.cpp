@@ -5,6 +5,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_hosts_p.h"
+#include "rastrumview_parts_p.h"
 #include "threads.h"
 
 namespace rs {
@@ -40,15 +41,15 @@ std::unique_ptr<IRSHandedWorkHost> NewHandedWorkHost(TRastrumView& View) {
 }
 
 void TRastrumView::HandToMainThread(std::function<void()> Work) {
-    fHandedWork->Hand(std::move(Work));
+    fParts->HandedWork->Hand(std::move(Work));
 }
 
 bool TRastrumView::HasHandedWork() const {
-    return fHandedWork->Pending();
+    return fParts->HandedWork->Pending();
 }
 
 bool TRastrumView::RunHandedWork() {
-    return fHandedWork->Run();
+    return fParts->HandedWork->Run();
 }
 
 bool TRastrumView::AsyncLoading() const {

@@ -3,6 +3,7 @@
 
 #include "forms.h"
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rssettings.h"
 #include "rsviewhovertoolbar.h"
 #include "rsviewselection.h"
@@ -81,9 +82,9 @@ bool TRastrumView::HoverToolbarMode(TRSViewMode& Mode) {
     }
     if (fAutoToolbars.Contains(rsvSelection) && Selected()) {
         Mode = rsvSelection;
-        const bool drawing = fSel->PolySelecting || fSel->LassoSelecting || fSel->RectSelecting ||
-                             fSel->CircSelecting || fSel->SelectMoving >= 0 ||
-                             fSel->SelectResizing != TRSGrip::rsNone;
+        const bool drawing = fParts->Sel->PolySelecting || fParts->Sel->LassoSelecting ||
+                             fParts->Sel->RectSelecting || fParts->Sel->CircSelecting ||
+                             fParts->Sel->SelectMoving >= 0 || fParts->Sel->SelectResizing != TRSGrip::rsNone;
         const TRect onScreen{XBmp2Scr(SelX1()), YBmp2Scr(SelY1()), XBmp2Scr(SelX2()), YBmp2Scr(SelY2())};
         return !drawing && InsideWithTolerance(onScreen, visible, 0);
     }

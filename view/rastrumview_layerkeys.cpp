@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsdrawhelpers.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
@@ -185,11 +186,11 @@ void TRSViewLayerEditing::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shi
     TRastrumView& V = View();
     // The held key's cursor over the plain (or polygon) selection cursor, as a pointer move
     // with the key held would show it.
-    if (V.SelectionModeSet()) {
-        if (V.MouseAdding(Shift) && V.EnableShiftKey() &&
+    if (V.fParts->Mouse->SelectionModeSet()) {
+        if (V.fParts->Mouse->MouseAdding(Shift) && V.EnableShiftKey() &&
             (V.Cursor() == kDefaultCursor || V.Cursor() == kPolygonCursor))
             V.SetTempCursor(V.Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
-        else if (V.MouseSubtracting(Shift) && V.Cursor() == kDefaultCursor)
+        else if (V.fParts->Mouse->MouseSubtracting(Shift) && V.Cursor() == kDefaultCursor)
             V.SetTempCursor(kSubtractCursor, false);
     }
     fStackEditor->AltKey(Key, Shift);
@@ -199,8 +200,8 @@ void TRSViewLayerEditing::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shi
 void TRSViewLayerEditing::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     TRastrumView& V = View();
     const int32_t c = V.CurrentCursor();
-    if ((!V.MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
-        (!V.MouseSubtracting(Shift) && c == kSubtractCursor))
+    if ((!V.fParts->Mouse->MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
+        (!V.fParts->Mouse->MouseSubtracting(Shift) && c == kSubtractCursor))
         V.RestoreCursor();
     fStackEditor->AltKey(Key, Shift);
 }

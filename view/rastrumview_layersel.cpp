@@ -49,7 +49,7 @@ void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     if (Idx < 0)
         return;
     TRSLayer* l = V.GetLayer(Idx);
-    if (V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
+    if (V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
         AddToSel = true;
     if (LayerSelMultiSelect(V.fLayerOptions) && l->RS_SelectedEx() && AddToSel) {
         l->SetRS_SelectedEx(false);
@@ -197,7 +197,7 @@ int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool Selectable
 bool TRSViewLayerEditing::PureViewingMode() const {
     const TRastrumView& V = View();
     TRSMouseInteract viewing{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll};
-    return V.fMsInteractLayers.Empty() && (V.fMsInteractGeneral - viewing).Empty();
+    return V.MouseInteractLayers().Empty() && (V.MouseInteractGeneral() - viewing).Empty();
 }
 
 std::string TRSViewLayerOps::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {

@@ -65,7 +65,7 @@ void TRastrumView::MouseEnterLeave(bool Entered) {
     TRSView::MouseEnterLeave(Entered);
     if (Entered)
         return;
-    ForEachEnabledTool([](TRSUserInteraction& t) {
+    fParts->Mouse->ForEachEnabledTool([](TRSUserInteraction& t) {
         t.MouseLeave();
         return false;
     });
@@ -113,11 +113,11 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
     if (!IsArrowKey(Key))
         return;
     const int32_t step = Shift.Contains(TShiftStateItem::ssShift) ||
-                                 fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_FastMove)
+                                 fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_FastMove)
                              ? 10
                              : 1;
     const bool sizing = Shift.Contains(TShiftStateItem::ssCtrl) ||
-                        fShiftKeyLock.Contains(TRSShiftLockItem::rsssCtrl_KeySizing);
+                        fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssCtrl_KeySizing);
     int32_t dx = 0, dy = 0;
     if (Key == vkLeft)
         dx = -step;

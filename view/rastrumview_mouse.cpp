@@ -1,408 +1,407 @@
-// The interaction sets and what setting them does, the tools of the view, the cursors.
-#include <algorithm>
-#include <string>
-
-#include "forms.h"
-#include "graphics.h"
-#include "msgtext.h"
+// The view's side of its mouse part (rsviewmouse.h): the host, the window's mouse events and
+// the view's names of the part.
 #include "rastrumview.h"
 #include "rastrumview_p.h"
-#include "rssettings.h"
+#include "rsviewmouse.h"
 #include "rsxlayers.h"
 #include "rsxuserinteractions.h"
 
 namespace rs {
 
-TRSViewMouse::TRSViewMouse() = default;
-TRSViewMouse::~TRSViewMouse() {
-    // The tools go next: none is asked to map anything any more.
-    fLayerMapper = nullptr;
-}
+class TRastrumView::TMouseHost final : public IRSViewMouseHost {
+  public:
+    explicit TMouseHost(TRastrumView& View) : V(View) {}
 
-namespace {
+    TRSViewSelection& MouseSelection() override { return *V.fParts->Sel; }
+    TRSViewport& MouseViewport() override { return *V.fParts->Viewport; }
 
-inline constexpr TMsgText<std::string_view> SInteractionNotAvailable{
-    "This interaction is not available: the %s is missing"};
-
-// Whether a general item is served by a tool (the mode rules' tools and measures) rather
-// than by the view itself.
-bool ItemNeedsTool(TRSMouseInteractItems Item) {
-    const TRSMouseItemRule& r = kMouseItemRules[static_cast<int>(Item)];
-    return r.Tool || r.MeasureKind != kNoKind;
-}
-
-// Whether a layer item is served by a tool: creating layers and editing their points; the
-// view itself moves, resizes and turns them.
-bool LayerItemNeedsTool(TRSMouseInteractLayerItems Item) {
-    const TRSMouseLayerItemRule& r = kMouseLayerItemRules[static_cast<int>(Item)];
-    return r.DragCreate || r.ClickCreate || Item == TRSMouseInteractLayerItems::mlEditLayerPoints;
-}
-
-// Whether the item's tool is at hand: a view that has one, or a registered factory. Name
-// gets the tool's name for the refusal.
-template <class Item> bool ToolAvailable(const TRastrumView& View, Item I, std::string& Name) {
-    const TRSInteractionToolKind* k = InteractionToolKindOf(I);
-    if (k == nullptr) {
-        Name = "tool";
-        return false;
+    bool RulerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+        return V.fRulerParams && V.fRulerParams->HandleMouseDown(Button, Shift, X, Y);
     }
-    Name = InteractionToolName(k->Tool);
-    return View.FindUserInteraction(k->Tool) != nullptr || UserInteractionRegistered(k->Tool);
-}
+    bool RulerMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool PressPending) override {
+        return V.fRulerParams && V.fRulerParams->HandleMouseMove(Shift, X, Y, PressPending);
+    }
+    bool RulerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+        return V.fRulerParams && V.fRulerParams->HandleMouseUp(Button, Shift, X, Y);
+    }
+    void FocusOnPress() override {
+        if (V.Visible() && V.HasParentWindow())
+            V.SetFocus();
+    }
+    int32_t ClientWidth() override { return V.ClientWidth(); }
+    int32_t ClientHeight() override { return V.ClientHeight(); }
+    void InvalidateClient() override { V.InvalidateClient(); }
+    void Update(bool SelectionChanged) override {
+        if (SelectionChanged)
+            V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+        V.Update();
+    }
+    void SetAutoScrollTimer(bool On, int32_t Interval) override {
+        if (On)
+            V.SetWindowTimer(TRSViewMouse::kAutoScrollTimerId, Interval);
+        else
+            V.KillWindowTimer(TRSViewMouse::kAutoScrollTimerId);
+    }
+    bool HasPopupMenu() override { return V.PopupMenu() != nullptr; }
+    void RepeatMouseMove(TShiftState Shift, int32_t X, int32_t Y) override { V.MouseMove(Shift, X, Y); }
+    void CompletePress(int32_t X, int32_t Y) override {
+        V.MouseUp(TMouseButton::mbLeft, TShiftState{}, X, Y);
+    }
+    void OffsetMousePositions(int32_t dx, int32_t dy) override { V.OffsetMousePositions(dx, dy); }
 
-} // namespace
+    void CursorAsked(int32_t& Cursor) override {
+        if (V.OnSetCursor)
+            V.OnSetCursor(&V, Cursor);
+    }
+    void SetControlCursor(int32_t Cursor) override { V.SetControlCursor(Cursor); }
+    TRSCursorShape CurrentZoneCursor() override { return V.fCurrZoneCursor; }
+    void SetCurrentZoneCursor(TRSCursorShape Shape, int32_t Width, int32_t Height) override {
+        V.SetCurrentZoneCursor(Shape, Width, Height);
+    }
+    TSize ZoneCursorSize() override { return V.fZoneCursorSize; }
+    void MoveZoneCursor(const TPoint& Pos) override { V.SetZoneCursorPos(Pos); }
+    void HoverHint(const std::string& Text, int32_t X, int32_t Y) override {
+        // The interaction-hint operation of hover hints.
+        constexpr int32_t kHoverHintOp = 801;
+        if (!Text.empty()) {
+            V.SetInteractionHintEx(kHoverHintOp, Text, X, Y, "", false);
+            V.fHoverHintShown = true;
+            V.InvalidateClient();
+        } else if (V.fHoverHintShown) {
+            V.fHoverHintShown = false;
+            V.SetInteractionHint("", 0, 0, "", false);
+            V.InvalidateClient();
+        }
+    }
+    void PolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos) override {
+        V.SetPolygonRubberBand(Active, LastPoint, MousePos);
+    }
+
+    int32_t ImageAreaWidth() override { return V.ImageAreaWidth(); }
+    int32_t ImageAreaHeight() override { return V.ImageAreaHeight(); }
+    void SetViewXY(int32_t X, int32_t Y) override { V.SetViewXY(X, Y); }
+    void MaxViewXY(int32_t& X, int32_t& Y) override { V.GetMaxViewXY(X, Y); }
+    bool HasScrollableExtent() override { return V.HasScrollableExtent(); }
+    void BuildLuts() override { V.BuildLuts(); }
+    void ZoomTo(double Zoom, double ZoomX, double ZoomY, bool AspectRatio) override {
+        if (V.OnZoomIn)
+            V.OnZoomIn(&V, Zoom);
+        if (AspectRatio) {
+            V.SetZoom(Zoom);
+        } else {
+            V.SetZoomX(ZoomX);
+            V.SetZoomY(ZoomY);
+        }
+    }
+    void ZoomStep(bool In, int32_t X, int32_t Y) override {
+        if (In)
+            V.ZoomIn(false, X, Y);
+        else
+            V.ZoomOut(false, X, Y);
+    }
+    int32_t XScr2Bmp(int32_t X) override { return V.XScr2Bmp(X); }
+    int32_t YScr2Bmp(int32_t Y) override { return V.YScr2Bmp(Y); }
+    int32_t XBmp2Scr(int32_t X) override { return V.XBmp2Scr(X); }
+    int32_t YBmp2Scr(int32_t Y) override { return V.YBmp2Scr(Y); }
+    TRSBitmap* ValidImage() override { return V.fRSBitmapValid ? V.fRSBitmap : nullptr; }
+    void LevelsChanged() override {
+        V.fUpdateBackBuffer = true;
+        V.InvalidateClient();
+        V.DoViewChange(3);
+    }
+
+    void EndSelect() override { V.EndSelect(); }
+    void Deselect() override { V.Deselect(); }
+    void SaveSelection() override { V.SaveSelection(); }
+    void RestoreSelection() override { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
+    void SelectMagicWand(int32_t X, int32_t Y, TRSSelOp Op) override { V.SelectMagicWand(X, Y, Op); }
+    void SelectChromaKey(int32_t X, int32_t Y, TRSSelOp Op) override { V.SelectChromaKey(X, Y, Op); }
+    void BeforeSelectionChange() override {
+        if (V.OnBeforeSelectionChange)
+            V.OnBeforeSelectionChange(&V);
+    }
+    void SelectionChanging() override {
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
+    }
+    void SelectionChange() override {
+        if (V.OnSelectionChange)
+            V.OnSelectionChange(&V);
+    }
+    void MouseInSelection() override {
+        if (V.OnMouseInSel)
+            V.OnMouseInSel(&V);
+    }
+    void MouseInResizingGrip(TRSGrip Grip) override {
+        if (V.OnMouseInResizingGrip)
+            V.OnMouseInResizingGrip(&V, Grip);
+    }
+
+    int32_t LayersCount() override { return V.LayersCount(); }
+    int32_t CurrentLayerIndex() override { return V.fLayers.CurrentIndex(); }
+    TRSLayer* Layer(int32_t Index) override { return V.GetLayer(Index); }
+    TRSLayer* CurrentLayer() override { return V.CurrentLayerOrNull(); }
+    TRSLayerOptions LayerOptions() override { return V.fLayerOptions; }
+    void ShowRotationGrip() override { V.fLayerOptions.Include(TRSLayerOption::loShowRotationGrip); }
+    void LayersFixBorders() override { V.LayersFixBorders(-3); }
+    void LayersFixRotations() override { V.LayersFixRotations(-3); }
+    int32_t FindLayerAt(int32_t X, int32_t Y, bool SelectableOnly, bool Transparent) override {
+        return V.FindLayerAt(X, Y, SelectableOnly, Transparent);
+    }
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y) override { return V.FindLayerGrip(X, Y); }
+    TRSGrip FindGripOfAnySelLayer(int32_t X, int32_t Y, int32_t& Layer, bool AllowRotate) override {
+        return V.FindGripOfAnySelLayer(X, Y, Layer, AllowRotate);
+    }
+    int32_t FindLayerLinkAt(int32_t X, int32_t Y, bool LiveOnly) override {
+        return V.FindLayerLinkAt(X, Y, LiveOnly);
+    }
+    std::string FindLayerHintAt(int32_t X, int32_t Y) override { return V.FindLayerHintAt(X, Y); }
+    bool LayerPointAt(int32_t X, int32_t Y, int32_t Layer) override {
+        int32_t found = -1, point = -1, before = -1;
+        V.FindLayerPointAt(X, Y, Layer, found, point, false, before, false);
+        return point >= 0;
+    }
+    void LayerPressStarts() override { V.fStackEditor->ClearMoved(); }
+    bool LayerRubberBand() override { return V.fStackEditor->RubberBand(); }
+    void EndLayerRubberBand() override { V.fStackEditor->EndRubberBand(); }
+    bool InRotationZone(int32_t X, int32_t Y) override { return V.fStackEditor->InRotationZone(X, Y); }
+    void PickLayer(int32_t Index) override { V.LayersSelectEx(Index, false); }
+    void LayersSelectRange(const TRect& Rect) override { V.LayersSelectRange(Rect); }
+    void LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+        V.LayerMouseDown(Button, Shift, X, Y);
+    }
+    bool LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y) override {
+        return V.LayerMouseMove(Shift, X, Y);
+    }
+    void LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+        V.LayerMouseUp(Button, Shift, X, Y);
+    }
+    int32_t LayersEditingLayer() override { return V.LayersEditingLayer(); }
+    void LayersCancelEditor(bool SaveChanges) override { V.LayersCancelEditor(SaveChanges); }
+    void LayersActivateTextEditor(int32_t Layer) override { V.LayersActivateTextEditor(Layer); }
+    bool LayersShowPropertiesDialog(int32_t Layer) override { return V.LayersShowPropertiesDialog(Layer); }
+    bool LayerNotifyWanted() override { return V.OnLayerNotify || V.OnLayerNotifyEx; }
+    void DoLayerNotify(int32_t Layer, TRSLayerEvent Event) override { V.DoLayerNotify(Layer, Event); }
+    bool ClickLink(int32_t Layer) override {
+        if (!V.OnClickLink)
+            return false;
+        V.OnClickLink(&V, V.GetLayer(Layer)->URL(), Layer);
+        return true;
+    }
+
+    std::unique_ptr<TRSUserInteraction> MakeTool(TRSInteractionTool Tool) override {
+        return CreateUserInteraction(Tool, &V);
+    }
+    void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers) override {
+        V.SetMouseInteractGeneral(General);
+        V.SetMouseInteractLayers(Layers);
+    }
+
+  private:
+    TRastrumView& V;
+};
+
+std::unique_ptr<IRSViewMouseHost> TRastrumView::NewMouseHost(TRastrumView& View) {
+    return std::make_unique<TMouseHost>(View);
+}
 
 // ---------------------------------------------------------------------------------------
-// Interaction sets
+// The window's events
 
-void TRSViewMouse::CheckMouseInteractAvailable(const TRSMouseInteract& G,
-                                               const TRSMouseInteractLayers& L) const {
-    const TRastrumView& V = View();
-    std::string name;
-    for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
-        const auto item = static_cast<TRSMouseInteractItems>(i);
-        if (G.Contains(item) && ItemNeedsTool(item) && !ToolAvailable(V, item, name))
-            throw ERSException(SInteractionNotAvailable(name));
-    }
-    for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
-        const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        if (L.Contains(item) && LayerItemNeedsTool(item) && !ToolAvailable(V, item, name))
-            throw ERSException(SInteractionNotAvailable(name));
-    }
+void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseDown(Button, Shift, X, Y);
+    fParts->Mouse->MouseDown(Button, Shift, X, Y);
 }
 
-TRSMouseInteract TRSViewMouse::AvailableMouseInteract(const TRSMouseInteract& Value) const {
-    const TRastrumView& V = View();
-    TRSMouseInteract r = Value;
-    std::string name;
-    for (int i = 0; i < TRSMouseInteractItemsCount; ++i) {
-        const auto item = static_cast<TRSMouseInteractItems>(i);
-        if (ItemNeedsTool(item) && !ToolAvailable(V, item, name))
-            r.Exclude(item);
-    }
-    return r;
+void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseMove(Shift, X, Y);
+    fParts->Mouse->MouseMove(Shift, X, Y);
 }
 
-TRSMouseInteractLayers TRSViewMouse::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
-    const TRastrumView& V = View();
-    TRSMouseInteractLayers r = Value;
-    std::string name;
-    for (int i = 0; i < TRSMouseInteractLayerItemsCount; ++i) {
-        const auto item = static_cast<TRSMouseInteractLayerItems>(i);
-        if (LayerItemNeedsTool(item) && !ToolAvailable(V, item, name))
-            r.Exclude(item);
+void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseUp(Button, Shift, X, Y);
+    if (!fInteractionHint.empty()) {
+        SetInteractionHint("", 0, 0, "", false);
+        fHoverHintShown = false;
+        InvalidateClient();
     }
-    return r;
+    fParts->Mouse->MouseUp(Button, Shift, X, Y);
+}
+
+void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
+    fParts->Mouse->DoubleClick(X, Y, ShiftHeld);
 }
 
 void TRastrumView::SetMouseInteractGeneral(const TRSMouseInteract& Value) {
-    using enum TRSMouseInteractItems;
-    TRSMouseInteract v = Value;
-    if (IsPdfViewerEnabled()) {
-        TRSMouseInteract keep{miZoom,        miScroll,           miMovingScroll,
-                              miSmoothZoom,  miAdjustBlackWhite, miPdfSelectText,
-                              miPdfSelectRgn};
-        for (auto i : {miSelect, miSelectPolygon, miSelectCircle, miSelectZoom, miSelectMagicWand,
-                       miSelectLasso, miSelectChromaKey})
-            keep.Include(i);
-        v = v * keep;
-    }
-    if (v == fMsInteractGeneral)
-        return;
-    CheckMouseInteractAvailable(v, fMsInteractLayers);
-    ApplyMouseInteract(v, fMsInteractLayers, true);
+    fParts->Mouse->SetGeneral(Value);
 }
 
 void TRastrumView::SetMouseInteractLayers(const TRSMouseInteractLayers& Value) {
-    TRSMouseInteractLayers v = IsPdfViewerEnabled() ? TRSMouseInteractLayers{} : Value;
-    if (v == fMsInteractLayers)
-        return;
-    CheckMouseInteractAvailable(fMsInteractGeneral, v);
-    ApplyMouseInteract(fMsInteractGeneral, v, false);
+    fParts->Mouse->SetLayers(Value);
 }
 
-void TRSViewMouse::RestorePrevMouseInteractions() {
-    TRastrumView& V = View();
-    V.SetMouseInteractGeneral(fPrevMsInteractGeneral);
-    V.SetMouseInteractLayers(fPrevMsInteractLayers);
+void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
+    fParts->Mouse->OffsetMousePositions(dx, dy);
 }
 
-void TRSViewMouse::SetForceALTkey(bool Value) {
+// ---------------------------------------------------------------------------------------
+// The view's names of the part
+
+TRSMouseInteract TRastrumView::MouseInteractGeneral() const {
+    return fParts->Mouse->General();
+}
+TRSMouseInteractLayers TRastrumView::MouseInteractLayers() const {
+    return fParts->Mouse->Layers();
+}
+TRSShiftLock TRastrumView::ShiftKeyLock() const {
+    return fParts->Mouse->ShiftKeyLock;
+}
+void TRastrumView::SetShiftKeyLock(const TRSShiftLock& V) {
+    fParts->Mouse->ShiftKeyLock = V;
+}
+bool TRastrumView::KeyboardShortcuts() const {
+    return fParts->Mouse->KeyboardShortcuts;
+}
+void TRastrumView::SetKeyboardShortcuts(bool V) {
+    fParts->Mouse->KeyboardShortcuts = V;
+}
+double TRastrumView::MouseScrollRate() const {
+    return fParts->Mouse->MouseScrollRate;
+}
+void TRastrumView::SetMouseScrollRate(double Value) {
+    fParts->Mouse->MouseScrollRate = Value;
+}
+bool TRastrumView::MouseMoveScrolling() const {
+    return fParts->Mouse->MouseMoveScrolling();
+}
+void TRastrumView::ZoomSelection(bool AspectRatio) {
+    fParts->Mouse->ZoomSelection(AspectRatio);
+}
+void TRastrumView::RestorePrevMouseInteractions() {
+    fParts->Mouse->RestorePrevMouseInteractions();
+}
+TRSMouseInteract TRastrumView::AvailableMouseInteract(const TRSMouseInteract& Value) const {
+    return fParts->Mouse->AvailableMouseInteract(Value);
+}
+TRSMouseInteractLayers TRastrumView::AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const {
+    return fParts->Mouse->AvailableMouseInteractLayers(Value);
+}
+bool TRastrumView::ForceALTkey() const {
+    return fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
+}
+void TRastrumView::SetForceALTkey(bool Value) {
     if (Value)
-        fShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+        fParts->Mouse->ShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
     else
-        fShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
+        fParts->Mouse->ShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
-
-void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMouseInteractLayers& NewL,
-                                      bool GeneralChange) {
-    TRastrumView& V = View();
-    using enum TRSMouseInteractItems;
-    using enum TRSMouseInteractLayerItems;
-    // 1. Tools and a click polygon in progress are cancelled.
-    CancelTools();
-    if (V.fSel->PolySelecting && !V.fSel->LassoSelecting && fMsInteractGeneral.Contains(miSelectPolygon)) {
-        V.fSel->Model().Outline().RemoveLastPoint();
-        V.fSel->Model().Mask().Empty();
-        V.EndSelect();
-        V.fSel->PolySelecting = false;
-        V.fSel->SelectionRepaint();
-    }
-    // 2. The zone cursor and the cursor.
-    V.SetCurrentZoneCursor(TRSCursorShape::rscsDefault, V.fZoneCursorSize.cx, V.fZoneCursorSize.cy);
-    RestoreCursor();
-
-    const TRSMouseInteractLayers oldL = fMsInteractLayers;
-    const TRSMouseModes m =
-        ApplyMouseInteractRules(NewG, NewL, fMsInteractGeneral, fMsInteractLayers, GeneralChange,
-                                V.fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip));
-    const TRSMouseInteract& G = m.General;
-    const TRSMouseInteractLayers& L = m.Layers;
-
-    // 9., 10. The tools, in the order of their registrations: each is switched on or off as
-    // its kind says, with the setup the modes ask of it. The picker keeps the previous sets
-    // to return to.
-    bool removesSelection = false;
-    for (const TRSInteractionToolKind* k : InteractionToolKinds()) {
-        if (!k->On && k->Items.Empty() && k->LayerItems.Empty())
-            continue; // a tool no mode drives (the overlay buttons, the PDF viewer)
-        const bool on = k->On ? k->On(m) : !(G * k->Items).Empty() || !(L * k->LayerItems).Empty();
-        removesSelection = removesSelection || (on && !k->KeepsSelection);
-        TRSUserInteraction* t = on ? UserInteraction(k->Tool) : FindUserInteraction(k->Tool);
-        if (t == nullptr)
-            continue;
-        if (k->Setup) {
-            TRSToolSetup s = t->Setup();
-            k->Setup(m, s);
-            t->SetSetup(s);
-        }
-        t->SetEnabled(on);
-    }
-    if (!G.Contains(miColorPicker)) {
-        fPrevMsInteractGeneral = G;
-        fPrevMsInteractLayers = L;
-    }
-    // 11. Borders and rotations baked when rotating ends.
-    if (oldL.Contains(mlRotateLayers)) {
-        if (L.Contains(mlRotateLayers) && V.fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders))
-            V.LayersFixBorders(-3);
-        else if (!L.Contains(mlRotateLayers) && V.fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
-            V.LayersFixRotations(-3);
-    }
-    // 12. Stored; the zone cursor of the magic wand; the selection goes for tools.
-    fMsInteractGeneral = G;
-    fMsInteractLayers = L;
-    if (G.Contains(miSelectMagicWand) && V.fSel->MagicWandSize > 1)
-        V.SetCurrentZoneCursor(TRSCursorShape::rscsCircle, V.fSel->MagicWandSize, V.fSel->MagicWandSize);
-    if (removesSelection && V.fSel->Model().Selected())
-        V.Deselect();
-    if (!L.Empty() && (L - TRSMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers}).Empty() &&
-        !(G * SelectionModes()).Empty() && L.Contains(mlRotateLayers))
-        V.fLayerOptions.Include(TRSLayerOption::loShowRotationGrip);
-    V.Update();
-    // Toolbars show the modes: their state refreshes at their next tick.
-    GetGlobalSettings()->UpdateToolbars(false);
+bool TRastrumView::EnableShiftKey() const {
+    return fParts->Mouse->EnableShiftKey;
 }
-
-bool TRSViewMouse::SelectionModeSet() const {
-    return !(fMsInteractGeneral * SelectionModes()).Empty();
+void TRastrumView::SetEnableShiftKey(bool Value) {
+    fParts->Mouse->EnableShiftKey = Value;
 }
-
-// ---------------------------------------------------------------------------------------
-// Tools
-
-TRSUserInteraction* TRSViewMouse::FindUserInteraction(TRSInteractionTool Tool) const {
-    for (size_t i = 0; i < fUserInteractionKinds.size(); ++i)
-        if (fUserInteractionKinds[i] == Tool)
-            return fUserInteractions[i].get();
-    return nullptr;
+TPoint TRastrumView::MouseDownPos() const {
+    return fParts->Mouse->MouseDownPos();
 }
-
-TRSUserInteraction* TRSViewMouse::UserInteraction(TRSInteractionTool Tool) {
-    TRastrumView& V = View();
-    if (TRSUserInteraction* t = FindUserInteraction(Tool))
-        return t;
-    if (const TRSInteractionToolKind* k = FindInteractionToolKind(Tool)) {
-        const std::vector<TRSInteractionTool> first = k->Requires;
-        for (TRSInteractionTool r : first)
-            if (r != Tool)
-                UserInteraction(r);
-    }
-    std::unique_ptr<TRSUserInteraction> t = CreateUserInteraction(Tool, &V);
-    if (!t)
-        return nullptr;
-    fUserInteractions.push_back(std::move(t));
-    fUserInteractionKinds.push_back(Tool);
-    return fUserInteractions.back().get();
+TPoint TRastrumView::LastMouseMovePos() const {
+    return fParts->Mouse->LastMouseMovePos();
 }
-
-TRSUserInteraction* TRSViewMouse::ToolOfItem(TRSMouseInteractItems Item) {
-    const TRSInteractionToolKind* k = InteractionToolKindOf(Item);
-    return k ? UserInteraction(k->Tool) : nullptr;
+void TRastrumView::MouseAutoScroll() {
+    fParts->Mouse->MouseAutoScroll();
 }
-
-namespace {
-
-// Whether an enabled tool of the view is of a kind Flag marks.
-bool AnyEnabledOfKind(const std::vector<std::unique_ptr<TRSUserInteraction>>& Tools,
-                      const std::vector<TRSInteractionTool>& Keys, bool TRSInteractionToolKind::*Flag) {
-    for (size_t i = 0; i < Tools.size(); ++i) {
-        const TRSInteractionToolKind* k = FindInteractionToolKind(Keys[i]);
-        if (k && k->*Flag && Tools[i]->Enabled())
-            return true;
-    }
-    return false;
+void TRastrumView::MouseAutoScrollStep() {
+    fParts->Mouse->MouseAutoScrollStep();
 }
-
-} // namespace
-
-bool TRSViewMouse::IsAnyCursorToolEnabled() const {
-    return AnyEnabledOfKind(fUserInteractions, fUserInteractionKinds, &TRSInteractionToolKind::CursorTool);
+int32_t TRastrumView::Cursor() const {
+    return fParts->Mouse->Cursor();
 }
-
-bool TRSViewMouse::IsPdfViewerEnabled() const {
-    return EnabledPdfViewer() != nullptr;
+void TRastrumView::SetCursor(int32_t Value) {
+    fParts->Mouse->SetCursor(Value);
 }
-
-TRSUserInteraction* TRSViewMouse::EnabledPdfViewer() const {
-    for (size_t i = 0; i < fUserInteractions.size(); ++i) {
-        const TRSInteractionToolKind* k = FindInteractionToolKind(fUserInteractionKinds[i]);
-        if (k && k->PdfViewer && fUserInteractions[i]->Enabled())
-            return fUserInteractions[i].get();
-    }
-    return nullptr;
+int32_t TRastrumView::CurrentCursor() const {
+    return fParts->Mouse->CurrentCursor();
 }
-
-void TRSViewMouse::CancelTools() {
-    ForEachEnabledTool([](TRSUserInteraction& t) {
-        if (t.CancelOnModeChange())
-            t.Cancel();
-        return false;
-    });
+void TRastrumView::SetTempCursor(int32_t Value, bool bOnMouseDown) {
+    fParts->Mouse->SetTempCursor(Value, bOnMouseDown);
 }
-
-bool TRSViewMouse::EnactCurrentTool() {
-    bool any = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) {
-        any = t.Enact() || any;
-        return false;
-    });
-    return any;
+void TRastrumView::RestoreCursor() {
+    fParts->Mouse->RestoreCursor();
 }
-
-void TRSViewMouse::ToolsPaintBackBuffer(TRSBitmap& BackBuffer) {
-    ForEachEnabledTool([&](TRSUserInteraction& t) {
-        t.PaintBackBuffer(BackBuffer);
-        return false;
-    });
+bool TRastrumView::IsCursorCustom() const {
+    return fParts->Mouse->IsCursorCustom();
 }
-
-void TRSViewMouse::ToolsPaintRect(const TRect& UpdateRect) {
-    ForEachEnabledTool([&](TRSUserInteraction& t) {
-        t.PaintRect(UpdateRect);
-        return false;
-    });
+bool TRastrumView::AutoCursors() const {
+    return fParts->Mouse->AutoCursors;
 }
-
-bool TRSViewMouse::AnyToolEnabled() {
-    bool any = false;
-    ForEachEnabledTool([&](TRSUserInteraction&) { return any = true; });
-    return any;
+void TRastrumView::SetAutoCursors(bool Value) {
+    fParts->Mouse->AutoCursors = Value;
 }
-
-bool TRSViewMouse::ToolsPaintRectExclusive(const TRect& UpdateRect) {
-    bool claimed = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.PaintRectExclusive(UpdateRect); });
-    return claimed;
+const std::vector<std::unique_ptr<TRSUserInteraction>>& TRastrumView::UserInteractions() const {
+    return fParts->Mouse->Tools();
 }
-
-bool TRSViewMouse::ToolsExtentExclusive(int32_t& Width, int32_t& Height) {
-    bool claimed = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.ExtentExclusive(Width, Height); });
-    return claimed;
+TRSUserInteraction* TRastrumView::FindUserInteraction(TRSInteractionTool Tool) const {
+    return fParts->Mouse->FindUserInteraction(Tool);
 }
-
-bool TRSViewMouse::ToolsCharInput(uint32_t CharCode) {
-    bool claimed = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.CharInput(CharCode); });
-    return claimed;
+TRSUserInteraction* TRastrumView::UserInteraction(TRSInteractionTool Tool) {
+    return fParts->Mouse->UserInteraction(Tool);
 }
-
-void TRSViewMouse::ToolsViewScrolled(bool Down) {
-    ForEachEnabledTool([&](TRSUserInteraction& t) {
-        t.ViewScrolled(Down);
-        return false;
-    });
+TRSUserInteraction* TRastrumView::ToolOfItem(TRSMouseInteractItems Item) {
+    return fParts->Mouse->ToolOfItem(Item);
 }
-
-bool TRSViewMouse::ToolsNeedBackBufferUpdate() {
-    bool any = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) { return any = t.NeedBackBufferUpdate(); });
-    return any;
+bool TRastrumView::IsAnyCursorToolEnabled() const {
+    return fParts->Mouse->IsAnyCursorToolEnabled();
 }
-
-bool TRSViewMouse::ToolsNeedLayerBox(int32_t idx) {
-    bool any = false;
-    ForEachEnabledTool([&](TRSUserInteraction& t) { return any = t.NeedLayerBox(idx); });
-    return any;
+bool TRastrumView::IsPdfViewerEnabled() const {
+    return fParts->Mouse->EnabledPdfViewer() != nullptr;
 }
-
-void TRSViewMouse::ToolsImageChanged() {
-    ForEachEnabledTool([](TRSUserInteraction& t) {
-        t.ImageChanged();
-        return false;
-    });
+TRSUserInteraction* TRastrumView::EnabledPdfViewer() const {
+    return fParts->Mouse->EnabledPdfViewer();
 }
-
-void TRSViewMouse::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
-    ForEachEnabledTool([&](TRSUserInteraction& t) {
-        t.VirtualKey(VKey, KeyData, KeyDown);
-        return false;
-    });
+void TRastrumView::CancelTools() {
+    fParts->Mouse->CancelTools();
 }
-
-// ---------------------------------------------------------------------------------------
-// Cursors
-
-void TRSViewMouse::SetCursor(int32_t Value) {
-    TRastrumView& V = View();
-    if (OnSetCursor)
-        OnSetCursor(&V, Value);
-    fLCursor = Value;
-    fCursor = Value;
-    V.SetControlCursor(Value);
+bool TRastrumView::EnactCurrentTool() {
+    return fParts->Mouse->EnactCurrentTool();
 }
-
-void TRSViewMouse::SetTempCursor(int32_t Value, bool bOnMouseDown) {
-    TRastrumView& V = View();
-    if (V.fCurrZoneCursor != TRSCursorShape::rscsDefault)
-        Value = -1;
-    if (OnSetCursor)
-        OnSetCursor(&V, Value);
-    if (!fAutoCursors)
-        return;
-    fCursor = Value;
-    V.SetControlCursor(Value);
-    // A press shows its cursor over the whole program until the release (a drag leaving
-    // the window keeps it); the program's own cursor comes back with RestoreCursor.
-    if (bOnMouseDown) {
-        if (fWasScreenCursor == -1)
-            fWasScreenCursor = Screen().Cursor();
-        Screen().SetCursor(Value);
-    }
+void TRastrumView::ToolsPaintBackBuffer(TRSBitmap& BackBuffer) {
+    fParts->Mouse->ToolsPaintBackBuffer(BackBuffer);
 }
-
-void TRSViewMouse::RestoreCursor() {
-    TRastrumView& V = View();
-    SetTempCursor(fLCursor, false);
-    if (fWasScreenCursor == -1 || V.fCurrZoneCursor != TRSCursorShape::rscsDefault)
-        return;
-    Screen().SetCursor(fWasScreenCursor);
-    fWasScreenCursor = -1;
+void TRastrumView::ToolsPaintRect(const TRect& UpdateRect) {
+    fParts->Mouse->ToolsPaintRect(UpdateRect);
 }
-
-bool TRSViewMouse::IsCursorCustom() const {
-    return fCursor != fLCursor && fCursor != 0 && fCursor != 1790 && fCursor != 1791 && fCursor != 1792;
+bool TRastrumView::ToolsPaintRectExclusive(const TRect& UpdateRect) {
+    return fParts->Mouse->ToolsPaintRectExclusive(UpdateRect);
+}
+bool TRastrumView::ToolsExtentExclusive(int32_t& Width, int32_t& Height) {
+    return fParts->Mouse->ToolsExtentExclusive(Width, Height);
+}
+void TRastrumView::ToolsViewScrolled(bool Down) {
+    fParts->Mouse->ToolsViewScrolled(Down);
+}
+bool TRastrumView::AnyToolEnabled() {
+    return fParts->Mouse->AnyToolEnabled();
+}
+bool TRastrumView::ToolsNeedBackBufferUpdate() {
+    return fParts->Mouse->ToolsNeedBackBufferUpdate();
+}
+bool TRastrumView::ToolsNeedLayerBox(int32_t idx) {
+    return fParts->Mouse->ToolsNeedLayerBox(idx);
+}
+void TRastrumView::ToolsImageChanged() {
+    fParts->Mouse->ToolsImageChanged();
+}
+void TRastrumView::ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown) {
+    fParts->Mouse->ToolsVirtualKey(VKey, KeyData, KeyDown);
+}
+bool TRastrumView::ToolsCharInput(uint32_t CharCode) {
+    return fParts->Mouse->ToolsCharInput(CharCode);
+}
+void TRastrumView::SetLayerMapper(TRSUserInteraction* Tool) {
+    fParts->Mouse->LayerMapper = Tool;
+}
+TRSUserInteraction* TRastrumView::LayerMapper() const {
+    return fParts->Mouse->LayerMapper;
 }
 
 } // namespace rs

@@ -81,8 +81,8 @@ void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TRect TRastrumView::NavigatorFrame() const {
-    const TRSVectorizedSelection& v = fSel->Model().Outline();
-    if (!fIsNavigator || !fSel->Model().Selected() || v.PointsCount() < 2)
+    const TRSVectorizedSelection& v = fParts->Sel->Model().Outline();
+    if (!fIsNavigator || !fParts->Sel->Model().Selected() || v.PointsCount() < 2)
         return TRect{0, 0, 0, 0};
     return TRect{v.RX1, v.RY1, v.RX2, v.RY2};
 }

@@ -67,7 +67,7 @@ void TRastrumView::GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dx
                                        int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc) {
     RefreshLayersRect();
     BuildLuts();
-    const TRSViewport::TSourceWindow w = fViewport->SourceWindow();
+    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
     xDst = OffsetX();
     yDst = OffsetY();
     dxDst = w.rx;

@@ -155,7 +155,7 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
     const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
     if (DisplayGridKindInEffect() != TRSGridKind::rsdgPixelGrid || !layer->Visible() ||
         (ZoomX() < minZoom && ZoomY() < minZoom) ||
-        (fViewport->LayersRect().width <= 1 && fViewport->LayersRect().height <= 1))
+        (fParts->Viewport->LayersRect().width <= 1 && fParts->Viewport->LayersRect().height <= 1))
         return;
     const TRSDrawingInfo& d = layer->DrawingInfo();
     if (d.WidthSrc <= 0 || d.HeightSrc <= 0)

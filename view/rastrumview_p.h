@@ -7,10 +7,12 @@
 
 #include "graphics.h"
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
+#include "rsviewmouse.h"
 #include "rsviewport.h"
 #include "rsviewselection.h"
 #include "rsxbitmaps.h"
@@ -75,14 +77,6 @@ struct TRSViewBuffers {
     // The back buffer with the window overlays and the selection outline over it.
     std::unique_ptr<TBitmap> fFrontBuffer;
 };
-
-template <class F> void TRSViewMouse::ForEachEnabledTool(F&& Fn) {
-    // A tool may add tools (the list grows) while it is called: walk by index.
-    for (size_t i = 0; i < fUserInteractions.size(); ++i)
-        if (fUserInteractions[i]->Enabled())
-            if (Fn(*fUserInteractions[i]))
-                return;
-}
 
 // The view's side of its viewport (rastrumview_viewport.cpp).
 std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);

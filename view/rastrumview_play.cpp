@@ -4,6 +4,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_hosts_p.h"
+#include "rastrumview_parts_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 
@@ -84,44 +85,44 @@ std::unique_ptr<IRSPlaybackHost> NewPlaybackHost(TRastrumView& View) {
 // The clock under the view's names
 
 bool TRastrumView::Playing() const {
-    return fPlayClock->Playing();
+    return fParts->PlayClock->Playing();
 }
 
 void TRastrumView::SetPlaying(bool Value) {
-    fPlayClock->SetPlaying(Value);
+    fParts->PlayClock->SetPlaying(Value);
 }
 
 bool TRastrumView::PlayLoop() const {
-    return fPlayClock->Loop();
+    return fParts->PlayClock->Loop();
 }
 
 void TRastrumView::SetPlayLoop(bool Value) {
-    fPlayClock->SetLoop(Value);
+    fParts->PlayClock->SetLoop(Value);
 }
 
 double TRastrumView::PlaySpeed() const {
-    return fPlayClock->Speed();
+    return fParts->PlayClock->Speed();
 }
 
 void TRastrumView::SetPlaySpeed(double Value) {
-    fPlayClock->SetSpeed(Value);
+    fParts->PlayClock->SetSpeed(Value);
 }
 
 int32_t TRastrumView::PlayInterval() const {
-    return fPlayClock->Interval();
+    return fParts->PlayClock->Interval();
 }
 
 void TRastrumView::PlayFrame() {
-    fPlayClock->Step();
+    fParts->PlayClock->Step();
 }
 
 void TRastrumView::TimerMessage(int32_t Id) {
     if (Id == kPlayTimerId)
         PlayFrame();
-    else if (Id == kAutoScrollTimerId)
+    else if (Id == TRSViewMouse::kAutoScrollTimerId)
         MouseAutoScrollStep();
     else if (Id == kHandedWorkTimerId)
-        fHandedWork->Notice();
+        fParts->HandedWork->Notice();
 }
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {

@@ -28,11 +28,8 @@ class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
-// Scrolling: the scroll-bar ratios and the pointer's scrolling.
+// Scrolling: the scroll-bar ratios.
 struct TRSViewScrollRecord {
-    int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
-    bool fMouseMoveScrolling = false;
-    double fMouseScrollRate = 1.0;
     double fRXScroll = 1.0, fRYScroll = 1.0;
 };
 
@@ -104,28 +101,6 @@ struct TRSViewPaintRecord {
     bool fNeedUpdateLiveBackground = true;
 };
 
-// Mouse and keys: the interaction sets, the press and the moves, the cursors.
-struct TRSViewMouseRecord {
-    TRSShiftLock fShiftKeyLock;
-    TRSMouseInteract fMsInteractGeneral;
-    TRSMouseInteractLayers fMsInteractLayers;
-    bool fKeyboardShortcuts = true;
-    // Fields of the mouse machine.
-    TRSMouseInteract fPrevMsInteractGeneral;
-    TRSMouseInteractLayers fPrevMsInteractLayers;
-    int32_t fMouseDownX = 0, fMouseDownY = 0;
-    int32_t fMMoveX = 0, fMMoveY = 0, fPredX = 0, fPredY = 0, fPredLX = 0, fPredLY = 0;
-    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
-    TShiftState fLastMouseMoveShift;
-    bool fEnableShiftKey = true;
-    int32_t fLCursor = 1785, fCursor = 1785, fWasScreenCursor = -1;
-    bool fAutoCursors = false;
-    // A press of the machine's own waits for its release (a release without one is only
-    // passed to the tools).
-    bool fMousePressPending = false;
-    TMouseButton fMousePressButton = TMouseButton::mbLeft;
-};
-
 // The navigator link.
 struct TRSViewNavigatorRecord {
     TRect fNavigatorActualRect;
@@ -144,7 +119,6 @@ struct TRSViewImageRecord {
     // Messages and keys.
     TRSViewModes fPopupMenus;
     double fScaleX = 1.0, fScaleY = 1.0;
-    double fBaseBlackValue = 0, fBaseWhiteValue = 0;
     TRSBitmap* fRSBitmap = nullptr;
     bool fRSBitmapValid = true;
     int32_t fBitmapWidth = 0, fBitmapHeight = 0;

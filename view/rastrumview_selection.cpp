@@ -66,7 +66,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     void RequestToolbarRefresh() override { V.RequestToolbarRefresh(); }
     void OutlineDrawnAt(const TRect& Rect) override { V.fNavigatorActualRect = Rect; }
 
-    int32_t SettleTicks() override { return V.fViewport->DelayAniSelTicks; }
+    int32_t SettleTicks() override { return V.fParts->Viewport->DelayAniSelTicks; }
     bool ViewSettling() override { return V.fViewStable != 0; }
     void ViewSettleTick() override {
         if (V.fViewStable > 0 && --V.fViewStable == 0)
@@ -98,19 +98,19 @@ std::unique_ptr<IRSViewSelectionHost> TRastrumView::NewSelectionHost(TRastrumVie
 void TRastrumView::ShownChanged(bool Shown) {
     TRSView::ShownChanged(Shown);
     if (!Shown) {
-        fSel->StopTimer();
+        fParts->Sel->StopTimer();
     } else {
         // A size given while the window was hidden arrives before the window counts as shown,
         // when the view cannot lay itself out yet: it does so now, as for any size change.
         Resized();
-        fSel->DrawSelectionOutline(this);
+        fParts->Sel->DrawSelectionOutline(this);
     }
 }
 
 TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
-    fSel->UpkeepSelectionTimer();
+    fParts->Sel->UpkeepSelectionTimer();
     TBitmap* back = fBackBuffer->VclBitmap();
-    const bool outline = fSel->OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
+    const bool outline = fParts->Sel->OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
     if ((!outline && !overlays) || back == nullptr)
         return back;
     const int32_t w = back->Width(), h = back->Height();
@@ -137,7 +137,7 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<T
     if (overlays)
         PaintWindowOverlays(front, Rect);
     if (outline)
-        fSel->PaintSelectionOutline(front, r);
+        fParts->Sel->PaintSelectionOutline(front, r);
     // The rulers stand over everything at the client's edges.
     if (fRulerParams && !fShowRulers.Empty())
         fRulerParams->Paint(*front.Canvas());
@@ -145,17 +145,17 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<T
 }
 
 void TRastrumView::AssignSelTo(TObject* Dest) {
-    TRSBitmap* bmp = fSel->ImageLayerBitmapOrRaise();
+    TRSBitmap* bmp = fParts->Sel->ImageLayerBitmapOrRaise();
     if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
-        fSel->AssignSelTo(tb);
+        fParts->Sel->AssignSelTo(tb);
         return;
     }
     auto* view = dynamic_cast<TRastrumView*>(Dest);
     TRSBitmap* target = view != nullptr ? view->RSBitmap() : nullptr;
     if (target == nullptr || view == this)
         throw ERSException(SInvalidDest());
-    if (fSel->Model().Selected() && !fSel->Model().Mask().IsEmpty())
-        fSel->CopySelectionToBitmap(target, true);
+    if (fParts->Sel->Model().Selected() && !fParts->Sel->Model().Mask().IsEmpty())
+        fParts->Sel->CopySelectionToBitmap(target, true);
     else
         target->Assign(bmp);
     view->SetBackground(Background());
@@ -171,502 +171,506 @@ bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
 // The view's names of the part
 
 bool TRastrumView::Selected() {
-    return fSel->Model().Selected();
+    return fParts->Sel->Model().Selected();
 }
 
 TRSMask* TRastrumView::SelectionMask() {
-    return &fSel->Model().Mask();
+    return &fParts->Sel->Model().Mask();
 }
 
 std::vector<TPoint> TRastrumView::PolySelection() {
-    const auto pts = fSel->Model().Outline().PointSpan();
+    const auto pts = fParts->Sel->Model().Outline().PointSpan();
     return std::vector<TPoint>(pts.begin(), pts.end());
 }
 
 void TRastrumView::Deselect() {
-    fSel->Deselect();
+    fParts->Sel->Deselect();
 }
 
 TRSVectorizedSelection& TRastrumView::VectorizedSelection() {
-    return fSel->Model().Outline();
+    return fParts->Sel->Model().Outline();
 }
 
 int32_t TRastrumView::SelectionMaskDepth() const {
-    return fSel->Model().MaskDepth();
+    return fParts->Sel->Model().MaskDepth();
 }
 
 void TRastrumView::SetSelectionMaskDepth(int32_t Value) {
-    fSel->SetMaskDepth(Value);
+    fParts->Sel->SetMaskDepth(Value);
 }
 
 int32_t TRastrumView::SelectionIntensity() const {
-    return fSel->Model().Intensity();
+    return fParts->Sel->Model().Intensity();
 }
 
 void TRastrumView::SetSelectionIntensity(int32_t Value) {
-    fSel->SetIntensity(Value);
+    fParts->Sel->SetIntensity(Value);
 }
 
 TRSSelectionBase TRastrumView::SelectionBase() const {
-    return fSel->SelectionBase;
+    return fParts->Sel->SelectionBase;
 }
 
 void TRastrumView::SetSelectionBase(TRSSelectionBase V) {
-    fSel->SelectionBase = V;
+    fParts->Sel->SelectionBase = V;
 }
 
 TRSSelectionOptions TRastrumView::SelectionOptions() const {
-    return fSel->Options();
+    return fParts->Sel->Options();
 }
 
 void TRastrumView::SetSelectionOptions(const TRSSelectionOptions& Value) {
-    fSel->SetOptions(Value);
+    fParts->Sel->SetOptions(Value);
 }
 
 TColor TRastrumView::MarkOuterColor() const {
-    return fSel->MarkOuterColor();
+    return fParts->Sel->MarkOuterColor();
 }
 
 void TRastrumView::SetMarkOuterColor(TColor Value) {
-    fSel->SetMarkOuterColor(Value);
+    fParts->Sel->SetMarkOuterColor(Value);
 }
 
 int32_t TRastrumView::MarkOuterAlpha() const {
-    return fSel->MarkOuterAlpha();
+    return fParts->Sel->MarkOuterAlpha();
 }
 
 void TRastrumView::SetMarkOuterAlpha(int32_t Value) {
-    fSel->SetMarkOuterAlpha(Value);
+    fParts->Sel->SetMarkOuterAlpha(Value);
 }
 
 bool TRastrumView::VisibleSelection() const {
-    return fSel->Model().Outline().Enabled;
+    return fParts->Sel->Model().Outline().Enabled;
 }
 
 void TRastrumView::SetVisibleSelection(bool Value) {
-    fSel->SetVisible(Value);
+    fParts->Sel->SetVisible(Value);
 }
 
 int32_t TRastrumView::MagicWandSize() const {
-    return fSel->MagicWandSize;
+    return fParts->Sel->MagicWandSize;
 }
 
 void TRastrumView::SetMagicWandSize(int32_t V) {
-    fSel->MagicWandSize = V;
+    fParts->Sel->MagicWandSize = V;
 }
 
 int32_t TRastrumView::MagicWandTolerance() const {
-    return fSel->MagicWandTolerance;
+    return fParts->Sel->MagicWandTolerance;
 }
 
 void TRastrumView::SetMagicWandTolerance(int32_t V) {
-    fSel->MagicWandTolerance = V;
+    fParts->Sel->MagicWandTolerance = V;
 }
 
 TRSMagicWandMode TRastrumView::MagicWandMode() const {
-    return fSel->MagicWandMode;
+    return fParts->Sel->MagicWandMode;
 }
 
 void TRastrumView::SetMagicWandMode(TRSMagicWandMode V) {
-    fSel->MagicWandMode = V;
+    fParts->Sel->MagicWandMode = V;
 }
 
 bool TRastrumView::MagicWandMaxFilter() const {
-    return fSel->MagicWandMaxFilter;
+    return fParts->Sel->MagicWandMaxFilter;
 }
 
 void TRastrumView::SetMagicWandMaxFilter(bool V) {
-    fSel->MagicWandMaxFilter = V;
+    fParts->Sel->MagicWandMaxFilter = V;
 }
 
 TRSChromaKeyOptions& TRastrumView::ChromaKeyOptions() {
-    return fSel->ChromaKeyOptions();
+    return fParts->Sel->ChromaKeyOptions();
 }
 
 double TRastrumView::SelectionAspectRatio() const {
-    return fSel->SelectionAspectRatio;
+    return fParts->Sel->SelectionAspectRatio;
 }
 
 void TRastrumView::SetSelectionAspectRatio(double V) {
-    fSel->SetSelectionAspectRatio(V);
+    fParts->Sel->SetSelectionAspectRatio(V);
 }
 
 int32_t TRastrumView::SelectionAbsWidth() const {
-    return fSel->SelectionAbsWidth;
+    return fParts->Sel->SelectionAbsWidth;
 }
 
 void TRastrumView::SetSelectionAbsWidth(int32_t V) {
-    fSel->SelectionAbsWidth = V;
+    fParts->Sel->SelectionAbsWidth = V;
 }
 
 int32_t TRastrumView::SelectionAbsHeight() const {
-    return fSel->SelectionAbsHeight;
+    return fParts->Sel->SelectionAbsHeight;
 }
 
 void TRastrumView::SetSelectionAbsHeight(int32_t V) {
-    fSel->SelectionAbsHeight = V;
+    fParts->Sel->SelectionAbsHeight = V;
 }
 
 void TRastrumView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op) {
-    fSel->Select(x1, y1, x2, y2, Op);
+    fParts->Sel->Select(x1, y1, x2, y2, Op);
 }
 
 void TRastrumView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
                                  TRSSelOp Op) {
-    fSel->SelectEllipse(CenterX, CenterY, Width, Height, Op);
+    fParts->Sel->SelectEllipse(CenterX, CenterY, Width, Height, Op);
 }
 
 void TRastrumView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                                    int32_t RoundWidth, int32_t RoundHeight, TRSSelOp Op) {
-    fSel->SelectRoundRect(Left, Top, Right, Bottom, RoundWidth, RoundHeight, Op);
+    fParts->Sel->SelectRoundRect(Left, Top, Right, Bottom, RoundWidth, RoundHeight, Op);
 }
 
 void TRastrumView::SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op) {
-    fSel->SelectMagicWand(x, y, Op);
+    fParts->Sel->SelectMagicWand(x, y, Op);
 }
 
 void TRastrumView::SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op) {
-    fSel->SelectColors(StartColor, EndColor, Op);
+    fParts->Sel->SelectColors(StartColor, EndColor, Op);
 }
 
 void TRastrumView::SelectColors(TRGB Color, TRSSelOp Op) {
-    fSel->SelectColors(Color, Color, Op);
+    fParts->Sel->SelectColors(Color, Color, Op);
 }
 
 void TRastrumView::SelectColors(int32_t ColorIndex, TRSSelOp Op) {
-    fSel->SelectColors(ColorIndex, Op);
+    fParts->Sel->SelectColors(ColorIndex, Op);
 }
 
 void TRastrumView::SelectNonAlpha(TRSSelOp Op) {
-    fSel->SelectNonAlpha(Op);
+    fParts->Sel->SelectNonAlpha(Op);
 }
 
 void TRastrumView::SelectChromaKey(TRSSelOp Op) {
-    fSel->SelectChromaKey(Op);
+    fParts->Sel->SelectChromaKey(Op);
 }
 
 void TRastrumView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op) {
-    fSel->SelectChromaKey(KeyPixelX, KeyPixelY, Op);
+    fParts->Sel->SelectChromaKey(KeyPixelX, KeyPixelY, Op);
 }
 
 void TRastrumView::SelectCustom() {
-    fSel->SelectCustom();
+    fParts->Sel->SelectCustom();
+}
+
+bool TRastrumView::PolySelectionDrawing() const {
+    return fParts->Sel->PolySelecting && !fParts->Sel->LassoSelecting;
 }
 
 void TRastrumView::EndSelect() {
-    fSel->EndSelect();
+    fParts->Sel->EndSelect();
 }
 
 void TRastrumView::AddSelPoint(int32_t x, int32_t y) {
-    fSel->AddSelPoint(x, y);
+    fParts->Sel->AddSelPoint(x, y);
 }
 
 void TRastrumView::AddSelBreak() {
-    fSel->AddSelBreak();
+    fParts->Sel->AddSelBreak();
 }
 
 void TRastrumView::DelLastSelPoint() {
-    fSel->DelLastSelPoint();
+    fParts->Sel->DelLastSelPoint();
 }
 
 void TRastrumView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
-    fSel->AddSelCurve(EndX, EndY, RadiusMult, PtCount);
+    fParts->Sel->AddSelCurve(EndX, EndY, RadiusMult, PtCount);
 }
 
 int32_t TRastrumView::PolySelCount() const {
-    return fSel->Model().Outline().PointsCount();
+    return fParts->Sel->Model().Outline().PointsCount();
 }
 
 const TPoint* TRastrumView::PolySelPoints() const {
-    return fSel->Model().Outline().Points();
+    return fParts->Sel->Model().Outline().Points();
 }
 
 TPoint TRastrumView::GetPolySel(int32_t idx) const {
-    return fSel->Model().Point(idx);
+    return fParts->Sel->Model().Point(idx);
 }
 
 void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
-    fSel->MoveSelection(MoveX, MoveY, Sizing);
+    fParts->Sel->MoveSelection(MoveX, MoveY, Sizing);
 }
 
 bool TRastrumView::IsPointInsideSelection(int32_t x, int32_t y) {
-    return fSel->IsPointInsideSelection(x, y);
+    return fParts->Sel->IsPointInsideSelection(x, y);
 }
 
 int32_t TRastrumView::SelectionShape() const {
-    return fSel->Model().Shape();
+    return fParts->Sel->Model().Shape();
 }
 
 void TRastrumView::MakeSelectionFeather(double radius) {
-    fSel->MakeSelectionFeather(radius);
+    fParts->Sel->MakeSelectionFeather(radius);
 }
 
 void TRastrumView::MakeSelectionAntiAliased(TResampleFilter Filter) {
-    fSel->MakeSelectionAntiAliased(Filter);
+    fParts->Sel->MakeSelectionAntiAliased(Filter);
 }
 
 void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
                                    TPoint Position) {
-    fSel->CopyFromPolygon(Source, Polygon, PolygonLen, Position);
+    fParts->Sel->CopyFromPolygon(Source, Polygon, PolygonLen, Position);
 }
 
 void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position) {
-    fSel->CopyToPolygon(Dest, Polygon, PolygonLen, Position);
+    fParts->Sel->CopyToPolygon(Dest, Polygon, PolygonLen, Position);
 }
 
 void TRastrumView::InvertSelection() {
-    fSel->InvertSelection();
+    fParts->Sel->InvertSelection();
 }
 
 double TRastrumView::CalcSelectionArea(TRSUnits Units) {
-    return fSel->CalcSelectionArea(Units);
+    return fParts->Sel->CalcSelectionArea(Units);
 }
 
 TPoint TRastrumView::CalcSelectionCentroid() {
-    return fSel->CalcSelectionCentroid();
+    return fParts->Sel->CalcSelectionCentroid();
 }
 
 double TRastrumView::CalcSelectionLen(TRSUnits Units) {
-    return fSel->CalcSelectionLen(Units);
+    return fParts->Sel->CalcSelectionLen(Units);
 }
 
 void TRastrumView::SaveSelectionToStream(TStream& Stream) {
-    fSel->SaveSelectionToStream(Stream);
+    fParts->Sel->SaveSelectionToStream(Stream);
 }
 
 bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options) {
-    return fSel->LoadSelectionFromStream(Stream, Options);
+    return fParts->Sel->LoadSelectionFromStream(Stream, Options);
 }
 
 bool TRastrumView::MergeSelectionFromStream(TStream& Stream) {
-    return fSel->MergeSelectionFromStream(Stream);
+    return fParts->Sel->MergeSelectionFromStream(Stream);
 }
 
 void TRastrumView::SaveSelectionToFile(const std::string& FileName) {
-    fSel->SaveSelectionToFile(FileName);
+    fParts->Sel->SaveSelectionToFile(FileName);
 }
 
 bool TRastrumView::LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options) {
-    return fSel->LoadSelectionFromFile(FileName, Options);
+    return fParts->Sel->LoadSelectionFromFile(FileName, Options);
 }
 
 bool TRastrumView::MergeSelectionFromFile(const std::string& FileName) {
-    return fSel->MergeSelectionFromFile(FileName);
+    return fParts->Sel->MergeSelectionFromFile(FileName);
 }
 
 void TRastrumView::SaveSelection() {
-    fSel->SaveSelection();
+    fParts->Sel->SaveSelection();
 }
 
 bool TRastrumView::RestoreSelection(bool Remove, TRSRSOptions Options) {
-    return fSel->RestoreSelection(Remove, Options);
+    return fParts->Sel->RestoreSelection(Remove, Options);
 }
 
 bool TRastrumView::DiscardSavedSelection() {
-    return fSel->DiscardSavedSelection();
+    return fParts->Sel->DiscardSavedSelection();
 }
 
 int32_t TRastrumView::SavedSelectionsCount() const {
-    return static_cast<int32_t>(fSel->Model().Saved().size());
+    return static_cast<int32_t>(fParts->Sel->Model().Saved().size());
 }
 
 int32_t TRastrumView::SelX1() {
-    return fSel->SelX1();
+    return fParts->Sel->SelX1();
 }
 
 int32_t TRastrumView::SelY1() {
-    return fSel->SelY1();
+    return fParts->Sel->SelY1();
 }
 
 int32_t TRastrumView::SelX2() {
-    return fSel->SelX2();
+    return fParts->Sel->SelX2();
 }
 
 int32_t TRastrumView::SelY2() {
-    return fSel->SelY2();
+    return fParts->Sel->SelY2();
 }
 
 TRSRectangle TRastrumView::SelectedRect() {
-    return fSel->SelectedRect();
+    return fParts->Sel->SelectedRect();
 }
 
 void TRastrumView::SetSelectedAreaAlpha(int32_t Alpha) {
-    fSel->SetSelectedAreaAlpha(Alpha);
+    fParts->Sel->SetSelectedAreaAlpha(Alpha);
 }
 
 void TRastrumView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch) {
-    fSel->ApplyBitmapToSelection(SrcBitmap, MaintainAspectRatio, CanStretch);
+    fParts->Sel->ApplyBitmapToSelection(SrcBitmap, MaintainAspectRatio, CanStretch);
 }
 
 void TRastrumView::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
                                           bool CanStretch) {
-    fSel->ApplyBitmapToSelection(SrcBitmap, MergeAlpha, MaintainAspectRatio, CanStretch);
+    fParts->Sel->ApplyBitmapToSelection(SrcBitmap, MergeAlpha, MaintainAspectRatio, CanStretch);
 }
 
 void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
-    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+    fParts->Sel->CopySelectionToBitmap(DestBitmap, FillBackground);
 }
 
 void TRastrumView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
-    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+    fParts->Sel->CopySelectionToBitmap(DestBitmap, FillBackground);
 }
 
 void TRastrumView::CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
-    fSel->CopySelectionToBitmap(DestBitmap, FillBackground);
+    fParts->Sel->CopySelectionToBitmap(DestBitmap, FillBackground);
 }
 
 void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
-    fSel->CopyToBitmapWithAlpha(Dest, DestX, DestY);
+    fParts->Sel->CopyToBitmapWithAlpha(Dest, DestX, DestY);
 }
 
 void TRastrumView::SetSelectedPixelsColor(TRGB Color) {
-    fSel->SetSelectedPixelsColor(Color);
+    fParts->Sel->SetSelectedPixelsColor(Color);
 }
 
 void TRastrumView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
-    fSel->SetAlphaRangePixelsColor(AlphaMin, AlphaMax, Color);
+    fParts->Sel->SetAlphaRangePixelsColor(AlphaMin, AlphaMax, Color);
 }
 
 TColor TRastrumView::SelColor1() const {
-    return fSel->Model().Outline().Color1;
+    return fParts->Sel->Model().Outline().Color1;
 }
 
 void TRastrumView::SetSelColor1(TColor Value) {
-    fSel->SetSelColor1(Value);
+    fParts->Sel->SetSelColor1(Value);
 }
 
 TColor TRastrumView::SelColor2() const {
-    return fSel->Model().Outline().Color2;
+    return fParts->Sel->Model().Outline().Color2;
 }
 
 void TRastrumView::SetSelColor2(TColor Value) {
-    fSel->SetSelColor2(Value);
+    fParts->Sel->SetSelColor2(Value);
 }
 
 int32_t TRastrumView::DelayTimer() const {
-    return fSel->DelayTimer();
+    return fParts->Sel->DelayTimer();
 }
 
 void TRastrumView::SetDelayTimer(int32_t Value) {
-    fSel->SetDelayTimer(Value);
+    fParts->Sel->SetDelayTimer(Value);
 }
 
 bool TRastrumView::DelayDisplaySelection() const {
-    return fSel->DelayDisplaySelection;
+    return fParts->Sel->DelayDisplaySelection;
 }
 
 void TRastrumView::SetDelayDisplaySelection(bool V) {
-    fSel->DelayDisplaySelection = V;
+    fParts->Sel->DelayDisplaySelection = V;
 }
 
 bool TRastrumView::RS_SelIsStable() const {
-    return fSel->SelStable == 0;
+    return fParts->Sel->SelStable == 0;
 }
 
 void TRastrumView::SetRS_SelIsStable(bool /*Value*/) {
-    fSel->RestartSettling();
+    fParts->Sel->RestartSettling();
 }
 
 TRSGripStyle& TRastrumView::GripStyle() {
-    return fSel->GripStyle;
+    return fParts->Sel->GripStyle;
 }
 
 void TRastrumView::SetSelectionGripStyle(const TRSGripStyle& Style) {
-    fSel->GripStyle = Style;
+    fParts->Sel->GripStyle = Style;
 }
 
 void TRastrumView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                          int32_t GripSize, bool ExtendedGrips, TRSGripShape Shape) {
-    fSel->SetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+    fParts->Sel->SetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
 }
 
 void TRastrumView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                          int32_t& GripSize, bool& ExtendedGrips, TRSGripShape& Shape) const {
-    fSel->GetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
+    fParts->Sel->GetGripStyle(GripColor1, GripColor2, GripBrushStyle, GripSize, ExtendedGrips, Shape);
 }
 
 bool TRastrumView::ExtendedGrips() const {
-    return fSel->ExtendedGrips;
+    return fParts->Sel->ExtendedGrips;
 }
 
 void TRastrumView::SetExtendedGrips(bool V) {
-    fSel->ExtendedGrips = V;
+    fParts->Sel->ExtendedGrips = V;
 }
 
 int32_t TRastrumView::SelectionGridWidth() const {
-    return fSel->SelectionGridWidth;
+    return fParts->Sel->SelectionGridWidth;
 }
 
 void TRastrumView::SetSelectionGridWidth(int32_t V) {
-    fSel->SelectionGridWidth = V;
+    fParts->Sel->SelectionGridWidth = V;
 }
 
 int32_t TRastrumView::SelectionGridHeight() const {
-    return fSel->SelectionGridHeight;
+    return fParts->Sel->SelectionGridHeight;
 }
 
 void TRastrumView::SetSelectionGridHeight(int32_t V) {
-    fSel->SelectionGridHeight = V;
+    fParts->Sel->SelectionGridHeight = V;
 }
 
 int32_t TRastrumView::SelectionGridSize() const {
-    return std::max(fSel->SelectionGridWidth, fSel->SelectionGridHeight);
+    return std::max(fParts->Sel->SelectionGridWidth, fParts->Sel->SelectionGridHeight);
 }
 
 void TRastrumView::SetSelectionGridSize(int32_t Value) {
-    fSel->SetSelectionGridSize(Value);
+    fParts->Sel->SetSelectionGridSize(Value);
 }
 
 int32_t TRastrumView::AniCounter() const {
-    return fSel->AniCounter();
+    return fParts->Sel->AniCounter();
 }
 
 void TRastrumView::DrawSelectionOutline(TObject* Sender, bool /*SkipWhenCanvasLocked*/) {
-    fSel->DrawSelectionOutline(Sender);
+    fParts->Sel->DrawSelectionOutline(Sender);
 }
 
 void TRastrumView::SelectionTimerTick() {
-    fSel->SelectionTimerTick();
+    fParts->Sel->SelectionTimerTick();
 }
 
 bool TRastrumView::SelectionTimerRunning() const {
-    return fSel->SelectionTimerRunning();
+    return fParts->Sel->SelectionTimerRunning();
 }
 
 int32_t TRastrumView::SelectionTimerInterval() {
-    return fSel->SelectionTimerInterval();
+    return fParts->Sel->SelectionTimerInterval();
 }
 
 int32_t TRastrumView::OutlineDrawTime() const {
-    return fSel->OutlineDrawTime();
+    return fParts->Sel->OutlineDrawTime();
 }
 
 TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
-    return fSel->GetGripAt(x, y);
+    return fParts->Sel->GetGripAt(x, y);
 }
 
 TRSGrip TRastrumView::SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift) {
-    return fSel->SelectionGripAt(x, y, Shift);
+    return fParts->Sel->SelectionGripAt(x, y, Shift);
 }
 
 int32_t TRastrumView::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
-    return fSel->CanMoveSelectionAt(x, y, Shift);
+    return fParts->Sel->CanMoveSelectionAt(x, y, Shift);
 }
 
 void TRastrumView::BeginSelectionGripDrag(TRSGrip Grip) {
-    fSel->BeginSelectionGripDrag(Grip);
+    fParts->Sel->BeginSelectionGripDrag(Grip);
 }
 
 TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect) {
-    return fSel->SelectionGripResize(Grip, x, y, Exact, KeepAspect);
+    return fParts->Sel->SelectionGripResize(Grip, x, y, Exact, KeepAspect);
 }
 
 void TRastrumView::EndSelectionGripDrag() {
-    fSel->EndSelectionGripDrag();
+    fParts->Sel->EndSelectionGripDrag();
 }
 
 void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    fSel->DrawSelectionGrid(Dest, x1, y1, x2, y2);
+    fParts->Sel->DrawSelectionGrid(Dest, x1, y1, x2, y2);
 }
 
 } // namespace rs

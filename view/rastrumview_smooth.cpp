@@ -50,51 +50,51 @@ std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View) {
 // Smooth scrolling and zooming (rssmoothmotion.h) under the view's names
 
 int32_t TRastrumView::SmoothScrollValue() const {
-    return fSmooth->ScrollValue();
+    return fParts->Smooth->ScrollValue();
 }
 
 void TRastrumView::SetSmoothScrollValue(int32_t V) {
-    fSmooth->SetScrollValue(V);
+    fParts->Smooth->SetScrollValue(V);
 }
 
 int32_t TRastrumView::SmoothZoomValue() const {
-    return fSmooth->ZoomValue();
+    return fParts->Smooth->ZoomValue();
 }
 
 void TRastrumView::SetSmoothZoomValue(int32_t V) {
-    fSmooth->SetZoomValue(V);
+    fParts->Smooth->SetZoomValue(V);
 }
 
 bool TRastrumView::SmoothScrolling() const {
-    return fSmooth->Scrolling();
+    return fParts->Smooth->Scrolling();
 }
 
 bool TRastrumView::SmoothZooming() const {
-    return fSmooth->Zooming();
+    return fParts->Smooth->Zooming();
 }
 
 void TRastrumView::SetViewXYSmooth(int32_t x, int32_t y) {
-    fSmooth->ScrollTo(x, y);
+    fParts->Smooth->ScrollTo(x, y);
 }
 
 void TRastrumView::SmoothScrollStep() {
-    fSmooth->ScrollStep();
+    fParts->Smooth->ScrollStep();
 }
 
 void TRastrumView::StopSmoothScroll() {
-    fSmooth->StopScroll();
+    fParts->Smooth->StopScroll();
 }
 
 void TRastrumView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
-    fSmooth->ZoomTo(Zoom, ZoomX, ZoomY);
+    fParts->Smooth->ZoomTo(Zoom, ZoomX, ZoomY);
 }
 
 void TRastrumView::SmoothZoomStep() {
-    fSmooth->ZoomStep();
+    fParts->Smooth->ZoomStep();
 }
 
 void TRastrumView::StopSmoothZoom() {
-    fSmooth->StopZoom();
+    fParts->Smooth->StopZoom();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -205,7 +205,7 @@ void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int3
     b.SetSize(iWidth, iHeight);
     TRSViewBackgroundParams p = V.BackgroundParams();
     p.CanvasOnly = true;
-    const TRSViewport::TSourceWindow w = V.fViewport->SourceWindow();
+    const TRSViewport::TSourceWindow w = V.fParts->Viewport->SourceWindow();
     p.ImageRect = TRect{V.OffsetX(), V.OffsetY(), V.OffsetX() + w.rx, V.OffsetY() + w.ry};
     p.Width = iWidth;
     p.Height = iHeight;

@@ -1,6 +1,7 @@
 // The image view as holder of its stack editor: what the editor asks, answered from the
 // view's layers, coordinates, options, selection, undo, events and painting.
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsstackeditor.h"
 #include "rsxlayers.h"
 
@@ -76,15 +77,15 @@ TRSLayerOptions TRSViewStackHost::EditOptions() const {
 TRSStackEditModes TRSViewStackHost::EditModes() const {
     using enum TRSMouseInteractLayerItems;
     TRSStackEditModes m;
-    m.Move = V.fMsInteractLayers.Contains(mlMoveLayers);
-    m.Resize = V.fMsInteractLayers.Contains(mlResizeLayers);
-    m.Rotate = V.fMsInteractLayers.Contains(mlRotateLayers);
-    m.EditPoints = V.fMsInteractLayers.Contains(mlEditLayerPoints);
+    m.Move = V.fParts->Mouse->Layers().Contains(mlMoveLayers);
+    m.Resize = V.fParts->Mouse->Layers().Contains(mlResizeLayers);
+    m.Rotate = V.fParts->Mouse->Layers().Contains(mlRotateLayers);
+    m.EditPoints = V.fParts->Mouse->Layers().Contains(mlEditLayerPoints);
     m.RightButtonSelects = V.SelectionOptions().Contains(TRSSelectionOption::rssoRightButtonSelectLayers);
     m.CanScroll = V.SelectionOptions().Contains(TRSSelectionOption::rssoCanScroll);
-    m.AddToSelectionLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel);
-    m.RotateSnapLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_RotateLock);
-    m.KeepRatioLock = V.fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
+    m.AddToSelectionLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel);
+    m.RotateSnapLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_RotateLock);
+    m.KeepRatioLock = V.fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
     return m;
 }
 
@@ -120,7 +121,8 @@ void TRSViewStackHost::EditMoveSize(int32_t Index, TRSLayerEvent Event, int32_t&
 void TRSViewStackHost::EditShowHint(int32_t Operation, const std::string& Text, const std::string& MinText) {
     // Shown beside the pointer until the release.
     if (V.fEnableInteractionHints) {
-        V.SetInteractionHintEx(Operation, Text, V.fLastMouseMoveX, V.fLastMouseMoveY, MinText, false);
+        V.SetInteractionHintEx(Operation, Text, V.LastMouseMovePos().X, V.LastMouseMovePos().Y, MinText,
+                               false);
         V.InvalidateClient();
     }
 }
@@ -135,7 +137,7 @@ void TRSViewStackHost::EditSettle() {
 }
 
 void TRSViewStackHost::EditResizeStep() {
-    if (V.SelectionModeSet() && V.Selected())
+    if (V.fParts->Mouse->SelectionModeSet() && V.Selected())
         V.Deselect();
 }
 

@@ -183,27 +183,27 @@ std::unique_ptr<IRSLayerTextHost> NewLayerTextHost(TRastrumView& View) {
 // The editor under the view's names
 
 int32_t TRastrumView::LayersEditingLayer() const {
-    return fTextEditor->Editing();
+    return fParts->TextEditor->Editing();
 }
 
 void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
-    fTextEditor->Activate(LayerIdx);
+    fParts->TextEditor->Activate(LayerIdx);
 }
 
 void TRastrumView::LayersCancelEditor(bool SaveChanges) {
-    fTextEditor->End(SaveChanges);
+    fParts->TextEditor->End(SaveChanges);
 }
 
 TEdit* TRastrumView::LayersTextEditor() {
-    return fTextEditor->Box();
+    return fParts->TextEditor->Box();
 }
 
 TRichEditBox* TRastrumView::LayersRichTextEditor() {
-    return fTextEditor->RichBox();
+    return fParts->TextEditor->RichBox();
 }
 
 void TRastrumView::PositionTextEditor() {
-    fTextEditor->Place();
+    fParts->TextEditor->Place();
 }
 
 void TRastrumView::SetRichEditorMaker(TRichEditorMaker Maker) {

@@ -5,6 +5,7 @@
 
 #include "rastrumview.h"
 #include "rastrumview_hosts_p.h"
+#include "rastrumview_parts_p.h"
 #include "rsxbitmaps.h"
 #include "rsxtransitions.h"
 
@@ -75,45 +76,45 @@ std::unique_ptr<IRSTransitionPlayerHost> NewTransitionHost(TRastrumView& View) {
 // The player under the view's names
 
 void TRastrumView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-    fTransitions->SetScheduler(std::move(Scheduler));
+    fParts->Transitions->SetScheduler(std::move(Scheduler));
 }
 
 TRSTransitionEffects& TRastrumView::TransitionEngine() {
-    return fTransitions->Engine();
+    return fParts->Transitions->Engine();
 }
 
 bool TRastrumView::TransitionRunning() const {
-    return fTransitions->Running();
+    return fParts->Transitions->Running();
 }
 
 TRSTransitionTiming TRastrumView::TransitionTiming() const {
-    return fTransitions->Timing;
+    return fParts->Transitions->Timing;
 }
 
 void TRastrumView::SetTransitionTiming(TRSTransitionTiming Value) {
-    fTransitions->Timing = Value;
+    fParts->Transitions->Timing = Value;
 }
 
 void TRastrumView::AbortTransition() {
-    fTransitions->Stop();
+    fParts->Transitions->Stop();
 }
 
 void TRastrumView::PrepareTransition() {
-    fTransitions->Prepare();
+    fParts->Transitions->Prepare();
 }
 
 void TRastrumView::RunTransition(int32_t Effect, int32_t Duration) {
-    fTransitions->Run(Effect, Duration);
+    fParts->Transitions->Run(Effect, Duration);
 }
 
 void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, TRSPanZoomType PanZoomEffect,
                                  int32_t iZoomLevel, int32_t Smoothing) {
-    fTransitions->RunPanZoom(Effect, Duration, PanZoomEffect, iZoomLevel, Smoothing);
+    fParts->Transitions->RunPanZoom(Effect, Duration, PanZoomEffect, iZoomLevel, Smoothing);
 }
 
 void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect,
                                  const TRect& EndRect, bool MaintainAspectRatio, int32_t Smoothing) {
-    fTransitions->RunBetween(Effect, Duration, StartRect, EndRect, MaintainAspectRatio, Smoothing);
+    fParts->Transitions->RunBetween(Effect, Duration, StartRect, EndRect, MaintainAspectRatio, Smoothing);
 }
 
 } // namespace rs

@@ -29,91 +29,91 @@ std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View) {
 }
 
 TRSDisplayOptions TRastrumView::DisplayOptions() const {
-    return fViewport->DisplayOptions;
+    return fParts->Viewport->DisplayOptions;
 }
 
 void TRastrumView::SetDisplayOptions(const TRSDisplayOptions& V) {
-    fViewport->DisplayOptions = V;
+    fParts->Viewport->DisplayOptions = V;
 }
 
 double TRastrumView::ZoomX() const {
-    return fViewport->ZoomX();
+    return fParts->Viewport->ZoomX();
 }
 
 double TRastrumView::ZoomY() const {
-    return fViewport->ZoomY();
+    return fParts->Viewport->ZoomY();
 }
 
 bool TRastrumView::AutoShrink() const {
-    return fViewport->AutoShrink;
+    return fParts->Viewport->AutoShrink;
 }
 
 bool TRastrumView::AutoStretch() const {
-    return fViewport->AutoStretch;
+    return fParts->Viewport->AutoStretch;
 }
 
 double TRastrumView::FitCropping() const {
-    return fViewport->FitCropping;
+    return fParts->Viewport->FitCropping;
 }
 
 void TRastrumView::SetFitCropping(double V) {
-    fViewport->FitCropping = V;
+    fParts->Viewport->FitCropping = V;
 }
 
 TResampleFilter TRastrumView::ZoomFilter() const {
-    return fViewport->ZoomFilter;
+    return fParts->Viewport->ZoomFilter;
 }
 
 bool TRastrumView::DelayZoomFilter() const {
-    return fViewport->DelayZoomFilter;
+    return fParts->Viewport->DelayZoomFilter;
 }
 
 void TRastrumView::SetDelayZoomFilter(bool V) {
-    fViewport->DelayZoomFilter = V;
+    fParts->Viewport->DelayZoomFilter = V;
 }
 
 int32_t TRastrumView::DelayZoomTime() const {
-    return fViewport->DelayZoomTicks;
+    return fParts->Viewport->DelayZoomTicks;
 }
 
 TRSHAlign TRastrumView::ImageHorizAlignment() const {
-    return fViewport->HorizAlignment;
+    return fParts->Viewport->HorizAlignment;
 }
 
 TRSVAlign TRastrumView::ImageVertAlignment() const {
-    return fViewport->VertAlignment;
+    return fParts->Viewport->VertAlignment;
 }
 
 int32_t TRastrumView::OffsetX() const {
-    return fViewport->OffsetX();
+    return fParts->Viewport->OffsetX();
 }
 
 int32_t TRastrumView::OffsetY() const {
-    return fViewport->OffsetY();
+    return fParts->Viewport->OffsetY();
 }
 
 int32_t TRastrumView::ExtentX() const {
-    return fViewport->ExtentX();
+    return fParts->Viewport->ExtentX();
 }
 
 int32_t TRastrumView::ExtentY() const {
-    return fViewport->ExtentY();
+    return fParts->Viewport->ExtentY();
 }
 
 int32_t TRastrumView::ViewX() const {
-    return fViewport->ViewX();
+    return fParts->Viewport->ViewX();
 }
 
 int32_t TRastrumView::ViewY() const {
-    return fViewport->ViewY();
+    return fParts->Viewport->ViewY();
 }
 
 int32_t TRastrumView::MaxLayerWidth() const {
-    return fViewport->LayersRect().width;
+    return fParts->Viewport->LayersRect().width;
 }
 
 int32_t TRastrumView::MaxLayerHeight() const {
-    return fViewport->LayersRect().height;
+    return fParts->Viewport->LayersRect().height;
 }
 
 } // namespace rs

@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "magick_mask.h"
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "required_tool.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
@@ -30,7 +31,7 @@ namespace selection_model_test {
 class TTestView : public TRastrumView {
   public:
     void AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width) {
-        fSel->AddEllipseSelPoints(cx, cy, n, Height, Width);
+        fParts->Sel->AddEllipseSelPoints(cx, cy, n, Height, Width);
     }
 };
 

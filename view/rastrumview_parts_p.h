@@ -1,0 +1,71 @@
+#pragma once
+// The parts of the image view and the view's side of each (TRastrumView::TParts), held in one
+// private holder so the view's header names them by forward declarations only. The view's
+// constructor makes them in the order written here (a host before its part), each with the
+// holder already in place, so a part that asks its host at once finds the parts made before it;
+// they go in the reverse order.
+#include <memory>
+
+#include "rastrumview.h"
+#include "rsgesturehandler.h"
+#include "rshandedwork.h"
+#include "rslayertexteditor.h"
+#include "rsplaybackclock.h"
+#include "rssmoothmotion.h"
+#include "rstransitionplayer.h"
+#include "rsviewmouse.h"
+#include "rsviewport.h"
+#include "rsviewselection.h"
+
+namespace rs {
+
+// Touch gestures: what the handler (rsgesturehandler.h) asks of the view
+// (rastrumview_gestures.cpp).
+class TRastrumView::TTouchHost final : public IRSGestureHost {
+  public:
+    explicit TTouchHost(TRastrumView& View) : V(View) {}
+    void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
+    void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
+    double GestureZoomNow(bool Vertical) override;
+    void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
+    TPoint GestureOrigin() override;
+    void GesturePanTo(int32_t X, int32_t Y) override;
+    bool GestureItem(TPoint& Pos, double& Angle) override;
+    void GestureMoveItem(const TPoint& Pos) override;
+    void GestureTurnItem(double Angle) override;
+
+  private:
+    TRastrumView& V;
+};
+
+struct TRastrumView::TParts {
+    // Zoom, placement, scroll origin and coordinate tables.
+    std::unique_ptr<IRSViewportHost> ViewportHost;
+    std::unique_ptr<TRSViewport> Viewport;
+    // Playback: the clock on window timer 1 (rastrumview_play.cpp), and transitions
+    // (rastrumview_transition.cpp).
+    std::unique_ptr<IRSPlaybackHost> PlayHost;
+    std::unique_ptr<TRSPlaybackClock> PlayClock;
+    std::unique_ptr<IRSTransitionPlayerHost> TransitionHost;
+    std::unique_ptr<TRSTransitionPlayer> Transitions;
+    // The in-place text editor of a layer (rastrumview_texteditor.cpp).
+    std::unique_ptr<IRSLayerTextHost> TextEditHost;
+    std::unique_ptr<TRSLayerTextEditor> TextEditor;
+    // Work other threads hand the view (rastrumview_handoff.cpp).
+    std::unique_ptr<IRSHandedWorkHost> HandedHost;
+    std::unique_ptr<TRSHandedWork> HandedWork;
+    // Smooth scrolling and zooming (rastrumview_smooth.cpp).
+    std::unique_ptr<IRSSmoothHost> SmoothHost;
+    std::unique_ptr<TRSSmoothMotion> Smooth;
+    // The selection (rastrumview_selection.cpp).
+    std::unique_ptr<IRSViewSelectionHost> SelHost;
+    std::unique_ptr<TRSViewSelection> Sel;
+    // The mouse: machine, interaction sets, tools and cursors (rastrumview_mouse.cpp).
+    std::unique_ptr<IRSViewMouseHost> MouseHost;
+    std::unique_ptr<TRSViewMouse> Mouse;
+    // Touch gestures (rastrumview_gestures.cpp).
+    std::unique_ptr<TTouchHost> TouchHost;
+    std::unique_ptr<TRSGestureHandler> Touch;
+};
+
+} // namespace rs
