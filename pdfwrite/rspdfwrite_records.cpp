@@ -46,7 +46,9 @@ std::vector<TRSFormatDescriptor> PDFWriteRecords() {
          .FrameCount = TRSFrameCount::rsfcPDF,
          .NamePatterns = "*.PDF;*.PDFA;*.EPDF",
          .Place = 190,
-         .Detect = {{280, [](TStream& S, int32_t) { return IsPDFStream(S); }}}},
+         // Before the camera-raw test, which opens the raw decoder's module to ask it: the
+         // signature alone tells a PDF, and a PDF is then read without that module mapped.
+         .Detect = {{265, [](TStream& S, int32_t) { return IsPDFStream(S); }}}},
     };
     // A document's pages are its frames, counted without its writer (PDFPageCount).
     r[1].Codec.Frames.Count = PDFPageCount;
