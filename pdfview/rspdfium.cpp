@@ -118,6 +118,14 @@ bool CheckPdfPagesAvailable(bool SearchExeFolder) {
     return CheckPdfiumAvailable(false, SearchExeFolder);
 }
 
+const TRsPdfPageTable* PdfPageRowsEngine(const TRsPdfTable& Engine) {
+    if (&Engine != gPageTable.load())
+        return nullptr;
+    // The engine table is the first member of the page module's table.
+    const auto* t = reinterpret_cast<const TRsPdfPageTable*>(&Engine);
+    return t->Size == sizeof(TRsPdfPageTable) && t->RenderPageRows ? t : nullptr;
+}
+
 const TRsPdfTable& PdfPageEngine() {
     if (const TRsPdfTable* t = BindPageModule())
         return *t;

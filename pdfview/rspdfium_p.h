@@ -1,6 +1,7 @@
 #pragma once
 // The engine's table for the document classes (rspdfdocument.cpp, rspdfrender.cpp).
 #include "rspdf_module_p.h"
+#include "rspdfpage_module_p.h"
 
 namespace rs {
 
@@ -10,5 +11,8 @@ const TRsPdfTable& PdfEngine();
 // the light page module's when it is present, else the whole engine's (loaded here); raises
 // as CheckPdfiumAvailable(true) does when neither is present.
 const TRsPdfTable& PdfPageEngine();
+// The page module's whole table when Engine is its engine table (a document made with it),
+// else null: only the page module hands a drawn page's rows.
+const TRsPdfPageTable* PdfPageRowsEngine(const TRsPdfTable& Engine);
 
 } // namespace rs

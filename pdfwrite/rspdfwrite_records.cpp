@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rspdfpagecount.h"
@@ -52,6 +53,8 @@ std::vector<TRSFormatDescriptor> PDFWriteRecords() {
     };
     // A document's pages are its frames, counted without its writer (PDFPageCount).
     r[1].Codec.Frames.Count = PDFPageCount;
+    // A page goes to a writer of rows as the engine draws it (ReadPDFRows).
+    r[1].Codec.ReadRows = ReadPDFRows;
     return r;
 }
 
