@@ -215,7 +215,7 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
 bool TPdfPage::DrawRows(int32_t Width, int32_t Height, TPdfPageRotation Rotate, int32_t DrawFlags,
                         uint32_t PaperColor, double Resolution, const TRowsProc& Proc) {
     Open();
-    const TRsPdfPageTable* rows = PdfPageRowsEngine(fDocument->Engine());
+    const TRsPdfPageRows* rows = PdfPageRowsEngine(fDocument->Engine());
     if (!rows || Resolution <= 0 || (fDocument->EnableTransparency() && fTransparency))
         return false;
     if (Width <= 0 || Height <= 0)

@@ -11,8 +11,8 @@ const TRsPdfTable& PdfEngine();
 // the light page module's when it is present, else the whole engine's (loaded here); raises
 // as CheckPdfiumAvailable(true) does when neither is present.
 const TRsPdfTable& PdfPageEngine();
-// The page module's whole table when Engine is its engine table (a document made with it),
-// else null: only the page module hands a drawn page's rows.
-const TRsPdfPageTable* PdfPageRowsEngine(const TRsPdfTable& Engine);
+// The page module's rows entry when Engine is its table (a document made with it) and the
+// module has the entry, else null: only the page module hands a drawn page's rows.
+const TRsPdfPageRows* PdfPageRowsEngine(const TRsPdfTable& Engine);
 
 } // namespace rs

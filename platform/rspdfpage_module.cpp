@@ -530,29 +530,29 @@ int32_t NoFileContent(RsPdfDoc*, const char*, uint64_t, TRsPdfBytesProc, void*) 
     return RS_PDF_ERR_UNKNOWN;
 }
 
-const TRsPdfPageTable kTable = {{sizeof(TRsPdfTable),
-                                 kPdfTableVersion,
-                                 Open,
-                                 Close,
-                                 PageCount,
-                                 PageInfo,
-                                 RenderPage,
-                                 NoPageText,
-                                 NoPageLinks,
-                                 NoOutline,
-                                 MetaText,
-                                 DocInfo,
-                                 NoFiles,
-                                 NoFields,
-                                 NoSetField,
-                                 NoSaveWithChanges,
-                                 NoEdit,
-                                 RenderPageArea,
-                                 FileIdentifier,
-                                 NoFileContent,
-                                 SetPixelBudget},
-                                sizeof(TRsPdfPageTable),
-                                RenderPageRows};
+const TRsPdfTable kTable = {sizeof(TRsPdfTable),
+                            kPdfTableVersion,
+                            Open,
+                            Close,
+                            PageCount,
+                            PageInfo,
+                            RenderPage,
+                            NoPageText,
+                            NoPageLinks,
+                            NoOutline,
+                            MetaText,
+                            DocInfo,
+                            NoFiles,
+                            NoFields,
+                            NoSetField,
+                            NoSaveWithChanges,
+                            NoEdit,
+                            RenderPageArea,
+                            FileIdentifier,
+                            NoFileContent,
+                            SetPixelBudget};
+
+const TRsPdfPageRows kRows = {sizeof(TRsPdfPageRows), RenderPageRows};
 
 } // namespace
 } // namespace rs
@@ -561,4 +561,8 @@ const TRsPdfPageTable kTable = {{sizeof(TRsPdfTable),
 // the call is defined (clang's UBSan stops a program calling it through another).
 extern "C" __attribute__((visibility("default"))) const void* RsPdfPageTable() {
     return &rs::kTable;
+}
+
+extern "C" __attribute__((visibility("default"))) const void* RsPdfPageRows() {
+    return &rs::kRows;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // What the light PDF page module (rspdfpage_module.cpp) answers beyond the engine table of
-// rspdf_module_p.h: its entry (kPdfPageTableEntry) answers a TRsPdfPageTable, whose first
-// member is that table, so a binder of the engine table takes it as one; a binder that knows
-// the page module also finds the pages drawn as rows. The same plain C form as the engine
-// table: no exception and no type of ours crosses it.
+// rspdf_module_p.h, at an entry of its own (kPdfPageRowsEntry): a drawn page's rows handed to
+// the caller from the engine's own drawing. The same plain C form as the engine table: no
+// exception and no type of ours crosses it; a module without the entry hands no rows.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,18 +15,24 @@ extern "C" {
 // anything else stops the drawing, and RenderPageRows answers it.
 typedef int32_t (*TRsPdfRowsProc)(void* Context, uint8_t* Rows, ptrdiff_t Stride, int32_t Count);
 
-typedef struct TRsPdfPageTable {
-    TRsPdfTable Pdf; // the engine table (its Size is sizeof(TRsPdfTable))
-    uint32_t Size;   // sizeof(TRsPdfPageTable) of the module's build
+typedef struct TRsPdfPageRows {
+    uint32_t Size; // sizeof(TRsPdfPageRows) of the module's build
 
-    // Draws page Index (plus Rotation quarter turns) at Resolution dots per inch on PaperColor
-    // (0xAARRGGBB) as RenderPage draws it into Width x Height pixels (what lies beyond the page
-    // is paper), and hands the rows to Proc in order from the engine's own memory: no bitmap
-    // of the caller's is filled. Flags as RenderPage takes them (RS_PDF_RENDER_ANNOT); the
-    // paper is never left transparent. 0 once every row went to Proc; what Proc answered when
-    // it stopped; RS_PDF_RENDER_OVER_BUDGET or an RS_PDF_ERR_ code when nothing was drawn.
+    // Draws page Index of a document the page module opened (plus Rotation quarter turns) at
+    // Resolution dots per inch on PaperColor (0xAARRGGBB) as RenderPage draws it into Width x
+    // Height pixels (what lies beyond the page is paper), and hands the rows to Proc in order
+    // from the engine's own memory: no bitmap of the caller's is filled. Flags as RenderPage
+    // takes them (RS_PDF_RENDER_ANNOT); the paper is never left transparent. 0 once every row
+    // went to Proc; what Proc answered when it stopped it; RS_PDF_RENDER_OVER_BUDGET or an
+    // RS_PDF_ERR_ code when nothing was drawn.
     int32_t (*RenderPageRows)(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
                               int32_t Rotation, int32_t Flags, uint32_t PaperColor, TRsPdfRowsProc Proc,
                               void* Context);
-} TRsPdfPageTable;
+} TRsPdfPageRows;
 }
+
+namespace rs {
+
+inline constexpr const char* kPdfPageRowsEntry = "RsPdfPageRows";
+
+} // namespace rs

@@ -18,10 +18,10 @@
 #include "minimal_pdf.h"
 #include "pdf_fixture.h"
 #include "rastrumio.h"
-#include "rspdfwrite_register.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
 #include "rspdfrender.h"
+#include "rspdfwrite_register.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 
@@ -240,7 +240,7 @@ TEST_F(PdfPageModule, APagesOnlyProgramDrawsWithoutTheEngineModule) {
 // annotations, and into more or fewer pixels than the engine draws (padded with the paper,
 // or cut). A caller that stops the rows gets no row after, and its answer back.
 TEST_F(PdfPageModule, HandsADrawnPagesRowsAsTheyAreDrawnIntoABuffer) {
-    const TRsPdfPageTable* rows = PdfPageRowsEngine(PdfPageEngine());
+    const TRsPdfPageRows* rows = PdfPageRowsEngine(PdfPageEngine());
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(PdfPageRowsEngine(PdfEngine()), nullptr) << "the viewer's module hands no rows";
     struct TDocCase {
