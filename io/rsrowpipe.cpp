@@ -51,11 +51,14 @@ class TWriteBehindStream final : public TStream, public IRSLendingStream {
             fPosition += Count;
             return Count;
         }
-        // A buffer's worth or more with nothing gathered before it (a page drawn whole and
-        // handed at once) goes out from where it is: copying it costs the main thread what
-        // the write costs, and would touch the buffers' fresh pages (dear here) for nothing.
-        if (Count >= kBytes && fBuffers[fFilling].Used == 0) {
+        // A buffer's worth or more (a page drawn whole and handed at once) goes out from where
+        // it is, after what gathered before it: copying it costs the main thread what the
+        // write costs, and would touch the buffers' fresh pages (dear here) for nothing.
+        if (Count >= kBytes) {
+            HandOver();
             WaitForWorker();
+            if (fFailed.load())
+                return 0;
             if (!WriteAllOut(p, Count))
                 return 0;
             fPosition += Count;
