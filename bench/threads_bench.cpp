@@ -15,6 +15,8 @@
 //   taskset -c 2,3 threads_bench --benchmark_filter='threads:2/'
 //   taskset -c 2-5 threads_bench --benchmark_filter='threads:4/'
 // with --benchmark_repetitions=5; the scaling is the time at one thread over the time at n.
+// On a machine other sessions keep busy, run each under bench/own_autogroup.sh: the scheduler
+// shares the cores between sessions, so a second thread in a busy session adds next to nothing.
 #include <benchmark/benchmark.h>
 
 #include "bench_common.h"

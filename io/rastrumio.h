@@ -226,6 +226,16 @@ using TRSRegistryWrite =
 // resolution, the document information); a document it cannot render raises the abort flag.
 void SetPDFEngineReader(TRSRegistryRead Read);
 TRSRegistryRead PDFEngineReader();
+// The PDF engine's reader of rows (installed with the page reader; empty: none): page
+// ImageIndex drawn as the page reader draws it at the page's size, filling the parameters as
+// it fills them, its rows handed to the sink as the engine draws them (no bitmap of the page);
+// declined where the engine cannot hand rows or a load size is asked (LoadToWidth/Height).
+using TRSPDFEngineRowReader = std::function<TRSRowReadResult(TStream& Stream, TIOParams& IOParams,
+                                                             TProgressRec& Progress, TRSRowSink& Sink)>;
+void SetPDFEngineRowReader(TRSPDFEngineRowReader Read);
+// The PDF format's reader of rows (its record's ReadRows): the engine's, declined without it
+// and where a reader plug-in takes PDF documents (a load goes to the plug-in).
+TRSRowReadResult ReadPDFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
 // "A required library file (rspdf.so) was not found": the PDF engine's module is missing.
 std::string PDFEngineMissingText();
 

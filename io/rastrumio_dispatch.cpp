@@ -257,6 +257,37 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
     return ok;
 }
 
+namespace {
+struct TEngineRowReaderSlot {
+    std::mutex Lock;
+    TRSPDFEngineRowReader Read;
+};
+TEngineRowReaderSlot& EngineRowReaderSlot() {
+    static TEngineRowReaderSlot s;
+    return s;
+}
+} // namespace
+
+void SetPDFEngineRowReader(TRSPDFEngineRowReader Read) {
+    TEngineRowReaderSlot& s = EngineRowReaderSlot();
+    std::lock_guard<std::mutex> g(s.Lock);
+    s.Read = std::move(Read);
+}
+
+TRSRowReadResult ReadPDFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink) {
+    TRSPDFEngineRowReader read;
+    {
+        TEngineRowReaderSlot& s = EngineRowReaderSlot();
+        std::lock_guard<std::mutex> g(s.Lock);
+        read = s.Read;
+    }
+    // As a load chooses its reader (LoadFromStreamPDF): a plug-in's first.
+    if (!read || EntryReader(FileFormatInfoByType(ft::PDFPlugInPages)) ||
+        EntryReader(FileFormatInfoByType(ft::PDFPlugIn)) || !PDFRendererAvailable())
+        return TRSRowReadResult::rrrDeclined;
+    return read(Stream, IOParams, Progress, Sink);
+}
+
 bool TRastrumIO::LoadFromStreamPDF(TStream& Stream, int32_t Width, int32_t Height,
                                    const std::string& Password) {
     fAborting = false;
@@ -589,8 +620,8 @@ TRastrumIO::TConvertResult TRastrumIO::ConvertFile(const std::string& InputFile,
         SetReadFailureReason(E.what());
         return TConvertResult::crReadFailed;
     };
-    const bool plain = fRSBitmap && !fRastrumView && !fAsyncMode && !fAutoAdjustDPI && !fWicFastLoading &&
-                       !IsCalledFromWorker() && GetURLType(InputFile) == 0 && OutCode > 0;
+    const bool plain = fRSBitmap && !fRastrumView && !AttachedPdfViewer() && !fAsyncMode && !fAutoAdjustDPI &&
+                       !fWicFastLoading && !IsCalledFromWorker() && GetURLType(InputFile) == 0 && OutCode > 0;
     if (plain) {
         bool writerFailed = false;
         TRSRowReadResult piped = TRSRowReadResult::rrrDeclined;

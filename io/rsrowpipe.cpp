@@ -51,6 +51,19 @@ class TWriteBehindStream final : public TStream, public IRSLendingStream {
             fPosition += Count;
             return Count;
         }
+        // A buffer's worth or more (a page drawn whole and handed at once) goes out from where
+        // it is, after what gathered before it: copying it costs the main thread what the
+        // write costs, and would touch the buffers' fresh pages (dear here) for nothing.
+        if (Count >= kBytes) {
+            HandOver();
+            WaitForWorker();
+            if (fFailed.load())
+                return 0;
+            if (!WriteAllOut(p, Count))
+                return 0;
+            fPosition += Count;
+            return Count;
+        }
         for (int64_t left = Count; left > 0;) {
             TBuffer& b = fBuffers[fFilling];
             const int64_t n = std::min(left, kBytes - b.Used);
@@ -115,21 +128,26 @@ class TWriteBehindStream final : public TStream, public IRSLendingStream {
     }
     void WriteOut() noexcept {
         TBuffer& b = fBuffers[fWriting];
-        if (!fFailed.load()) {
-            try {
-                for (int64_t at = 0; at < b.Used;) {
-                    const int64_t n = fTarget.Write(b.Data.get() + at, b.Used - at);
-                    if (n <= 0) {
-                        fFailed.store(true);
-                        break;
-                    }
-                    at += n;
-                }
-            } catch (...) {
-                fFailed.store(true);
-            }
-        }
+        if (!fFailed.load())
+            WriteAllOut(b.Data.get(), b.Used);
         b.Used = 0;
+    }
+    // Count bytes at Data to the file; false (and failed from then on) when a write fails.
+    bool WriteAllOut(const uint8_t* Data, int64_t Count) noexcept {
+        try {
+            for (int64_t at = 0; at < Count;) {
+                const int64_t n = fTarget.Write(Data + at, Count - at);
+                if (n <= 0) {
+                    fFailed.store(true);
+                    return false;
+                }
+                at += n;
+            }
+            return true;
+        } catch (...) {
+            fFailed.store(true);
+            return false;
+        }
     }
 
     TStream& fTarget;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <exception>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -209,6 +210,41 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
                                         static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
         throw EPdfException(EngineErrorText(err));
+}
+
+bool TPdfPage::DrawRows(int32_t Width, int32_t Height, TPdfPageRotation Rotate, int32_t DrawFlags,
+                        uint32_t PaperColor, double Resolution, const TRowsProc& Proc) {
+    Open();
+    const TRsPdfPageRows* rows = PdfPageRowsEngine(fDocument->Engine());
+    if (!rows || Resolution <= 0 || (fDocument->EnableTransparency() && fTransparency))
+        return false;
+    if (Width <= 0 || Height <= 0)
+        return true;
+    struct TCall {
+        const TRowsProc& Proc;
+        bool Stopped = false;
+        std::exception_ptr Error;
+    } call{Proc, false, nullptr};
+    // No exception crosses the module: what Proc raises is raised again here.
+    const auto hand = [](void* Context, uint8_t* Rows, ptrdiff_t Stride, int32_t Count) -> int32_t {
+        auto& c = *static_cast<TCall*>(Context);
+        try {
+            c.Stopped = !c.Proc(Rows, Stride, Count);
+        } catch (...) {
+            c.Error = std::current_exception();
+            c.Stopped = true;
+        }
+        return c.Stopped ? 1 : 0;
+    };
+    RenderingEngine(fDocument->Engine(), fDocument->fDocument);
+    const int32_t err = rows->RenderPageRows(fDocument->fDocument, fIndex, Width, Height, Resolution,
+                                             static_cast<int32_t>(Rotate), DrawFlags & RS_PDF_RENDER_ANNOT,
+                                             PaperColor, hand, &call);
+    if (call.Error)
+        std::rethrow_exception(call.Error);
+    if (err != 0 && !call.Stopped)
+        throw EPdfException(EngineErrorText(err));
+    return true;
 }
 
 void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWidth, int32_t FullHeight,
@@ -869,6 +905,10 @@ void TPdfDocument::Close() {
     fFormModified = false;
     fFilesLoaded = false;
     fFiles.clear();
+}
+
+bool TPdfDocument::CanDrawRows() const {
+    return PdfPageRowsEngine(Engine()) != nullptr;
 }
 
 void TPdfDocument::OpenBytes(const std::string& Password) {

@@ -7,6 +7,7 @@
 // coordinates are pixels with y downwards.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,17 @@ class TPdfPage {
     // top-left corner (pixels beyond the page get the paper colour).
     void DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int32_t Height, TPdfPageRotation Rotate,
                       int32_t DrawFlags, uint32_t PaperColor = 0xFFFFFFFF, double Resolution = 0);
+
+    // Rows of a drawn page: Count rows of R, G, B (3 bytes a pixel, a file's order), Stride
+    // bytes apart from Rows on; false stops the drawing.
+    using TRowsProc = std::function<bool(uint8_t* Rows, ptrdiff_t Stride, int32_t Count)>;
+    // Draws the page at Resolution dots per inch (above 0) into Width x Height pixels on
+    // PaperColor as DrawToBuffer draws it, and hands its rows to Proc in order from the
+    // engine's own drawing: no buffer of the page's size is filled. False, with nothing
+    // drawn, when the document's engine cannot hand rows (only the light page module can:
+    // CanDrawRows); raises as DrawToBuffer does.
+    bool DrawRows(int32_t Width, int32_t Height, TPdfPageRotation Rotate, int32_t DrawFlags,
+                  uint32_t PaperColor, double Resolution, const TRowsProc& Proc);
 
     // Draws the page stretched to Width x Height pixels at (X, Y) of the bitmap (clipped to it),
     // over what the bitmap holds (no paper: a caller fills it first). DrawFlags:
@@ -425,6 +437,8 @@ class TPdfDocument {
     int32_t PageCount() const { return static_cast<int32_t>(fPages.size()); }
     bool IsPageLoaded(int32_t PageIndex) const;
     bool Active() const { return fDocument != nullptr; }
+    // Whether its pages draw as rows (TPdfPage::DrawRows): a document of the light page module.
+    bool CanDrawRows() const;
 
     int32_t FormType();
     int32_t SecurityHandlerRevision();

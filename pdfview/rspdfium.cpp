@@ -17,8 +17,9 @@ namespace {
 
 std::mutex gLoadLock;
 std::atomic<const TRsPdfTable*> gTable{nullptr};
-// The light page module's table (null: not bound).
+// The light page module's table (null: not bound) and its rows entry (null: none).
 std::atomic<const TRsPdfTable*> gPageTable{nullptr};
+std::atomic<const TRsPdfPageRows*> gPageRows{nullptr};
 
 bool ModuleFileExists(const std::string& Name) {
     struct stat st {};
@@ -102,8 +103,11 @@ const TRsPdfTable* BindPageModule() {
     if (!gPageTable.load()) {
         const auto* t = static_cast<const TRsPdfTable*>(OwnModuleTable(
             kPdfPageModuleFile, kPdfPageTableEntry, static_cast<uint32_t>(sizeof(TRsPdfTable))));
-        if (t && t->Version == kPdfTableVersion)
+        if (t && t->Version == kPdfTableVersion) {
+            gPageRows.store(static_cast<const TRsPdfPageRows*>(OwnModuleTable(
+                kPdfPageModuleFile, kPdfPageRowsEntry, static_cast<uint32_t>(sizeof(TRsPdfPageRows)))));
             gPageTable.store(t);
+        }
     }
     return gPageTable.load();
 }
@@ -116,6 +120,10 @@ bool CheckPdfPagesAvailable(bool SearchExeFolder) {
         return true;
     }
     return CheckPdfiumAvailable(false, SearchExeFolder);
+}
+
+const TRsPdfPageRows* PdfPageRowsEngine(const TRsPdfTable& Engine) {
+    return &Engine == gPageTable.load() ? gPageRows.load() : nullptr;
 }
 
 const TRsPdfTable& PdfPageEngine() {
@@ -143,6 +151,7 @@ void ResetPdfiumImportsForTesting() {
     std::lock_guard<std::mutex> lock(gLoadLock);
     gTable.store(nullptr);
     gPageTable.store(nullptr);
+    gPageRows.store(nullptr);
     SetEngineActive(false);
 }
 

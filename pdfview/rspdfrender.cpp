@@ -56,31 +56,49 @@ void CheckPdfRenderSize(int64_t Width, int64_t Height) {
         throw EPdfException(SPdfPageTooLarge());
 }
 
+namespace {
+
+// The pixels page Page is drawn to (see RenderPdfPage) and the resolution it is drawn at (0:
+// stretched to them); Info told the page's size and resolution.
+struct TPageDrawing {
+    int64_t Width = 0, Height = 0;
+    double Resolution = 0;
+};
+TPageDrawing PageDrawing(TPdfPage& Page, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info, int32_t MaxWidth,
+                         int32_t MaxHeight, int32_t Dpi) {
+    const double pw = Page.Width(), ph = Page.Height();
+    double scale;
+    if (MaxWidth <= 0 || MaxHeight <= 0)
+        scale = (Dpi > 0 ? Dpi : DefaultDpi()) / 72.0;
+    else
+        scale = pw > 0 && ph > 0 ? std::min(MaxHeight / ph, MaxWidth / pw) : 0;
+    TPageDrawing d{Round(pw * scale), Round(ph * scale), 0};
+    if (static_cast<int32_t>(Rotation) % 2 == 1)
+        std::swap(d.Width, d.Height);
+    Info.Width = RoundToInt32(pw);
+    Info.Height = RoundToInt32(ph);
+    Info.DpiX = Info.DpiY = RoundToInt32(scale * 72);
+    // At a resolution the page is drawn at exactly that scale, so that its pixels are those
+    // of any renderer at that resolution; a fitted page fills the bitmap.
+    d.Resolution = MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0;
+    return d;
+}
+
+} // namespace
+
 bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
                    uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info, int32_t MaxWidth,
                    int32_t MaxHeight, int32_t Dpi) {
     if (Index < 0 || Index >= Document.PageCount())
         return false;
     TPdfPage& page = Document.Pages(Index);
-    const double pw = page.Width(), ph = page.Height();
-    double scale;
-    if (MaxWidth <= 0 || MaxHeight <= 0)
-        scale = (Dpi > 0 ? Dpi : DefaultDpi()) / 72.0;
-    else
-        scale = pw > 0 && ph > 0 ? std::min(MaxHeight / ph, MaxWidth / pw) : 0;
-    int64_t w = Round(pw * scale), h = Round(ph * scale);
-    if (static_cast<int32_t>(Rotation) % 2 == 1)
-        std::swap(w, h);
-    Info.Width = RoundToInt32(pw);
-    Info.Height = RoundToInt32(ph);
-    Info.DpiX = Info.DpiY = RoundToInt32(scale * 72);
+    const TPageDrawing drawing = PageDrawing(page, Rotation, Info, MaxWidth, MaxHeight, Dpi);
+    const int64_t w = drawing.Width, h = drawing.Height;
     if (!Bitmap)
         return true;
     CheckPdfRenderSize(w, h);
     const auto W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
-    // At a resolution the page is drawn at exactly that scale, so that its pixels are those
-    // of any renderer at that resolution; a fitted page fills the bitmap.
-    const double res = MaxWidth <= 0 || MaxHeight <= 0 ? scale * 72 : 0;
+    const double res = drawing.Resolution;
     if (!Bitmap->Allocate(W, H, TRSPixelFormat::rs24RGB))
         throw EPdfException(SPdfPageTooLarge());
     // Rows evenly spaced in memory are drawn into as they are: no 32-bit page between.
@@ -131,16 +149,78 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
 
 void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRenderInfo& Info,
                       int32_t PageCount) {
+    SetPdfPageParams(Params, Bitmap.Width(), Bitmap.Height(), Info, PageCount);
+}
+
+void SetPdfPageParams(TIOParams& Params, int32_t Width, int32_t Height, const TRSPdfRenderInfo& Info,
+                      int32_t PageCount) {
     Params.SetImageCount(PageCount);
     // A page is drawn as 24-bit colour: the depth the picture read before had does not stay.
     Params.SetBitsPerSample(8);
     Params.SetSamplesPerPixel(3);
-    Params.SetWidth(Bitmap.Width());
-    Params.SetHeight(Bitmap.Height());
+    Params.SetWidth(Width);
+    Params.SetHeight(Height);
     Params.SetOriginalWidth(Info.Width);
     Params.SetOriginalHeight(Info.Height);
     Params.SetDpiX(Info.DpiX);
     Params.SetDpiY(Info.DpiY);
+}
+
+TRSRowReadResult ReadPdfPageRows(TStream& Stream, TIOParams& Params, TProgressRec& Progress,
+                                 TRSRowSink& Sink) {
+    // A page fitted to a load size is stretched into the bitmap: the whole-image way.
+    if (Params.LoadToWidth() > 0 && Params.LoadToHeight() > 0)
+        return TRSRowReadResult::rrrDeclined;
+    std::unique_ptr<TPdfDocument> doc;
+    try {
+        doc = PageLoadDocument();
+    } catch (...) {
+        return TRSRowReadResult::rrrDeclined; // no engine: the load says which module is missing
+    }
+    if (!doc->CanDrawRows())
+        return TRSRowReadResult::rrrDeclined;
+    TRSRowReadProgress progress(Progress);
+    // What the page reader answers with the abort flag (RenderPdfStreamPage's -1) fails here.
+    const auto failed = [&progress] {
+        SetAbortFlag(progress.Rec.Aborting);
+        return TRSRowReadResult::rrrFailed;
+    };
+    const int32_t index = std::max(Params.ImageIndex(), 0);
+    TRSPdfRenderInfo info;
+    TPageDrawing drawing;
+    try {
+        if (!LoadStream(*doc, Stream, ""))
+            return failed();
+        if (index >= doc->PageCount()) {
+            Params.SetImageCount(doc->PageCount());
+            return failed();
+        }
+        drawing = PageDrawing(doc->Pages(index), TPdfPageRotation::prNormal, info, 0, 0, 0);
+        CheckPdfRenderSize(drawing.Width, drawing.Height);
+    } catch (...) {
+        return failed();
+    }
+    const auto W = static_cast<int32_t>(drawing.Width), H = static_cast<int32_t>(drawing.Height);
+    SetPdfPageParams(Params, W, H, info, doc->PageCount());
+    WritePdfMetaData(*doc, Params);
+    if (!Sink.Start(W, H, TRSPixelFormat::rs24RGB, Params))
+        return TRSRowReadResult::rrrDeclined;
+    // The rows as the engine hands them, a batch of pointers at a time.
+    std::vector<uint8_t*> rows;
+    const auto put = [&](uint8_t* First, ptrdiff_t Stride, int32_t Count) {
+        rows.resize(static_cast<size_t>(Count));
+        for (int32_t i = 0; i < Count; ++i)
+            rows[static_cast<size_t>(i)] = First + i * Stride;
+        return Sink.Put(rows.data(), Count) && !*progress.Rec.Aborting;
+    };
+    try {
+        if (!doc->Pages(index).DrawRows(W, H, TPdfPageRotation::prNormal, kPdfRenderAnnotations, 0xFFFFFFFF,
+                                        drawing.Resolution, put))
+            SetAbortFlag(progress.Rec.Aborting); // started: the rows cannot come another way now
+    } catch (...) {
+        SetAbortFlag(progress.Rec.Aborting);
+    }
+    return FinishRows(Sink, progress);
 }
 
 namespace {
@@ -173,6 +253,7 @@ void RegisterPdfEngine() {
             return 0;
         }
     });
+    SetPDFEngineRowReader(ReadPdfPageRows);
     SetPDFEngineReader(
         [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress, bool) {
             TRSDictionary& dict = *Params.Dict();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rspdfdocument.h"
+#include "rsrowsink.h"
 
 namespace rs {
 
@@ -39,6 +40,20 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
 // was drawn at.
 void SetPdfPageParams(TIOParams& Params, const TRSBitmap& Bitmap, const TRSPdfRenderInfo& Info,
                       int32_t PageCount);
+
+// The same from the size of the page drawn.
+void SetPdfPageParams(TIOParams& Params, int32_t Width, int32_t Height, const TRSPdfRenderInfo& Info,
+                      int32_t PageCount);
+
+// Page ImageIndex of the PDF document in Stream (from its position) on white at the page's
+// size at the default resolution, as the I/O component's page reader draws it (the
+// parameters filled as it fills them), its rows handed to Sink as the engine draws them: no
+// bitmap of the page is made. Declined where the document's engine cannot hand rows (the
+// viewer's module) and for a page fitted to a load size (LoadToWidth and LoadToHeight); a
+// document that cannot be read or drawn fails (the abort flag raised). The PDF format's
+// reader of rows (SetPDFEngineRowReader).
+TRSRowReadResult ReadPdfPageRows(TStream& Stream, TIOParams& Params, TProgressRec& Progress,
+                                 TRSRowSink& Sink);
 
 // Page PageIndex (-1: the first) of the PDF document in Stream (from its position) into
 // Bitmap on PageColor at MaxWidth x MaxHeight (see RenderPdfPage), with Password; DrawFlags

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rspdfpagecount.h"
@@ -46,10 +47,14 @@ std::vector<TRSFormatDescriptor> PDFWriteRecords() {
          .FrameCount = TRSFrameCount::rsfcPDF,
          .NamePatterns = "*.PDF;*.PDFA;*.EPDF",
          .Place = 190,
-         .Detect = {{280, [](TStream& S, int32_t) { return IsPDFStream(S); }}}},
+         // Before the camera-raw test, which opens the raw decoder's module to ask it: the
+         // signature alone tells a PDF, and a PDF is then read without that module mapped.
+         .Detect = {{265, [](TStream& S, int32_t) { return IsPDFStream(S); }}}},
     };
     // A document's pages are its frames, counted without its writer (PDFPageCount).
     r[1].Codec.Frames.Count = PDFPageCount;
+    // A page goes to a writer of rows as the engine draws it (ReadPDFRows).
+    r[1].Codec.ReadRows = ReadPDFRows;
     return r;
 }
 

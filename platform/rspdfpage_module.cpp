@@ -3,8 +3,10 @@
 // into images. It maps the libraries the engine's own page tool maps and nothing more, so a
 // one-page conversion does not bind the libraries the viewer's module needs. The bounds read
 // before drawing are those of the viewer's module (rspdf_module_bounds_p.h), over the engine's
-// own reading of the objects. Only this shared object and rspdf.so link the engine; its headers
-// stay in this file. Every entry of the table catches what the code inside throws.
+// own reading of the objects. Beyond the engine table it hands a drawn page's rows to the caller
+// from the engine's own drawing (rspdfpage_module_p.h), so a conversion fills no bitmap of the
+// page. Only this shared object and rspdf.so link the engine; its headers stay in this file.
+// Every entry of the table catches what the code inside throws.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +34,7 @@
 
 #include "rspdf_module_bounds_p.h"
 #include "rspdf_module_p.h"
+#include "rspdfpage_module_p.h"
 
 namespace rs {
 
@@ -265,6 +268,57 @@ void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
         Doc->Bounds.PixelBudget = Pixels;
 }
 
+// Draws page Index: at Resolution when above 0 (the whole page, as the engine's own tools draw
+// it), else the Width x Height slice at (X, Y) of the page stretched to FullWidth x FullHeight;
+// in Mode with rows padded to RowPad bytes, on the paper. 0 with the drawing in Out, else the
+// code to answer.
+int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X, int32_t Y,
+                 int32_t Width, int32_t Height, double Resolution, int32_t Rotation, int32_t Flags,
+                 uint32_t PaperColor, SplashColorMode Mode, int RowPad,
+                 std::unique_ptr<SplashOutputDev>& Out) {
+    ::Page* p = PageOf(Doc, Index);
+    if (!p || FullWidth <= 0 || FullHeight <= 0 || Width <= 0 || Height <= 0)
+        return RS_PDF_ERR_PAGE;
+    // Paper left transparent is the viewer's module's work.
+    if ((Flags & RS_PDF_RENDER_TRANSPARENT) != 0)
+        return RS_PDF_ERR_UNKNOWN;
+    const int32_t turns = ((Rotation % 4) + 4) % 4;
+    const bool turned = (QuarterTurns(*p) + turns) % 2 == 1;
+    const double w = turned ? p->getCropHeight() : p->getCropWidth();
+    const double h = turned ? p->getCropWidth() : p->getCropHeight();
+    if (w <= 0 || h <= 0)
+        return RS_PDF_ERR_PAGE;
+    if (Doc->Bounds.OverBudget(Index,
+                               [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
+        return RS_PDF_RENDER_OVER_BUDGET;
+    EnsureGlobalParams();
+    const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
+    const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
+    const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
+    // Within the time the viewer's module allows the same pixels.
+    pdfbounds::TRenderDeadline deadline(drawn);
+    // The paper in the drawing's byte order.
+    const auto r = static_cast<uint8_t>(PaperColor >> 16), g = static_cast<uint8_t>(PaperColor >> 8),
+               b = static_cast<uint8_t>(PaperColor);
+    SplashColor paper;
+    paper[0] = Mode == splashModeRGB8 ? r : b;
+    paper[1] = g;
+    paper[2] = Mode == splashModeRGB8 ? b : r;
+    Out = std::make_unique<SplashOutputDev>(Mode, RowPad, false, paper, true);
+    Out->setFontAntialias(true);
+    Out->setVectorAntialias(true);
+    Out->setFreeTypeHinting(false, false);
+    Out->startDoc(Doc->Doc.get());
+    const bool whole = Resolution > 0;
+    Doc->Doc->displayPageSlice(Out.get(), Index + 1, xres, yres, turns * 90, false, true, false,
+                               whole ? -1 : X, whole ? -1 : Y, whole ? -1 : Width, whole ? -1 : Height,
+                               RenderDeadlinePassed, &deadline,
+                               (Flags & RS_PDF_RENDER_ANNOT) != 0 ? nullptr : OnlyFormFields, nullptr);
+    if (deadline.Passed() || !Out->getBitmap())
+        return RS_PDF_ERR_UNKNOWN;
+    return 0;
+}
+
 // Renders page Index into Width x Height pixels: at Resolution when above 0 (the whole page,
 // cut or padded with the paper), else the slice at (X, Y) of the page stretched to FullWidth x
 // FullHeight. The engine draws rows of 3 bytes (B, G, R), copied once into the caller's rows.
@@ -272,50 +326,60 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
                         int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
                         int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
     try {
-        ::Page* p = PageOf(Doc, Index);
-        if (!p || FullWidth <= 0 || FullHeight <= 0 || Width <= 0 || Height <= 0 || !BGRA)
+        if (!BGRA)
             return RS_PDF_ERR_PAGE;
-        // Paper left transparent is the viewer's module's work.
-        if ((Flags & RS_PDF_RENDER_TRANSPARENT) != 0)
-            return RS_PDF_ERR_UNKNOWN;
-        const int32_t turns = ((Rotation % 4) + 4) % 4;
-        const bool turned = (QuarterTurns(*p) + turns) % 2 == 1;
-        const double w = turned ? p->getCropHeight() : p->getCropWidth();
-        const double h = turned ? p->getCropWidth() : p->getCropHeight();
-        if (w <= 0 || h <= 0)
-            return RS_PDF_ERR_PAGE;
-        if (Doc->Bounds.OverBudget(Index,
-                                   [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
-            return RS_PDF_RENDER_OVER_BUDGET;
-        EnsureGlobalParams();
-        const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
-        const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
-        const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
-        // Within the time the viewer's module allows the same pixels.
-        pdfbounds::TRenderDeadline deadline(drawn);
-        // The paper in the drawing's byte order.
-        SplashColor paper;
-        paper[0] = static_cast<uint8_t>(PaperColor);
-        paper[1] = static_cast<uint8_t>(PaperColor >> 8);
-        paper[2] = static_cast<uint8_t>(PaperColor >> 16);
-        SplashOutputDev out(splashModeBGR8, 4, false, paper, true);
-        out.setFontAntialias(true);
-        out.setVectorAntialias(true);
-        out.setFreeTypeHinting(false, false);
-        out.startDoc(Doc->Doc.get());
-        // At a resolution the whole page is drawn, as the engine's own tools draw it, then cut
-        // or padded.
-        const bool whole = Resolution > 0;
-        Doc->Doc->displayPageSlice(&out, Index + 1, xres, yres, turns * 90, false, true, false,
-                                   whole ? -1 : X, whole ? -1 : Y, whole ? -1 : Width, whole ? -1 : Height,
-                                   RenderDeadlinePassed, &deadline,
-                                   (Flags & RS_PDF_RENDER_ANNOT) != 0 ? nullptr : OnlyFormFields, nullptr);
-        SplashBitmap* drawnRows = out.getBitmap();
-        if (deadline.Passed() || !drawnRows)
-            return RS_PDF_ERR_UNKNOWN;
+        std::unique_ptr<SplashOutputDev> out;
+        if (const int32_t err = DrawPage(Doc, Index, FullWidth, FullHeight, X, Y, Width, Height, Resolution,
+                                         Rotation, Flags, PaperColor, splashModeBGR8, 4, out))
+            return err;
+        SplashBitmap* drawnRows = out->getBitmap();
         const int32_t bpp = (Flags & RS_PDF_RENDER_BGR24) != 0 ? 3 : 4;
         pdfbounds::CopyDrawnRows(drawnRows->getDataPtr(), drawnRows->getRowSize(), 3, drawnRows->getWidth(),
                                  drawnRows->getHeight(), BGRA, Stride, bpp, Width, Height, PaperColor);
+        return 0;
+    } catch (...) {
+        return RS_PDF_ERR_UNKNOWN;
+    }
+}
+
+// The page at Resolution, its rows handed to Proc from the engine's drawing: rows of R, G, B
+// without padding, so a page as wide as the drawing goes out as one block. Rows past the
+// drawing's width or height are made on the paper, one at a time.
+int32_t RenderPageRows(RsPdfDoc* Doc, int32_t Index, int32_t Width, int32_t Height, double Resolution,
+                       int32_t Rotation, int32_t Flags, uint32_t PaperColor, TRsPdfRowsProc Proc,
+                       void* Context) {
+    try {
+        if (!Proc || Resolution <= 0)
+            return RS_PDF_ERR_PAGE;
+        std::unique_ptr<SplashOutputDev> out;
+        if (const int32_t err = DrawPage(Doc, Index, Width, Height, 0, 0, Width, Height, Resolution, Rotation,
+                                         Flags & ~RS_PDF_RENDER_BGR24, PaperColor, splashModeRGB8, 1, out))
+            return err;
+        SplashBitmap* drawn = out->getBitmap();
+        const int32_t dw = drawn->getWidth(), dh = drawn->getHeight();
+        const ptrdiff_t stride = drawn->getRowSize();
+        uint8_t* data = drawn->getDataPtr();
+        // The rows that lie whole in the drawing.
+        const int32_t whole = dw >= Width ? std::min(dh, Height) : 0;
+        if (whole > 0)
+            if (const int32_t r = Proc(Context, data, stride, whole))
+                return r;
+        if (whole == Height)
+            return 0;
+        std::unique_ptr<uint8_t[]> row(new uint8_t[static_cast<size_t>(Width) * 3]);
+        const int32_t n = std::min(Width, dw);
+        for (int32_t y = whole; y < Height; ++y) {
+            const int32_t from = y < dh ? n : 0;
+            if (from > 0)
+                std::memcpy(row.get(), data + y * stride, static_cast<size_t>(from) * 3);
+            for (int32_t x = from; x < Width; ++x) {
+                row[x * 3] = static_cast<uint8_t>(PaperColor >> 16);
+                row[x * 3 + 1] = static_cast<uint8_t>(PaperColor >> 8);
+                row[x * 3 + 2] = static_cast<uint8_t>(PaperColor);
+            }
+            if (const int32_t r = Proc(Context, row.get(), Width * 3, 1))
+                return r;
+        }
         return 0;
     } catch (...) {
         return RS_PDF_ERR_UNKNOWN;
@@ -488,6 +552,8 @@ const TRsPdfTable kTable = {sizeof(TRsPdfTable),
                             NoFileContent,
                             SetPixelBudget};
 
+const TRsPdfPageRows kRows = {sizeof(TRsPdfPageRows), RenderPageRows};
+
 } // namespace
 } // namespace rs
 
@@ -495,4 +561,8 @@ const TRsPdfTable kTable = {sizeof(TRsPdfTable),
 // the call is defined (clang's UBSan stops a program calling it through another).
 extern "C" __attribute__((visibility("default"))) const void* RsPdfPageTable() {
     return &rs::kTable;
+}
+
+extern "C" __attribute__((visibility("default"))) const void* RsPdfPageRows() {
+    return &rs::kRows;
 }

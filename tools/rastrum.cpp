@@ -494,6 +494,20 @@ int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32
 // Through the component's conversion: rows from reader to writer where the formats allow.
 // Page (from 1; 0: none asked) picks one page of a multi-page input; without it every page
 // goes into an output format that holds several, and page 1 into one that does not.
+// "IN: no page N: the file has C pages".
+int NoPage(const std::string& Input, int32_t Page, int32_t Pages) {
+    std::fprintf(stderr, "%s: no page %d: the file has %d page%s\n", Input.c_str(), Page, Pages,
+                 Pages == 1 ? "" : "s");
+    return 1;
+}
+
+void PageOneWarning(const std::string& Input, int32_t Pages, const std::string& Output) {
+    std::fprintf(stderr,
+                 "rastrum: warning: %s has %d pages and %s holds one image: page 1 written "
+                 "(--page N writes page N)\n",
+                 Input.c_str(), Pages, Output.c_str());
+}
+
 int ConvertCommand(const std::string& Input, const std::string& Output, int32_t Page) {
     const int32_t inCode = InputFormat(Input);
     if (inCode == 0)
@@ -501,24 +515,22 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     const int32_t outCode = OutputFormat(Output);
     if (outCode == 0)
         return 1;
-    const int32_t pages = PageCount(Input, inCode);
-    if (Page > pages) {
-        std::fprintf(stderr, "%s: no page %d: the file has %d page%s\n", Input.c_str(), Page, pages,
-                     pages == 1 ? "" : "s");
-        return 1;
-    }
-    if (pages > 1 || Page > 1 || outCode == ft::PDF) {
+    const TRSFormatDescriptor* out = FormatRecord(outCode);
+    const bool manyOut = out != nullptr && out->MultiImageWrite && FindIOCodec(outCode).Frames.OpenWriter;
+    // One page of a PDF document into an image file goes the conversion's way below (the
+    // engine's rows straight into the writer), the document read once: its page count comes
+    // with the page.
+    const bool pdfPage = inCode == ft::PDF && outCode != ft::PDF && (Page > 0 || !manyOut);
+    const int32_t pages = pdfPage ? 0 : PageCount(Input, inCode);
+    if (!pdfPage && Page > pages)
+        return NoPage(Input, Page, pages);
+    if (!pdfPage && (pages > 1 || Page > 1 || outCode == ft::PDF)) {
         TRSBitmap image;
         const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
-        const TRSFormatDescriptor* out = FormatRecord(outCode);
-        if (Page == 0 && pages > 1 && out != nullptr && out->MultiImageWrite &&
-            FindIOCodec(outCode).Frames.OpenWriter)
+        if (Page == 0 && pages > 1 && manyOut)
             return WritePages(*io, image, Input, inCode, pages, Output, outCode);
         if (Page == 0 && pages > 1)
-            std::fprintf(stderr,
-                         "rastrum: warning: %s has %d pages and %s holds one image: page 1 written "
-                         "(--page N writes page N)\n",
-                         Input.c_str(), pages, Output.c_str());
+            PageOneWarning(Input, pages, Output);
         if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))
             return 1;
         if (outCode == ft::PDF)
@@ -527,6 +539,9 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     }
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    const int32_t index = Page > 0 ? Page - 1 : 0;
+    if (pdfPage)
+        io->Params().SetImageIndex(index);
     ClearPixelBudgetRefusal();
     TRastrumIO::TConvertResult r;
     try {
@@ -536,12 +551,18 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
         std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
         return 1;
     }
+    const int32_t count = pdfPage ? io->Params().ImageCount() : pages;
     switch (r) {
     case TRastrumIO::TConvertResult::crDone:
+        if (Page == 0 && count > 1)
+            PageOneWarning(Input, count, Output);
         WarnIfShort(Input);
         return 0;
     case TRastrumIO::TConvertResult::crReadFailed:
-        ReadFailure(Input, inCode);
+        if (pdfPage && count > 0 && index >= count)
+            return NoPage(Input, Page, count);
+        ReadFailure(Input, inCode,
+                    count > 1 ? "page " + std::to_string(index + 1) : std::string("the image"));
         return 1;
     case TRastrumIO::TConvertResult::crWriteFailed:
         break;

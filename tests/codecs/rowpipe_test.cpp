@@ -385,6 +385,22 @@ TEST_F(RowPipeTest, WritesBehindTheWriterOrNotTheSameBytesAndTheSameFailure) {
             EXPECT_TRUE(ReadFileBytes(dir.File(out)) == ReadFileBytes(dir.File(std::string("whole_") + out)))
                 << out;
         }
+        // Every row handed in one piece (a page drawn whole), larger than a buffer of the writes
+        // behind: it goes out from where it lies, the same bytes.
+        const std::string pixmap = ReadFileBytes(dir.File("in.ppm"));
+        std::vector<uint8_t> pixels(pixmap.end() - 1021 * 1031 * 3, pixmap.end());
+        const auto atOnce = [&pixels](TRSRowSink& Sink) {
+            std::vector<uint8_t*> rows(1031);
+            for (size_t y = 0; y < rows.size(); ++y)
+                rows[y] = pixels.data() + y * 1021 * 3;
+            return Sink.Put(rows.data(), 1031);
+        };
+        const auto saveAtOnce = [&](const std::string& Name) {
+            TIOParams p;
+            return SaveRowsToFile(dir.File(Name), ft::PXM, 1021, 1031, TRSPixelFormat::rs24RGB, p, atOnce);
+        };
+        ASSERT_EQ(saveAtOnce("once.ppm"), TRSRowReadResult::rrrDone);
+        EXPECT_TRUE(ReadFileBytes(dir.File("once.ppm")) == ReadFileBytes(dir.File("out.ppm")));
         // A file size limit of 512 KiB for the process stands for a full disk: the write
         // past it fails (EFBIG, its signal ignored), and no file is left.
         struct rlimit old {};
@@ -401,11 +417,14 @@ TEST_F(RowPipeTest, WritesBehindTheWriterOrNotTheSameBytesAndTheSameFailure) {
         bool writerFailed = false;
         const TRSRowReadResult r = PipeImageFile(dir.File("in.ppm"), ft::PXM, dir.File("full.ppm"), ft::PXM,
                                                  io->Params(), nullptr, &writerFailed);
+        const TRSRowReadResult once = saveAtOnce("fullonce.ppm");
         ::setrlimit(RLIMIT_FSIZE, &old);
         ::sigaction(SIGXFSZ, &before, nullptr);
         EXPECT_EQ(r, TRSRowReadResult::rrrFailed);
         EXPECT_TRUE(writerFailed);
         EXPECT_EQ(dir.Entries().count("full.ppm"), 0u);
+        EXPECT_EQ(once, TRSRowReadResult::rrrFailed);
+        EXPECT_EQ(dir.Entries().count("fullonce.ppm"), 0u);
     }
     s->SetImageProcMaxThreads(threads);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "rastrumio.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
+#include "rspdfrender.h"
+#include "rspdfwrite_register.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 namespace pdf_page_module_test {
 
@@ -229,6 +233,219 @@ TEST_F(PdfPageModule, APagesOnlyProgramDrawsWithoutTheEngineModule) {
         ASSERT_EQ(
             std::memcmp(viaPages.GetScanLine(y), viaEngine.GetScanLine(y), size_t(viaPages.Width()) * 3), 0)
             << "row " << y;
+}
+
+// A page handed as rows (the engine's own drawing, R, G, B) is the page drawn into a buffer
+// (B, G, R), byte for byte: at 72 and 150 dots an inch, turned, on a coloured paper, without
+// annotations, and into more or fewer pixels than the engine draws (padded with the paper,
+// or cut). A caller that stops the rows gets no row after, and its answer back.
+TEST_F(PdfPageModule, HandsADrawnPagesRowsAsTheyAreDrawnIntoABuffer) {
+    const TRsPdfPageRows* rows = PdfPageRowsEngine(PdfPageEngine());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(PdfPageRowsEngine(PdfEngine()), nullptr) << "the viewer's module hands no rows";
+    struct TDocCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    };
+    const std::vector<TDocCase> docs = {
+        {"gs_3pages.pdf", ReadBytes(PdfFixture("gs_3pages.pdf"))},
+        {"turned page with an annotation", TurnedPageWithAnnotation()},
+    };
+    struct TDrawCase {
+        const char* Name;
+        double Dpi;
+        int32_t MoreWidth, MoreHeight, Turns, Flags;
+        uint32_t Paper;
+    };
+    const TDrawCase draws[] = {
+        {"72 dpi", 72, 0, 0, 0, RS_PDF_RENDER_ANNOT, 0xFFFFFFFF},
+        {"150 dpi, turned once, coloured paper", 150, 0, 0, 1, RS_PDF_RENDER_ANNOT, 0xFFCC6633},
+        {"100 dpi, no annotations", 100, 0, 0, 0, 0, 0xFFFFFFFF},
+        {"padded on the right and below", 72, 7, 3, 0, RS_PDF_RENDER_ANNOT, 0xFF3366CC},
+        {"cut on the right, padded below", 72, -9, 2, 2, RS_PDF_RENDER_ANNOT, 0xFF3366CC},
+        {"cut on both sides", 96, -4, -6, 0, RS_PDF_RENDER_ANNOT, 0xFFFFFFFF},
+    };
+    struct TRows {
+        explicit TRows(int32_t W, int32_t Stop = -1) : Width(W), StopAfter(Stop) {}
+        int32_t Width;
+        int32_t StopAfter; // rows taken before answering to stop (-1: never)
+        std::vector<uint8_t> Bytes;
+        int32_t Count = 0;
+    };
+    const auto take = [](void* Context, uint8_t* First, ptrdiff_t Stride, int32_t Count) -> int32_t {
+        auto& r = *static_cast<TRows*>(Context);
+        for (int32_t i = 0; i < Count; ++i, ++r.Count) {
+            if (r.Count == r.StopAfter)
+                return 42;
+            const uint8_t* row = First + i * Stride;
+            r.Bytes.insert(r.Bytes.end(), row, row + static_cast<ptrdiff_t>(r.Width) * 3);
+        }
+        return 0;
+    };
+    for (const TDocCase& c : docs) {
+        SCOPED_TRACE(c.Name);
+        TOpened light{&PdfPageEngine()};
+        int32_t err = 0;
+        light.Doc = light.Engine->Open(c.Bytes.data(), c.Bytes.size(), "", &err);
+        ASSERT_NE(light.Doc, nullptr) << err;
+        for (int32_t page = 0; page < std::min(light.Engine->PageCount(light.Doc), 2); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            double pw = 0, ph = 0;
+            int32_t rot = 0, tr = 0;
+            ASSERT_EQ(light.Engine->PageInfo(light.Doc, page, &pw, &ph, &rot, &tr), 0);
+            for (const TDrawCase& d : draws) {
+                SCOPED_TRACE(d.Name);
+                const bool turned = d.Turns % 2 == 1;
+                const int32_t w = static_cast<int32_t>((turned ? ph : pw) * d.Dpi / 72 + 0.5) + d.MoreWidth;
+                const int32_t h = static_cast<int32_t>((turned ? pw : ph) * d.Dpi / 72 + 0.5) + d.MoreHeight;
+                const TDrawing buffer =
+                    Draw(light, page, w, h, d.Dpi, d.Turns, d.Flags | RS_PDF_RENDER_BGR24, d.Paper);
+                ASSERT_EQ(buffer.Code, 0);
+                // The buffer's rows (B, G, R, 5 bytes of padding) as R, G, B without padding.
+                std::vector<uint8_t> want;
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        const uint8_t* px = buffer.Rows.data() + (static_cast<size_t>(w) * 3 + 5) * y + x * 3;
+                        want.insert(want.end(), {px[2], px[1], px[0]});
+                    }
+                TRows got(w);
+                ASSERT_EQ(
+                    rows->RenderPageRows(light.Doc, page, w, h, d.Dpi, d.Turns, d.Flags, d.Paper, take, &got),
+                    0);
+                EXPECT_EQ(got.Count, h);
+                EXPECT_TRUE(got.Bytes == want);
+            }
+            TRows stopped(100, 5);
+            EXPECT_EQ(rows->RenderPageRows(light.Doc, page, 100, 120, 72, 0, RS_PDF_RENDER_ANNOT, 0xFFFFFFFF,
+                                           take, &stopped),
+                      42);
+            EXPECT_EQ(stopped.Count, 5);
+            EXPECT_EQ(stopped.Bytes.size(), 5u * 300);
+        }
+        // What the module cannot hand: a page it does not have, paper left transparent, no
+        // resolution.
+        TRows none(10);
+        EXPECT_EQ(rows->RenderPageRows(light.Doc, 7, 10, 10, 72, 0, 0, 0xFFFFFFFF, take, &none),
+                  RS_PDF_ERR_PAGE);
+        EXPECT_NE(rows->RenderPageRows(light.Doc, 0, 10, 10, 72, 0, RS_PDF_RENDER_TRANSPARENT, 0xFFFFFFFF,
+                                       take, &none),
+                  0);
+        EXPECT_NE(rows->RenderPageRows(light.Doc, 0, 10, 10, 0, 0, 0, 0xFFFFFFFF, take, &none), 0);
+        EXPECT_EQ(none.Count, 0);
+    }
+}
+
+// The component's conversion of a PDF page into an image file in a program registered for
+// pages only: the page module's rows go straight into the writer (the component's bitmap stays
+// empty), and the file is the one a load and a save of the page write, for every page and
+// for each writer of rows; the parameters are those of the load. The viewer's module, and a
+// page fitted to a load size, go the whole-image way with the same result; a page the document
+// does not have fails with nothing written; what the caller's rows raise passes on.
+TEST_F(PdfPageModule, APageConvertsRowByRowIntoTheFileALoadAndASaveWrite) {
+    // The PDF format's record: its reader of rows and its load of a page.
+    RegisterPDFWriteUnit();
+    TempDir dir;
+    const std::string doc = dir.File("doc.pdf");
+    {
+        const std::vector<uint8_t> three = ReadBytes(PdfFixture("gs_3pages.pdf"));
+        WriteAll(doc, three);
+        WriteAll(dir.File("turned.pdf"), TurnedPageWithAnnotation());
+    }
+    // Through a load and a save of the whole page.
+    const auto loadAndSave = [&](const std::string& In, int32_t Index, const std::string& Out, int32_t Code,
+                                 TIOParams& Params) {
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        io->Params().SetImageIndex(Index);
+        if (!io->LoadFromFile(In, ft::PDF))
+            return false;
+        io->SaveToFile(Out, Code);
+        Params.Assign(io->Params());
+        return !io->Aborting();
+    };
+    struct TCase {
+        const char* In;
+        int32_t Index;
+        const char* Out;
+        int32_t Code;
+    };
+    const TCase cases[] = {
+        {"doc.pdf", 0, "p1.ppm", ft::PXM},   {"doc.pdf", 1, "p2.ppm", ft::PXM},
+        {"doc.pdf", 2, "p3.png", ft::PNG},   {"doc.pdf", 1, "p2.jpg", ft::JPEG},
+        {"turned.pdf", 0, "t.ppm", ft::PXM},
+    };
+    for (const bool pagesOnly : {true, false}) {
+        SCOPED_TRACE(pagesOnly ? "page module" : "viewer's module");
+        ResetPdfiumImportsForTesting();
+        if (pagesOnly)
+            RegisterPdfPageEngine();
+        else
+            RegisterPdfEngine();
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Out);
+            TIOParams loaded;
+            ASSERT_TRUE(loadAndSave(dir.File(c.In), c.Index, dir.File(std::string("whole-") + c.Out), c.Code,
+                                    loaded));
+            TRSBitmap b;
+            auto io = TRastrumIO::CreateFromBitmap(&b);
+            io->Params().SetImageIndex(c.Index);
+            ASSERT_EQ(io->ConvertFile(dir.File(c.In), ft::PDF, dir.File(c.Out), c.Code),
+                      TRastrumIO::TConvertResult::crDone);
+            EXPECT_EQ(b.IsEmpty(), pagesOnly) << "rows straight to the writer with the page module only";
+            EXPECT_TRUE(ReadAll(dir.File(c.Out)) == ReadAll(dir.File(std::string("whole-") + c.Out)));
+            EXPECT_EQ(io->Params().Width(), loaded.Width());
+            EXPECT_EQ(io->Params().Height(), loaded.Height());
+            EXPECT_EQ(io->Params().DpiX(), loaded.DpiX());
+            EXPECT_EQ(io->Params().ImageCount(), loaded.ImageCount());
+            EXPECT_EQ(io->Params().OriginalWidth(), loaded.OriginalWidth());
+            EXPECT_EQ(io->Params().PDF_Title(), loaded.PDF_Title());
+        }
+    }
+    ResetPdfiumImportsForTesting();
+    RegisterPdfPageEngine();
+    // Fitted to a load size: the bitmap is filled, as a load fills it.
+    {
+        TIOParams loaded;
+        TRSBitmap whole;
+        auto wio = TRastrumIO::CreateFromBitmap(&whole);
+        wio->Params().SetLoadToWidth(100);
+        wio->Params().SetLoadToHeight(100);
+        ASSERT_TRUE(wio->LoadFromFile(doc, ft::PDF));
+        wio->SaveToFile(dir.File("whole-fit.ppm"), ft::PXM);
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        io->Params().SetLoadToWidth(100);
+        io->Params().SetLoadToHeight(100);
+        ASSERT_EQ(io->ConvertFile(doc, ft::PDF, dir.File("fit.ppm"), ft::PXM),
+                  TRastrumIO::TConvertResult::crDone);
+        EXPECT_FALSE(b.IsEmpty());
+        EXPECT_TRUE(ReadAll(dir.File("fit.ppm")) == ReadAll(dir.File("whole-fit.ppm")));
+    }
+    // Page 4 of 3: a failed read, nothing written, the count on record.
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    io->Params().SetImageIndex(3);
+    EXPECT_EQ(io->ConvertFile(doc, ft::PDF, dir.File("p4.ppm"), ft::PXM),
+              TRastrumIO::TConvertResult::crReadFailed);
+    EXPECT_EQ(dir.Entries().count("p4.ppm"), 0u);
+    // The document's rows through TPdfPage: what the caller raises comes back out of the module.
+    TPdfDocument pages(TPdfDocument::TPageImagesOnly{});
+    pages.LoadFromFile(doc, "", TPdfDocumentLoadOption::dloMemory);
+    ASSERT_TRUE(pages.CanDrawRows());
+    EXPECT_THROW(
+        pages.Pages(0).DrawRows(50, 60, TPdfPageRotation::prNormal, 0, 0xFFFFFFFF, 72,
+                                [](uint8_t*, ptrdiff_t, int32_t) -> bool { throw std::runtime_error("x"); }),
+        std::runtime_error);
+    int32_t taken = 0;
+    EXPECT_TRUE(pages.Pages(0).DrawRows(50, 60, TPdfPageRotation::prNormal, 0, 0xFFFFFFFF, 72,
+                                        [&taken](uint8_t*, ptrdiff_t, int32_t Count) {
+                                            taken += Count;
+                                            return true;
+                                        }));
+    EXPECT_EQ(taken, 60);
+    EXPECT_FALSE(pages.Pages(0).DrawRows(50, 60, TPdfPageRotation::prNormal, 0, 0xFFFFFFFF, 0,
+                                         [](uint8_t*, ptrdiff_t, int32_t) { return true; }))
+        << "rows are drawn at a resolution only";
 }
 
 } // namespace pdf_page_module_test

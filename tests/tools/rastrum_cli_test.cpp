@@ -550,8 +550,9 @@ TEST_F(RastrumCli, DpiDrawsPdfPagesAtTheResolutionAsked) {
 
 // A PDF page is drawn by the light page module: the converter maps poppler's core and the
 // libraries it needs, never the viewer's module with its Qt binding and qpdf (whose binding at load
-// cost a small conversion twice poppler's own pdftoppm). The dynamic loader names every file it
-// maps (LD_DEBUG=files).
+// cost a small conversion twice poppler's own pdftoppm), nor the camera-raw decoder, which the
+// detection of the input's format once asked before it looked for the PDF signature. The dynamic
+// loader names every file it maps (LD_DEBUG=files).
 TEST_F(RastrumCli, APdfPageIsDrawnWithoutTheViewersLibraries) {
     const std::string log = File("ld");
     ASSERT_EQ(RunTool({"env", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log, RS_RASTRUM_PATH, "convert",
@@ -564,7 +565,7 @@ TEST_F(RastrumCli, APdfPageIsDrawnWithoutTheViewersLibraries) {
     // Our modules are opened through their file descriptors (the trust check reads what it
     // opens): the engine's libraries name them.
     ASSERT_NE(mapped.find("libpoppler.so"), std::string::npos) << mapped;
-    for (const char* lib : {"libpoppler-qt6", "libQt6", "libqpdf", "libgnutls"})
+    for (const char* lib : {"libpoppler-qt6", "libQt6", "libqpdf", "libgnutls", "libraw"})
         EXPECT_EQ(mapped.find(lib), std::string::npos) << lib;
     EXPECT_NE(Run({"load", File("page.ppm")}).FirstLine().find(": 612 x 792, "), std::string::npos);
 }
