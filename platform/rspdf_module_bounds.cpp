@@ -1,8 +1,12 @@
 // What a PDF module reads of a document before the renderer meets it: the scan of content
-// streams for the images written inline (see rspdf_module_bounds_p.h).
+// streams for the images written inline, and the images a document's bytes declare as they
+// stand (see rspdf_module_bounds_p.h).
 #include "rspdf_module_bounds_p.h"
 
+#include <zlib.h>
+
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace rs::pdfbounds {
@@ -18,7 +22,171 @@ bool IsDelimiter(uint8_t c) {
            c == '/' || c == '%';
 }
 
+bool IsRegular(uint8_t c) {
+    return !IsSpace(c) && !IsDelimiter(c);
+}
+
+// A number token as a real; false for anything else.
+bool NumberOf(std::string_view Token, double& Value) {
+    const auto r = std::from_chars(Token.data(), Token.data() + Token.size(), Value);
+    return r.ec == std::errc() && r.ptr == Token.data() + Token.size();
+}
+
+// The largest width x height the dictionaries of Text declare (their own /Width and /Height),
+// strings, hexadecimal strings and comments passed over; a dictionary Text leaves open counts
+// as it stands.
+double DictionaryImages(std::string_view Text) {
+    struct TSides {
+        double W = -1, H = -1;
+    };
+    std::vector<TSides> levels;
+    double largest = 0;
+    double* pending = nullptr; // the side whose number comes next
+    const auto close = [&] {
+        const TSides s = levels.back();
+        levels.pop_back();
+        if (s.W > 0 && s.H > 0)
+            largest = std::max(largest, s.W * s.H);
+    };
+    const size_t n = Text.size();
+    size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<uint8_t>(Text[i]);
+        if (c == '(') {
+            int32_t depth = 1;
+            for (++i; i < n && depth > 0; ++i) {
+                if (Text[i] == '\\')
+                    ++i;
+                else if (Text[i] == '(')
+                    ++depth;
+                else if (Text[i] == ')')
+                    --depth;
+            }
+            pending = nullptr;
+        } else if (c == '%') {
+            while (i < n && Text[i] != '\n' && Text[i] != '\r')
+                ++i;
+        } else if (c == '<' || c == '>') {
+            const bool twice = i + 1 < n && Text[i + 1] == static_cast<char>(c);
+            if (c == '<' && twice)
+                levels.push_back({});
+            else if (c == '>' && twice && !levels.empty())
+                close();
+            else if (c == '<')
+                i = std::min(Text.find('>', i), n - 1); // a hexadecimal string
+            i += twice ? 2 : 1;
+            pending = nullptr;
+        } else if (!IsRegular(c) && c != '/') {
+            ++i;
+        } else {
+            size_t end = i + 1;
+            while (end < n && IsRegular(static_cast<uint8_t>(Text[end])))
+                ++end;
+            const std::string_view token = Text.substr(i, end - i);
+            double v = 0;
+            if (!levels.empty() && (token == "/Width" || token == "/Height"))
+                pending = token == "/Width" ? &levels.back().W : &levels.back().H;
+            else if (pending && NumberOf(token, v))
+                *pending = v, pending = nullptr;
+            else
+                pending = nullptr;
+            i = end;
+        }
+    }
+    while (!levels.empty())
+        close();
+    return largest;
+}
+
+// Whether Text names /Image (a stream of image data, which holds no content).
+bool NamesImage(std::string_view Text) {
+    for (size_t at = Text.find("/Image"); at != std::string_view::npos; at = Text.find("/Image", at + 1))
+        if (at + 6 >= Text.size() || !IsRegular(static_cast<uint8_t>(Text[at + 6])))
+            return true;
+    return false;
+}
+
+// Whether Data start as a zlib stream does.
+bool ZlibHeader(std::string_view Data) {
+    if (Data.size() < 2)
+        return false;
+    const auto a = static_cast<uint8_t>(Data[0]), b = static_cast<uint8_t>(Data[1]);
+    return (a & 0x0F) == 8 && ((a << 8) | b) % 31 == 0;
+}
+
+// Data inflated to Scan, as far as they decode.
+void Inflated(std::string_view Data, TInlineImageScan& Scan) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return;
+    struct TEnd {
+        z_stream& Z;
+        ~TEnd() { inflateEnd(&Z); }
+    } end{z};
+    std::vector<uint8_t> out(size_t{64} << 10);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
+    z.avail_in = static_cast<uInt>(std::min<size_t>(Data.size(), UINT32_MAX));
+    for (;;) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int r = inflate(&z, Z_NO_FLUSH);
+        const size_t got = out.size() - z.avail_out;
+        if (got > 0)
+            Scan.Write(out.data(), got);
+        if (r != Z_OK || got == 0)
+            return;
+    }
+}
+
 } // namespace
+
+double LargestImageInBytes(const uint8_t* Data, size_t Size) {
+    const std::string_view f(reinterpret_cast<const char*>(Data), Data ? Size : 0);
+    uint64_t budget = kMaxContentBytes;
+    double largest = 0;
+    // The keyword stream, not the end of one.
+    const auto nextStream = [&](size_t From) {
+        size_t at = f.find("stream", From);
+        while (at != std::string_view::npos && at >= 3 && f.compare(at - 3, 3, "end") == 0)
+            at = f.find("stream", at + 6);
+        return at;
+    };
+    try {
+        for (size_t at = 0; at < f.size();) {
+            const size_t s = nextStream(at);
+            const std::string_view text = f.substr(at, (s == std::string_view::npos ? f.size() : s) - at);
+            largest = std::max(largest, DictionaryImages(text));
+            if (s == std::string_view::npos)
+                break;
+            size_t begin = s + 6;
+            if (begin < f.size() && f[begin] == '\r')
+                ++begin;
+            if (begin < f.size() && f[begin] == '\n')
+                ++begin;
+            const size_t end = std::min(f.find("endstream", begin), f.size());
+            // The data of a stream whose dictionary (from its object's start) names /Image are
+            // no content: its sides were read above.
+            const size_t obj = text.rfind("obj");
+            if (!NamesImage(text.substr(obj == std::string_view::npos ? 0 : obj))) {
+                const std::string_view data = f.substr(begin, end - begin);
+                TInlineImageScan stored(budget);
+                stored.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+                stored.Finish();
+                largest = std::max(largest, stored.Largest());
+                if (ZlibHeader(data)) {
+                    TInlineImageScan decoded(budget);
+                    Inflated(data, decoded);
+                    decoded.Finish();
+                    largest = std::max(largest, decoded.Largest());
+                }
+            }
+            at = end + 9;
+        }
+    } catch (const TContentOver&) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return largest;
+}
 
 void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
     if (Len > fBudget) {

@@ -93,6 +93,16 @@ class TInlineImageScan {
     double fLargest = 0;
 };
 
+// The most pixels (width x height) any image declares in a document's bytes as they stand,
+// read without its objects: the images written inline in every stream's data (as stored, and
+// decoded when it is zlib data) and the /Width and /Height of every dictionary outside a
+// stream's data. For a reading of the objects other than the engine's own that finds the
+// document damaged, or cannot read it: the engine may read a damaged document otherwise (an
+// object one takes for a dictionary the other takes for a stream, objects found past a trailer
+// one gives up on), and any image the bytes hold may then be the page's. Past
+// kMaxContentBytes of stream data read, infinity (a document too large to check so).
+double LargestImageInBytes(const uint8_t* Data, size_t Size);
+
 namespace walk {
 
 // A node's kids when it is a node of the tree (an array of kids), else a null object (a page).
