@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -13,23 +14,38 @@ namespace rs::pdfbounds {
 
 namespace {
 
+// The byte classes of the syntax: 1 whitespace, 2 a delimiter, 0 a regular byte.
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> k{};
+    for (const int c : {0, 9, 10, 12, 13, 32})
+        k[static_cast<size_t>(c)] = 1;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        k[static_cast<uint8_t>(c)] = 2;
+    return k;
+}();
+
 bool IsSpace(uint8_t c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+    return kClasses[c] == 1;
 }
 
 bool IsDelimiter(uint8_t c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return kClasses[c] == 2;
 }
 
 bool IsRegular(uint8_t c) {
-    return !IsSpace(c) && !IsDelimiter(c);
+    return kClasses[c] == 0;
 }
 
-// A number token as a real; false for anything else.
+// The number a token starts with, as the engine reads it: its digits up to the first byte that
+// is none, the rest another token ("80000" followed by other bytes is 80000). False for a
+// token that starts with no number.
 bool NumberOf(std::string_view Token, double& Value) {
-    const auto r = std::from_chars(Token.data(), Token.data() + Token.size(), Value);
-    return r.ec == std::errc() && r.ptr == Token.data() + Token.size();
+    const char* at = Token.data();
+    const char* const end = at + Token.size();
+    if (at < end && *at == '+')
+        ++at;
+    const auto r = std::from_chars(at, end, Value, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr > at;
 }
 
 // The largest width x height the dictionaries of Text declare (their own /Width and /Height),
@@ -194,8 +210,39 @@ void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
         throw TContentOver();
     }
     fBudget -= Len;
-    for (size_t i = 0; i < Len; ++i)
-        Step(Data[i]);
+    const uint8_t* p = Data;
+    const uint8_t* const end = Data + Len;
+    while (p < end) {
+        if (fState != TState::Content) {
+            Step(*p++);
+            continue;
+        }
+        // The content outside strings, comments and images, most of a page: only a token of two
+        // bytes (BI), a string or a comment needs more than its byte's class.
+        uint8_t len = fContentTokenLen;
+        for (; p < end; ++p) {
+            const uint8_t c = *p;
+            const uint8_t k = kClasses[c];
+            if (k == 0) {
+                if (len < 2)
+                    fContentToken[len] = c;
+                len += len < 3 ? 1 : 0;
+            } else if (k == 1 && len != 2) {
+                len = 0;
+                fName = false;
+            } else {
+                fContentTokenLen = len;
+                Content(c);
+                len = 0;
+                if (fState != TState::Content) {
+                    ++p;
+                    break;
+                }
+            }
+        }
+        if (fState == TState::Content)
+            fContentTokenLen = len;
+    }
 }
 
 void TInlineImageScan::Step(uint8_t c) {
@@ -258,31 +305,32 @@ void TInlineImageScan::Step(uint8_t c) {
 }
 
 void TInlineImageScan::Content(uint8_t c) {
-    if (IsSpace(c) || IsDelimiter(c)) {
-        EndToken();
-        fName = c == '/'; // the next token is a name (/BI is no operator)
-        if (c == '(') {
-            fState = TState::String;
-            fDepth = 1;
-            fEscape = false;
-        } else if (c == '%') {
-            fState = TState::Comment;
-        }
+    if (kClasses[c] == 0) {
+        if (fContentTokenLen < 2)
+            fContentToken[fContentTokenLen] = c;
+        if (fContentTokenLen < 3)
+            ++fContentTokenLen;
         return;
     }
-    // A token longer than any keyword is no keyword.
-    if (fToken.size() < 8)
-        fToken.push_back(static_cast<char>(c));
-    else
-        fToken = "########";
+    EndToken();
+    fName = c == '/'; // the next token is a name (/BI is no operator)
+    if (c == '(') {
+        fState = TState::String;
+        fDepth = 1;
+        fEscape = false;
+    } else if (c == '%') {
+        fState = TState::Comment;
+    }
 }
 
 void TInlineImageScan::EndToken() {
-    if (fState == TState::Content && !fName && fToken == "BI") {
+    if (fState == TState::Content && !fName && fContentTokenLen == 2 && fContentToken[0] == 'B' &&
+        fContentToken[1] == 'I') {
         fState = TState::Dictionary;
         fDict.clear();
+        fToken.clear();
     }
-    fToken.clear();
+    fContentTokenLen = 0;
 }
 
 // The width and height the dictionary declares.
@@ -311,9 +359,7 @@ void TInlineImageScan::DictionaryRead() {
         if (!side)
             continue;
         double v = 0;
-        const std::string_view n = tokens[i + 1];
-        const auto r = std::from_chars(n.data(), n.data() + n.size(), v);
-        if (r.ec == std::errc() && r.ptr == n.data() + n.size())
+        if (NumberOf(tokens[i + 1], v))
             *side = v;
     }
     if (w > 0 && h > 0)

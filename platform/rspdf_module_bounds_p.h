@@ -83,7 +83,11 @@ class TInlineImageScan {
     static constexpr size_t kMaxDictionary = 4096;
     uint64_t& fBudget;
     TState fState = TState::Content;
-    std::string fToken;
+    // The content's token so far: its first two bytes and its length (3: longer than BI). The
+    // content is read byte by byte, most of a page's time in this scan, so no string grows.
+    uint8_t fContentToken[2] = {0, 0};
+    uint8_t fContentTokenLen = 0;
+    std::string fToken; // in an image's dictionary
     std::string fDict;
     int32_t fDepth = 0;
     bool fEscape = false;
@@ -456,16 +460,22 @@ template <class TObjects> class TPageImageBounds {
     std::map<int32_t, double> fLargest;
 };
 
-// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
-// for any page. A page whose content runs longer (millions of operators from a small
-// compressed stream) is stopped by the engine's abort check, which it asks every few
-// operators, and fails.
+// The time one rendering may take: two seconds for each 100 million pixels drawn, the budget
+// of every reader, and a second for any page (the engine reads the page's content and sets up
+// its fonts whatever the size drawn; a page of an ordinary document draws in a small part of
+// it). A page whose content runs longer (millions of operators from a small compressed stream)
+// is stopped by the engine's abort check, which it asks every few operators, and fails.
 class TRenderDeadline {
   public:
+    static constexpr double kSecondsPer100MP = 2.0;
+    static constexpr double kLeastSeconds = 1.0;
+
     explicit TRenderDeadline(double Pixels)
         : fAt(std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(std::max(3.0, 2.0 * Pixels / 1e8)))) {}
+                  std::chrono::duration<double>(Seconds(Pixels)))) {}
+    // The time allowed for drawing Pixels.
+    static double Seconds(double Pixels) { return std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8); }
     // The engine's abort check: true from the first call past the time on.
     bool Check() {
         if (!fPassed && std::chrono::steady_clock::now() > fAt)

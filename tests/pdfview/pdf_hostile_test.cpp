@@ -148,9 +148,9 @@ TEST_P(PdfHostilePages, HugePagesAreRefusedBeforeAnythingIsDrawn) {
 
 // A page whose content runs far longer than its pixels are worth: 60 MB of operators that save
 // and restore the graphics state, from a compressed stream of about 60 KB, on a page of 200 x
-// 200 points. The engine is stopped after its time (three seconds for a small page) and the
-// rendering fails with an engine error, where it ran to the end before; the load ends well
-// within the generous bound of a slow sanitizer machine.
+// 200 points. The engine is stopped after its time (two seconds for each 100 million pixels,
+// one for a small page) and the rendering fails with an engine error, where it ran to the end
+// before; the load ends well within the generous bound of a slow sanitizer machine.
 TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     std::string ops;
     ops.reserve(size_t{60} << 20);
@@ -295,6 +295,13 @@ TEST_P(PdfHostilePages, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
     const std::string glyphText = "BT /T 200 Tf 0 0 Td (a) Tj ET";
     const std::vector<TCase> cases = {
         {"inline in the page", "q 200 0 0 200 0 0 cm " + huge + " Q", {}, "", true},
+        // The engine reads a number up to its first byte that is none, the rest another token.
+        {"inline, its sides run into other bytes",
+         "q 200 0 0 200 0 0 cm BI /IM true /W 20000\xff\xff /H 20000\x87 /D [1 0] /F /Fl ID\n" + bits +
+             "\nEI Q",
+         {},
+         "",
+         true},
         {"inline in a form, long keys",
          "/X Do",
          {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
