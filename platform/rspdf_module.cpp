@@ -102,6 +102,8 @@ class TQpdfObjects {
     // of 100,000 pages read and kept cost 20 times the document's size).
     void Release(const THandle& H) { fQ->replaceObject(H.getObjGen(), QPDFObjectHandle::newNull()); }
     static THandle Null() { return QPDFObjectHandle::newNull(); }
+    // Whether qpdf found the document damaged so far (it reads objects as they are asked for).
+    bool Damaged() const { return fQ->anyWarnings(); }
 
   private:
     // The decoded bytes of a stream handed to the scan.
@@ -129,6 +131,12 @@ struct RsPdfDoc {
     // The images the pages declare against the pixel budget, read with qpdf at the first
     // rendering.
     rs::pdfbounds::TPageImageBounds<rs::TQpdfObjects> Bounds;
+    // That reading, once made (Bounds owns it).
+    const rs::TQpdfObjects* Reading = nullptr;
+    // Whether qpdf found the document damaged, or could not read it, at the opening.
+    bool Damaged = false;
+    // The most pixels an image declares in the document's bytes as they stand (-1: not read).
+    double LargestInBytes = -1;
 };
 
 namespace rs {
@@ -214,7 +222,9 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
                 return nullptr;
             }
             qpdfRead = true;
+            d->Damaged = objects.Damaged();
         } catch (const std::exception& e) {
+            d->Damaged = true;
             qpdfError = QpdfError(e);
             d->Bounds.Order.clear(); // a walk cut short: pages are found through the tree
         }
@@ -296,6 +306,26 @@ void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
         Doc->Bounds.PixelBudget = Pixels;
 }
 
+// Whether page Index draws an image past the pixel budget. The images the page declares are
+// read with qpdf; where qpdf finds the document damaged, or cannot read it, the engine may read
+// it otherwise (an object qpdf takes for a dictionary the engine takes for a glyph's stream,
+// objects the engine finds past a trailer qpdf gives up on), and every image the bytes declare
+// counts as well.
+bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
+    if (Doc->Bounds.OverBudget(Index, [Doc] {
+            auto reading =
+                std::make_unique<TQpdfObjects>(OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str()));
+            Doc->Reading = reading.get();
+            return reading;
+        }))
+        return true;
+    if (!Doc->Damaged && !(Doc->Reading && Doc->Reading->Damaged()))
+        return false;
+    if (Doc->LargestInBytes < 0)
+        Doc->LargestInBytes = pdfbounds::LargestImageInBytes(Doc->Data, static_cast<size_t>(Doc->Size));
+    return Doc->LargestInBytes > static_cast<double>(Doc->Bounds.PixelBudget);
+}
+
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
 // page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
 // FullHeight; within the time TRenderDeadline gives the pixels drawn, else RS_PDF_ERR_UNKNOWN.
@@ -312,11 +342,9 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         const double h = turned ? s.width() : s.height();
         if (w <= 0 || h <= 0)
             return RS_PDF_ERR_PAGE;
-        // The images the page declares, read with qpdf (a document qpdf cannot read is drawn as
-        // it stands; a page its tree does not lead to is checked against every image of the file).
-        if (Doc->Bounds.OverBudget(Index, [Doc] {
-                return std::make_unique<TQpdfObjects>(OpenQpdf(Doc->Data, Doc->Size, Doc->Password.c_str()));
-            }))
+        // The images the page declares (a page its tree does not lead to is checked against
+        // every image of the file).
+        if (PageOverBudget(Doc, Index))
             return RS_PDF_RENDER_OVER_BUDGET;
         Poppler::Document& d = *Doc->Doc;
         d.setRenderHint(Poppler::Document::IgnorePaperColor, (Flags & RS_PDF_RENDER_TRANSPARENT) != 0);
@@ -373,6 +401,10 @@ int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Contex
         auto p = PageOf(Doc, Index);
         if (!p)
             return RS_PDF_ERR_PAGE;
+        // The engine reads the text with the page's whole content, and passes over each image
+        // by reading every byte its size declares: an 80000 x 80000 mask of a few bytes cost 15 s.
+        if (PageOverBudget(Doc, Index))
+            return RS_PDF_RENDER_OVER_BUDGET;
         const double ph = p->pageSizeF().height();
         auto boxes = p->textList();
         const double none = 0; // an empty box: Left > Right

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -83,7 +84,11 @@ class TInlineImageScan {
     static constexpr size_t kMaxDictionary = 4096;
     uint64_t& fBudget;
     TState fState = TState::Content;
-    std::string fToken;
+    // The content's token so far: its first two bytes and its length (3: longer than BI). The
+    // content is read byte by byte, most of a page's time in this scan, so no string grows.
+    uint8_t fContentToken[2] = {0, 0};
+    uint8_t fContentTokenLen = 0;
+    std::string fToken; // in an image's dictionary
     std::string fDict;
     int32_t fDepth = 0;
     bool fEscape = false;
@@ -92,6 +97,16 @@ class TInlineImageScan {
     int32_t fDataMatch = 0;
     double fLargest = 0;
 };
+
+// The most pixels (width x height) any image declares in a document's bytes as they stand,
+// read without its objects: the images written inline in every stream's data (as stored, and
+// decoded when it is zlib data) and the /Width and /Height of every dictionary outside a
+// stream's data. For a reading of the objects other than the engine's own that finds the
+// document damaged, or cannot read it: the engine may read a damaged document otherwise (an
+// object one takes for a dictionary the other takes for a stream, objects found past a trailer
+// one gives up on), and any image the bytes hold may then be the page's. Past
+// kMaxContentBytes of stream data read, infinity (a document too large to check so).
+double LargestImageInBytes(const uint8_t* Data, size_t Size);
 
 namespace walk {
 
@@ -446,25 +461,51 @@ template <class TObjects> class TPageImageBounds {
     std::map<int32_t, double> fLargest;
 };
 
-// The time one rendering may take: two seconds for each 100 million pixels drawn, and three
-// for any page. A page whose content runs longer (millions of operators from a small
-// compressed stream) is stopped by the engine's abort check, which it asks every few
-// operators, and fails.
+// The time one rendering may take: two seconds for each 100 million pixels drawn, the budget
+// of every reader, and a second for any page (the engine reads the page's content and sets up
+// its fonts whatever the size drawn; a page of an ordinary document draws in a small part of
+// it). The time is the drawing thread's processor time, so a machine busy with other work does
+// not cut an ordinary page short; it is read only once the wall clock has passed the bound (the
+// clock of a thread costs a system call, the wall clock none). A page whose content runs longer
+// (millions of operators from a small compressed stream) is stopped by the engine's abort check,
+// which it asks every few operators, and fails.
 class TRenderDeadline {
   public:
+    static constexpr double kSecondsPer100MP = 2.0;
+    static constexpr double kLeastSeconds = 1.0;
+
     explicit TRenderDeadline(double Pixels)
-        : fAt(std::chrono::steady_clock::now() +
-              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(std::max(3.0, 2.0 * Pixels / 1e8)))) {}
+        : fAllowed(Seconds(Pixels)), fStart(ThreadSeconds()), fAt(WallAfter(fAllowed)) {}
+    // The time allowed for drawing Pixels.
+    static double Seconds(double Pixels) { return std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8); }
     // The engine's abort check: true from the first call past the time on.
     bool Check() {
-        if (!fPassed && std::chrono::steady_clock::now() > fAt)
+        if (fPassed || std::chrono::steady_clock::now() <= fAt)
+            return fPassed;
+        const double left = fAllowed - (ThreadSeconds() - fStart);
+        if (left <= 0)
             fPassed = true;
+        else
+            fAt = WallAfter(left); // the thread waited for a processor meanwhile
         return fPassed;
     }
     bool Passed() const { return fPassed; }
 
   private:
+    static double ThreadSeconds() {
+        timespec t{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) // no such clock: the wall clock
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    static std::chrono::steady_clock::time_point WallAfter(double Seconds) {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(Seconds));
+    }
+
+    double fAllowed;
+    double fStart;
     std::chrono::steady_clock::time_point fAt;
     bool fPassed = false;
 };

@@ -67,7 +67,8 @@ enum {
 enum { RS_PDF_FILE_OVER_LIMIT = 100 };
 
 // RenderPage, RenderPageArea: the page draws an image that declares more pixels than the
-// document's pixel budget (SetPixelBudget); nothing was drawn.
+// document's pixel budget (SetPixelBudget); nothing was drawn. PageText: the same page; no text
+// was read.
 enum { RS_PDF_RENDER_OVER_BUDGET = 101 };
 
 // Save flags: 1 incremental (written whole all the same), 2 whole, 3 whole without security.

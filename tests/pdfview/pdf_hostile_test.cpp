@@ -148,9 +148,9 @@ TEST_P(PdfHostilePages, HugePagesAreRefusedBeforeAnythingIsDrawn) {
 
 // A page whose content runs far longer than its pixels are worth: 60 MB of operators that save
 // and restore the graphics state, from a compressed stream of about 60 KB, on a page of 200 x
-// 200 points. The engine is stopped after its time (three seconds for a small page) and the
-// rendering fails with an engine error, where it ran to the end before; the load ends well
-// within the generous bound of a slow sanitizer machine.
+// 200 points. The engine is stopped after its time (two seconds for each 100 million pixels,
+// one for a small page) and the rendering fails with an engine error, where it ran to the end
+// before; the load ends well within the generous bound of a slow sanitizer machine.
 TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     std::string ops;
     ops.reserve(size_t{60} << 20);
@@ -295,6 +295,13 @@ TEST_P(PdfHostilePages, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
     const std::string glyphText = "BT /T 200 Tf 0 0 Td (a) Tj ET";
     const std::vector<TCase> cases = {
         {"inline in the page", "q 200 0 0 200 0 0 cm " + huge + " Q", {}, "", true},
+        // The engine reads a number up to its first byte that is none, the rest another token.
+        {"inline, its sides run into other bytes",
+         "q 200 0 0 200 0 0 cm BI /IM true /W 20000\xff\xff /H 20000\x87 /D [1 0] /F /Fl ID\n" + bits +
+             "\nEI Q",
+         {},
+         "",
+         true},
         {"inline in a form, long keys",
          "/X Do",
          {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
@@ -511,6 +518,81 @@ TEST_P(PdfHostilePages, APageOnlyTheEngineFindsIsCheckedAllTheSame) {
         EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Documents damaged so that the check's reading of the objects and the engine's part ways, the
+// fuzzing findings kept as seeds: a glyph procedure with a stray byte before its stream keyword
+// (qpdf reads a dictionary, the engine a stream), objects defined twice (each reader keeps
+// another), a trailer without its catalogue (qpdf gives up, the engine reads past it). Each
+// drew an 80000 x 80000 inline mask for 14 s to over 100 s, or read its text for 15 s. Every
+// image the bytes declare now counts when qpdf finds a document damaged, and the page is
+// neither drawn nor its text read; a damaged document whose images fit is drawn.
+TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesStand) {
+    const std::string grey = "BI /W 64 /H 64 /CS /G /BPC 8 ID " + std::string(64 * 64, '\x40') + "\nEI";
+    // A page of 200 x 200 points drawing Content.
+    const auto document = [](const std::string& Content) {
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+        pdf.Object(Stream("", Content));
+        // The cross-reference table lost (startxref names no table): both readers rebuild it
+        // from the objects they find.
+        const std::vector<uint8_t> b = pdf.Bytes();
+        std::string out(b.begin(), b.end());
+        const size_t at = out.rfind("startxref\n") + 10;
+        out.replace(at, out.find('\n', at) - at, "9");
+        return out;
+    };
+    const auto bytes = [](const std::string& S) { return std::vector<uint8_t>(S.begin(), S.end()); };
+    struct TCase {
+        std::string Name;
+        std::vector<uint8_t> Pdf;
+        bool Refused;
+    };
+    std::vector<TCase> cases = {
+        {"a lost cross-reference table, an image within the budget",
+         bytes(document("q 200 0 0 200 0 0 cm " + grey + " Q")), false},
+    };
+    for (const char* seed : {"type3-glyph-stream-qpdf-reads-as-dictionary.pdf",
+                             "objects-defined-twice-type3-glyph-80000sq-mask.pdf",
+                             "trailer-without-catalogue-inline-80000sq-mask.pdf",
+                             "trailer-without-catalogue-inline-80000sq-mask-2.pdf"})
+        cases.push_back(
+            {seed, ReadBytes(std::string(RS_TEST_DATA) + "/../fuzz/corpus/pdfdocument/" + seed), true});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDocument owned(GetParam());
+        TPdfDocument& doc = owned.Doc();
+        doc.LoadFromBytes(c.Pdf);
+        ASSERT_GE(doc.PageCount(), 1);
+        TRSBitmap b;
+        TRSPdfRenderInfo info;
+        const auto start = std::chrono::steady_clock::now();
+        if (c.Refused) {
+            try {
+                RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info,
+                              64, 64);
+                ADD_FAILURE() << "drawn";
+            } catch (const EPdfException& e) {
+                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+            }
+            // Nor drawn into a part of a bitmap, nor is its text read (the engine passed over the
+            // image by reading every byte its size declares).
+            TPdfBitmap part(24, 16, TPdfBitmapFormat::bfGray);
+            EXPECT_THROW(doc.Pages(0).DrawToPdfBitmap(part, -4, -4, 48, 32, TPdfPageRotation::pr90Clockwise,
+                                                      kPdfRenderAnnotations),
+                         EPdfException);
+            EXPECT_EQ(doc.Pages(0).GetCharCount(), 0);
+        } else {
+            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
+            ASSERT_EQ(b.Width(), 200);
+            const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p[i], 0x40, 2) << i;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
 }
 
 // The growth a child reports is what its body commits, however long it runs: the watchdog that
