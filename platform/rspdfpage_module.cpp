@@ -136,6 +136,13 @@ struct RsPdfDoc {
     std::unique_ptr<PDFDoc> Doc; // none for a document without pages
     // The images the pages declare against the pixel budget, read at the first rendering.
     rs::pdfbounds::TPageImageBounds<rs::TPopplerObjects> Bounds;
+    // The caller's bytes (kept by the caller while the document is open), and the most pixels
+    // an image declares in them, read once where the engine had to rebuild the document's
+    // cross-reference table (-1: not read yet), and whether it had to.
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+    double LargestInBytes = -1;
+    bool Rebuilt = false;
 };
 
 namespace rs {
@@ -166,13 +173,15 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         }
         EnsureGlobalParams();
         auto d = std::make_unique<RsPdfDoc>();
+        d->Data = Data;
+        d->Size = static_cast<size_t>(Size);
         std::optional<GooString> pw;
         if (Password && *Password)
             pw.emplace(Password);
         // The bytes stay the caller's while the document is open.
         auto* bytes = new MemStream(reinterpret_cast<const char*>(Data), 0, static_cast<Goffset>(Size),
                                     Object(objNull));
-        d->Doc = std::make_unique<PDFDoc>(bytes, pw, pw);
+        d->Doc = std::make_unique<PDFDoc>(bytes, pw, pw, nullptr, [raw = d.get()] { raw->Rebuilt = true; });
         if (!d->Doc->isOk()) {
             *Error = d->Doc->getErrorCode() == errEncrypted ? RS_PDF_ERR_PASSWORD : RS_PDF_ERR_FORMAT;
             return nullptr;
@@ -268,6 +277,21 @@ void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
         Doc->Bounds.PixelBudget = Pixels;
 }
 
+// Whether page Index draws an image past the pixel budget: the images the page declares, read
+// through the engine's own objects; where the engine had to rebuild the cross-reference table
+// (a damaged document, or several documents one after the other), objects it found by a scan
+// may stand outside the tree the check walked, and every image the bytes declare counts as well.
+bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
+    if (Doc->Bounds.OverBudget(Index,
+                               [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
+        return true;
+    if (!Doc->Rebuilt)
+        return false;
+    if (Doc->LargestInBytes < 0)
+        Doc->LargestInBytes = pdfbounds::LargestImageInBytes(Doc->Data, Doc->Size);
+    return Doc->LargestInBytes > static_cast<double>(Doc->Bounds.PixelBudget);
+}
+
 // Draws page Index: at Resolution when above 0 (the whole page, as the engine's own tools draw
 // it), else the Width x Height slice at (X, Y) of the page stretched to FullWidth x FullHeight;
 // in Mode with rows padded to RowPad bytes, on the paper. 0 with the drawing in Out, else the
@@ -288,8 +312,7 @@ int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHe
     const double h = turned ? p->getCropWidth() : p->getCropHeight();
     if (w <= 0 || h <= 0)
         return RS_PDF_ERR_PAGE;
-    if (Doc->Bounds.OverBudget(Index,
-                               [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
+    if (PageOverBudget(Doc, Index))
         return RS_PDF_RENDER_OVER_BUDGET;
     EnsureGlobalParams();
     const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;

@@ -554,17 +554,29 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
         {"a lost cross-reference table, an image within the budget",
          bytes(document("q 200 0 0 200 0 0 cm " + grey + " Q")), false},
     };
-    for (const char* seed : {"type3-glyph-stream-qpdf-reads-as-dictionary.pdf",
-                             "objects-defined-twice-type3-glyph-80000sq-mask.pdf",
-                             "trailer-without-catalogue-inline-80000sq-mask.pdf",
-                             "trailer-without-catalogue-inline-80000sq-mask-2.pdf"})
-        cases.push_back(
-            {seed, ReadBytes(std::string(RS_TEST_DATA) + "/../fuzz/corpus/pdfdocument/" + seed), true});
+    for (const char* seed : {"pdfdocument/type3-glyph-stream-qpdf-reads-as-dictionary.pdf",
+                             "pdfdocument/objects-defined-twice-type3-glyph-80000sq-mask.pdf",
+                             "pdfdocument/trailer-without-catalogue-inline-80000sq-mask.pdf",
+                             "pdfdocument/trailer-without-catalogue-inline-80000sq-mask-2.pdf",
+                             // Documents one after another, whose table the engine rebuilds from
+                             // the objects it finds: a mask stands outside the tree it walks.
+                             "pdfpage/documents-one-after-another-rebuilt-table-80000sq-mask.pdf"})
+        cases.push_back({seed, ReadBytes(std::string(RS_TEST_DATA) + "/../fuzz/corpus/" + seed), true});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TTestDocument owned(GetParam());
         TPdfDocument& doc = owned.Doc();
-        doc.LoadFromBytes(c.Pdf);
+        if (c.Refused) {
+            // Refused as soon as it is read is refused too (the viewer's module reads the
+            // document with qpdf as well).
+            try {
+                doc.LoadFromBytes(c.Pdf);
+            } catch (const EPdfException&) {
+                continue;
+            }
+        } else {
+            doc.LoadFromBytes(c.Pdf);
+        }
         ASSERT_GE(doc.PageCount(), 1);
         TRSBitmap b;
         TRSPdfRenderInfo info;
