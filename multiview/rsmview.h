@@ -62,6 +62,7 @@ class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
+struct TRSMLayoutSettings;
 class TRSMLoadQueue;
 struct TRSMPress;
 class IRSMCellLookHost;
@@ -74,7 +75,6 @@ class TTimer;
 class TCanvas;
 class TStrings;
 
-enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
 enum class TRSRastrumMViewIconSize : uint8_t {
     rsicStandardSize,
     rsicDoubleSize,
@@ -87,37 +87,6 @@ enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
 
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
-// The automatic text of a line; the values are stored by ordinal, so their order is fixed.
-enum class TRSRastrumMViewDefaultText : uint8_t {
-    rsdtNone = 0,
-    rsdtFilename = 1,
-    rsdtFilenameNoExt = 2,
-    rsdtFilePath = 3,
-    rsdtImageDimensions = 4,
-    rsdtImageDimAndSize = 5,
-    rsdtFileSize = 6,
-    rsdtFileCreateDate = 7,
-    rsdtFileCreateDateTime = 8,
-    rsdtFileCreateDateAndSize = 9,
-    rsdtFileEditDate = 10,
-    rsdtFileEditDateTime = 11,
-    rsdtFileEditDateAndSize = 12,
-    rsdtFileType = 13,
-    rsdtFileExt = 14,
-    rsdtLayerName = 15,
-    rsdtLayerNameKind = 16,
-    rsdtLayerNameInfo = 17,
-    rsdtLayerDescription = 18,
-    rsdtLayerKind = 19,
-    rsdtLayerPosition = 20,
-    rsdtLayerSize = 21,
-    rsdtLayerSizeAndPos = 22,
-    rsdtCustom = 23,
-};
-constexpr int TRSRastrumMViewDefaultTextCount = 24;
-static_assert(static_cast<int>(TRSRastrumMViewDefaultText::rsdtCustom) + 1 ==
-              TRSRastrumMViewDefaultTextCount);
-
 // The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
 // when Text is no token; and the token of a kind (empty for the kinds without one).
 TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
@@ -388,40 +357,40 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- layout properties ---
     TRSMLayout LayoutParams() const;
-    int32_t ThumbWidth() const { return fThumbWidth; }
+    int32_t ThumbWidth() const;
     void SetThumbWidth(int32_t Value);
-    int32_t ThumbHeight() const { return fThumbHeight; }
+    int32_t ThumbHeight() const;
     void SetThumbHeight(int32_t Value);
     void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize = false);
-    double Zoom() const { return fZoom; }
+    double Zoom() const;
     // 0 is ignored; a negative value is a wanted cell height in pixels.
     void SetZoom(double Value);
-    int32_t HorizBorder() const { return fHorizBorder; }
+    int32_t HorizBorder() const;
     void SetHorizBorder(int32_t Value);
-    int32_t HorzBorder() const { return fHorizBorder; }
+    int32_t HorzBorder() const;
     void SetHorzBorder(int32_t Value) { SetHorizBorder(Value); }
-    int32_t VertBorder() const { return fVertBorder; }
+    int32_t VertBorder() const;
     void SetVertBorder(int32_t Value);
-    int32_t UpperGap() const { return fUpperGap; }
+    int32_t UpperGap() const;
     void SetUpperGap(int32_t Value);
-    int32_t BottomGap() const { return fBottomGap; }
+    int32_t BottomGap() const;
     void SetBottomGap(int32_t Value);
-    int32_t LeftGap() const { return fLeftGap; }
+    int32_t LeftGap() const;
     void SetLeftGap(int32_t Value);
-    int32_t RightGap() const { return fRightGap; }
+    int32_t RightGap() const;
     void SetRightGap(int32_t Value);
-    int32_t SideGap() const { return (fLeftGap + fRightGap) / 2; }
+    int32_t SideGap() const;
     void SetSideGap(int32_t Value);
-    int32_t TextMargin() const { return fTextMargin; }
+    int32_t TextMargin() const;
     void SetTextMargin(int32_t Value);
-    int32_t TextBlockWidth() const { return fTextBlockWidth; }
+    int32_t TextBlockWidth() const;
     void SetTextBlockWidth(int32_t Value);
-    int32_t GridWidth() const { return fGridWidth; }
+    int32_t GridWidth() const;
     void SetGridWidth(int32_t Value);
-    int32_t CurrentGridWidth() const { return fCurrentGridWidth; }
-    TRSMStyle Style() const { return fStyle; }
+    int32_t CurrentGridWidth() const;
+    TRSMStyle Style() const;
     virtual void SetStyle(TRSMStyle Value);
-    TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    TRSMDisplayMode DisplayMode() const;
     // While playing only the mode restored at the stop changes.
     void SetDisplayMode(TRSMDisplayMode Value);
     // The entry shown in mdSingle (kept apart from the selection).
@@ -456,22 +425,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
     // Timer 1 takes the next playback step.
     void TimerMessage(int32_t Id) override;
-    bool ShowText() const { return fShowText; }
+    bool ShowText() const;
     void SetShowText(bool Value);
-    bool RightToLeft() const { return fRightToLeft; }
+    bool RightToLeft() const;
     void SetRightToLeft(bool Value);
     // The grid runs right to left: RightToLeft in the grid display mode.
-    bool IsRightToLeft() const { return fRightToLeft && fDisplayMode == TRSMDisplayMode::mdGrid; }
-    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const { return fThumbnailOptionsEx; }
+    bool IsRightToLeft() const;
+    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const;
     void SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value);
-    TRSVSoftShadow& SoftShadow() { return fSoftShadow; }
-    TFont& TopTextFont() { return fTopTextFont; }
-    TFont& InfoTextFont() { return fInfoTextFont; }
-    TFont& BottomTextFont() { return fBottomTextFont; }
+    TRSVSoftShadow& SoftShadow();
+    TFont& TopTextFont();
+    TFont& InfoTextFont();
+    TFont& BottomTextFont();
     // The same fonts, read only.
-    const TFont& DefaultTopTextFont() const { return fTopTextFont; }
-    const TFont& DefaultInfoTextFont() const { return fInfoTextFont; }
-    const TFont& DefaultBottomTextFont() const { return fBottomTextFont; }
+    const TFont& DefaultTopTextFont() const;
+    const TFont& DefaultInfoTextFont() const;
+    const TFont& DefaultBottomTextFont() const;
     // A change of a text font: ParentFont goes off and the line is measured again (shown
     // when its default text is set or it had room).
     void TopTextFontChanged();
@@ -483,30 +452,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void UpdateInfoTextHeight(bool Show);
     void UpdateBottomTextHeight(bool Show);
     // The heights of the three lines (0: no line; -13: measured at the next layout).
-    int32_t TopTextHeight() const { return fTopTextHeight; }
-    int32_t InfoTextHeight() const { return fInfoTextHeight; }
-    int32_t BottomTextHeight() const { return fBottomTextHeight; }
+    int32_t TopTextHeight() const;
+    int32_t InfoTextHeight() const;
+    int32_t BottomTextHeight() const;
     // The height of a text line in use, measured from its font.
     int32_t MeasureTextLine(const TFont& Font) const;
     double DPIFactor() const;
-    const std::string& Filter() const { return fFilter; }
+    const std::string& Filter() const;
     void SetFilter(const std::string& Value);
-    TRSStoreType StoreType() const { return fStoreType; }
+    TRSStoreType StoreType() const;
     // rstFastThumb also switches the display cache on.
-    void SetStoreType(TRSStoreType Value) {
-        fStoreType = Value;
-        if (Value == TRSStoreType::rstFastThumb)
-            fEnableImageCaching = true;
-    }
-    TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
+    void SetStoreType(TRSStoreType Value);
+    TResampleFilter ThumbnailResampleFilter() const;
     // At design time the preview is made again with the new filter.
-    void SetThumbnailResampleFilter(TResampleFilter Value) {
-        fThumbnailResampleFilter = Value;
-        if (fDesigning)
-            ShowDesignPreview(DesignTimeView(), -1);
-    }
-    int32_t ThumbnailClipping() const { return fThumbnailClipping; }
-    void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
+    void SetThumbnailResampleFilter(TResampleFilter Value);
+    int32_t ThumbnailClipping() const;
+    void SetThumbnailClipping(int32_t Value);
     bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
     void SetSelectedImageAlwaysVisible(bool Value) { fSelectedImageAlwaysVisible = Value; }
     int32_t ThreadPoolSize() const { return fThreadPoolSize; }
@@ -760,7 +721,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSRastrumMViewCols TextColumns() const;
     void SetTextColumns(TRSRastrumMViewCols Value);
     // The set width of column Col (0 top, 1 bottom, 2 info; -1 automatic).
-    int32_t TextColumnWidths(int32_t Col) const { return Col >= 0 && Col < 3 ? fTextColumnWidths[Col] : -1; }
+    int32_t TextColumnWidths(int32_t Col) const;
     void SetTextColumnWidths(int32_t Col, int32_t Value);
     // The width column Col takes now (rsmlayout.h ColumnWidth).
     int32_t ColumnWidth(int32_t Col) const { return rs::ColumnWidth(LayoutParams(), Col); }
@@ -791,7 +752,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetParentFont(bool Value) { fParentFont = Value; }
     // Fills the thumbnails' area around the image with the image's background colour.
     bool DrawImageBackground() const {
-        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
+        return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
     }
     void SetDrawImageBackground(bool Value) {
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxFillWithImgBackground, Value);
@@ -1210,7 +1171,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // A scroll bar moved: the new position by the bar's line and page steps (-1: a cell's
     // pitch and the client's extent), thumb positions scaled back from 0..65535.
     void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
-    void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
+    void Resized() override { UpdateEx(ThumbWidth() <= 0, false); }
     bool EnableImageCaching() const { return fEnableImageCaching; }
     void SetEnableImageCaching(bool Value);
     TResampleFilter ThumbnailDisplayFilter() const;
@@ -1293,7 +1254,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     }
     // Small images enlarged to fill their cell (rstxStretchSmallImages).
     bool EnableResamplingOnMinor() const {
-        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+        return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
     }
     void SetEnableResamplingOnMinor(bool Value) {
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxStretchSmallImages, Value);
@@ -1335,9 +1296,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     IRSMIOTarget& MIOTarget();
 
     // --- texts ---
-    TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
-    TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
-    TRSRastrumMViewDefaultText DefaultInfoText() const { return fDefaultText[2]; }
+    TRSRastrumMViewDefaultText DefaultTopText() const;
+    TRSRastrumMViewDefaultText DefaultBottomText() const;
+    TRSRastrumMViewDefaultText DefaultInfoText() const;
     void SetDefaultTopText(TRSRastrumMViewDefaultText Value) { SetDefaultText(TRSMTextPos::rsmtpTop, Value); }
     void SetDefaultBottomText(TRSRastrumMViewDefaultText Value) {
         SetDefaultText(TRSMTextPos::rsmtpBottom, Value);
@@ -1749,25 +1710,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fLockPaint = 0;
     int32_t fLockUpdate = 0;
 
-    int32_t fThumbWidth = 100, fThumbHeight = 100;
-    double fZoom = 100;
-    int32_t fHorizBorder = 4, fVertBorder = 4;
-    int32_t fUpperGap = 0, fBottomGap = 0, fLeftGap = 0, fRightGap = -1;
-    int32_t fTextMargin = 0, fTextBlockWidth = -1;
-    int32_t fGridWidth = -1, fCurrentGridWidth = -1;
-    TRSMStyle fStyle = TRSMStyle::rsmsFlat;
-    TRSMDisplayMode fDisplayMode = TRSMDisplayMode::mdGrid;
-    bool fShowText = true;
-    bool fRightToLeft = false;
-    TRSMThumbnailOptionsEx fThumbnailOptionsEx;
-    TRSVSoftShadow fSoftShadow;
-    TFont fTopTextFont, fInfoTextFont, fBottomTextFont;
-    // -13: measure from the font at the next layout; 0: no line.
-    int32_t fTopTextHeight = 0, fInfoTextHeight = 0, fBottomTextHeight = 0;
-    std::string fFilter;
-    TRSStoreType fStoreType = TRSStoreType::rstNormal;
-    TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
-    int32_t fThumbnailClipping = 0;
+    // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
+    // options, shadow, the filter and the store type.
+    std::unique_ptr<TRSMLayoutSettings> fLayout;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
     bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
     // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview_look.cpp).
@@ -1833,10 +1778,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         TRSMGaps G;
         bool Placed = false;
     } fCell;
-    // Top, bottom, info (the order of TRSMTextPos).
-    TRSRastrumMViewDefaultText fDefaultText[3] = {TRSRastrumMViewDefaultText::rsdtNone,
-                                                  TRSRastrumMViewDefaultText::rsdtNone,
-                                                  TRSRastrumMViewDefaultText::rsdtNone};
 
     int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
     // What the last arrangement left in grid order (every entry shown, rows top to bottom
@@ -1934,7 +1875,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
     bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
     bool fParentFont = false, fDesigning = false;
-    int32_t fTextColumnWidths[3] = {-1, -1, -1};
     int32_t fTextColsCurrentRight[3] = {0, 0, 0};
     // The border of a text column under the pointer, where the press took it and the
     // column's width then (-1: no grab point).

@@ -8,6 +8,7 @@
 #include "rsdefs.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
@@ -33,7 +34,7 @@ bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int3
     try {
         if (Stream) {
             aborted = !io.LoadFromStream(*Stream, FileFormat) || io.Aborting();
-        } else if (fStoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
+        } else if (fLayout->StoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
             const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
             aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
         } else {

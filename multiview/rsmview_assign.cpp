@@ -1,6 +1,7 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     const int32_t n = Source->LayersCount();
     const int32_t first = ImageCount();
     const int32_t caching = Source->LayersCaching();
-    const bool fullCopies = caching < 0 || n < caching || fStoreType == TRSStoreType::rstNormal;
+    const bool fullCopies = caching < 0 || n < caching || fLayout->StoreType == TRSStoreType::rstNormal;
     const TPoint area = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
     for (int32_t k = 0; k < n; ++k) {
         const int32_t li = Reversed ? n - 1 - k : k;

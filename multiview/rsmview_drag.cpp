@@ -5,6 +5,7 @@
 
 #include "rsmath.h"
 #include "rsmlayout.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
 
 namespace rs {
@@ -39,12 +40,12 @@ void TRSCustomMView::DragScrollTick(const TPoint& P) {
         return;
     const TRSMLayout L = LayoutParams();
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    const bool vertical = fCurrentGridWidth != 0 && h < fVHeight;
-    const bool horizontal = fGridWidth != -1 && w < fVWidth;
+    const bool vertical = fLayout->CurrentGridWidth != 0 && h < fVHeight;
+    const bool horizontal = fLayout->GridWidth != -1 && w < fVWidth;
     const TPoint before{fViewX, fViewY};
     if (vertical && P.X > 0 && P.X < w) {
         const int32_t step =
-            VScrollBarParams().LineStep == -1 ? cell.Y - fVertBorder : VScrollBarParams().LineStep;
+            VScrollBarParams().LineStep == -1 ? cell.Y - fLayout->VertBorder : VScrollBarParams().LineStep;
         const TScrollStyle bars = ScrollBars();
         const bool hBar = (bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth) && fVWidth > w;
         if (P.Y < kDragEdge)

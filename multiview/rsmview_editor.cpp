@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
@@ -103,9 +104,9 @@ bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
 void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     if (idx < 0 || idx >= ImageCount())
         return;
-    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fTopTextFont
-                        : Position == TRSMTextPos::rsmtpInfo ? fInfoTextFont
-                                                             : fBottomTextFont;
+    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fLayout->TopTextFont
+                        : Position == TRSMTextPos::rsmtpInfo ? fLayout->InfoTextFont
+                                                             : fLayout->BottomTextFont;
     TFont f;
     f.Assign(font);
     f.SetHeight(TruncToInt32((fParentFont ? 1.0 : DPIFactor()) * font.Height()));
@@ -257,7 +258,7 @@ void TRSCustomMView::UpdateAttachedView() {
         return;
     }
     TRSBitmap* shown = fAttachedView->RSBitmap();
-    const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
+    const bool own = fLayout->StoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
     if (own) {
         if (fSelectedImage >= 0 && fSelectedImage < ImageCount())
             CopyToRSBitmap(fSelectedImage, shown, true);

@@ -16,6 +16,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
 #include "rsresample.h"
@@ -132,19 +133,19 @@ void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
     // Videos and the other kinds the settings name show the desktop's thumbnail when only a
     // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
-    return !fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
+    return !fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
            FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
 }
 
 bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
-    return fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
-           !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+    return fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
+           !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
            St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
 }
 
 bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
     return fWicFastLoading && !fEnableLoadEXIFThumbnails && !fEnableLoadExplorerThumbnails &&
-           (FullResolution || fStoreType == TRSStoreType::rstNormal ||
+           (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal ||
             !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
 }
 
@@ -276,21 +277,21 @@ void TRSCustomMView::StopLoaders() {
 
 void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
                                        bool AllowThumbnail) {
-    if (FullResolution || fStoreType == TRSStoreType::rstNormal) {
+    if (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal) {
         Params.OptimizeLoadingParams(0, 0, true);
         Params.SetGetThumbnail(false);
         Params.SetGetMetaData(true);
     } else {
         const TPoint A = LoaderSize(false);
-        const int32_t scale = fStoreType == TRSStoreType::rstFastThumb ? 2 : 1;
-        const int32_t w = MulDiv(std::max(A.X, 1), fThumbnailClipping + 100, 100) * scale;
-        const int32_t h = MulDiv(std::max(A.Y, 1), fThumbnailClipping + 100, 100) * scale;
+        const int32_t scale = fLayout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
         const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
         Params.OptimizeLoadingParams(w, h, thumbnails);
         Params.SetGetThumbnail(thumbnails);
         Params.SetGetMetaData(fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
                               fEnableLoadEXIFThumbnails || fEnableAdjustOrientation ||
-                              fStoreType == TRSStoreType::rstThumb);
+                              fLayout->StoreType == TRSStoreType::rstThumb);
     }
     Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
     if (OnCreateParams)
@@ -329,7 +330,7 @@ void TRSCustomMView::StartOneRequest() {
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
         const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
-                                fStoreType != TRSStoreType::rstNormal &&
+                                fLayout->StoreType != TRSStoreType::rstNormal &&
                                 info->FileSize > fQueue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
@@ -356,7 +357,7 @@ void TRSCustomMView::StartOneRequest() {
                 return;
             }
         }
-        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
             // No picture is decoded: the completion gives the entry its icon, and the file's
             // header is read (here) only for rsixWantParams.
             if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
@@ -410,7 +411,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     }
     // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
     // its header when they were read.
-    const bool iconOnly = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
+    const bool iconOnly = fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
     const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
     const bool removeUnreadable = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
@@ -559,7 +560,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     bool ok = false, keepParams = true;
     int32_t delay = -1;
     try {
-        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
             st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             // No picture is decoded: the entry's icon, and its header's parameters with
             // rsixWantParams.
@@ -589,7 +590,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
                 ok = fPortableDevices->CopyStreamFromDevice(info->ID, &object,
-                                                            fStoreType != TRSStoreType::rstNormal) &&
+                                                            fLayout->StoreType != TRSStoreType::rstNormal) &&
                      io.LoadFromStream(object, 0);
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
             }
@@ -748,7 +749,8 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     SplitFrameFileName(name, file, frame);
     const bool folder =
         SourceType == TRSSourceType::rsstFolderIcon || SourceType == TRSSourceType::rsstDeviceIcon;
-    if (!folder && OnWrongImage && !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+    if (!folder && OnWrongImage &&
+        !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
         Bitmap.Allocate(W, H, TRSPixelFormat::rs24RGB);
         bool handled = false;
         OnWrongImage(this, &Bitmap, idx, handled);
@@ -762,7 +764,8 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     // A device object counts as existing: its icon is the desktop's stock icon of its kind.
     const bool device = IsWPDPath(file);
     const bool exists = device || PathExists(file);
-    if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+    if ((folder ||
+         fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
         device) {
         const int32_t stock = SourceType == TRSSourceType::rsstDeviceIcon   ? kStockIconDevice
                               : SourceType == TRSSourceType::rsstFolderIcon ? kStockIconFolder
@@ -770,7 +773,7 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
         if (GetStockIconBitmap(stock, &Bitmap) && Bitmap.Width() > 0)
             return;
     } else if ((folder ||
-                fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+                fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
                exists) {
         // The bare icon at the IconSize rule's size, fetched once per file type (the frames of
         // a file share it); the cell fits it when it draws it.
@@ -791,7 +794,7 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
                 fIconWanted.push_back(info->Filename);
             }
     }
-    if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
+    if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
         DrawBuiltInPage(Bitmap, !exists);
         return;
     }

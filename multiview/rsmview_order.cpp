@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmio.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
 #include "rssignatures.h"
 #include "rsxwpd.h"
@@ -338,7 +339,7 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
     const int32_t n = ImageCount();
     if (n == 0)
         return -1;
-    const bool single = fDisplayMode == TRSMDisplayMode::mdSingle;
+    const bool single = fLayout->DisplayMode == TRSMDisplayMode::mdSingle;
     const int32_t cur = single ? fFrame : fSelectedImage;
     int32_t target = cur;
     switch (Destination) {
