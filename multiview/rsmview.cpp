@@ -18,6 +18,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmdisplaycaches.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rssettings.h"
@@ -32,17 +33,6 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 namespace {
-// What the icon cache reads of the view: the soft shadow its icons were drawn with.
-class TRSMIconCacheOwner final : public IRSIconCacheOwner {
-  public:
-    explicit TRSMIconCacheOwner(const TRSVSoftShadow& Shadow) : fShadow(Shadow) {}
-    bool SoftShadowEnabled() const override { return fShadow.Enabled; }
-    double SoftShadowRadius() const override { return fShadow.Radius; }
-
-  private:
-    const TRSVSoftShadow& fShadow;
-};
-
 // What the cells' look asks of the view: a colour as the view's style paints it. The system
 // style keeps the cells' own colours (its list item colours are the desktop's, not the light
 // defaults the view is drawn in); a custom style replaces them.
@@ -64,13 +54,11 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
       fLayout(std::make_unique<TRSMLayoutSettings>()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
       fLook(std::make_unique<TRSMCellLook>(*fLookHost)), fQueue(std::make_unique<TRSMLoadQueue>()),
-      fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
-      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
-      fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fLayout->SoftShadow)),
-      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
+      fBackBuffer(std::make_unique<TBitmap>()),
+      fCaches(std::make_unique<TRSMDisplayCaches>(fLayout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
+                                                  fMBitmap->ImageCacheSize())),
       fPress(std::make_unique<TRSMPress>()) {
     fMBitmap->SetRS_Owner(this);
-    fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
     MouseWheelParamsAlt().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
@@ -450,7 +438,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultInfoText() const {
 void TRSCustomMView::SetStoreType(TRSStoreType Value) {
     fLayout->StoreType = Value;
     if (Value == TRSStoreType::rstFastThumb)
-        fEnableImageCaching = true;
+        fCaches->EnableImageCaching = true;
 }
 
 void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {
@@ -945,8 +933,7 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
     TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->cacheImage)
         return;
-    fCacheList->Delete(info->cacheImage);
-    info->cacheImage = nullptr;
+    fCaches->Drop(info->cacheImage);
     fAttachedViewKey.clear();
 }
 
@@ -955,12 +942,12 @@ void TRSCustomMView::ClearAllImageCaches() {
         ClearImageCache(i);
     // The cached icons were drawn for the old cell size and icon size.
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fIconCache->Clear();
+    fCaches->Icons().Clear();
 }
 
 int32_t TRSCustomMView::IconCacheCount() const {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fIconCache->Count();
+    return fCaches->Icons().Count();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "rsgesturehandler.h"
 #include "rsioview.h"
 #include "rsmcellcontrols.h"
+#include "rsmdisplaycaches.h"
 #include "rsmio.h"
 #include "rsmlayout.h"
 #include "rsmultibitmap.h"
@@ -63,10 +64,10 @@ class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
 struct TRSMLayoutSettings;
+class TRSMDisplayCaches;
 class TRSMLoadQueue;
 struct TRSMPress;
 class IRSMCellLookHost;
-class IRSIconCacheOwner;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -74,16 +75,6 @@ class TDisplayNameKeys;
 class TTimer;
 class TCanvas;
 class TStrings;
-
-enum class TRSRastrumMViewIconSize : uint8_t {
-    rsicStandardSize,
-    rsicDoubleSize,
-    rsicStretchHD,
-    rsicStretchAll
-};
-// How a display copy is found again by name: not at all, by file name, or by index and
-// file name.
-enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
 
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
@@ -1120,8 +1111,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Whether the container keeps its images on disk; a change clears the view.
     bool ImageCacheUseDisk() const;
     void SetImageCacheUseDisk(bool Value);
-    TRSImageCacheReusage ImageCacheReusage() const { return fImageCacheReusage; }
-    void SetImageCacheReusage(TRSImageCacheReusage Value) { fImageCacheReusage = Value; }
+    TRSImageCacheReusage ImageCacheReusage() const;
+    void SetImageCacheReusage(TRSImageCacheReusage Value);
     // The display copy made for sFilename (with rscrStrict: for that name at entry idx), or
     // nullptr; always nullptr with rscrNone, a negative idx or an empty name.
     void* FindImageInCache(int32_t idx, const std::string& sFilename);
@@ -1172,7 +1163,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // pitch and the client's extent), thumb positions scaled back from 0..65535.
     void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
     void Resized() override { UpdateEx(ThumbWidth() <= 0, false); }
-    bool EnableImageCaching() const { return fEnableImageCaching; }
+    bool EnableImageCaching() const;
     void SetEnableImageCaching(bool Value);
     TResampleFilter ThumbnailDisplayFilter() const;
     void SetThumbnailDisplayFilter(TResampleFilter Value);
@@ -1244,14 +1235,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         OnImageDraw2;
     // Annotations kept with the images' parameters are drawn into their thumbnails (not
     // with rstThumb: the stored copy is already reduced).
-    bool AnnotationsVisible() const { return fAnnotationsVisible; }
-    void SetAnnotationsVisible(bool Value) {
-        if (Value == fAnnotationsVisible)
-            return;
-        fAnnotationsVisible = Value;
-        ClearAllImageCaches();
-        UpdateEx(true, false);
-    }
+    bool AnnotationsVisible() const;
+    void SetAnnotationsVisible(bool Value);
     // Small images enlarged to fill their cell (rstxStretchSmallImages).
     bool EnableResamplingOnMinor() const {
         return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
@@ -1260,14 +1245,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxStretchSmallImages, Value);
     }
     // The size of the desktop's icons shown for files that are not pictures.
-    TRSRastrumMViewIconSize IconSize() const { return fIconSize; }
-    void SetIconSize(TRSRastrumMViewIconSize Value) {
-        if (Value == fIconSize)
-            return;
-        fIconSize = Value;
-        ClearAllImageCaches();
-        UpdateEx(true, false);
-    }
+    TRSRastrumMViewIconSize IconSize() const;
+    void SetIconSize(TRSRastrumMViewIconSize Value);
     // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
     int32_t ThumbsRounded() const;
     void SetThumbsRounded(int32_t Value);
@@ -1374,11 +1353,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
     // rstFastThumb a cell's display thumbnail is written there and read back instead of
     // decoding the file, as long as its name, dates and size are unchanged.
-    TRSMDiskCache& DiskCache() { return *fDiskCache; }
+    TRSMDiskCache& DiskCache();
     // Files decoded since the view was made (synchronously or by the loaders).
     int32_t DecodeCount() const { return fDecodeCount.load(); }
     // Display thumbnails made from entries' pixels since the view was made.
-    int32_t ThumbnailsMade() const { return fThumbnailsMade; }
+    int32_t ThumbnailsMade() const;
     // Icons kept as cells draw them while their entry loads, one per file type.
     int32_t IconCacheCount() const;
     // Loaders in the pool and requests waiting (read without the lock).
@@ -1571,9 +1550,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // to render the icon of File's type.
     bool RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon, bool& Stretch,
                        bool& Pending);
-    // The IconSize rule for a stored icon of SW x SH drawn into a cell whose fitted size is
-    // FW x FH: Stretch fits it to the area; Double doubles a small icon that fits twice.
-    void IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch, bool& Double) const;
     // The shell icon of an entry still loading, prepared for an AW x AH image area as the
     // icon cache keeps it (sized, with its shadow), or nullptr.
     std::unique_ptr<TRSBitmap> MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW, int32_t AH,
@@ -1746,21 +1722,13 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> fMultiOnDemands;
     std::jthread fThreadStarter; // last: started when everything above exists
     // Drawing.
-    std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
-    std::unique_ptr<TRSMDiskCache> fDiskCache;
-    // Icons of entries still loading, by file type; used under fThreadCS only. The owner
-    // reports the soft shadow the icons were drawn with.
-    std::unique_ptr<IRSIconCacheOwner> fIconCacheOwner;
-    std::unique_ptr<TRSCachedIconList> fIconCache;
+    // The display copies, the disk cache and the icons of entries still loading
+    // (rsmdisplaycaches.h); their lists are used under fThreadCS only.
+    std::unique_ptr<TRSMDisplayCaches> fCaches;
     std::unique_ptr<IRSMIOTarget> fMIOTarget;
     std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};
-    int32_t fThumbnailsMade = 0;
-    bool fEnableImageCaching = true;
-    bool fAnnotationsVisible = false;
-    TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
-    TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.

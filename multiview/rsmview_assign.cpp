@@ -1,5 +1,6 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
@@ -101,8 +102,7 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
             if (TRSImageInfo* info = ImageInfo(i))
                 info->cacheImage = nullptr;
         fAttachedViewKey.clear();
-        fCacheList = std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk());
-        fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
+        fCaches->Renew(fMBitmap->ImageCacheUseDisk(), fMBitmap->ImageCacheSize());
     }
     UpdateEx(RebuildCaches, false);
     DoChanged();

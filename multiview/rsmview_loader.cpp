@@ -15,6 +15,7 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
@@ -726,16 +727,12 @@ bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
 
 bool TRSCustomMView::RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon,
                                    bool& Stretch, bool& Pending) {
-    using enum TRSRastrumMViewIconSize;
-    // Large icons stretch with both stretching sizes; the standard icon of a file only with
-    // rsicStretchAll (a folder's with both).
-    const bool hd = fIconSize == rsicStretchHD || fIconSize == rsicStretchAll;
-    Stretch = IsWindowsVistaOrLater() && ((Large || Folder) ? hd : fIconSize == rsicStretchAll);
+    Stretch = fCaches->StretchIcon(Large, Folder);
     const bool window = std::this_thread::get_id() == fMainThread;
     const int32_t size = Stretch && Large ? kLargeIconSize : kStandardIconSize;
     if (!DesktopIconToBitmap(File, size, Icon, window, Pending) || Icon.Width() < 1 || Icon.Height() < 1)
         return false;
-    if (!Stretch && fIconSize != rsicStandardSize)
+    if (!Stretch && fCaches->DoubleStandardIcon())
         ResampleBitmapInPlace(Icon, TResampleFilter::rfNearest, Icon.Width() * 2, Icon.Height() * 2);
     return true;
 }
@@ -778,14 +775,14 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
         // The bare icon at the IconSize rule's size, fetched once per file type (the frames of
         // a file share it); the cell fits it when it draws it.
         TRSBitmap* cached = &Bitmap;
-        if (fIconCache->RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
+        if (fCaches->Icons().RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
             return;
         bool stretch = false, pending = false;
         if (RuleSizedIcon(file, folder, true, Bitmap, stretch, pending)) {
             if (OnImageOut)
                 OnImageOut(this, idx, &Bitmap);
-            fIconCache->SetEnabled(fEnableImageCaching);
-            fIconCache->SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
+            fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
+            fCaches->Icons().SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
             return;
         }
         if (pending)

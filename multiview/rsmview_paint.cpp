@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmdisplaycaches.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
@@ -29,7 +30,7 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 void TRSCustomMView::SetEnableImageCaching(bool Value) {
-    StoreAndRepaint(fEnableImageCaching, Value, true);
+    StoreAndRepaint(fCaches->EnableImageCaching, Value, true);
 }
 
 void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
@@ -68,9 +69,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
-    ++fThumbnailsMade;
+    ++fCaches->ThumbnailsMade;
     // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
-    if (fAnnotationsVisible && fLayout->StoreType != TRSStoreType::rstThumb)
+    if (fCaches->AnnotationsVisible && fLayout->StoreType != TRSStoreType::rstThumb)
         if (TIOParams* params = fMBitmap->GetParams(idx)) {
             // Marks that cannot be drawn leave the thumbnail without them.
             RegisterAnnotationViewOps();
@@ -98,7 +99,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
     bool stretch = image && fLayout->ThumbnailOptionsEx.Contains(rstxStretchSmallImages), twice = false;
     if (!image)
-        IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
+        fCaches->IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
     if (!stretch && src.Width() < bw && src.Height() < bh) {
         W = vw = src.Width();
         H = vh = src.Height();
@@ -155,10 +156,11 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
 
 std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
                                           bool KnownSize) {
-    if (!fDiskCache->Enabled || !fEnableImageCaching || fLayout->StoreType == TRSStoreType::rstNormal ||
-        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
-        !fDiskCache->CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
-                              KnownSize ? Info.ImageOriginalHeight : -1))
+    if (!fCaches->Disk().Enabled || !fCaches->EnableImageCaching ||
+        fLayout->StoreType == TRSStoreType::rstNormal || Info.SourceType != TRSSourceType::rsstDefault ||
+        fMBitmap->IsVirtual() ||
+        !fCaches->Disk().CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
+                                  KnownSize ? Info.ImageOriginalHeight : -1))
         return {};
     // The key holds the file's dates and size: a file changed since is a miss.
     if (Info.EditDate == 0)
@@ -166,7 +168,7 @@ std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32
     const TRSMLayout L = LayoutParams();
     const std::string key =
         TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH), fLayout->ThumbnailClipping, AW,
-                                AH, fDiskCache->SaveFormat);
+                                AH, fCaches->Disk().SaveFormat);
     return TRSMDiskCache::CacheFileName(key);
 }
 
@@ -179,25 +181,13 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     const std::string name = DiskCacheName(idx, Info, AW, AH, false);
     if (name.empty())
         return false;
-    std::unique_ptr<TRSBitmap> cached = fDiskCache->LoadCachedImage(name);
+    std::unique_ptr<TRSBitmap> cached = fCaches->Disk().LoadCachedImage(name);
     if (!cached)
         return false;
-    Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
-    fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
+    Info.cacheImage = fCaches->Keep(*cached, idx, Info.Filename);
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
-}
-
-void TRSCustomMView::IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch,
-                                    bool& Double) const {
-    using enum TRSRastrumMViewIconSize;
-    // Large icons are fitted to the area with both stretching sizes, small ones only with
-    // rsicStretchAll; with rsicStretchHD a small icon that fits twice is doubled. The other
-    // sizes keep the icon as stored (fitted only when it is larger than the area).
-    const bool hd = IsWindowsVistaOrLater() && (fIconSize == rsicStretchHD || fIconSize == rsicStretchAll);
-    Stretch = hd && ((SW >= 33 && SH >= 33) || fIconSize == rsicStretchAll);
-    Double = hd && !Stretch && SW * 2 < FW && SH * 2 < FH;
 }
 
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,
@@ -557,11 +547,10 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                                t->Height(), fLook->EnableAlphaChannel, false, 255,
                                fLook->ThumbnailDisplayFilter, true, TRSRenderOperation::rslNormal, 1.0);
             drawn = true;
-            if (fEnableImageCaching) {
-                Info.cacheImage = fCacheList->AddRSBitmap(t.get());
-                fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
+            if (fCaches->EnableImageCaching) {
+                Info.cacheImage = fCaches->Keep(*t, idx, Info.Filename);
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
-                    fDiskCache->SaveCachedImage(t.get(), name);
+                    fCaches->Disk().SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
                 if (fLayout->StoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
                     Info.image != fHeldImage)
@@ -571,10 +560,10 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     } else if (Info.cacheImage) {
         // Drawn from where the cache keeps it (every repaint draws every cell); an image
         // with alpha or a palette is copied out first.
-        if (!fCacheList->ViewBitmap(Info.cacheImage, render))
-            if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
+        if (!fCaches->List().ViewBitmap(Info.cacheImage, render))
+            if (TRSBitmap* t = fCaches->List().GetBitmap(Info.cacheImage)) {
                 render(*t);
-                fCacheList->ReleaseBitmap(t, false);
+                fCaches->List().ReleaseBitmap(t, false);
             }
     } else if (fLayout->ThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
                !(fLayout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
@@ -585,13 +574,13 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                             Info.SourceType == TRSSourceType::rsstDeviceIcon;
         TRSBitmap* icon = nullptr;
         std::unique_ptr<TRSBitmap> made;
-        if (!fIconCache->RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
-                                           false)) {
+        if (!fCaches->Icons().RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
+                                                false)) {
             made = MakeLoadingIcon(idx, Info, AW, AH, folder);
             icon = made.get();
             if (icon) {
-                fIconCache->SetEnabled(fEnableImageCaching);
-                fIconCache->SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
+                fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
+                fCaches->Icons().SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
             }
         }
         if (icon) {
@@ -690,7 +679,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
         const int64_t cols = (ClientWidth() + std::max(outer.X, 1) - 1) / std::max(outer.X, 1);
         const int64_t rows = (ClientHeight() + std::max(outer.Y, 1) - 1) / std::max(outer.Y, 1);
-        fCacheList->SetMaxImagesInMemory(
+        fCaches->List().SetMaxImagesInMemory(
             static_cast<int32_t>(std::clamp<int64_t>(cols * rows, keep, 1 << 20)));
     }
     bool restart = true;

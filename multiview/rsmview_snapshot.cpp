@@ -24,6 +24,7 @@
 #include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmorph.h"
@@ -91,11 +92,11 @@ void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveC
     images->SaveToStream(body, OnProgress, this);
     out.Flag(SaveCache);
     if (SaveCache)
-        fCacheList->SaveToStream(body, nullptr, this);
+        fCaches->List().SaveToStream(body, nullptr, this);
     const int32_t n = fMBitmap->IsVirtual() ? 0 : ImageCount();
     WriteInt32LE(body, n);
     for (int32_t i = 0; i < n; ++i) {
-        ImageInfo(i)->SaveToStream(body, SaveCache, images, fCacheList.get());
+        ImageInfo(i)->SaveToStream(body, SaveCache, images, &fCaches->List());
         TIOParams* params = SaveParams ? fMBitmap->GetParams(i) : nullptr;
         out.Flag(params != nullptr);
         if (params)
@@ -177,7 +178,7 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
         fMBitmap->ReplaceEntries(std::move(images), std::move(records), std::move(params));
         caches->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
-        fCacheList = std::move(caches);
+        fCaches->Replace(std::move(caches));
         fFilteredCount = ImageCount();
         fCheckedCount = -1;
     }
