@@ -2,6 +2,8 @@
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
 #include "rsmessages.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 #include "rsmview_press_p.h"
 #include "timers.h"
 
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "forms.h"
+#include "rastrumproc.h"
 #include "rsdefs.h"
 #include "rsdirlist.h"
 #include "rsformats.h"
@@ -57,6 +60,10 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fBackBuffer(std::make_unique<TBitmap>()),
       fCaches(std::make_unique<TRSMDisplayCaches>(fLayout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
                                                   fMBitmap->ImageCacheSize())),
+      fTouchHost(std::make_unique<TTouchHost>(*this)),
+      fTouch(std::make_unique<TRSGestureHandler>(
+          *fTouchHost, TRSGestureHandler::TStyle{.ItemGestures = false, .LimitsBeforeMultiplier = true})),
+      fEditHost(std::make_unique<TEditHost>(*this)), fEdit(std::make_unique<TRSTextEditSession>(*fEditHost)),
       fPress(std::make_unique<TRSMPress>()) {
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
@@ -1184,6 +1191,80 @@ bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
         return false;
     fMBitmap->CopyToRSBitmap(idx, &Dest);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Forwards to the container, the touch handler, the editor and the transition engine
+
+TRSImageInfo* TRSCustomMView::ImageInfo(int32_t idx) {
+    return fMBitmap->GetImageInfo(idx);
+}
+
+int32_t TRSCustomMView::GetImageWidth(int32_t idx) {
+    return fMBitmap->GetImageWidth(idx);
+}
+
+int32_t TRSCustomMView::GetImageHeight(int32_t idx) {
+    return fMBitmap->GetImageHeight(idx);
+}
+
+std::string TRSCustomMView::GetImageFileName(int32_t idx) {
+    return fMBitmap->GetImageFileName(idx);
+}
+
+void TRSCustomMView::SetImageFileName(int32_t idx, const std::string& v) {
+    fMBitmap->SetImageFileName(idx, v);
+}
+
+void TRSCustomMView::SetImageFileSize(int32_t idx, int64_t Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->FileSize = Value;
+}
+
+void TRSCustomMView::SetImageCreateDate(int32_t idx, TDateTime Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->CreateDate = Value;
+}
+
+void TRSCustomMView::SetImageEditDate(int32_t idx, TDateTime Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->EditDate = Value;
+}
+
+TRSCustomMultiBitmap* TRSCustomMView::MultiBitmapImages() {
+    return fMBitmap;
+}
+
+bool TRSCustomMView::CanReloadImage(const TRSImageInfo& Info) {
+    return !Info.Filename.empty() || LoadsByID(Info);
+}
+
+TRSViewerGestures& TRSCustomMView::Gestures() {
+    return fTouch->Gestures();
+}
+
+std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
+    return fTouch->ConfigRecords();
+}
+
+bool TRSCustomMView::GestureMessage(const TGestureInfo& Info) {
+    return fTouch->Message(Info);
+}
+
+bool TRSCustomMView::TextEditorShown() const {
+    return fEdit->Active();
+}
+
+TEdit* TRSCustomMView::TextEditor() const {
+    return fEdit->Box();
+}
+
+bool TRSCustomMView::TransitionRunning() const {
+    return fTransitionEngine && fTransitionEngine->Running();
+}
+
+void TRSCustomMView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
+    fTransitionScheduler = std::move(Scheduler);
 }
 
 } // namespace rs

@@ -29,30 +29,40 @@
 #include <utility>
 #include <vector>
 
-#include "graphics.h"
-#include "menus.h"
-#include "rsanimation.h"
-#include "rsgesturehandler.h"
+#include "datetime.h"
+#include "rsgestureevent.h"
 #include "rsioview.h"
 #include "rsmcellcontrols.h"
 #include "rsmdisplaycaches.h"
-#include "rsmio.h"
 #include "rsmlayout.h"
-#include "rsmultibitmap.h"
+#include "rsmviewbuttons.h"
+#include "rsmviewtypes.h"
 #include "rsplaybackclock.h"
-#include "rssettings_types.h"
-#include "rsstreamrecords.h"
-#include "rstexteditsession.h"
-#include "rsundostore.h"
+#include "rsundoevents.h"
 #include "rsview.h"
-#include "rsviewgestures.h"
-#include "rsxtransitions.h"
-#include "stdctrls.h"
 #include "theme.h"
 
 namespace rs {
 
 class TBitmap;
+class TFont;
+class TEdit;
+class TMenuItem;
+class TPopupMenu;
+class TRSAnimation;
+class TRSGestureHandler;
+class TRSViewerGestures;
+class TRSTextEditSession;
+class TRastrumMIO;
+class IRSMIOTarget;
+class TRSMultiBitmap;
+class TRSImageInfo;
+class TRSVSoftShadow;
+class IRSTransitionScheduler;
+class IRSTransitionOwner;
+class TRSTransitionEffects;
+enum class TRSTransitionType : uint8_t;   // rstransitiontypes.h
+enum class TRSTransitionTiming : uint8_t; // rstransitiontypes.h
 class TIOParams;
 class TRastrumIO;
 class TStream;
@@ -394,12 +404,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
     int32_t TransitionDuration() const { return fTransitionDuration; }
     void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
-    bool TransitionRunning() const { return fTransitionEngine && fTransitionEngine->Running(); }
+    bool TransitionRunning() const;
     // The clock and timer of the transitions (tests give their own; default: the platform's).
     // Takes effect before the first transition.
-    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-        fTransitionScheduler = std::move(Scheduler);
-    }
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler);
     // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
@@ -611,10 +619,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
     // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
-    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
+    TRSViewerGestures& Gestures();
     // The gestures the window asks for, as the options say.
-    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
-    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    bool GestureMessage(const TGestureInfo& Info) override;
     TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
@@ -665,9 +673,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // OnEditText refuses it or, for a file-name line, it is no valid file name: the
     // editor then stays open.
     void HideTextEditor(bool EnactChanges);
-    bool TextEditorShown() const { return fEdit.Active(); }
+    bool TextEditorShown() const;
     // The edit box while editing (nullptr otherwise).
-    TEdit* TextEditor() const { return fEdit.Box(); }
+    TEdit* TextEditor() const;
     int32_t TextEditorIndex() const { return fEditorIndex; }
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
@@ -1046,9 +1054,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TRSBitmap> MakeStoredThumbnail(TRSBaseBitmap* Source);
 
     // --- per-image accessors ---
-    TRSImageInfo* ImageInfo(int32_t idx) { return fMBitmap->GetImageInfo(idx); }
-    int32_t GetImageWidth(int32_t idx) { return fMBitmap->GetImageWidth(idx); }
-    int32_t GetImageHeight(int32_t idx) { return fMBitmap->GetImageHeight(idx); }
+    TRSImageInfo* ImageInfo(int32_t idx);
+    int32_t GetImageWidth(int32_t idx);
+    int32_t GetImageHeight(int32_t idx);
     int32_t GetImageOriginalWidth(int32_t idx);
     int32_t GetImageOriginalHeight(int32_t idx);
     int32_t GetImageX(int32_t idx);
@@ -1056,25 +1064,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t GetImageRow(int32_t idx);
     int32_t GetImageCol(int32_t idx);
     bool GetImageFiltered(int32_t idx);
-    std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
-    void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
+    std::string GetImageFileName(int32_t idx);
+    void SetImageFileName(int32_t idx, const std::string& v);
     int64_t GetImageFileSize(int32_t idx);
     // Stores the size (ignored outside the entries).
-    void SetImageFileSize(int32_t idx, int64_t Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->FileSize = Value;
-    }
+    void SetImageFileSize(int32_t idx, int64_t Value);
     TDateTime GetImageCreateDate(int32_t idx);
     TDateTime GetImageEditDate(int32_t idx);
     // Store the date (ignored outside the entries); 0 reads the file's own again when asked.
-    void SetImageCreateDate(int32_t idx, TDateTime Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->CreateDate = Value;
-    }
-    void SetImageEditDate(int32_t idx, TDateTime Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->EditDate = Value;
-    }
+    void SetImageCreateDate(int32_t idx, TDateTime Value);
+    void SetImageEditDate(int32_t idx, TDateTime Value);
     // rsftFolder for folder and device entries, rsftSupportedImage for a file of a readable
     // format (by its extension), else rsftFile; rsftSupportedImage outside the entries.
     TRSFolderImageType GetImageType(int32_t idx);
@@ -1447,7 +1446,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
     void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
-    TRSCustomMultiBitmap* MultiBitmapImages() override { return fMBitmap; }
+    TRSCustomMultiBitmap* MultiBitmapImages() override;
 
     // --- events (main thread) ---
     TRSMViewImageNotifyEvent OnCreateImage;
@@ -1669,7 +1668,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // decoding (EnableLoadExplorerThumbnails in thumbnail mode).
     bool TriesDesktopThumbnailFirst(TRSSourceType St) const;
     // Whether the entry's pixels could be read again (it names a file).
-    bool CanReloadImage(const TRSImageInfo& Info) { return !Info.Filename.empty() || LoadsByID(Info); }
+    bool CanReloadImage(const TRSImageInfo& Info);
     // Whether the entry's pixels come from its ID (the application's or the container's
     // loading by ID) rather than from a file.
     bool LoadsByID(const TRSImageInfo& Info);
@@ -1803,39 +1802,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
   private:
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
-    // (rsmview_touch.cpp).
-    class TTouchHost final : public IRSGestureHost {
-      public:
-        explicit TTouchHost(TRSCustomMView& View) : V(View) {}
-        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
-        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
-        double GestureZoomNow(bool Vertical) override;
-        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
-        TPoint GestureOrigin() override;
-        void GesturePanTo(int32_t X, int32_t Y) override;
-        void GesturePanStepDone() override;
-
-      private:
-        TRSCustomMView& V;
-    };
-    TTouchHost fTouchHost{*this};
-    TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = true}};
-    // The in-place editor: the session (rstexteditsession.h) and what it asks of the view
-    // (rsmview_editor.cpp); the entry and the line being edited.
-    class TEditHost final : public IRSTextEditHost {
-      public:
-        explicit TEditHost(TRSCustomMView& View) : V(View) {}
-        TWinControl* TextEditParent() override { return &V; }
-        TRSTextEditKey TextEditKey(TVirtualKey, const TShiftState&) override { return TRSTextEditKey::None; }
-        bool TextEditCommit(const std::string& Text) override;
-        void TextEditOpened(TEdit& Box) override;
-        void TextEditClosed(TEdit& Box, bool Committed) override;
-
-      private:
-        TRSCustomMView& V;
-    };
-    TEditHost fEditHost{*this};
-    TRSTextEditSession fEdit{fEditHost};
+    // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
+    // it asks of the view (rsmview_editor.cpp). The hosts are declared in rsmview_hosts_p.h
+    // and outlive their parts; the entry and the line being edited.
+    class TTouchHost;
+    class TEditHost;
+    std::unique_ptr<TTouchHost> fTouchHost;
+    std::unique_ptr<TRSGestureHandler> fTouch;
+    std::unique_ptr<TEditHost> fEditHost;
+    std::unique_ptr<TRSTextEditSession> fEdit;
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
     int32_t fEditAfterClick = -1; // the image the editing timer was armed for

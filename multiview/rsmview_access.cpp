@@ -11,6 +11,7 @@
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"

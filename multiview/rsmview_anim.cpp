@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

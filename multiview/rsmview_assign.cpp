@@ -4,6 +4,7 @@
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 
 #include <algorithm>
 #include <string>

@@ -2,6 +2,7 @@
 // through this view's shown images instead of the frames of the attached view's file.
 #include "rastrumview.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbuttons.h"
 
 namespace rs {

@@ -7,6 +7,7 @@
 #include "rsmlayout.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 
 namespace rs {
 

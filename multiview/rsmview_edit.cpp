@@ -7,6 +7,7 @@
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"

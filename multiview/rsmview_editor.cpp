@@ -11,6 +11,8 @@
 #include "rsmath.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -118,12 +120,12 @@ void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     int32_t length = EditLength(text);
     if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
         length -= EditLength(ExtractFileExt(text));
-    fEdit.Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
-               length);
+    fEdit->Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
+                length);
 }
 
 void TRSCustomMView::HideTextEditor(bool EnactChanges) {
-    fEdit.Close(EnactChanges);
+    fEdit->Close(EnactChanges);
 }
 
 void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {

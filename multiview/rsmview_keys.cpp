@@ -9,6 +9,7 @@
 #include "rsgeometry.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssettings.h"
 
 namespace rs {

@@ -20,6 +20,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"

@@ -15,6 +15,7 @@
 #include "rsmio.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssignatures.h"
 #include "rsxwpd.h"
 #include "shellfiles.h"

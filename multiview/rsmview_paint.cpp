@@ -17,6 +17,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rstheme.h"
 #include "rsutils_sys.h"

@@ -8,6 +8,7 @@
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 

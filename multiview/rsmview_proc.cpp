@@ -3,6 +3,7 @@
 // the container and the image's cell, undo entries back into the image they were made on.
 #include "rastrumproc.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 

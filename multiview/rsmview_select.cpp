@@ -10,6 +10,7 @@
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsmview_press_p.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"

@@ -30,6 +30,7 @@
 #include "rsmorph.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"

@@ -10,6 +10,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 #include "rsxcanvasutils_shapes.h"
 #include "rsxwindowsfunctions.h"

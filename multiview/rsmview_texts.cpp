@@ -10,6 +10,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssettings.h"
 #include "rsutils_text.h"
 #include "shellfiles.h"

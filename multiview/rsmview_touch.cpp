@@ -3,6 +3,8 @@
 // (rsgesturehandler.h) reads the steps; here is what it asks of the view.
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 
 namespace rs {
 

@@ -1,6 +1,7 @@
 // The folder view: listing, navigation, renaming, new folders and watching.
 #include "rsxfoldermview.h"
 #include "rsmlayoutsettings.h"
+#include "rsmview_p.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
