@@ -1,6 +1,6 @@
 #pragma once
 // The thumbnail view's display copies and their caches (TRSMDisplayCaches), a part of the
-// view: the list of display-size copies of the entries ("ICACHE"), the thumbnail cache on
+// thumbnail view: the list of display-size copies of the entries ("ICACHE"), the thumbnail cache on
 // disk, the icons prepared for entries still loading (one per file type), and the settings
 // that decide them (caching on or off, annotations drawn into the copies, the size of the
 // desktop's icons, how a copy is found again by name). The settings are plain public values

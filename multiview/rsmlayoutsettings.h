@@ -1,5 +1,5 @@
 #pragma once
-// The thumbnail view's layout settings (TRSMLayoutSettings), a part of the view: what the
+// The thumbnail view's layout settings (TRSMLayoutSettings), a part of the thumbnail view: what the
 // geometry of the grid is made from that the view keeps rather than measures (the
 // thumbnail size and zoom, borders, gaps, text margin and block, grid width, style,
 // display mode, the three text lines with their fonts, heights, kinds and column widths,

@@ -79,7 +79,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     fLayout->BottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
     fLayout->InfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
     SetBounds(0, 0, 180, 90);
-    fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
+    MakeLoaderPool();
 }
 
 TRSCustomMView::~TRSCustomMView() {

@@ -76,6 +76,7 @@ class TRSMCellLook;
 struct TRSMLayoutSettings;
 class TRSMDisplayCaches;
 class TRSMLoadQueue;
+class TRSMLoaderPool;
 struct TRSMPress;
 class IRSMCellLookHost;
 class TRastrumView;
@@ -113,9 +114,6 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
-struct TRSMLoaderDeleter {
-    void operator()(TRSMLoader* Loader) const;
-};
 
 using TRSGetTextEvent =
     std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
@@ -469,8 +467,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetThumbnailClipping(int32_t Value);
     bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
     void SetSelectedImageAlwaysVisible(bool Value) { fSelectedImageAlwaysVisible = Value; }
-    int32_t ThreadPoolSize() const { return fThreadPoolSize; }
-    void SetThreadPoolSize(int32_t Value) { fThreadPoolSize = std::max(0, Value); }
+    int32_t ThreadPoolSize() const;
+    void SetThreadPoolSize(int32_t Value);
 
     // --- geometry (rsmlayout.h over LayoutParams) ---
     TPoint ThumbSizeInfo(TRSThumbSizeType Data, bool CheckSoftShadow = false) const;
@@ -1360,10 +1358,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Icons kept as cells draw them while their entry loads, one per file type.
     int32_t IconCacheCount() const;
     // Loaders in the pool and requests waiting (read without the lock).
-    int32_t JobsRunning() const { return fJobsRunning.load(); }
-    int32_t JobsWaiting() const { return fJobsWaiting.load(); }
+    int32_t JobsRunning() const;
+    int32_t JobsWaiting() const;
     // The most loaders the pool has held at once since the view was made.
-    int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
+    int32_t JobsRunningPeak() const;
     int32_t LookAhead() const;
     void SetLookAhead(int32_t Value);
     int32_t MaintainInvisibleImages() const;
@@ -1642,12 +1640,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Loads entry idx for an access that needs its pixels (under the loader lock).
     void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
-    void StarterExecute(std::stop_token Stop);
-    void StartOneRequest();
+    // Makes the loader pool and starts it (the constructor's last step).
+    void MakeLoaderPool();
+    void StartOneRequest(int32_t idx);
     void ImageLoadFinished(TRSMLoader* Loader);
-    void CleanLoaderPool();
-    void ResumeStarter();
-    void UpdateJobCounters();
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1700,16 +1696,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // as the style paints them.
     TRSViewBackgroundParams ThemedBackgroundParams();
     bool fSelectedImageAlwaysVisible = true;
-    int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
     // storing of loaded pixels.
     mutable std::recursive_mutex fThreadCS;
     // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
     std::unique_ptr<TRSMLoadQueue> fQueue;
-    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
-    std::condition_variable_any fResume;
-    bool fResumeSignal = false;
-    std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     TRSTask fProgressTask = TRSTask::rstUnknown;
@@ -1719,7 +1710,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     // The open frame readers by file name (GetOnDemandIO), under fThreadCS.
     std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> fMultiOnDemands;
-    std::jthread fThreadStarter; // last: started when everything above exists
+    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
+    // last: it reaches the queue and the lock above, and is made when everything else exists.
+    class TPoolHost;
+    std::unique_ptr<TPoolHost> fPoolHost;
+    std::unique_ptr<TRSMLoaderPool> fPool;
     // Drawing.
     std::unique_ptr<TBitmap> fBackBuffer;
     // The display copies, the disk cache and the icons of entries still loading

@@ -1,10 +1,12 @@
 #pragma once
-// What the thumbnail view's touch handler and in-place editor ask of the view: their hosts,
-// private to the view's units (rsmview_touch.cpp, rsmview_editor.cpp).
+// What the thumbnail view's touch handler, in-place editor and loader pool ask of the view:
+// their hosts, private to the view's units (rsmview_touch.cpp, rsmview_editor.cpp,
+// rsmview_loader.cpp).
 #include <string>
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmloaderpool.h"
 #include "rsmview.h"
 #include "rstexteditsession.h"
 
@@ -33,6 +35,15 @@ class TRSCustomMView::TEditHost final : public IRSTextEditHost {
     bool TextEditCommit(const std::string& Text) override;
     void TextEditOpened(TEdit& Box) override;
     void TextEditClosed(TEdit& Box, bool Committed) override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+class TRSCustomMView::TPoolHost final : public IRSMLoaderPoolHost {
+  public:
+    explicit TPoolHost(TRSCustomMView& View) : V(View) {}
+    void PoolStartLoad(int32_t Index) override { V.StartOneRequest(Index); }
 
   private:
     TRSCustomMView& V;

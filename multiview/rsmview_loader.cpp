@@ -18,8 +18,10 @@
 #include "rsmdisplaycaches.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
+#include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
@@ -40,9 +42,6 @@ constexpr int32_t kNoticeIconWanted = 8040;
 constexpr int32_t kStockIconDocument = 0;
 constexpr int32_t kStockIconFolder = 3;
 constexpr int32_t kStockIconDevice = 99;
-// Loader states besides an entry index.
-constexpr int32_t kLoaderFinished = -1;
-constexpr int32_t kLoaderCancelled = -2;
 } // namespace
 
 static_assert(TRSCustomMView::kDeferredRequest == TRSMLoadQueue::kDeferred);
@@ -117,16 +116,37 @@ void DrawBuiltInPage(TRSBitmap& Bitmap, bool Torn) {
 
 } // namespace
 
-// One loader: its component (asynchronous, working on Bitmap) and its state (an entry
-// index, kLoaderFinished or kLoaderCancelled).
-struct TRSMLoader {
+// One loader: its component (asynchronous, working on Bitmap) and the entry it loads
+// (rsmloaderpool.h). Freeing it waits for the component's worker.
+struct TRSMLoader final : TRSMLoaderSlot {
     TRSBitmap Bitmap;
     std::unique_ptr<TRastrumIO> IO;
-    std::atomic<int32_t> Tag{kLoaderFinished};
 };
 
-void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
-    delete Loader; // the component waits for its worker first
+void TRSCustomMView::MakeLoaderPool() {
+    fPoolHost = std::make_unique<TPoolHost>(*this);
+    fPool = std::make_unique<TRSMLoaderPool>(*fPoolHost, *fQueue, fThreadCS);
+    fPool->Start();
+}
+
+int32_t TRSCustomMView::ThreadPoolSize() const {
+    return fPool->Size;
+}
+
+void TRSCustomMView::SetThreadPoolSize(int32_t Value) {
+    fPool->Size = std::max(0, Value);
+}
+
+int32_t TRSCustomMView::JobsRunning() const {
+    return fPool->Running();
+}
+
+int32_t TRSCustomMView::JobsWaiting() const {
+    return fPool->Waiting();
+}
+
+int32_t TRSCustomMView::JobsRunningPeak() const {
+    return fPool->Peak();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -160,36 +180,7 @@ TPoint TRSCustomMView::LoaderSize(bool Cell) const {
 
 bool TRSCustomMView::LoadPending(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fQueue->Find(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
-                                                 [idx](const auto& l) { return l->Tag == idx; });
-}
-
-void TRSCustomMView::UpdateJobCounters() {
-    int32_t active = 0;
-    for (const auto& l : fThreadPoolIO)
-        if (l->Tag != kLoaderFinished)
-            ++active;
-    fJobsRunning = active;
-    fJobsWaiting = fQueue->Count();
-    fJobsPeak = std::max(fJobsPeak.load(), static_cast<int32_t>(fThreadPoolIO.size()));
-}
-
-void TRSCustomMView::ResumeStarter() {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fResumeSignal = true;
-    fResume.notify_all();
-}
-
-void TRSCustomMView::CleanLoaderPool() {
-    // Finished loaders go (their workers have ended their work); loaders of entries that
-    // left the screen are cancelled and go when they finish.
-    std::erase_if(fThreadPoolIO, [](const auto& l) { return l->Tag == kLoaderFinished; });
-    for (auto& l : fThreadPoolIO) {
-        const int32_t idx = l->Tag;
-        if (idx >= 0 && !fQueue->Wanted(idx))
-            l->Tag = kLoaderCancelled;
-    }
-    UpdateJobCounters();
+    return fQueue->Find(idx) >= 0 || fPool->Loading(idx);
 }
 
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
@@ -204,12 +195,12 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
         return false;
     struct TSignal {
-        TRSCustomMView& V;
+        TRSMLoaderPool& Pool;
         ~TSignal() {
-            V.UpdateJobCounters();
-            V.ResumeStarter();
+            Pool.UpdateCounters();
+            Pool.Resume();
         }
-    } signal{*this};
+    } signal{*fPool};
     if (info->image)
         return true;
     fQueue->Prune();
@@ -217,10 +208,9 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     const bool large = fQueue->IsLarge(info->FileSize);
     if (fQueue->Move(idx, Position, large))
         return true;
-    for (const auto& l : fThreadPoolIO)
-        if (l->Tag == idx)
-            return true;
-    CleanLoaderPool();
+    if (fPool->Loading(idx))
+        return true;
+    fPool->Clean();
     // Device objects are read at once by painting (ObtainImageNow): the device browser is the
     // window thread's.
     if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
@@ -232,46 +222,26 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
 void TRSCustomMView::CancelImageLoad(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Cancel(idx);
-    for (auto& l : fThreadPoolIO)
-        if (l->Tag == idx) {
-            l->Tag = kLoaderCancelled;
-            break;
-        }
-    UpdateJobCounters();
+    fPool->Cancel(idx);
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Shift(From, Delta);
-    for (auto& l : fThreadPoolIO)
-        if (const int32_t t = l->Tag; t >= From)
-            l->Tag = t + Delta;
+    fPool->Shift(From, Delta);
 }
 
 void TRSCustomMView::AbortAllLoads() {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Clear();
-    for (auto& l : fThreadPoolIO)
-        if (l->Tag >= 0)
-            l->Tag = kLoaderCancelled;
-    UpdateJobCounters();
+    fPool->CancelAll();
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::StopLoaders() {
-    fThreadStarter.request_stop();
-    ResumeStarter();
-    if (fThreadStarter.joinable())
-        fThreadStarter.join();
     AbortAllLoads();
-    // Each loader is freed without the lock: freeing joins its worker, whose completion
-    // takes the lock only to mark itself finished.
-    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> pool;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        pool.swap(fThreadPoolIO);
-    }
-    pool.clear();
-    UpdateJobCounters();
+    fPool->Stop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -303,28 +273,11 @@ void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool Full
 // ---------------------------------------------------------------------------------------
 // The starter thread
 
-void TRSCustomMView::StarterExecute(std::stop_token Stop) {
-    std::unique_lock<std::recursive_mutex> lock(fThreadCS);
-    while (!Stop.stop_requested()) {
-        CleanLoaderPool();
-        fQueue->Prune();
-        while (!Stop.stop_requested() && !fQueue->Empty() &&
-               static_cast<int32_t>(fThreadPoolIO.size()) < std::max(fThreadPoolSize, 1))
-            StartOneRequest();
-        UpdateJobCounters();
-        // Every request and every completion signals; nothing is missed between the look
-        // at the lists and the wait.
-        fResume.wait(lock, Stop, [this] { return fResumeSignal; });
-        fResumeSignal = false;
-    }
-}
-
-void TRSCustomMView::StartOneRequest() {
-    const int32_t idx = fQueue->Take();
+void TRSCustomMView::StartOneRequest(int32_t idx) {
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || info->image)
         return;
-    auto loader = std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>(new TRSMLoader);
+    auto loader = std::make_unique<TRSMLoader>();
     TRSMLoader* l = loader.get();
     l->Tag = idx;
     try {
@@ -340,7 +293,7 @@ void TRSCustomMView::StartOneRequest() {
         std::string name = info->Filename;
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
-        fThreadPoolIO.push_back(std::move(loader));
+        fPool->Adopt(std::move(loader), idx);
         if (TriesDesktopThumbnailFirst(info->SourceType) && name.find("::") == std::string::npos) {
             // The desktop's thumbnail, made at once on this thread; without one the file is
             // decoded below.
@@ -355,7 +308,7 @@ void TRSCustomMView::StartOneRequest() {
                 }
                 l->IO->SetAborting(false);
                 ImageLoadFinished(l);
-                UpdateJobCounters();
+                fPool->UpdateCounters();
                 return;
             }
         }
@@ -370,7 +323,7 @@ void TRSCustomMView::StartOneRequest() {
                 l->IO->Params().SetDefaultParams();
             }
             ImageLoadFinished(l);
-            UpdateJobCounters();
+            fPool->UpdateCounters();
             return;
         }
         ++fDecodeCount;
@@ -379,7 +332,7 @@ void TRSCustomMView::StartOneRequest() {
             const TPoint A = LoaderSize(false);
             l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
             ImageLoadFinished(l);
-            UpdateJobCounters();
+            fPool->UpdateCounters();
             return;
         }
         l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
@@ -399,16 +352,14 @@ void TRSCustomMView::StartOneRequest() {
             l->IO->SetAborting(true);
             ImageLoadFinished(l);
         }
-        l->Tag = kLoaderFinished;
+        l->Tag = TRSMLoaderSlot::kFinished;
     }
-    UpdateJobCounters();
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (fDestroying) {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        Loader->Tag = kLoaderFinished;
-        ResumeStarter();
+        fPool->Complete(*Loader, nullptr);
         return;
     }
     // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
@@ -427,9 +378,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
     bool iconWanted = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        const int32_t idx = Loader->Tag;
+    fPool->Complete(*Loader, [&](int32_t idx) {
         TRSImageInfo* info = ImageInfo(idx);
         if (idx >= 0 && info) {
             if (failed && removeUnreadable) {
@@ -447,11 +396,8 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
             noted = idx;
         }
         iconWanted = !fIconWanted.empty();
-        Loader->Tag = kLoaderFinished;
         fAllDisplayed = false;
-        UpdateJobCounters();
-        ResumeStarter();
-    }
+    });
     if (noted >= 0)
         PostNotice(notice, noted);
     if (iconWanted)

@@ -748,7 +748,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 bool queued = false;
                 if ((fLayout->StoreType == TRSStoreType::rstFastThumb || idx != fSelectedImage) &&
-                    fThreadPoolSize != 0)
+                    ThreadPoolSize() != 0)
                     queued = RequestImage(idx, drawn);
                 if (!queued && !ObtainImageNow(idx) &&
                     fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
@@ -775,7 +775,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         // Look-ahead: the entries after the screen are queued behind everything else, unless
         // the disk cache holds their thumbnails (a loader would decode the file instead).
         const int32_t lookAhead = fQueue->LookAhead, keep = fQueue->MaintainInvisibleImages;
-        if (lookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+        if (lookAhead > 0 && ThreadPoolSize() > 0 && last + 1 < count) {
             {
                 std::lock_guard<std::recursive_mutex> lock(fThreadCS);
                 fQueue->ClearLookAhead();
@@ -813,7 +813,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         }
         if (progress)
             OnDrawProgress(this, 100, 0);
-        if (fAllDisplayed && !prev && OnAllDisplayed && fJobsRunning == 0 && fJobsWaiting == 0)
+        if (fAllDisplayed && !prev && OnAllDisplayed && JobsRunning() == 0 && JobsWaiting() == 0)
             OnAllDisplayed(this);
     }
 }
