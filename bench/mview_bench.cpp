@@ -24,6 +24,7 @@
 #include "bench_folder.h"
 #include "classes.h"
 #include "graphics.h"
+#include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"

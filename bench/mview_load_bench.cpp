@@ -58,6 +58,7 @@
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsmcaches.h"
+#include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"

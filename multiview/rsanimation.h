@@ -13,6 +13,7 @@
 
 #include "graphics.h"
 #include "rsdefs.h"
+#include "rsmviewtypes.h"
 
 namespace rs {
 
@@ -41,7 +42,6 @@ using TRSAnimationGetImageInfoEvent =
                        int32_t& imageHeight, std::string& text)>;
 
 // The text a view shows for image imageIndex of its animation.
-using TRSAnimationTextEvent = std::function<void(TObject* Sender, int32_t imageIndex, std::string& text)>;
 
 // The eased progress of a transition at the fraction t (0..1): a cubic Bezier curve with the
 // control values 0, 0.1, 1, 1 (fast start, soft landing).

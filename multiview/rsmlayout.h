@@ -20,6 +20,40 @@ enum class TRSSourceType : uint8_t;
 enum class TRSMStyle : uint8_t { rsmsFlat, rsmsACD, rsmsFlatAndWide, rsmsColumns, rsmsFilenames };
 enum class TRSMDisplayMode : uint8_t { mdGrid, mdSingle };
 
+// How the view keeps its entries' pixels: as read, or reduced to thumbnails.
+enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
+
+// The automatic text of a line; the values are stored by ordinal, so their order is fixed.
+enum class TRSRastrumMViewDefaultText : uint8_t {
+    rsdtNone = 0,
+    rsdtFilename = 1,
+    rsdtFilenameNoExt = 2,
+    rsdtFilePath = 3,
+    rsdtImageDimensions = 4,
+    rsdtImageDimAndSize = 5,
+    rsdtFileSize = 6,
+    rsdtFileCreateDate = 7,
+    rsdtFileCreateDateTime = 8,
+    rsdtFileCreateDateAndSize = 9,
+    rsdtFileEditDate = 10,
+    rsdtFileEditDateTime = 11,
+    rsdtFileEditDateAndSize = 12,
+    rsdtFileType = 13,
+    rsdtFileExt = 14,
+    rsdtLayerName = 15,
+    rsdtLayerNameKind = 16,
+    rsdtLayerNameInfo = 17,
+    rsdtLayerDescription = 18,
+    rsdtLayerKind = 19,
+    rsdtLayerPosition = 20,
+    rsdtLayerSize = 21,
+    rsdtLayerSizeAndPos = 22,
+    rsdtCustom = 23,
+};
+constexpr int TRSRastrumMViewDefaultTextCount = 24;
+static_assert(static_cast<int>(TRSRastrumMViewDefaultText::rsdtCustom) + 1 ==
+              TRSRastrumMViewDefaultTextCount);
+
 // Thumbnail options, bit 0 first (held in two bytes where stored).
 enum class TRSMThumbnailOptionEx : uint8_t {
     rstxCenterThumbnailColumn = 0,

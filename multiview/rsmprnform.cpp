@@ -9,6 +9,7 @@
 #include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsprintparams.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"

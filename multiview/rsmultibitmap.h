@@ -29,6 +29,7 @@
 #include "datetime.h"
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsmviewtypes.h"
 #include "rstransitiontypes.h"
 #include "tset.h"
 
@@ -61,25 +62,10 @@ using TRSSaveSnapshotOptions = TSet<TRSSaveSnapshotOption>;
 
 // (Sender, idx): idx -1 stands for the whole list.
 using TRSImageNotifyEvent = std::function<void(TObject* Sender, int32_t idx)>;
-using TRSMViewImageNotifyEvent = std::function<void(TObject* Sender, int32_t idx)>;
 // Virtual mode: the handler fills Width and Height and, when given, draws the image into
 // Image and the parameters into Params (either may be nullptr).
 using TRSMBitmapGetVirtualEvent = std::function<void(TObject* Sender, int32_t idx, int32_t& Width,
                                                      int32_t& Height, TRSBitmap* Image, TIOParams* Params)>;
-
-// What a container asks of the component that owns it (RS_Owner): the multi-image view
-// implements it, refreshes itself on Update and loads entries with its own loader.
-class IRSMultiBitmapOwner {
-  public:
-    virtual ~IRSMultiBitmapOwner() = default;
-    // Repaint after a change of the container (UpdateEx outside an update lock).
-    virtual void MultiBitmapUpdate() = 0;
-    // Loads entry idx into the container now (a container never loads it itself then).
-    virtual void MultiBitmapObtainImageNow(int32_t idx) = 0;
-    // The container that holds the owner's images (a view assigned to a container hands its
-    // images over through it); nullptr when it has none.
-    virtual TRSCustomMultiBitmap* MultiBitmapImages() { return nullptr; }
-};
 
 // File name and frame of a frame entry: "a.tif::2" gives "a.tif" and 2. Without "::" the
 // whole text is the name and the frame is 0; a frame text that is no decimal number gives 0.

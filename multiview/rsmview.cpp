@@ -4,6 +4,9 @@
 #include "rsmessages.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
+#include "rsmview_press_p.h"
 #include "timers.h"
 
 #include <sys/stat.h>
@@ -13,12 +16,15 @@
 #include <utility>
 
 #include "forms.h"
+#include "rastrumproc.h"
 #include "rsdefs.h"
 #include "rsdirlist.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmdisplaycaches.h"
+#include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rssettings.h"
 #include "rstheme.h"
@@ -32,17 +38,6 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 namespace {
-// What the icon cache reads of the view: the soft shadow its icons were drawn with.
-class TRSMIconCacheOwner final : public IRSIconCacheOwner {
-  public:
-    explicit TRSMIconCacheOwner(const TRSVSoftShadow& Shadow) : fShadow(Shadow) {}
-    bool SoftShadowEnabled() const override { return fShadow.Enabled; }
-    double SoftShadowRadius() const override { return fShadow.Radius; }
-
-  private:
-    const TRSVSoftShadow& fShadow;
-};
-
 // What the cells' look asks of the view: a colour as the view's style paints it. The system
 // style keeps the cells' own colours (its list item colours are the desktop's, not the light
 // defaults the view is drawn in); a custom style replaces them.
@@ -62,30 +57,32 @@ class TMViewLookHost final : public IRSMCellLookHost {
 
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
-      fThumbnailOptionsEx(DefaultThumbnailOptionsEx()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
+      fLayout(std::make_unique<TRSMLayoutSettings>()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
       fLook(std::make_unique<TRSMCellLook>(*fLookHost)), fQueue(std::make_unique<TRSMLoadQueue>()),
-      fCacheList(std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk())),
-      fBackBuffer(std::make_unique<TBitmap>()), fDiskCache(std::make_unique<TRSMDiskCache>()),
-      fIconCacheOwner(std::make_unique<TRSMIconCacheOwner>(fSoftShadow)),
-      fIconCache(std::make_unique<TRSCachedIconList>(fIconCacheOwner.get(), 50)),
+      fBackBuffer(std::make_unique<TBitmap>()),
+      fCaches(std::make_unique<TRSMDisplayCaches>(fLayout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
+                                                  fMBitmap->ImageCacheSize())),
       fSelHost(NewSelectionHost(*this)), fSel(std::make_unique<TRSMSelection>(*fSelHost)),
+      fTouchHost(std::make_unique<TTouchHost>(*this)),
+      fTouch(std::make_unique<TRSGestureHandler>(
+          *fTouchHost, TRSGestureHandler::TStyle{.ItemGestures = false, .LimitsBeforeMultiplier = true})),
+      fEditHost(std::make_unique<TEditHost>(*this)), fEdit(std::make_unique<TRSTextEditSession>(*fEditHost)),
       fMouseHost(NewMouseHost(*this)), fMouse(std::make_unique<TRSMMouse>(*fMouseHost, *fSel)) {
     fMBitmap->SetRS_Owner(this);
-    fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
     MouseWheelParamsAlt().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
-    for (TFont* f : {&fTopTextFont, &fInfoTextFont, &fBottomTextFont}) {
+    for (TFont* f : {&fLayout->TopTextFont, &fLayout->InfoTextFont, &fLayout->BottomTextFont}) {
         f->Assign(Screen().IconFont());
         f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
     }
     // A change of a text font makes the view's own fonts count (ParentFont off) and measures
     // the line again.
-    fTopTextFont.OnChange = [this](TObject*) { TopTextFontChanged(); };
-    fBottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
-    fInfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
+    fLayout->TopTextFont.OnChange = [this](TObject*) { TopTextFontChanged(); };
+    fLayout->BottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
+    fLayout->InfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
     SetBounds(0, 0, 180, 90);
-    fThreadStarter = std::jthread([this](std::stop_token Stop) { StarterExecute(Stop); });
+    MakeLoaderPool();
 }
 
 TRSCustomMView::~TRSCustomMView() {
@@ -117,7 +114,7 @@ int32_t TRSCustomMView::ImageCount() const {
 }
 
 bool TRSCustomMView::FilterInForce() const {
-    return (!fFilter.empty() && fFilter != "*") || static_cast<bool>(OnFilter);
+    return (!fLayout->Filter.empty() && fLayout->Filter != "*") || static_cast<bool>(OnFilter);
 }
 
 int32_t TRSCustomMView::FilteredCount() const {
@@ -267,44 +264,14 @@ double TRSCustomMView::DPIFactor() const {
 int32_t TRSCustomMView::MeasureTextLine(const TFont& Font) const {
     const double f = DPIFactor();
     const int64_t px = Round(Font.Size() / 72.0 * 96 * 1.333);
-    return RoundToInt32(px * f + 2 + fTextMargin);
+    return RoundToInt32(px * f + 2 + fLayout->TextMargin);
 }
 
 TRSMLayout TRSCustomMView::LayoutParams() const {
     TRSMLayout L;
-    L.ThumbWidth = fThumbWidth;
-    L.ThumbHeight = fThumbHeight;
-    L.Zoom = fZoom;
+    fLayout->FillLayout(L, [this](const TFont& Font) { return MeasureTextLine(Font); });
     L.DPIFactor = DPIFactor();
-    L.HorizBorder = fHorizBorder;
-    L.VertBorder = fVertBorder;
-    L.UpperGap = fUpperGap;
-    L.BottomGap = fBottomGap;
-    L.LeftGap = fLeftGap;
-    L.RightGap = fRightGap;
-    const auto height = [this](int32_t h, const TFont& f) { return h == -13 ? MeasureTextLine(f) : h; };
-    L.TopTextHeight = height(fTopTextHeight, fTopTextFont);
-    L.InfoTextHeight = height(fInfoTextHeight, fInfoTextFont);
-    L.BottomTextHeight = height(fBottomTextHeight, fBottomTextFont);
-    if (fStyle == TRSMStyle::rsmsACD && L.BottomTextHeight > 0)
-        L.BottomTextHeight += 2;
-    L.TextBlockWidth = fTextBlockWidth;
-    for (int i = 0; i < 3; ++i) {
-        L.TextColumnWidths[i] = fTextColumnWidths[i];
-        L.ColumnShown[i] = fDefaultText[i] != TRSRastrumMViewDefaultText::rsdtNone;
-    }
     L.ButtonsExtent = ButtonsExtent(false);
-    L.Style = fStyle;
-    L.DisplayMode = fDisplayMode;
-    L.ShowText = fShowText;
-    L.RightToLeft = fRightToLeft;
-    L.GridWidth = fGridWidth;
-    L.CurrentGridWidth = fCurrentGridWidth;
-    L.Options = fThumbnailOptionsEx;
-    L.ShadowEnabled = fSoftShadow.Enabled;
-    L.ShadowOffsetX = fSoftShadow.OffsetX();
-    L.ShadowOffsetY = fSoftShadow.OffsetY();
-    L.ShadowRadius = fSoftShadow.Radius;
     L.FilteredCount = FilteredCount();
     L.HasParent = HasParentWindow();
     L.ClientWidth = L.HasParent ? ClientWidth() : Width();
@@ -314,6 +281,179 @@ TRSMLayout TRSCustomMView::LayoutParams() const {
     L.ScrollBarsAlwaysVisible = ScrollBarsAlwaysVisible();
     L.VScrollWidth = GetGlobalSettings()->VScrollWidth();
     return L;
+}
+
+// The layout settings' properties (rsmlayoutsettings.h).
+int32_t TRSCustomMView::ThumbWidth() const {
+    return fLayout->ThumbWidth;
+}
+
+int32_t TRSCustomMView::ThumbHeight() const {
+    return fLayout->ThumbHeight;
+}
+
+double TRSCustomMView::Zoom() const {
+    return fLayout->Zoom;
+}
+
+int32_t TRSCustomMView::HorizBorder() const {
+    return fLayout->HorizBorder;
+}
+
+int32_t TRSCustomMView::HorzBorder() const {
+    return fLayout->HorizBorder;
+}
+
+int32_t TRSCustomMView::VertBorder() const {
+    return fLayout->VertBorder;
+}
+
+int32_t TRSCustomMView::UpperGap() const {
+    return fLayout->UpperGap;
+}
+
+int32_t TRSCustomMView::BottomGap() const {
+    return fLayout->BottomGap;
+}
+
+int32_t TRSCustomMView::LeftGap() const {
+    return fLayout->LeftGap;
+}
+
+int32_t TRSCustomMView::RightGap() const {
+    return fLayout->RightGap;
+}
+
+int32_t TRSCustomMView::SideGap() const {
+    return (fLayout->LeftGap + fLayout->RightGap) / 2;
+}
+
+int32_t TRSCustomMView::TextMargin() const {
+    return fLayout->TextMargin;
+}
+
+int32_t TRSCustomMView::TextBlockWidth() const {
+    return fLayout->TextBlockWidth;
+}
+
+int32_t TRSCustomMView::GridWidth() const {
+    return fLayout->GridWidth;
+}
+
+int32_t TRSCustomMView::CurrentGridWidth() const {
+    return fLayout->CurrentGridWidth;
+}
+
+TRSMStyle TRSCustomMView::Style() const {
+    return fLayout->Style;
+}
+
+TRSMDisplayMode TRSCustomMView::DisplayMode() const {
+    return fLayout->DisplayMode;
+}
+
+bool TRSCustomMView::ShowText() const {
+    return fLayout->ShowText;
+}
+
+bool TRSCustomMView::RightToLeft() const {
+    return fLayout->RightToLeft;
+}
+
+bool TRSCustomMView::IsRightToLeft() const {
+    return fLayout->IsRightToLeft();
+}
+
+const TRSMThumbnailOptionsEx& TRSCustomMView::ThumbnailOptionsEx() const {
+    return fLayout->ThumbnailOptionsEx;
+}
+
+TRSVSoftShadow& TRSCustomMView::SoftShadow() {
+    return fLayout->SoftShadow;
+}
+
+TFont& TRSCustomMView::TopTextFont() {
+    return fLayout->TopTextFont;
+}
+
+TFont& TRSCustomMView::InfoTextFont() {
+    return fLayout->InfoTextFont;
+}
+
+TFont& TRSCustomMView::BottomTextFont() {
+    return fLayout->BottomTextFont;
+}
+
+const TFont& TRSCustomMView::DefaultTopTextFont() const {
+    return fLayout->TopTextFont;
+}
+
+const TFont& TRSCustomMView::DefaultInfoTextFont() const {
+    return fLayout->InfoTextFont;
+}
+
+const TFont& TRSCustomMView::DefaultBottomTextFont() const {
+    return fLayout->BottomTextFont;
+}
+
+int32_t TRSCustomMView::TopTextHeight() const {
+    return fLayout->TopTextHeight;
+}
+
+int32_t TRSCustomMView::InfoTextHeight() const {
+    return fLayout->InfoTextHeight;
+}
+
+int32_t TRSCustomMView::BottomTextHeight() const {
+    return fLayout->BottomTextHeight;
+}
+
+const std::string& TRSCustomMView::Filter() const {
+    return fLayout->Filter;
+}
+
+TRSStoreType TRSCustomMView::StoreType() const {
+    return fLayout->StoreType;
+}
+
+TResampleFilter TRSCustomMView::ThumbnailResampleFilter() const {
+    return fLayout->ThumbnailResampleFilter;
+}
+
+int32_t TRSCustomMView::ThumbnailClipping() const {
+    return fLayout->ThumbnailClipping;
+}
+
+void TRSCustomMView::SetThumbnailClipping(int32_t Value) {
+    fLayout->ThumbnailClipping = std::clamp(Value, 0, 100);
+}
+
+int32_t TRSCustomMView::TextColumnWidths(int32_t Col) const {
+    return Col >= 0 && Col < 3 ? fLayout->TextColumnWidths[Col] : -1;
+}
+
+TRSRastrumMViewDefaultText TRSCustomMView::DefaultTopText() const {
+    return fLayout->DefaultText[0];
+}
+
+TRSRastrumMViewDefaultText TRSCustomMView::DefaultBottomText() const {
+    return fLayout->DefaultText[1];
+}
+
+TRSRastrumMViewDefaultText TRSCustomMView::DefaultInfoText() const {
+    return fLayout->DefaultText[2];
+}
+
+void TRSCustomMView::SetStoreType(TRSStoreType Value) {
+    fLayout->StoreType = Value;
+    if (Value == TRSStoreType::rstFastThumb)
+        fCaches->EnableImageCaching = true;
+}
+
+void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {
+    fLayout->ThumbnailResampleFilter = Value;
+    if (fDesigning)
+        ShowDesignPreview(DesignTimeView(), -1);
 }
 
 namespace {
@@ -327,41 +467,41 @@ template <class T> void StoreAndRefresh(TRSCustomMView& V, T& Field, T Value, bo
 } // namespace
 
 void TRSCustomMView::SetThumbWidth(int32_t Value) {
-    StoreAndRefresh(*this, fThumbWidth, Value, false);
+    StoreAndRefresh(*this, fLayout->ThumbWidth, Value, false);
 }
 void TRSCustomMView::SetThumbHeight(int32_t Value) {
-    StoreAndRefresh(*this, fThumbHeight, Value, false);
+    StoreAndRefresh(*this, fLayout->ThumbHeight, Value, false);
 }
 void TRSCustomMView::SetHorizBorder(int32_t Value) {
-    StoreAndRefresh(*this, fHorizBorder, Value, true);
+    StoreAndRefresh(*this, fLayout->HorizBorder, Value, true);
 }
 void TRSCustomMView::SetVertBorder(int32_t Value) {
-    StoreAndRefresh(*this, fVertBorder, Value, true);
+    StoreAndRefresh(*this, fLayout->VertBorder, Value, true);
 }
 void TRSCustomMView::SetUpperGap(int32_t Value) {
-    StoreAndRefresh(*this, fUpperGap, Value, false);
+    StoreAndRefresh(*this, fLayout->UpperGap, Value, false);
 }
 void TRSCustomMView::SetBottomGap(int32_t Value) {
-    StoreAndRefresh(*this, fBottomGap, Value, false);
+    StoreAndRefresh(*this, fLayout->BottomGap, Value, false);
 }
 void TRSCustomMView::SetLeftGap(int32_t Value) {
-    StoreAndRefresh(*this, fLeftGap, Value, false);
+    StoreAndRefresh(*this, fLayout->LeftGap, Value, false);
 }
 void TRSCustomMView::SetRightGap(int32_t Value) {
-    StoreAndRefresh(*this, fRightGap, Value, false);
+    StoreAndRefresh(*this, fLayout->RightGap, Value, false);
 }
 void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
-    StoreAndRefresh(*this, fTextBlockWidth, Value, false);
+    StoreAndRefresh(*this, fLayout->TextBlockWidth, Value, false);
 }
 void TRSCustomMView::SetGridWidth(int32_t Value) {
-    fCurrentGridWidth = Value;
-    StoreAndRefresh(*this, fGridWidth, Value, false);
+    fLayout->CurrentGridWidth = Value;
+    StoreAndRefresh(*this, fLayout->GridWidth, Value, false);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
-    if (fStyle == Value)
+    if (fLayout->Style == Value)
         return;
     if (!fAutoAdjustStyle) {
-        fStyle = Value;
+        fLayout->Style = Value;
         ClearAllImageCaches();
         UpdateEx(true, false);
         return;
@@ -375,18 +515,18 @@ void TRSCustomMView::SetStyle(TRSMStyle Value) {
         SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
 }
 void TRSCustomMView::SetShowText(bool Value) {
-    StoreAndRefresh(*this, fShowText, Value, true);
+    StoreAndRefresh(*this, fLayout->ShowText, Value, true);
 }
 void TRSCustomMView::SetRightToLeft(bool Value) {
-    StoreAndRefresh(*this, fRightToLeft, Value, true);
+    StoreAndRefresh(*this, fLayout->RightToLeft, Value, true);
 }
 void TRSCustomMView::SetFilter(const std::string& Value) {
-    if (Value == fFilter)
+    if (Value == fLayout->Filter)
         return;
     // The selection moves to the nearest image the new filter shows, looking back first
     // (the refresh alone would look forward first).
     LockUpdate();
-    fFilter = Value;
+    fLayout->Filter = Value;
     ArrangeThumbnails();
     if (fSel->Current() >= 0 && GetImageFiltered(fSel->Current()))
         if (const int32_t near = FindVisibleImage(fSel->Current(), -1, 0);
@@ -396,13 +536,13 @@ void TRSCustomMView::SetFilter(const std::string& Value) {
 }
 
 void TRSCustomMView::SetSideGap(int32_t Value) {
-    fLeftGap = fRightGap = Value;
+    fLayout->LeftGap = fLayout->RightGap = Value;
     UpdateEx(true, false);
 }
 
 void TRSCustomMView::SetTextMargin(int32_t Value) {
-    fTextMargin = std::max(0, Value);
-    for (int32_t* h : {&fTopTextHeight, &fBottomTextHeight})
+    fLayout->TextMargin = std::max(0, Value);
+    for (int32_t* h : {&fLayout->TopTextHeight, &fLayout->BottomTextHeight})
         if (*h != 0)
             *h = -13;
     UpdateEx(true, false);
@@ -416,16 +556,17 @@ void TRSCustomMView::SetThumbnailSize(int32_t Width, int32_t Height, bool SetIma
         Width += z.X - img.X;
         Height += z.Y - img.Y;
     }
-    fThumbWidth = Width;
-    fThumbHeight = Height;
+    fLayout->ThumbWidth = Width;
+    fLayout->ThumbHeight = Height;
     UpdateEx(true, false);
 }
 
 void TRSCustomMView::SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value) {
-    const TRSMThumbnailOptionsEx changed = (Value - fThumbnailOptionsEx) + (fThumbnailOptionsEx - Value);
+    const TRSMThumbnailOptionsEx changed =
+        (Value - fLayout->ThumbnailOptionsEx) + (fLayout->ThumbnailOptionsEx - Value);
     if (changed.Contains(rstxOnlyShowIcons))
         ClearAllImageCaches();
-    fThumbnailOptionsEx = Value;
+    fLayout->ThumbnailOptionsEx = Value;
     if (changed.Contains(rstxFillWithImgBackground) || changed.Contains(rstxCenterThumbnailColumn) ||
         changed.Contains(rstxCenterSingleFrame) || changed.Contains(rstxAutoPadThumbnailColumns))
         UpdateEx(true, false);
@@ -436,12 +577,12 @@ void TRSCustomMView::SetZoom(double Value) {
         return;
     if (Value < 0)
         Value = -Value / EffectiveThumbHeight(LayoutParams()) * 100;
-    fCurrentGridWidth = fGridWidth;
+    fLayout->CurrentGridWidth = fLayout->GridWidth;
     if (Value != 100)
-        fCurrentGridWidth = CalcGridWidth();
-    const double old = fZoom / 100, now = Value / 100;
+        fLayout->CurrentGridWidth = CalcGridWidth();
+    const double old = fLayout->Zoom / 100, now = Value / 100;
     const int32_t x = RoundToInt32(fViewX / old * now), y = RoundToInt32(fViewY / old * now);
-    fZoom = Value;
+    fLayout->Zoom = Value;
     SetViewXY(x, y);
     UpdateEx(true, false);
 }
@@ -467,20 +608,20 @@ TPoint TRSCustomMView::GridOrigin() const {
 
 bool TRSCustomMView::IsFilteredOut(const std::string& FileName, int32_t idx) {
     bool show = true;
-    if (fFilter.size() > 1 && fFilter[0] == '#')
-        show = IsIndexInFilter(idx, fFilter);
+    if (fLayout->Filter.size() > 1 && fLayout->Filter[0] == '#')
+        show = IsIndexInFilter(idx, fLayout->Filter);
     else
-        show = MatchesNameFilter(FileName, fFilter);
+        show = MatchesNameFilter(FileName, fLayout->Filter);
     if (OnFilter)
         OnFilter(this, idx, FileName, show);
     return !show;
 }
 
 void TRSCustomMView::ArrangeThumbnails() {
-    fCurrentGridWidth = fGridWidth;
-    const double dz = DPIFactor() * fZoom;
+    fLayout->CurrentGridWidth = fLayout->GridWidth;
+    const double dz = DPIFactor() * fLayout->Zoom;
     if (dz != 100)
-        fCurrentGridWidth = CalcGridWidth();
+        fLayout->CurrentGridWidth = CalcGridWidth();
     // The filter decides first: every other measure depends on how many entries show.
     const bool filtering = FilterInForce();
     const int32_t n = ImageCount();
@@ -499,11 +640,11 @@ void TRSCustomMView::ArrangeThumbnails() {
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     const TPoint origin = rs::GridOrigin(L);
-    const bool grid = fDisplayMode == TRSMDisplayMode::mdGrid;
-    const int32_t xMin =
-        std::max(origin.X, fThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn) ? EffectiveHorizBorder(L)
-                                                                                   : fHorizBorder);
-    const int32_t yMin = std::max(origin.Y, fVertBorder);
+    const bool grid = fLayout->DisplayMode == TRSMDisplayMode::mdGrid;
+    const int32_t xMin = std::max(origin.X, fLayout->ThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn)
+                                                ? EffectiveHorizBorder(L)
+                                                : fLayout->HorizBorder);
+    const int32_t yMin = std::max(origin.Y, fLayout->VertBorder);
     fVWidth = fVHeight = 0;
     int32_t row = 0, col = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -514,12 +655,12 @@ void TRSCustomMView::ArrangeThumbnails() {
             info->row = info->col = -1;
             continue;
         }
-        int64_t x = static_cast<int64_t>(outer.X) * (fRightToLeft && grid ? gw - col - 1 : col);
+        int64_t x = static_cast<int64_t>(outer.X) * (fLayout->RightToLeft && grid ? gw - col - 1 : col);
         int64_t y = static_cast<int64_t>(outer.Y) * row;
         if (grid) {
             x += xMin;
             y += yMin;
-        } else if (fThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
+        } else if (fLayout->ThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
             x = std::max<int64_t>(x, (L.ClientWidth - cell.X) / 2);
             y = std::max<int64_t>(y, (L.ClientHeight - cell.Y) / 2);
         }
@@ -584,7 +725,7 @@ void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_
     switch (Code) {
     case TScrollCode::scLineUp:
         v = p.LineStep != -1 ? pos - p.LineStep
-            : vertical       ? pos - cell.Y - fVertBorder
+            : vertical       ? pos - cell.Y - fLayout->VertBorder
                              : pos - cell.X - EffectiveHorizBorder(L);
         break;
     case TScrollCode::scLineDown:
@@ -636,7 +777,7 @@ void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     switch (p.Action()) {
     case TRSMouseWheelParamsAction::rsmwVScroll: {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
-        const bool sideways = fCurrentGridWidth == 0;
+        const bool sideways = fLayout->CurrentGridWidth == 0;
         const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
                                  ? p.Value
                                  : TruncToInt32((sideways ? outer.X : outer.Y) / 8.0 * p.Value);
@@ -649,11 +790,11 @@ void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     }
     case TRSMouseWheelParamsAction::rsmwZoom: {
         double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? fZoom + d * p.Value
-                       : fZoom + d * std::max<int64_t>(1, Round(fZoom * p.Value / 100));
-        if (z > fZoom && OnZoomIn)
+                       ? fLayout->Zoom + d * p.Value
+                       : fLayout->Zoom + d * std::max<int64_t>(1, Round(fLayout->Zoom * p.Value / 100));
+        if (z > fLayout->Zoom && OnZoomIn)
             OnZoomIn(this, z);
-        else if (z < fZoom && OnZoomOut)
+        else if (z < fLayout->Zoom && OnZoomOut)
             OnZoomOut(this, z);
         SetZoom(z);
         DoViewChange(1);
@@ -687,7 +828,7 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
     if (fAnimation)
         return fAnimation->FindImageAt(x, y);
-    if (fDisplayMode == TRSMDisplayMode::mdSingle)
+    if (fLayout->DisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
     if (y < ColumnHeaderHeight(L))
@@ -704,9 +845,9 @@ int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bo
         return -1;
     int64_t col = std::min<int64_t>(dx / outer.X, gw - 1);
     int64_t row = std::min<int64_t>(dy / outer.Y, std::max(gh - 1, 0));
-    if (fRightToLeft)
+    if (fLayout->RightToLeft)
         col = gw - col - 1;
-    if (fCurrentGridWidth == 0)
+    if (fLayout->CurrentGridWidth == 0)
         row = 0;
     int32_t idx = ImageAtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col));
     // Past the last entry: none, or the last one for a region selection (a rubber band that
@@ -801,8 +942,7 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
     TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->cacheImage)
         return;
-    fCacheList->Delete(info->cacheImage);
-    info->cacheImage = nullptr;
+    fCaches->Drop(info->cacheImage);
     fAttachedViewKey.clear();
 }
 
@@ -811,12 +951,12 @@ void TRSCustomMView::ClearAllImageCaches() {
         ClearImageCache(i);
     // The cached icons were drawn for the old cell size and icon size.
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fIconCache->Clear();
+    fCaches->Icons().Clear();
 }
 
 int32_t TRSCustomMView::IconCacheCount() const {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fIconCache->Count();
+    return fCaches->Icons().Count();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -939,19 +1079,22 @@ TRect TRSCustomMView::GetThumbGaps() const {
 
 void TRSCustomMView::TopTextFontChanged() {
     fParentFont = false;
-    UpdateTopTextHeight(fDefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone || fTopTextHeight != 0);
+    UpdateTopTextHeight(fLayout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
+                        fLayout->TopTextHeight != 0);
     if (fDesigning)
         Repaint();
 }
 void TRSCustomMView::BottomTextFontChanged() {
     fParentFont = false;
-    UpdateBottomTextHeight(fDefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone || fBottomTextHeight != 0);
+    UpdateBottomTextHeight(fLayout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
+                           fLayout->BottomTextHeight != 0);
     if (fDesigning)
         Repaint();
 }
 void TRSCustomMView::InfoTextFontChanged() {
     fParentFont = false;
-    UpdateInfoTextHeight(fDefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone || fInfoTextHeight != 0);
+    UpdateInfoTextHeight(fLayout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
+                         fLayout->InfoTextHeight != 0);
     if (fDesigning)
         Repaint();
 }
@@ -959,15 +1102,15 @@ void TRSCustomMView::InfoTextFontChanged() {
 // A shown line is measured from its font when the layout next runs (-13), so the height
 // always follows the font, the margin and the screen's scale of that moment.
 void TRSCustomMView::UpdateTopTextHeight(bool Show) {
-    fTopTextHeight = Show ? -13 : 0;
+    fLayout->TopTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 void TRSCustomMView::UpdateInfoTextHeight(bool Show) {
-    fInfoTextHeight = Show ? -13 : 0;
+    fLayout->InfoTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 void TRSCustomMView::UpdateBottomTextHeight(bool Show) {
-    fBottomTextHeight = Show ? -13 : 0;
+    fLayout->BottomTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 
@@ -990,7 +1133,7 @@ void TRSCustomMView::ApplyFolderViewDefaults() {
     SetDefaultTopText(TRSRastrumMViewDefaultText::rsdtNone);
     SetDefaultInfoText(TRSRastrumMViewDefaultText::rsdtNone);
     SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
-    fBottomTextHeight = -13;
+    fLayout->BottomTextHeight = -13;
     SetHorizBorder(8);
     SetVertBorder(8);
     SetTextMargin(4);
@@ -1025,7 +1168,9 @@ void TRSCustomMView::StoreTextLine(int32_t idx, int Which, const std::string& Va
     if (text == Value)
         return;
     text = Value;
-    int32_t& height = Which == 0 ? fTopTextHeight : Which == 1 ? fInfoTextHeight : fBottomTextHeight;
+    int32_t& height = Which == 0   ? fLayout->TopTextHeight
+                      : Which == 1 ? fLayout->InfoTextHeight
+                                   : fLayout->BottomTextHeight;
     if (!Value.empty() && height == 0)
         height = -13;
     UpdateEx(true, false);
@@ -1048,6 +1193,80 @@ bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
         return false;
     fMBitmap->CopyToRSBitmap(idx, &Dest);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Forwards to the container, the touch handler, the editor and the transition engine
+
+TRSImageInfo* TRSCustomMView::ImageInfo(int32_t idx) {
+    return fMBitmap->GetImageInfo(idx);
+}
+
+int32_t TRSCustomMView::GetImageWidth(int32_t idx) {
+    return fMBitmap->GetImageWidth(idx);
+}
+
+int32_t TRSCustomMView::GetImageHeight(int32_t idx) {
+    return fMBitmap->GetImageHeight(idx);
+}
+
+std::string TRSCustomMView::GetImageFileName(int32_t idx) {
+    return fMBitmap->GetImageFileName(idx);
+}
+
+void TRSCustomMView::SetImageFileName(int32_t idx, const std::string& v) {
+    fMBitmap->SetImageFileName(idx, v);
+}
+
+void TRSCustomMView::SetImageFileSize(int32_t idx, int64_t Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->FileSize = Value;
+}
+
+void TRSCustomMView::SetImageCreateDate(int32_t idx, TDateTime Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->CreateDate = Value;
+}
+
+void TRSCustomMView::SetImageEditDate(int32_t idx, TDateTime Value) {
+    if (TRSImageInfo* info = ImageInfo(idx))
+        info->EditDate = Value;
+}
+
+TRSCustomMultiBitmap* TRSCustomMView::MultiBitmapImages() {
+    return fMBitmap;
+}
+
+bool TRSCustomMView::CanReloadImage(const TRSImageInfo& Info) {
+    return !Info.Filename.empty() || LoadsByID(Info);
+}
+
+TRSViewerGestures& TRSCustomMView::Gestures() {
+    return fTouch->Gestures();
+}
+
+std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
+    return fTouch->ConfigRecords();
+}
+
+bool TRSCustomMView::GestureMessage(const TGestureInfo& Info) {
+    return fTouch->Message(Info);
+}
+
+bool TRSCustomMView::TextEditorShown() const {
+    return fEdit->Active();
+}
+
+TEdit* TRSCustomMView::TextEditor() const {
+    return fEdit->Box();
+}
+
+bool TRSCustomMView::TransitionRunning() const {
+    return fTransitionEngine && fTransitionEngine->Running();
+}
+
+void TRSCustomMView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
+    fTransitionScheduler = std::move(Scheduler);
 }
 
 } // namespace rs

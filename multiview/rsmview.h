@@ -29,30 +29,42 @@
 #include <utility>
 #include <vector>
 
-#include "graphics.h"
-#include "menus.h"
-#include "rsanimation.h"
-#include "rsgesturehandler.h"
+#include "datetime.h"
+#include "rsgestureevent.h"
 #include "rsioview.h"
 #include "rsmcellcontrols.h"
-#include "rsmio.h"
+#include "rsmdisplaycaches.h"
 #include "rsmlayout.h"
 #include "rsmselectoptions.h"
 #include "rsmultibitmap.h"
+#include "rsmviewbuttons.h"
+#include "rsmviewtypes.h"
 #include "rsplaybackclock.h"
-#include "rssettings_types.h"
-#include "rsstreamrecords.h"
-#include "rstexteditsession.h"
-#include "rsundostore.h"
+#include "rsundoevents.h"
 #include "rsview.h"
-#include "rsviewgestures.h"
-#include "rsxtransitions.h"
-#include "stdctrls.h"
 #include "theme.h"
 
 namespace rs {
 
 class TBitmap;
+class TFont;
+class TEdit;
+class TMenuItem;
+class TPopupMenu;
+class TRSAnimation;
+class TRSGestureHandler;
+class TRSViewerGestures;
+class TRSTextEditSession;
+class TRastrumMIO;
+class IRSMIOTarget;
+class TRSMultiBitmap;
+class TRSImageInfo;
+class TRSVSoftShadow;
+class IRSTransitionScheduler;
+class IRSTransitionOwner;
+class TRSTransitionEffects;
+enum class TRSTransitionType : uint8_t;   // rstransitiontypes.h
+enum class TRSTransitionTiming : uint8_t; // rstransitiontypes.h
 class TIOParams;
 class TRastrumIO;
 class TStream;
@@ -63,14 +75,16 @@ class TRSPdfViewerInteraction;
 class TRSMDiskCache;
 class TRSCachedIconList;
 class TRSMCellLook;
+struct TRSMLayoutSettings;
+class TRSMDisplayCaches;
 class TRSMLoadQueue;
 class TRSMSelection;
 class IRSMSelectionHost;
 class TRSMMouse;
 class IRSMMouseHost;
 struct TRSMDragScrollAxes;
+class TRSMLoaderPool;
 class IRSMCellLookHost;
-class IRSIconCacheOwner;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -79,50 +93,8 @@ class TTimer;
 class TCanvas;
 class TStrings;
 
-enum class TRSStoreType : uint8_t { rstNormal, rstThumb, rstFastThumb };
-enum class TRSRastrumMViewIconSize : uint8_t {
-    rsicStandardSize,
-    rsicDoubleSize,
-    rsicStretchHD,
-    rsicStretchAll
-};
-// How a display copy is found again by name: not at all, by file name, or by index and
-// file name.
-enum class TRSImageCacheReusage : uint8_t { rscrNone, rscrLoose, rscrStrict };
-
 // The three text lines of a cell.
 enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
-// The automatic text of a line; the values are stored by ordinal, so their order is fixed.
-enum class TRSRastrumMViewDefaultText : uint8_t {
-    rsdtNone = 0,
-    rsdtFilename = 1,
-    rsdtFilenameNoExt = 2,
-    rsdtFilePath = 3,
-    rsdtImageDimensions = 4,
-    rsdtImageDimAndSize = 5,
-    rsdtFileSize = 6,
-    rsdtFileCreateDate = 7,
-    rsdtFileCreateDateTime = 8,
-    rsdtFileCreateDateAndSize = 9,
-    rsdtFileEditDate = 10,
-    rsdtFileEditDateTime = 11,
-    rsdtFileEditDateAndSize = 12,
-    rsdtFileType = 13,
-    rsdtFileExt = 14,
-    rsdtLayerName = 15,
-    rsdtLayerNameKind = 16,
-    rsdtLayerNameInfo = 17,
-    rsdtLayerDescription = 18,
-    rsdtLayerKind = 19,
-    rsdtLayerPosition = 20,
-    rsdtLayerSize = 21,
-    rsdtLayerSizeAndPos = 22,
-    rsdtCustom = 23,
-};
-constexpr int TRSRastrumMViewDefaultTextCount = 24;
-static_assert(static_cast<int>(TRSRastrumMViewDefaultText::rsdtCustom) + 1 ==
-              TRSRastrumMViewDefaultTextCount);
-
 // The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
 // when Text is no token; and the token of a kind (empty for the kinds without one).
 TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
@@ -148,9 +120,6 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
-struct TRSMLoaderDeleter {
-    void operator()(TRSMLoader* Loader) const;
-};
 
 using TRSGetTextEvent =
     std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
@@ -378,40 +347,40 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
     // --- layout properties ---
     TRSMLayout LayoutParams() const;
-    int32_t ThumbWidth() const { return fThumbWidth; }
+    int32_t ThumbWidth() const;
     void SetThumbWidth(int32_t Value);
-    int32_t ThumbHeight() const { return fThumbHeight; }
+    int32_t ThumbHeight() const;
     void SetThumbHeight(int32_t Value);
     void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize = false);
-    double Zoom() const { return fZoom; }
+    double Zoom() const;
     // 0 is ignored; a negative value is a wanted cell height in pixels.
     void SetZoom(double Value);
-    int32_t HorizBorder() const { return fHorizBorder; }
+    int32_t HorizBorder() const;
     void SetHorizBorder(int32_t Value);
-    int32_t HorzBorder() const { return fHorizBorder; }
+    int32_t HorzBorder() const;
     void SetHorzBorder(int32_t Value) { SetHorizBorder(Value); }
-    int32_t VertBorder() const { return fVertBorder; }
+    int32_t VertBorder() const;
     void SetVertBorder(int32_t Value);
-    int32_t UpperGap() const { return fUpperGap; }
+    int32_t UpperGap() const;
     void SetUpperGap(int32_t Value);
-    int32_t BottomGap() const { return fBottomGap; }
+    int32_t BottomGap() const;
     void SetBottomGap(int32_t Value);
-    int32_t LeftGap() const { return fLeftGap; }
+    int32_t LeftGap() const;
     void SetLeftGap(int32_t Value);
-    int32_t RightGap() const { return fRightGap; }
+    int32_t RightGap() const;
     void SetRightGap(int32_t Value);
-    int32_t SideGap() const { return (fLeftGap + fRightGap) / 2; }
+    int32_t SideGap() const;
     void SetSideGap(int32_t Value);
-    int32_t TextMargin() const { return fTextMargin; }
+    int32_t TextMargin() const;
     void SetTextMargin(int32_t Value);
-    int32_t TextBlockWidth() const { return fTextBlockWidth; }
+    int32_t TextBlockWidth() const;
     void SetTextBlockWidth(int32_t Value);
-    int32_t GridWidth() const { return fGridWidth; }
+    int32_t GridWidth() const;
     void SetGridWidth(int32_t Value);
-    int32_t CurrentGridWidth() const { return fCurrentGridWidth; }
-    TRSMStyle Style() const { return fStyle; }
+    int32_t CurrentGridWidth() const;
+    TRSMStyle Style() const;
     virtual void SetStyle(TRSMStyle Value);
-    TRSMDisplayMode DisplayMode() const { return fDisplayMode; }
+    TRSMDisplayMode DisplayMode() const;
     // While playing only the mode restored at the stop changes.
     void SetDisplayMode(TRSMDisplayMode Value);
     // The entry shown in mdSingle (kept apart from the selection).
@@ -424,12 +393,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
     int32_t TransitionDuration() const { return fTransitionDuration; }
     void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
-    bool TransitionRunning() const { return fTransitionEngine && fTransitionEngine->Running(); }
+    bool TransitionRunning() const;
     // The clock and timer of the transitions (tests give their own; default: the platform's).
     // Takes effect before the first transition.
-    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-        fTransitionScheduler = std::move(Scheduler);
-    }
+    void SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler);
     // Playback: the entries one after the other in mdSingle, each for its delay (DTime)
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
@@ -446,22 +413,22 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
     // Timer 1 takes the next playback step.
     void TimerMessage(int32_t Id) override;
-    bool ShowText() const { return fShowText; }
+    bool ShowText() const;
     void SetShowText(bool Value);
-    bool RightToLeft() const { return fRightToLeft; }
+    bool RightToLeft() const;
     void SetRightToLeft(bool Value);
     // The grid runs right to left: RightToLeft in the grid display mode.
-    bool IsRightToLeft() const { return fRightToLeft && fDisplayMode == TRSMDisplayMode::mdGrid; }
-    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const { return fThumbnailOptionsEx; }
+    bool IsRightToLeft() const;
+    const TRSMThumbnailOptionsEx& ThumbnailOptionsEx() const;
     void SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value);
-    TRSVSoftShadow& SoftShadow() { return fSoftShadow; }
-    TFont& TopTextFont() { return fTopTextFont; }
-    TFont& InfoTextFont() { return fInfoTextFont; }
-    TFont& BottomTextFont() { return fBottomTextFont; }
+    TRSVSoftShadow& SoftShadow();
+    TFont& TopTextFont();
+    TFont& InfoTextFont();
+    TFont& BottomTextFont();
     // The same fonts, read only.
-    const TFont& DefaultTopTextFont() const { return fTopTextFont; }
-    const TFont& DefaultInfoTextFont() const { return fInfoTextFont; }
-    const TFont& DefaultBottomTextFont() const { return fBottomTextFont; }
+    const TFont& DefaultTopTextFont() const;
+    const TFont& DefaultInfoTextFont() const;
+    const TFont& DefaultBottomTextFont() const;
     // A change of a text font: ParentFont goes off and the line is measured again (shown
     // when its default text is set or it had room).
     void TopTextFontChanged();
@@ -473,34 +440,26 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void UpdateInfoTextHeight(bool Show);
     void UpdateBottomTextHeight(bool Show);
     // The heights of the three lines (0: no line; -13: measured at the next layout).
-    int32_t TopTextHeight() const { return fTopTextHeight; }
-    int32_t InfoTextHeight() const { return fInfoTextHeight; }
-    int32_t BottomTextHeight() const { return fBottomTextHeight; }
+    int32_t TopTextHeight() const;
+    int32_t InfoTextHeight() const;
+    int32_t BottomTextHeight() const;
     // The height of a text line in use, measured from its font.
     int32_t MeasureTextLine(const TFont& Font) const;
     double DPIFactor() const;
-    const std::string& Filter() const { return fFilter; }
+    const std::string& Filter() const;
     void SetFilter(const std::string& Value);
-    TRSStoreType StoreType() const { return fStoreType; }
+    TRSStoreType StoreType() const;
     // rstFastThumb also switches the display cache on.
-    void SetStoreType(TRSStoreType Value) {
-        fStoreType = Value;
-        if (Value == TRSStoreType::rstFastThumb)
-            fEnableImageCaching = true;
-    }
-    TResampleFilter ThumbnailResampleFilter() const { return fThumbnailResampleFilter; }
+    void SetStoreType(TRSStoreType Value);
+    TResampleFilter ThumbnailResampleFilter() const;
     // At design time the preview is made again with the new filter.
-    void SetThumbnailResampleFilter(TResampleFilter Value) {
-        fThumbnailResampleFilter = Value;
-        if (fDesigning)
-            ShowDesignPreview(DesignTimeView(), -1);
-    }
-    int32_t ThumbnailClipping() const { return fThumbnailClipping; }
-    void SetThumbnailClipping(int32_t Value) { fThumbnailClipping = std::clamp(Value, 0, 100); }
+    void SetThumbnailResampleFilter(TResampleFilter Value);
+    int32_t ThumbnailClipping() const;
+    void SetThumbnailClipping(int32_t Value);
     bool SelectedImageAlwaysVisible() const { return fSelectedImageAlwaysVisible; }
     void SetSelectedImageAlwaysVisible(bool Value) { fSelectedImageAlwaysVisible = Value; }
-    int32_t ThreadPoolSize() const { return fThreadPoolSize; }
-    void SetThreadPoolSize(int32_t Value) { fThreadPoolSize = std::max(0, Value); }
+    int32_t ThreadPoolSize() const;
+    void SetThreadPoolSize(int32_t Value);
 
     // --- geometry (rsmlayout.h over LayoutParams) ---
     TPoint ThumbSizeInfo(TRSThumbSizeType Data, bool CheckSoftShadow = false) const;
@@ -636,10 +595,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
     // multiplier, then pulled to 100 % within SnapDelta). Both start disabled.
-    TRSViewerGestures& Gestures() { return fTouch.Gestures(); }
+    TRSViewerGestures& Gestures();
     // The gestures the window asks for, as the options say.
-    std::vector<TGestureConfig> GestureConfigRecords() const { return fTouch.ConfigRecords(); }
-    bool GestureMessage(const TGestureInfo& Info) override { return fTouch.Message(Info); }
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    bool GestureMessage(const TGestureInfo& Info) override;
     TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
@@ -690,9 +649,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // OnEditText refuses it or, for a file-name line, it is no valid file name: the
     // editor then stays open.
     void HideTextEditor(bool EnactChanges);
-    bool TextEditorShown() const { return fEdit.Active(); }
+    bool TextEditorShown() const;
     // The edit box while editing (nullptr otherwise).
-    TEdit* TextEditor() const { return fEdit.Box(); }
+    TEdit* TextEditor() const;
     int32_t TextEditorIndex() const { return fEditorIndex; }
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
@@ -737,7 +696,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TRSRastrumMViewCols TextColumns() const;
     void SetTextColumns(TRSRastrumMViewCols Value);
     // The set width of column Col (0 top, 1 bottom, 2 info; -1 automatic).
-    int32_t TextColumnWidths(int32_t Col) const { return Col >= 0 && Col < 3 ? fTextColumnWidths[Col] : -1; }
+    int32_t TextColumnWidths(int32_t Col) const;
     void SetTextColumnWidths(int32_t Col, int32_t Value);
     // The width column Col takes now (rsmlayout.h ColumnWidth).
     int32_t ColumnWidth(int32_t Col) const { return rs::ColumnWidth(LayoutParams(), Col); }
@@ -768,7 +727,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetParentFont(bool Value) { fParentFont = Value; }
     // Fills the thumbnails' area around the image with the image's background colour.
     bool DrawImageBackground() const {
-        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
+        return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
     }
     void SetDrawImageBackground(bool Value) {
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxFillWithImgBackground, Value);
@@ -1071,9 +1030,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::unique_ptr<TRSBitmap> MakeStoredThumbnail(TRSBaseBitmap* Source);
 
     // --- per-image accessors ---
-    TRSImageInfo* ImageInfo(int32_t idx) { return fMBitmap->GetImageInfo(idx); }
-    int32_t GetImageWidth(int32_t idx) { return fMBitmap->GetImageWidth(idx); }
-    int32_t GetImageHeight(int32_t idx) { return fMBitmap->GetImageHeight(idx); }
+    TRSImageInfo* ImageInfo(int32_t idx);
+    int32_t GetImageWidth(int32_t idx);
+    int32_t GetImageHeight(int32_t idx);
     int32_t GetImageOriginalWidth(int32_t idx);
     int32_t GetImageOriginalHeight(int32_t idx);
     int32_t GetImageX(int32_t idx);
@@ -1081,25 +1040,16 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t GetImageRow(int32_t idx);
     int32_t GetImageCol(int32_t idx);
     bool GetImageFiltered(int32_t idx);
-    std::string GetImageFileName(int32_t idx) { return fMBitmap->GetImageFileName(idx); }
-    void SetImageFileName(int32_t idx, const std::string& v) { fMBitmap->SetImageFileName(idx, v); }
+    std::string GetImageFileName(int32_t idx);
+    void SetImageFileName(int32_t idx, const std::string& v);
     int64_t GetImageFileSize(int32_t idx);
     // Stores the size (ignored outside the entries).
-    void SetImageFileSize(int32_t idx, int64_t Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->FileSize = Value;
-    }
+    void SetImageFileSize(int32_t idx, int64_t Value);
     TDateTime GetImageCreateDate(int32_t idx);
     TDateTime GetImageEditDate(int32_t idx);
     // Store the date (ignored outside the entries); 0 reads the file's own again when asked.
-    void SetImageCreateDate(int32_t idx, TDateTime Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->CreateDate = Value;
-    }
-    void SetImageEditDate(int32_t idx, TDateTime Value) {
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->EditDate = Value;
-    }
+    void SetImageCreateDate(int32_t idx, TDateTime Value);
+    void SetImageEditDate(int32_t idx, TDateTime Value);
     // rsftFolder for folder and device entries, rsftSupportedImage for a file of a readable
     // format (by its extension), else rsftFile; rsftSupportedImage outside the entries.
     TRSFolderImageType GetImageType(int32_t idx);
@@ -1136,8 +1086,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Whether the container keeps its images on disk; a change clears the view.
     bool ImageCacheUseDisk() const;
     void SetImageCacheUseDisk(bool Value);
-    TRSImageCacheReusage ImageCacheReusage() const { return fImageCacheReusage; }
-    void SetImageCacheReusage(TRSImageCacheReusage Value) { fImageCacheReusage = Value; }
+    TRSImageCacheReusage ImageCacheReusage() const;
+    void SetImageCacheReusage(TRSImageCacheReusage Value);
     // The display copy made for sFilename (with rscrStrict: for that name at entry idx), or
     // nullptr; always nullptr with rscrNone, a negative idx or an empty name.
     void* FindImageInCache(int32_t idx, const std::string& sFilename);
@@ -1187,8 +1137,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // A scroll bar moved: the new position by the bar's line and page steps (-1: a cell's
     // pitch and the client's extent), thumb positions scaled back from 0..65535.
     void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
-    void Resized() override { UpdateEx(fThumbWidth <= 0, false); }
-    bool EnableImageCaching() const { return fEnableImageCaching; }
+    void Resized() override { UpdateEx(ThumbWidth() <= 0, false); }
+    bool EnableImageCaching() const;
     void SetEnableImageCaching(bool Value);
     TResampleFilter ThumbnailDisplayFilter() const;
     void SetThumbnailDisplayFilter(TResampleFilter Value);
@@ -1260,30 +1210,18 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         OnImageDraw2;
     // Annotations kept with the images' parameters are drawn into their thumbnails (not
     // with rstThumb: the stored copy is already reduced).
-    bool AnnotationsVisible() const { return fAnnotationsVisible; }
-    void SetAnnotationsVisible(bool Value) {
-        if (Value == fAnnotationsVisible)
-            return;
-        fAnnotationsVisible = Value;
-        ClearAllImageCaches();
-        UpdateEx(true, false);
-    }
+    bool AnnotationsVisible() const;
+    void SetAnnotationsVisible(bool Value);
     // Small images enlarged to fill their cell (rstxStretchSmallImages).
     bool EnableResamplingOnMinor() const {
-        return fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+        return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
     }
     void SetEnableResamplingOnMinor(bool Value) {
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxStretchSmallImages, Value);
     }
     // The size of the desktop's icons shown for files that are not pictures.
-    TRSRastrumMViewIconSize IconSize() const { return fIconSize; }
-    void SetIconSize(TRSRastrumMViewIconSize Value) {
-        if (Value == fIconSize)
-            return;
-        fIconSize = Value;
-        ClearAllImageCaches();
-        UpdateEx(true, false);
-    }
+    TRSRastrumMViewIconSize IconSize() const;
+    void SetIconSize(TRSRastrumMViewIconSize Value);
     // Rounded thumbnails: 0, or n for corners of radius min(image area) / n.
     int32_t ThumbsRounded() const;
     void SetThumbsRounded(int32_t Value);
@@ -1312,9 +1250,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     IRSMIOTarget& MIOTarget();
 
     // --- texts ---
-    TRSRastrumMViewDefaultText DefaultTopText() const { return fDefaultText[0]; }
-    TRSRastrumMViewDefaultText DefaultBottomText() const { return fDefaultText[1]; }
-    TRSRastrumMViewDefaultText DefaultInfoText() const { return fDefaultText[2]; }
+    TRSRastrumMViewDefaultText DefaultTopText() const;
+    TRSRastrumMViewDefaultText DefaultBottomText() const;
+    TRSRastrumMViewDefaultText DefaultInfoText() const;
     void SetDefaultTopText(TRSRastrumMViewDefaultText Value) { SetDefaultText(TRSMTextPos::rsmtpTop, Value); }
     void SetDefaultBottomText(TRSRastrumMViewDefaultText Value) {
         SetDefaultText(TRSMTextPos::rsmtpBottom, Value);
@@ -1390,18 +1328,18 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The thumbnail cache on disk (off until Enabled): with StoreType rstThumb or
     // rstFastThumb a cell's display thumbnail is written there and read back instead of
     // decoding the file, as long as its name, dates and size are unchanged.
-    TRSMDiskCache& DiskCache() { return *fDiskCache; }
+    TRSMDiskCache& DiskCache();
     // Files decoded since the view was made (synchronously or by the loaders).
     int32_t DecodeCount() const { return fDecodeCount.load(); }
     // Display thumbnails made from entries' pixels since the view was made.
-    int32_t ThumbnailsMade() const { return fThumbnailsMade; }
+    int32_t ThumbnailsMade() const;
     // Icons kept as cells draw them while their entry loads, one per file type.
     int32_t IconCacheCount() const;
     // Loaders in the pool and requests waiting (read without the lock).
-    int32_t JobsRunning() const { return fJobsRunning.load(); }
-    int32_t JobsWaiting() const { return fJobsWaiting.load(); }
+    int32_t JobsRunning() const;
+    int32_t JobsWaiting() const;
     // The most loaders the pool has held at once since the view was made.
-    int32_t JobsRunningPeak() const { return fJobsPeak.load(); }
+    int32_t JobsRunningPeak() const;
     int32_t LookAhead() const;
     void SetLookAhead(int32_t Value);
     int32_t MaintainInvisibleImages() const;
@@ -1484,7 +1422,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
     void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
-    TRSCustomMultiBitmap* MultiBitmapImages() override { return fMBitmap; }
+    TRSCustomMultiBitmap* MultiBitmapImages() override;
 
     // --- events (main thread) ---
     TRSMViewImageNotifyEvent OnCreateImage;
@@ -1587,9 +1525,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // to render the icon of File's type.
     bool RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon, bool& Stretch,
                        bool& Pending);
-    // The IconSize rule for a stored icon of SW x SH drawn into a cell whose fitted size is
-    // FW x FH: Stretch fits it to the area; Double doubles a small icon that fits twice.
-    void IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch, bool& Double) const;
     // The shell icon of an entry still loading, prepared for an AW x AH image area as the
     // icon cache keeps it (sized, with its shadow), or nullptr.
     std::unique_ptr<TRSBitmap> MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW, int32_t AH,
@@ -1683,12 +1618,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Loads entry idx for an access that needs its pixels (under the loader lock).
     void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
-    void StarterExecute(std::stop_token Stop);
-    void StartOneRequest();
+    // Makes the loader pool and starts it (the constructor's last step).
+    void MakeLoaderPool();
+    void StartOneRequest(int32_t idx);
     void ImageLoadFinished(TRSMLoader* Loader);
-    void CleanLoaderPool();
-    void ResumeStarter();
-    void UpdateJobCounters();
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1709,7 +1642,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // decoding (EnableLoadExplorerThumbnails in thumbnail mode).
     bool TriesDesktopThumbnailFirst(TRSSourceType St) const;
     // Whether the entry's pixels could be read again (it names a file).
-    bool CanReloadImage(const TRSImageInfo& Info) { return !Info.Filename.empty() || LoadsByID(Info); }
+    bool CanReloadImage(const TRSImageInfo& Info);
     // Whether the entry's pixels come from its ID (the application's or the container's
     // loading by ID) rather than from a file.
     bool LoadsByID(const TRSImageInfo& Info);
@@ -1726,25 +1659,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t fLockPaint = 0;
     int32_t fLockUpdate = 0;
 
-    int32_t fThumbWidth = 100, fThumbHeight = 100;
-    double fZoom = 100;
-    int32_t fHorizBorder = 4, fVertBorder = 4;
-    int32_t fUpperGap = 0, fBottomGap = 0, fLeftGap = 0, fRightGap = -1;
-    int32_t fTextMargin = 0, fTextBlockWidth = -1;
-    int32_t fGridWidth = -1, fCurrentGridWidth = -1;
-    TRSMStyle fStyle = TRSMStyle::rsmsFlat;
-    TRSMDisplayMode fDisplayMode = TRSMDisplayMode::mdGrid;
-    bool fShowText = true;
-    bool fRightToLeft = false;
-    TRSMThumbnailOptionsEx fThumbnailOptionsEx;
-    TRSVSoftShadow fSoftShadow;
-    TFont fTopTextFont, fInfoTextFont, fBottomTextFont;
-    // -13: measure from the font at the next layout; 0: no line.
-    int32_t fTopTextHeight = 0, fInfoTextHeight = 0, fBottomTextHeight = 0;
-    std::string fFilter;
-    TRSStoreType fStoreType = TRSStoreType::rstNormal;
-    TResampleFilter fThumbnailResampleFilter = TResampleFilter::rfFastLinear;
-    int32_t fThumbnailClipping = 0;
+    // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
+    // options, shadow, the filter and the store type.
+    std::unique_ptr<TRSMLayoutSettings> fLayout;
     bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
     bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
     // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview_look.cpp).
@@ -1757,16 +1674,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // as the style paints them.
     TRSViewBackgroundParams ThemedBackgroundParams();
     bool fSelectedImageAlwaysVisible = true;
-    int32_t fThreadPoolSize = 10;
     // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
     // storing of loaded pixels.
     mutable std::recursive_mutex fThreadCS;
     // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
     std::unique_ptr<TRSMLoadQueue> fQueue;
-    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> fThreadPoolIO;
-    std::condition_variable_any fResume;
-    bool fResumeSignal = false;
-    std::atomic<int32_t> fJobsRunning{0}, fJobsWaiting{0}, fJobsPeak{0};
     TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx fIOOptionsEx;
     TRSTask fProgressTask = TRSTask::rstUnknown;
@@ -1776,23 +1688,19 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
     // The open frame readers by file name (GetOnDemandIO), under fThreadCS.
     std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> fMultiOnDemands;
-    std::jthread fThreadStarter; // last: started when everything above exists
+    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
+    // last: it reaches the queue and the lock above, and is made when everything else exists.
+    class TPoolHost;
+    std::unique_ptr<TPoolHost> fPoolHost;
+    std::unique_ptr<TRSMLoaderPool> fPool;
     // Drawing.
-    std::unique_ptr<TRSVirtualImageList> fCacheList;
     std::unique_ptr<TBitmap> fBackBuffer;
-    std::unique_ptr<TRSMDiskCache> fDiskCache;
-    // Icons of entries still loading, by file type; used under fThreadCS only. The owner
-    // reports the soft shadow the icons were drawn with.
-    std::unique_ptr<IRSIconCacheOwner> fIconCacheOwner;
-    std::unique_ptr<TRSCachedIconList> fIconCache;
+    // The display copies, the disk cache and the icons of entries still loading
+    // (rsmdisplaycaches.h); their lists are used under fThreadCS only.
+    std::unique_ptr<TRSMDisplayCaches> fCaches;
     std::unique_ptr<IRSMIOTarget> fMIOTarget;
     std::unique_ptr<TRastrumMIO> fMIO;
     std::atomic<int32_t> fDecodeCount{0};
-    int32_t fThumbnailsMade = 0;
-    bool fEnableImageCaching = true;
-    bool fAnnotationsVisible = false;
-    TRSRastrumMViewIconSize fIconSize = TRSRastrumMViewIconSize::rsicStretchHD;
-    TRSImageCacheReusage fImageCacheReusage = TRSImageCacheReusage::rscrNone;
     int32_t fHoverLastIdx = -1;
     TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.
@@ -1810,10 +1718,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
         TRSMGaps G;
         bool Placed = false;
     } fCell;
-    // Top, bottom, info (the order of TRSMTextPos).
-    TRSRastrumMViewDefaultText fDefaultText[3] = {TRSRastrumMViewDefaultText::rsdtNone,
-                                                  TRSRastrumMViewDefaultText::rsdtNone,
-                                                  TRSRastrumMViewDefaultText::rsdtNone};
 
     int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
     // What the last arrangement left in grid order (every entry shown, rows top to bottom
@@ -1864,39 +1768,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
 
   private:
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
-    // (rsmview_touch.cpp).
-    class TTouchHost final : public IRSGestureHost {
-      public:
-        explicit TTouchHost(TRSCustomMView& View) : V(View) {}
-        void GestureOffer(const TGestureInfo& Info, bool& Handled) override;
-        void GestureConfigure(const std::vector<TGestureConfig>& Records) override;
-        double GestureZoomNow(bool Vertical) override;
-        void GestureZoomTo(double Zoom, const TPoint& ScreenPos) override;
-        TPoint GestureOrigin() override;
-        void GesturePanTo(int32_t X, int32_t Y) override;
-        void GesturePanStepDone() override;
-
-      private:
-        TRSCustomMView& V;
-    };
-    TTouchHost fTouchHost{*this};
-    TRSGestureHandler fTouch{fTouchHost, {.ItemGestures = false, .LimitsBeforeMultiplier = true}};
-    // The in-place editor: the session (rstexteditsession.h) and what it asks of the view
-    // (rsmview_editor.cpp); the entry and the line being edited.
-    class TEditHost final : public IRSTextEditHost {
-      public:
-        explicit TEditHost(TRSCustomMView& View) : V(View) {}
-        TWinControl* TextEditParent() override { return &V; }
-        TRSTextEditKey TextEditKey(TVirtualKey, const TShiftState&) override { return TRSTextEditKey::None; }
-        bool TextEditCommit(const std::string& Text) override;
-        void TextEditOpened(TEdit& Box) override;
-        void TextEditClosed(TEdit& Box, bool Committed) override;
-
-      private:
-        TRSCustomMView& V;
-    };
-    TEditHost fEditHost{*this};
-    TRSTextEditSession fEdit{fEditHost};
+    // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
+    // it asks of the view (rsmview_editor.cpp). The hosts are declared in rsmview_hosts_p.h
+    // and outlive their parts; the entry and the line being edited.
+    class TTouchHost;
+    class TEditHost;
+    std::unique_ptr<TTouchHost> fTouchHost;
+    std::unique_ptr<TRSGestureHandler> fTouch;
+    std::unique_ptr<TEditHost> fEditHost;
+    std::unique_ptr<TRSTextEditSession> fEdit;
     int32_t fEditorIndex = -1;
     TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
     int32_t fEditAfterClick = -1; // the image the editing timer was armed for
@@ -1904,7 +1784,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
     bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
     bool fParentFont = false, fDesigning = false;
-    int32_t fTextColumnWidths[3] = {-1, -1, -1};
     int32_t fTextColsCurrentRight[3] = {0, 0, 0};
     // The border of a text column under the pointer, where the press took it and the
     // column's width then (-1: no grab point).

@@ -7,8 +7,11 @@
 #include "rastrumio.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 #include "rsxshellthumbnails.h"
@@ -33,7 +36,7 @@ bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int3
     try {
         if (Stream) {
             aborted = !io.LoadFromStream(*Stream, FileFormat) || io.Aborting();
-        } else if (fStoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
+        } else if (fLayout->StoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
             const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
             aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
         } else {
@@ -110,10 +113,7 @@ void TRSCustomMView::ReloadImage(int32_t idx) {
         if (info->image == fHeldImage)
             ReleaseHeldBitmap(true);
         fMBitmap->DropImage(idx);
-        if (info->cacheImage) {
-            fCacheList->Delete(info->cacheImage);
-            info->cacheImage = nullptr;
-        }
+        fCaches->Drop(info->cacheImage);
     }
     UpdateEx(false, false);
 }
@@ -124,7 +124,7 @@ int32_t TRSCustomMView::ImageCacheSize() const {
 
 void TRSCustomMView::SetImageCacheSize(int32_t Value) {
     fMBitmap->SetImageCacheSize(Value);
-    fCacheList->SetMaxImagesInMemory(Value);
+    fCaches->List().SetMaxImagesInMemory(Value);
 }
 
 bool TRSCustomMView::ImageCacheUseDisk() const {
@@ -139,16 +139,57 @@ void TRSCustomMView::SetImageCacheUseDisk(bool Value) {
 }
 
 std::string TRSCustomMView::CacheIdentifier(int32_t idx, const std::string& FileName) const {
-    if (fImageCacheReusage == TRSImageCacheReusage::rscrStrict || FileName.empty())
-        return std::to_string(idx) + "/" + FileName;
-    return FileName;
+    return fCaches->Identifier(idx, FileName);
 }
 
 void* TRSCustomMView::FindImageInCache(int32_t idx, const std::string& sFilename) {
-    if (idx < 0 || sFilename.empty() || fImageCacheReusage == TRSImageCacheReusage::rscrNone)
-        return nullptr;
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fCacheList->GetImageByIdentifier(CacheIdentifier(idx, sFilename));
+    return fCaches->Find(idx, sFilename);
+}
+
+// The display caches' settings (rsmdisplaycaches.h).
+TRSImageCacheReusage TRSCustomMView::ImageCacheReusage() const {
+    return fCaches->Reusage;
+}
+
+void TRSCustomMView::SetImageCacheReusage(TRSImageCacheReusage Value) {
+    fCaches->Reusage = Value;
+}
+
+bool TRSCustomMView::EnableImageCaching() const {
+    return fCaches->EnableImageCaching;
+}
+
+bool TRSCustomMView::AnnotationsVisible() const {
+    return fCaches->AnnotationsVisible;
+}
+
+void TRSCustomMView::SetAnnotationsVisible(bool Value) {
+    if (Value == fCaches->AnnotationsVisible)
+        return;
+    fCaches->AnnotationsVisible = Value;
+    ClearAllImageCaches();
+    UpdateEx(true, false);
+}
+
+TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
+    return fCaches->IconSize;
+}
+
+void TRSCustomMView::SetIconSize(TRSRastrumMViewIconSize Value) {
+    if (Value == fCaches->IconSize)
+        return;
+    fCaches->IconSize = Value;
+    ClearAllImageCaches();
+    UpdateEx(true, false);
+}
+
+TRSMDiskCache& TRSCustomMView::DiskCache() {
+    return fCaches->Disk();
+}
+
+int32_t TRSCustomMView::ThumbnailsMade() const {
+    return fCaches->ThumbnailsMade;
 }
 
 } // namespace rs

@@ -12,6 +12,7 @@
 #include "rsipdialogparams.h"
 #include "rsmio.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsmview_rows_p.h"
 #include "rsmviewrows.h"
 

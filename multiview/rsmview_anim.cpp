@@ -7,6 +7,7 @@
 
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

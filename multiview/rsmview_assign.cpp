@@ -1,8 +1,11 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 
 #include <algorithm>
 #include <string>
@@ -101,8 +104,7 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
             if (TRSImageInfo* info = ImageInfo(i))
                 info->cacheImage = nullptr;
         fAttachedViewKey.clear();
-        fCacheList = std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk());
-        fCacheList->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
+        fCaches->Renew(fMBitmap->ImageCacheUseDisk(), fMBitmap->ImageCacheSize());
     }
     UpdateEx(RebuildCaches, false);
     DoChanged();
@@ -164,7 +166,7 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     const int32_t n = Source->LayersCount();
     const int32_t first = ImageCount();
     const int32_t caching = Source->LayersCaching();
-    const bool fullCopies = caching < 0 || n < caching || fStoreType == TRSStoreType::rstNormal;
+    const bool fullCopies = caching < 0 || n < caching || fLayout->StoreType == TRSStoreType::rstNormal;
     const TPoint area = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
     for (int32_t k = 0; k < n; ++k) {
         const int32_t li = Reversed ? n - 1 - k : k;

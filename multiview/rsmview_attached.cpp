@@ -3,6 +3,7 @@
 #include "rastrumview.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbuttons.h"
 
 namespace rs {

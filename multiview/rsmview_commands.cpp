@@ -11,6 +11,7 @@
 #include "rsipdialogparams.h"
 #include "rsmimageedit.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsmview_rows_p.h"
 #include "rsxbitmaps.h"
 

@@ -2,8 +2,10 @@
 // still and the view scrolls by itself while the pointer rests near an edge, faster the
 // longer it rests (the mouse part, rsmmouse.h; its host gives the axes and steps here).
 #include "rsmlayout.h"
+#include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 
 namespace rs {
 
@@ -34,9 +36,9 @@ TRSMDragScrollAxes TRSCustomMView::DragScrollAxes() {
     const TRSMLayout L = LayoutParams();
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
     TRSMDragScrollAxes axes;
-    axes.Vertical = fCurrentGridWidth != 0 && h < fVHeight;
-    axes.Horizontal = fGridWidth != -1 && w < fVWidth;
-    axes.StepY = VScrollBarParams().LineStep == -1 ? cell.Y - fVertBorder : VScrollBarParams().LineStep;
+    axes.Vertical = fLayout->CurrentGridWidth != 0 && h < fVHeight;
+    axes.Horizontal = fLayout->GridWidth != -1 && w < fVWidth;
+    axes.StepY = VScrollBarParams().LineStep == -1 ? cell.Y - fLayout->VertBorder : VScrollBarParams().LineStep;
     axes.StepX =
         HScrollBarParams().LineStep == -1 ? cell.X - EffectiveHorizBorder(L) : HScrollBarParams().LineStep;
     const TScrollStyle bars = ScrollBars();

@@ -5,8 +5,10 @@
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
@@ -270,7 +272,7 @@ void TRSCustomMView::DeleteImage(int32_t idx) {
 void TRSCustomMView::DeleteSelectedImages() {
     if (fMBitmap->IsVirtual())
         return;
-    if (fDisplayMode == TRSMDisplayMode::mdSingle) {
+    if (fLayout->DisplayMode == TRSMDisplayMode::mdSingle) {
         RemoveImage(fFrame, false);
     } else if (!fSel->EnableMultiSelect) {
         RemoveImage(fSel->Current(), false);
@@ -337,14 +339,14 @@ void TRSCustomMView::SetImage(int32_t idx, TBitmap* srcImage) {
 
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* Source) {
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (fStoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
+    if (fLayout->StoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
         return nullptr;
     const TPoint A = LoaderSize(false);
-    const bool stretch = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+    const bool stretch = fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
     if (!stretch && src->Width() <= A.X && src->Height() <= A.Y)
         return nullptr;
     int32_t w = A.X, h = A.Y, vw = 0, vh = 0;
-    CalcFitFillSize(src->Width(), src->Height(), A.X, A.Y, fThumbnailClipping, w, h, vw, vh);
+    CalcFitFillSize(src->Width(), src->Height(), A.X, A.Y, fLayout->ThumbnailClipping, w, h, vw, vh);
     w = std::max(w, 1);
     h = std::max(h, 1);
     const bool differs =
@@ -355,7 +357,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     // format change happen on a copy. A source that needs neither (most photos: 24 bits
     // without alpha) is resampled where it is: copying a full-size image only to read it
     // once cost as much as the resampling.
-    const bool convert = fThumbnailResampleFilter != TResampleFilter::rfNone &&
+    const bool convert = fLayout->ThumbnailResampleFilter != TResampleFilter::rfNone &&
                          src->PixelFormat() != TRSPixelFormat::rs24RGB &&
                          src->PixelFormat() != TRSPixelFormat::rs1g;
     const bool copied = convert || (src->PixelFormat() == TRSPixelFormat::rs24RGB && src->HasAlphaChannel());
@@ -379,15 +381,15 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     auto thumb = std::make_unique<TRSBitmap>(w, h, work.PixelFormat());
     if (work.PixelFormat() == TRSPixelFormat::rs1g)
         ResampleBWBitmap(work, *thumb, TResampleFilter::rfFastLinear);
-    else if (fThumbnailResampleFilter == TResampleFilter::rfNone ||
+    else if (fLayout->ThumbnailResampleFilter == TResampleFilter::rfNone ||
              work.PixelFormat() != TRSPixelFormat::rs24RGB)
         StretchNearest(&work, thumb.get());
     else
-        ResampleBitmap(work, *thumb, fThumbnailResampleFilter);
+        ResampleBitmap(work, *thumb, fLayout->ThumbnailResampleFilter);
     if (work.HasAlphaChannel()) {
-        const TResampleFilter af = fThumbnailResampleFilter == TResampleFilter::rfNone
+        const TResampleFilter af = fLayout->ThumbnailResampleFilter == TResampleFilter::rfNone
                                        ? TResampleFilter::rfFastLinear
-                                       : fThumbnailResampleFilter;
+                                       : fLayout->ThumbnailResampleFilter;
         ResampleBitmap(*work.AlphaChannel(), *thumb->AlphaChannel(), af);
         thumb->AlphaChannel()->SyncFull();
     }
@@ -400,7 +402,7 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
     if (!srcImage || !info || fMBitmap->IsVirtual())
         return;
     if (Params) {
-        if (fStoreType != TRSStoreType::rstNormal) {
+        if (fLayout->StoreType != TRSStoreType::rstNormal) {
             Params->SetTIFF_PhotoshopImageResources({});
             Params->SetTIFF_PhotoshopImageSourceData({});
         }

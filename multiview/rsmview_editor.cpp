@@ -9,8 +9,11 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -104,9 +107,9 @@ bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
 void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     if (idx < 0 || idx >= ImageCount())
         return;
-    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fTopTextFont
-                        : Position == TRSMTextPos::rsmtpInfo ? fInfoTextFont
-                                                             : fBottomTextFont;
+    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fLayout->TopTextFont
+                        : Position == TRSMTextPos::rsmtpInfo ? fLayout->InfoTextFont
+                                                             : fLayout->BottomTextFont;
     TFont f;
     f.Assign(font);
     f.SetHeight(TruncToInt32((fParentFont ? 1.0 : DPIFactor()) * font.Height()));
@@ -118,12 +121,12 @@ void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     int32_t length = EditLength(text);
     if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
         length -= EditLength(ExtractFileExt(text));
-    fEdit.Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
-               length);
+    fEdit->Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
+                length);
 }
 
 void TRSCustomMView::HideTextEditor(bool EnactChanges) {
-    fEdit.Close(EnactChanges);
+    fEdit->Close(EnactChanges);
 }
 
 void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {
@@ -258,7 +261,7 @@ void TRSCustomMView::UpdateAttachedView() {
         return;
     }
     TRSBitmap* shown = fAttachedView->RSBitmap();
-    const bool own = fStoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
+    const bool own = fLayout->StoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
     if (own) {
         if (fSel->Current() >= 0 && fSel->Current() < ImageCount())
             CopyToRSBitmap(fSel->Current(), shown, true);

@@ -7,8 +7,10 @@
 
 #include "richedit.h"
 #include "rsgeometry.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssettings.h"
 
 namespace rs {
@@ -93,15 +95,15 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     const TRSMLayout L = LayoutParams();
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const int32_t g = std::max(1, CalcGridWidth());
-    const int32_t p = std::max(1, (ClientHeight() - fVertBorder) / std::max(1, outer.Y));
-    if (fRightToLeft && fDisplayMode == TRSMDisplayMode::mdGrid) {
+    const int32_t p = std::max(1, (ClientHeight() - fLayout->VertBorder) / std::max(1, outer.Y));
+    if (fLayout->RightToLeft && fLayout->DisplayMode == TRSMDisplayMode::mdGrid) {
         if (pos == TRSSeek::iskLeft)
             pos = TRSSeek::iskRight;
         else if (pos == TRSSeek::iskRight)
             pos = TRSSeek::iskLeft;
     }
     const int32_t cur = fSel->Current();
-    const bool oneRow = fCurrentGridWidth == 0;
+    const bool oneRow = fLayout->CurrentGridWidth == 0;
     int32_t e = -1;
     switch (pos) {
     case TRSSeek::iskRight:
@@ -147,7 +149,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
         switch (pos) {
         case TRSSeek::iskLeft:
         case TRSSeek::iskPrior:
-            SetViewXY(info->X - hb, info->Y - fVertBorder);
+            SetViewXY(info->X - hb, info->Y - fLayout->VertBorder);
             break;
         case TRSSeek::iskRight:
         case TRSSeek::iskNext:
@@ -155,7 +157,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
             break;
         case TRSSeek::iskUp:
         case TRSSeek::iskPagUp:
-            SetViewY(info->Y - fVertBorder);
+            SetViewY(info->Y - fLayout->VertBorder);
             if (notWhole())
                 SetViewX(info->X - hb);
             break;

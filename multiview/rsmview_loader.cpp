@@ -15,9 +15,14 @@
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmcaches.h"
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
+#include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -37,9 +42,6 @@ constexpr int32_t kNoticeIconWanted = 8040;
 constexpr int32_t kStockIconDocument = 0;
 constexpr int32_t kStockIconFolder = 3;
 constexpr int32_t kStockIconDevice = 99;
-// Loader states besides an entry index.
-constexpr int32_t kLoaderFinished = -1;
-constexpr int32_t kLoaderCancelled = -2;
 } // namespace
 
 static_assert(TRSCustomMView::kDeferredRequest == TRSMLoadQueue::kDeferred);
@@ -114,16 +116,37 @@ void DrawBuiltInPage(TRSBitmap& Bitmap, bool Torn) {
 
 } // namespace
 
-// One loader: its component (asynchronous, working on Bitmap) and its state (an entry
-// index, kLoaderFinished or kLoaderCancelled).
-struct TRSMLoader {
+// One loader: its component (asynchronous, working on Bitmap) and the entry it loads
+// (rsmloaderpool.h). Freeing it waits for the component's worker.
+struct TRSMLoader final : TRSMLoaderSlot {
     TRSBitmap Bitmap;
     std::unique_ptr<TRastrumIO> IO;
-    std::atomic<int32_t> Tag{kLoaderFinished};
 };
 
-void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
-    delete Loader; // the component waits for its worker first
+void TRSCustomMView::MakeLoaderPool() {
+    fPoolHost = std::make_unique<TPoolHost>(*this);
+    fPool = std::make_unique<TRSMLoaderPool>(*fPoolHost, *fQueue, fThreadCS);
+    fPool->Start();
+}
+
+int32_t TRSCustomMView::ThreadPoolSize() const {
+    return fPool->Size;
+}
+
+void TRSCustomMView::SetThreadPoolSize(int32_t Value) {
+    fPool->Size = std::max(0, Value);
+}
+
+int32_t TRSCustomMView::JobsRunning() const {
+    return fPool->Running();
+}
+
+int32_t TRSCustomMView::JobsWaiting() const {
+    return fPool->Waiting();
+}
+
+int32_t TRSCustomMView::JobsRunningPeak() const {
+    return fPool->Peak();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -132,19 +155,19 @@ void TRSMLoaderDeleter::operator()(TRSMLoader* Loader) const {
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
     // Videos and the other kinds the settings name show the desktop's thumbnail when only a
     // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
-    return !fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
+    return !fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
            FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
 }
 
 bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
-    return fEnableLoadExplorerThumbnails && fStoreType != TRSStoreType::rstNormal &&
-           !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+    return fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
+           !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
            St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
 }
 
 bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
     return fWicFastLoading && !fEnableLoadEXIFThumbnails && !fEnableLoadExplorerThumbnails &&
-           (FullResolution || fStoreType == TRSStoreType::rstNormal ||
+           (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal ||
             !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
 }
 
@@ -157,36 +180,7 @@ TPoint TRSCustomMView::LoaderSize(bool Cell) const {
 
 bool TRSCustomMView::LoadPending(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fQueue->Find(idx) >= 0 || std::any_of(fThreadPoolIO.begin(), fThreadPoolIO.end(),
-                                                 [idx](const auto& l) { return l->Tag == idx; });
-}
-
-void TRSCustomMView::UpdateJobCounters() {
-    int32_t active = 0;
-    for (const auto& l : fThreadPoolIO)
-        if (l->Tag != kLoaderFinished)
-            ++active;
-    fJobsRunning = active;
-    fJobsWaiting = fQueue->Count();
-    fJobsPeak = std::max(fJobsPeak.load(), static_cast<int32_t>(fThreadPoolIO.size()));
-}
-
-void TRSCustomMView::ResumeStarter() {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fResumeSignal = true;
-    fResume.notify_all();
-}
-
-void TRSCustomMView::CleanLoaderPool() {
-    // Finished loaders go (their workers have ended their work); loaders of entries that
-    // left the screen are cancelled and go when they finish.
-    std::erase_if(fThreadPoolIO, [](const auto& l) { return l->Tag == kLoaderFinished; });
-    for (auto& l : fThreadPoolIO) {
-        const int32_t idx = l->Tag;
-        if (idx >= 0 && !fQueue->Wanted(idx))
-            l->Tag = kLoaderCancelled;
-    }
-    UpdateJobCounters();
+    return fQueue->Find(idx) >= 0 || fPool->Loading(idx);
 }
 
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
@@ -201,12 +195,12 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
         info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
         return false;
     struct TSignal {
-        TRSCustomMView& V;
+        TRSMLoaderPool& Pool;
         ~TSignal() {
-            V.UpdateJobCounters();
-            V.ResumeStarter();
+            Pool.UpdateCounters();
+            Pool.Resume();
         }
-    } signal{*this};
+    } signal{*fPool};
     if (info->image)
         return true;
     fQueue->Prune();
@@ -214,10 +208,9 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     const bool large = fQueue->IsLarge(info->FileSize);
     if (fQueue->Move(idx, Position, large))
         return true;
-    for (const auto& l : fThreadPoolIO)
-        if (l->Tag == idx)
-            return true;
-    CleanLoaderPool();
+    if (fPool->Loading(idx))
+        return true;
+    fPool->Clean();
     // Device objects are read at once by painting (ObtainImageNow): the device browser is the
     // window thread's.
     if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
@@ -229,46 +222,26 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
 void TRSCustomMView::CancelImageLoad(int32_t idx) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Cancel(idx);
-    for (auto& l : fThreadPoolIO)
-        if (l->Tag == idx) {
-            l->Tag = kLoaderCancelled;
-            break;
-        }
-    UpdateJobCounters();
+    fPool->Cancel(idx);
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Shift(From, Delta);
-    for (auto& l : fThreadPoolIO)
-        if (const int32_t t = l->Tag; t >= From)
-            l->Tag = t + Delta;
+    fPool->Shift(From, Delta);
 }
 
 void TRSCustomMView::AbortAllLoads() {
     std::lock_guard<std::recursive_mutex> lock(fThreadCS);
     fQueue->Clear();
-    for (auto& l : fThreadPoolIO)
-        if (l->Tag >= 0)
-            l->Tag = kLoaderCancelled;
-    UpdateJobCounters();
+    fPool->CancelAll();
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::StopLoaders() {
-    fThreadStarter.request_stop();
-    ResumeStarter();
-    if (fThreadStarter.joinable())
-        fThreadStarter.join();
     AbortAllLoads();
-    // Each loader is freed without the lock: freeing joins its worker, whose completion
-    // takes the lock only to mark itself finished.
-    std::vector<std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>> pool;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        pool.swap(fThreadPoolIO);
-    }
-    pool.clear();
-    UpdateJobCounters();
+    fPool->Stop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -276,21 +249,21 @@ void TRSCustomMView::StopLoaders() {
 
 void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
                                        bool AllowThumbnail) {
-    if (FullResolution || fStoreType == TRSStoreType::rstNormal) {
+    if (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal) {
         Params.OptimizeLoadingParams(0, 0, true);
         Params.SetGetThumbnail(false);
         Params.SetGetMetaData(true);
     } else {
         const TPoint A = LoaderSize(false);
-        const int32_t scale = fStoreType == TRSStoreType::rstFastThumb ? 2 : 1;
-        const int32_t w = MulDiv(std::max(A.X, 1), fThumbnailClipping + 100, 100) * scale;
-        const int32_t h = MulDiv(std::max(A.Y, 1), fThumbnailClipping + 100, 100) * scale;
+        const int32_t scale = fLayout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
         const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
         Params.OptimizeLoadingParams(w, h, thumbnails);
         Params.SetGetThumbnail(thumbnails);
         Params.SetGetMetaData(fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
                               fEnableLoadEXIFThumbnails || fEnableAdjustOrientation ||
-                              fStoreType == TRSStoreType::rstThumb);
+                              fLayout->StoreType == TRSStoreType::rstThumb);
     }
     Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
     if (OnCreateParams)
@@ -300,28 +273,11 @@ void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool Full
 // ---------------------------------------------------------------------------------------
 // The starter thread
 
-void TRSCustomMView::StarterExecute(std::stop_token Stop) {
-    std::unique_lock<std::recursive_mutex> lock(fThreadCS);
-    while (!Stop.stop_requested()) {
-        CleanLoaderPool();
-        fQueue->Prune();
-        while (!Stop.stop_requested() && !fQueue->Empty() &&
-               static_cast<int32_t>(fThreadPoolIO.size()) < std::max(fThreadPoolSize, 1))
-            StartOneRequest();
-        UpdateJobCounters();
-        // Every request and every completion signals; nothing is missed between the look
-        // at the lists and the wait.
-        fResume.wait(lock, Stop, [this] { return fResumeSignal; });
-        fResumeSignal = false;
-    }
-}
-
-void TRSCustomMView::StartOneRequest() {
-    const int32_t idx = fQueue->Take();
+void TRSCustomMView::StartOneRequest(int32_t idx) {
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || info->image)
         return;
-    auto loader = std::unique_ptr<TRSMLoader, TRSMLoaderDeleter>(new TRSMLoader);
+    auto loader = std::make_unique<TRSMLoader>();
     TRSMLoader* l = loader.get();
     l->Tag = idx;
     try {
@@ -329,7 +285,7 @@ void TRSCustomMView::StartOneRequest() {
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
         const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
-                                fStoreType != TRSStoreType::rstNormal &&
+                                fLayout->StoreType != TRSStoreType::rstNormal &&
                                 info->FileSize > fQueue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
@@ -337,7 +293,7 @@ void TRSCustomMView::StartOneRequest() {
         std::string name = info->Filename;
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
-        fThreadPoolIO.push_back(std::move(loader));
+        fPool->Adopt(std::move(loader), idx);
         if (TriesDesktopThumbnailFirst(info->SourceType) && name.find("::") == std::string::npos) {
             // The desktop's thumbnail, made at once on this thread; without one the file is
             // decoded below.
@@ -352,11 +308,11 @@ void TRSCustomMView::StartOneRequest() {
                 }
                 l->IO->SetAborting(false);
                 ImageLoadFinished(l);
-                UpdateJobCounters();
+                fPool->UpdateCounters();
                 return;
             }
         }
-        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
             // No picture is decoded: the completion gives the entry its icon, and the file's
             // header is read (here) only for rsixWantParams.
             if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
@@ -367,7 +323,7 @@ void TRSCustomMView::StartOneRequest() {
                 l->IO->Params().SetDefaultParams();
             }
             ImageLoadFinished(l);
-            UpdateJobCounters();
+            fPool->UpdateCounters();
             return;
         }
         ++fDecodeCount;
@@ -376,7 +332,7 @@ void TRSCustomMView::StartOneRequest() {
             const TPoint A = LoaderSize(false);
             l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
             ImageLoadFinished(l);
-            UpdateJobCounters();
+            fPool->UpdateCounters();
             return;
         }
         l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
@@ -396,21 +352,19 @@ void TRSCustomMView::StartOneRequest() {
             l->IO->SetAborting(true);
             ImageLoadFinished(l);
         }
-        l->Tag = kLoaderFinished;
+        l->Tag = TRSMLoaderSlot::kFinished;
     }
-    UpdateJobCounters();
+    fPool->UpdateCounters();
 }
 
 void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (fDestroying) {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        Loader->Tag = kLoaderFinished;
-        ResumeStarter();
+        fPool->Complete(*Loader, nullptr);
         return;
     }
     // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
     // its header when they were read.
-    const bool iconOnly = fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
+    const bool iconOnly = fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
     const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
     const bool removeUnreadable = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
@@ -424,9 +378,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
     bool iconWanted = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        const int32_t idx = Loader->Tag;
+    fPool->Complete(*Loader, [&](int32_t idx) {
         TRSImageInfo* info = ImageInfo(idx);
         if (idx >= 0 && info) {
             if (failed && removeUnreadable) {
@@ -444,11 +396,8 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
             noted = idx;
         }
         iconWanted = !fIconWanted.empty();
-        Loader->Tag = kLoaderFinished;
         fAllDisplayed = false;
-        UpdateJobCounters();
-        ResumeStarter();
-    }
+    });
     if (noted >= 0)
         PostNotice(notice, noted);
     if (iconWanted)
@@ -559,7 +508,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     bool ok = false, keepParams = true;
     int32_t delay = -1;
     try {
-        if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
             st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             // No picture is decoded: the entry's icon, and its header's parameters with
             // rsixWantParams.
@@ -589,7 +538,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
                 ok = fPortableDevices->CopyStreamFromDevice(info->ID, &object,
-                                                            fStoreType != TRSStoreType::rstNormal) &&
+                                                            fLayout->StoreType != TRSStoreType::rstNormal) &&
                      io.LoadFromStream(object, 0);
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
             }
@@ -725,16 +674,12 @@ bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
 
 bool TRSCustomMView::RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon,
                                    bool& Stretch, bool& Pending) {
-    using enum TRSRastrumMViewIconSize;
-    // Large icons stretch with both stretching sizes; the standard icon of a file only with
-    // rsicStretchAll (a folder's with both).
-    const bool hd = fIconSize == rsicStretchHD || fIconSize == rsicStretchAll;
-    Stretch = IsWindowsVistaOrLater() && ((Large || Folder) ? hd : fIconSize == rsicStretchAll);
+    Stretch = fCaches->StretchIcon(Large, Folder);
     const bool window = std::this_thread::get_id() == fMainThread;
     const int32_t size = Stretch && Large ? kLargeIconSize : kStandardIconSize;
     if (!DesktopIconToBitmap(File, size, Icon, window, Pending) || Icon.Width() < 1 || Icon.Height() < 1)
         return false;
-    if (!Stretch && fIconSize != rsicStandardSize)
+    if (!Stretch && fCaches->DoubleStandardIcon())
         ResampleBitmapInPlace(Icon, TResampleFilter::rfNearest, Icon.Width() * 2, Icon.Height() * 2);
     return true;
 }
@@ -748,7 +693,8 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     SplitFrameFileName(name, file, frame);
     const bool folder =
         SourceType == TRSSourceType::rsstFolderIcon || SourceType == TRSSourceType::rsstDeviceIcon;
-    if (!folder && OnWrongImage && !fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+    if (!folder && OnWrongImage &&
+        !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
         Bitmap.Allocate(W, H, TRSPixelFormat::rs24RGB);
         bool handled = false;
         OnWrongImage(this, &Bitmap, idx, handled);
@@ -762,7 +708,8 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     // A device object counts as existing: its icon is the desktop's stock icon of its kind.
     const bool device = IsWPDPath(file);
     const bool exists = device || PathExists(file);
-    if ((folder || fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+    if ((folder ||
+         fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
         device) {
         const int32_t stock = SourceType == TRSSourceType::rsstDeviceIcon   ? kStockIconDevice
                               : SourceType == TRSSourceType::rsstFolderIcon ? kStockIconFolder
@@ -770,19 +717,19 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
         if (GetStockIconBitmap(stock, &Bitmap) && Bitmap.Width() > 0)
             return;
     } else if ((folder ||
-                fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+                fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
                exists) {
         // The bare icon at the IconSize rule's size, fetched once per file type (the frames of
         // a file share it); the cell fits it when it draws it.
         TRSBitmap* cached = &Bitmap;
-        if (fIconCache->RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
+        if (fCaches->Icons().RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
             return;
         bool stretch = false, pending = false;
         if (RuleSizedIcon(file, folder, true, Bitmap, stretch, pending)) {
             if (OnImageOut)
                 OnImageOut(this, idx, &Bitmap);
-            fIconCache->SetEnabled(fEnableImageCaching);
-            fIconCache->SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
+            fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
+            fCaches->Icons().SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
             return;
         }
         if (pending)
@@ -791,7 +738,7 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
                 fIconWanted.push_back(info->Filename);
             }
     }
-    if (fThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
+    if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
         DrawBuiltInPage(Bitmap, !exists);
         return;
     }

@@ -3,6 +3,7 @@
 // them anew).
 #include "rsmcelllook.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 
 namespace rs {
 

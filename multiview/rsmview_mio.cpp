@@ -5,6 +5,7 @@
 #include "rastrumio.h"
 #include "rsmessages.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {

@@ -13,8 +13,10 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmio.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssignatures.h"
 #include "rsxwpd.h"
 #include "shellfiles.h"
@@ -339,7 +341,7 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
     const int32_t n = ImageCount();
     if (n == 0)
         return -1;
-    const bool single = fDisplayMode == TRSMDisplayMode::mdSingle;
+    const bool single = fLayout->DisplayMode == TRSMDisplayMode::mdSingle;
     const int32_t cur = single ? fFrame : fSel->Current();
     int32_t target = cur;
     switch (Destination) {

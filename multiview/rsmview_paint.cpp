@@ -13,9 +13,12 @@
 #include "rsmath.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmdisplaycaches.h"
+#include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsresample.h"
 #include "rstheme.h"
 #include "rsutils_sys.h"
@@ -29,7 +32,7 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 void TRSCustomMView::SetEnableImageCaching(bool Value) {
-    StoreAndRepaint(fEnableImageCaching, Value, true);
+    StoreAndRepaint(fCaches->EnableImageCaching, Value, true);
 }
 
 void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
@@ -68,9 +71,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
-    ++fThumbnailsMade;
+    ++fCaches->ThumbnailsMade;
     // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
-    if (fAnnotationsVisible && fStoreType != TRSStoreType::rstThumb)
+    if (fCaches->AnnotationsVisible && fLayout->StoreType != TRSStoreType::rstThumb)
         if (TIOParams* params = fMBitmap->GetParams(idx)) {
             // Marks that cannot be drawn leave the thumbnail without them.
             RegisterAnnotationViewOps();
@@ -86,7 +89,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     const int32_t sh = ShadowSizeFor(L, Info.SourceType, AH);
     const bool image =
         Info.SourceType == TRSSourceType::rsstDefault || Info.SourceType == TRSSourceType::rsstCustomImage;
-    const int32_t clip = image ? fThumbnailClipping : 0;
+    const int32_t clip = image ? fLayout->ThumbnailClipping : 0;
     const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
     // The application may change the picture before it is fitted (a new size is fitted).
     if (OnImageOut) {
@@ -96,9 +99,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     }
     int32_t vw = 0, vh = 0;
     CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
-    bool stretch = image && fThumbnailOptionsEx.Contains(rstxStretchSmallImages), twice = false;
+    bool stretch = image && fLayout->ThumbnailOptionsEx.Contains(rstxStretchSmallImages), twice = false;
     if (!image)
-        IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
+        fCaches->IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
     if (!stretch && src.Width() < bw && src.Height() < bh) {
         W = vw = src.Width();
         H = vh = src.Height();
@@ -145,8 +148,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     H += sh;
     const int32_t left = (W - w0) / 2, top = (H - h0) / 2;
     Info.InternalRect = TRect{left, top, left + w0 + 1, top + h0 + 1};
-    SoftShadowBitmap(*t, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
-                     RGBToColor(fSoftShadow.ShadowColor), true, fSoftShadow.Intensity, fSoftShadow.Radius);
+    SoftShadowBitmap(*t, fLayout->SoftShadow.OffsetX(), fLayout->SoftShadow.OffsetY(), this, {}, 0,
+                     RGBToColor(fLayout->SoftShadow.ShadowColor), true, fLayout->SoftShadow.Intensity,
+                     fLayout->SoftShadow.Radius);
     W = t->Width();
     H = t->Height();
     return t;
@@ -154,17 +158,19 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
 
 std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
                                           bool KnownSize) {
-    if (!fDiskCache->Enabled || !fEnableImageCaching || fStoreType == TRSStoreType::rstNormal ||
-        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
-        !fDiskCache->CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
-                              KnownSize ? Info.ImageOriginalHeight : -1))
+    if (!fCaches->Disk().Enabled || !fCaches->EnableImageCaching ||
+        fLayout->StoreType == TRSStoreType::rstNormal || Info.SourceType != TRSSourceType::rsstDefault ||
+        fMBitmap->IsVirtual() ||
+        !fCaches->Disk().CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
+                                  KnownSize ? Info.ImageOriginalHeight : -1))
         return {};
     // The key holds the file's dates and size: a file changed since is a miss.
     if (Info.EditDate == 0)
         GetImageEditDate(idx);
     const TRSMLayout L = LayoutParams();
-    const std::string key = TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH),
-                                                    fThumbnailClipping, AW, AH, fDiskCache->SaveFormat);
+    const std::string key =
+        TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH), fLayout->ThumbnailClipping, AW,
+                                AH, fCaches->Disk().SaveFormat);
     return TRSMDiskCache::CacheFileName(key);
 }
 
@@ -177,25 +183,13 @@ bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t 
     const std::string name = DiskCacheName(idx, Info, AW, AH, false);
     if (name.empty())
         return false;
-    std::unique_ptr<TRSBitmap> cached = fDiskCache->LoadCachedImage(name);
+    std::unique_ptr<TRSBitmap> cached = fCaches->Disk().LoadCachedImage(name);
     if (!cached)
         return false;
-    Info.cacheImage = fCacheList->AddRSBitmap(cached.get());
-    fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
+    Info.cacheImage = fCaches->Keep(*cached, idx, Info.Filename);
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
-}
-
-void TRSCustomMView::IconCellSizing(int32_t SW, int32_t SH, int32_t FW, int32_t FH, bool& Stretch,
-                                    bool& Double) const {
-    using enum TRSRastrumMViewIconSize;
-    // Large icons are fitted to the area with both stretching sizes, small ones only with
-    // rsicStretchAll; with rsicStretchHD a small icon that fits twice is doubled. The other
-    // sizes keep the icon as stored (fitted only when it is larger than the area).
-    const bool hd = IsWindowsVistaOrLater() && (fIconSize == rsicStretchHD || fIconSize == rsicStretchAll);
-    Stretch = hd && ((SW >= 33 && SH >= 33) || fIconSize == rsicStretchAll);
-    Double = hd && !Stretch && SW * 2 < FW && SH * 2 < FH;
 }
 
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,
@@ -228,9 +222,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TR
                                   : fLook->ThumbnailDisplayFilter;
     ResampleBitmapInPlace(*icon, f, std::max(dw, 1), std::max(dh, 1));
     if (sh >= 1)
-        SoftShadowBitmap(*icon, fSoftShadow.OffsetX(), fSoftShadow.OffsetY(), this, {}, 0,
-                         RGBToColor(fSoftShadow.ShadowColor), true, fSoftShadow.Intensity,
-                         fSoftShadow.Radius);
+        SoftShadowBitmap(*icon, fLayout->SoftShadow.OffsetX(), fLayout->SoftShadow.OffsetY(), this, {}, 0,
+                         RGBToColor(fLayout->SoftShadow.ShadowColor), true, fLayout->SoftShadow.Intensity,
+                         fLayout->SoftShadow.Radius);
     return icon;
 }
 
@@ -274,16 +268,16 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     c.Brush().SetStyle(backStyle);
     if (backStyle != TBrushStyle::bsClear)
         c.Brush().SetColor(backColor);
-    const int32_t m = fTextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
+    const int32_t m = fLayout->TextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
     const int32_t tbw = fCell.tbw, chk = fCell.chk;
-    const bool columns = tbw != 0 && fStyle == TRSMStyle::rsmsColumns;
+    const bool columns = tbw != 0 && fLayout->Style == TRSMStyle::rsmsColumns;
     const TRSMLayout L = columns ? LayoutParams() : TRSMLayout{};
     int32_t W = 0;
     if (tbw == 0)
         W = cw - 2 * m - 2;
     else if (columns)
         W = rs::ColumnWidth(L, static_cast<int32_t>(Position)) - (fCell.Placed ? m : 2 * m);
-    else if (fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames)
+    else if (fLayout->Style == TRSMStyle::rsmsFlatAndWide || fLayout->Style == TRSMStyle::rsmsFilenames)
         W = tbw - 2 * m;
     if (W <= 0)
         return 0;
@@ -334,10 +328,10 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     if (MeasureOnly) {
         result = x + xo + tw + fCell.G.Right - X - chk;
     } else {
-        if (fThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) && backStyle != TBrushStyle::bsClear)
+        if (fLayout->ThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) && backStyle != TBrushStyle::bsClear)
             c.FillRect(TRect{X + chk + 1, y, X + chk + cw - 1, y + th});
         c.TextOut(x + xo, y, Text);
-        if (fStyle == TRSMStyle::rsmsACD) {
+        if (fLayout->Style == TRSMStyle::rsmsACD) {
             c.Brush().SetStyle(TBrushStyle::bsClear);
             c.Pen().SetStyle(TPenStyle::psSolid);
             c.Pen().SetWidth(1);
@@ -367,19 +361,19 @@ void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
         p.ImageRect = TRect{0, 0, 0, 0};
         PaintViewBackground(Dest, p);
     }
-    if (!fShowText)
+    if (!fLayout->ShowText)
         return;
     bool placed = false;
     // Drawn in the order top, info, bottom; each at its column's place.
     for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom})
-        DrawColumnCaption(*Dest.Canvas(), fDefaultText[static_cast<int32_t>(pos)], pos, hh, placed);
+        DrawColumnCaption(*Dest.Canvas(), fLayout->DefaultText[static_cast<int32_t>(pos)], pos, hh, placed);
 }
 
 void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
                                        int32_t RowHeight, bool& Placed) {
     const TRSMLayout L = LayoutParams();
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const int32_t m = fTextMargin, tbw = EffectiveTextBlockWidth(L);
+    const int32_t m = fLayout->TextMargin, tbw = EffectiveTextBlockWidth(L);
     const auto col = static_cast<int32_t>(Position);
     if (col < 0 || col >= 3)
         return;
@@ -389,10 +383,10 @@ void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Ki
         fTextColsCurrentRight[col] = 0;
         return;
     }
-    c.SetFont(fInfoTextFont);
-    c.Font().SetHeight(TruncToInt32(DPIFactor() * fInfoTextFont.Height()));
+    c.SetFont(fLayout->InfoTextFont);
+    c.Font().SetHeight(TruncToInt32(DPIFactor() * fLayout->InfoTextFont.Height()));
     // The caption's colour is the font's; the line's background and truncation as a cell's.
-    const TRSMTextLook look = fLook->TextLook(false, fInfoTextFont.Color());
+    const TRSMTextLook look = fLook->TextLook(false, fLayout->InfoTextFont.Color());
     TBrushStyle backStyle = look.BackStyle;
     TColor backColor = look.BackColor;
     TRSMTruncSide truncSide = look.TruncSide;
@@ -465,18 +459,18 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 
     // Texts first: the wide styles let the background hug them.
     std::string texts[3]; // top, bottom, info
-    if (fShowText) {
+    if (fLayout->ShowText) {
         for (int k = 0; k < 3; ++k)
             texts[k] = GetDisplayText(idx, static_cast<TRSMTextPos>(k), true, false);
-        if (fStyle == TRSMStyle::rsmsFilenames) {
+        if (fLayout->Style == TRSMStyle::rsmsFilenames) {
             if (texts[1].empty())
                 texts[1] = !texts[0].empty() ? texts[0] : texts[2];
             texts[0].clear();
             texts[2].clear();
         }
-        if ((fStyle == TRSMStyle::rsmsFlatAndWide || fStyle == TRSMStyle::rsmsFilenames) &&
+        if ((fLayout->Style == TRSMStyle::rsmsFlatAndWide || fLayout->Style == TRSMStyle::rsmsFilenames) &&
             fLook->ThumbnailsBorderWidth == 0) {
-            const TFont* fonts[3] = {&fTopTextFont, &fBottomTextFont, &fInfoTextFont};
+            const TFont* fonts[3] = {&fLayout->TopTextFont, &fLayout->BottomTextFont, &fLayout->InfoTextFont};
             int32_t widest = 0;
             for (int k : {0, 2, 1})
                 widest =
@@ -487,14 +481,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     }
 
     // Background and border.
-    const bool hover = idx == fHoverLastIdx && fDisplayMode != TRSMDisplayMode::mdSingle;
+    const bool hover = idx == fHoverLastIdx && fLayout->DisplayMode != TRSMDisplayMode::mdSingle;
     TRSMCellState state;
     state.Selected = Selected;
     state.Hover = hover;
     state.Enabled = Enabled();
     state.Focused = Focused();
-    state.Single = fDisplayMode == TRSMDisplayMode::mdSingle;
-    state.ImageBackgroundFill = fThumbnailOptionsEx.Contains(rstxFillWithImgBackground);
+    state.Single = fLayout->DisplayMode == TRSMDisplayMode::mdSingle;
+    state.ImageBackgroundFill = fLayout->ThumbnailOptionsEx.Contains(rstxFillWithImgBackground);
     state.ImageBackground = Info.Background;
     state.ViewBackground = Background();
     TRSMCellColors colors = fLook->CellColors(state);
@@ -503,7 +497,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     TRSBackgroundStyle backStyle = colors.BackStyle;
     if (OnGetColors)
         OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
-    const bool curved = fLook->ThumbnailsBorderCurved && fStyle != TRSMStyle::rsmsACD;
+    const bool curved = fLook->ThumbnailsBorderCurved && fLayout->Style != TRSMStyle::rsmsACD;
     if (back != clNone) {
         if (fw == 0)
             fw = cw;
@@ -555,13 +549,12 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                                t->Height(), fLook->EnableAlphaChannel, false, 255,
                                fLook->ThumbnailDisplayFilter, true, TRSRenderOperation::rslNormal, 1.0);
             drawn = true;
-            if (fEnableImageCaching) {
-                Info.cacheImage = fCacheList->AddRSBitmap(t.get());
-                fCacheList->SetImageIdentifier(Info.cacheImage, CacheIdentifier(idx, Info.Filename));
+            if (fCaches->EnableImageCaching) {
+                Info.cacheImage = fCaches->Keep(*t, idx, Info.Filename);
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
-                    fDiskCache->SaveCachedImage(t.get(), name);
+                    fCaches->Disk().SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
-                if (fStoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
+                if (fLayout->StoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
                     Info.image != fHeldImage)
                     fMBitmap->DropImage(idx);
             }
@@ -569,27 +562,27 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     } else if (Info.cacheImage) {
         // Drawn from where the cache keeps it (every repaint draws every cell); an image
         // with alpha or a palette is copied out first.
-        if (!fCacheList->ViewBitmap(Info.cacheImage, render))
-            if (TRSBitmap* t = fCacheList->GetBitmap(Info.cacheImage)) {
+        if (!fCaches->List().ViewBitmap(Info.cacheImage, render))
+            if (TRSBitmap* t = fCaches->List().GetBitmap(Info.cacheImage)) {
                 render(*t);
-                fCacheList->ReleaseBitmap(t, false);
+                fCaches->List().ReleaseBitmap(t, false);
             }
-    } else if (fThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
-               !(fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
+    } else if (fLayout->ThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
+               !(fLayout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
         DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
-    } else if (fThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty()) {
+    } else if (fLayout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty()) {
         // Still loading: the file's icon, prepared once per file type.
         const bool folder = Info.SourceType == TRSSourceType::rsstFolderIcon ||
                             Info.SourceType == TRSSourceType::rsstDeviceIcon;
         TRSBitmap* icon = nullptr;
         std::unique_ptr<TRSBitmap> made;
-        if (!fIconCache->RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
-                                           false)) {
+        if (!fCaches->Icons().RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
+                                                false)) {
             made = MakeLoadingIcon(idx, Info, AW, AH, folder);
             icon = made.get();
             if (icon) {
-                fIconCache->SetEnabled(fEnableImageCaching);
-                fIconCache->SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
+                fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
+                fCaches->Icons().SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
             }
         }
         if (icon) {
@@ -607,12 +600,12 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                     yD + Info.InternalRect.Bottom);
     }
 
-    if (fShowText) {
-        const TFont* fonts[3] = {&fTopTextFont, &fBottomTextFont, &fInfoTextFont};
+    if (fLayout->ShowText) {
+        const TFont* fonts[3] = {&fLayout->TopTextFont, &fLayout->BottomTextFont, &fLayout->InfoTextFont};
         for (int k : {0, 2, 1})
             DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), false);
     }
-    if (fStyle == TRSMStyle::rsmsACD && (drawn || iconShown)) {
+    if (fLayout->Style == TRSMStyle::rsmsACD && (drawn || iconShown)) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
@@ -647,7 +640,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 
 std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const TPoint& Cell,
                                                            const TRect& Client) {
-    if (fGridOrder.Count != Count || Count <= 0 || fDisplayMode != TRSMDisplayMode::mdGrid ||
+    if (fGridOrder.Count != Count || Count <= 0 || fLayout->DisplayMode != TRSMDisplayMode::mdGrid ||
         ImageInfo(0) != fGridOrder.First || ImageInfo(Count - 1) != fGridOrder.Last)
         return {0, Count};
     const int64_t top = std::min(Client.Top, Client.Bottom), bottom = std::max(Client.Top, Client.Bottom);
@@ -688,7 +681,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
         const int64_t cols = (ClientWidth() + std::max(outer.X, 1) - 1) / std::max(outer.X, 1);
         const int64_t rows = (ClientHeight() + std::max(outer.Y, 1) - 1) / std::max(outer.Y, 1);
-        fCacheList->SetMaxImagesInMemory(
+        fCaches->List().SetMaxImagesInMemory(
             static_cast<int32_t>(std::clamp<int64_t>(cols * rows, keep, 1 << 20)));
     }
     bool restart = true;
@@ -702,8 +695,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         const auto shown = [&](const TRSImageInfo& Info) { return IsCellInRect(Info, cellSize, client); };
         bool prev = fAllDisplayed;
         fAllDisplayed = true;
-        const int32_t n = fDisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
-        const int32_t start = fDisplayMode == TRSMDisplayMode::mdSingle || Playing()
+        const int32_t n = fLayout->DisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
+        const int32_t start = fLayout->DisplayMode == TRSMDisplayMode::mdSingle || Playing()
                                   ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;
@@ -755,8 +748,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             }
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 bool queued = false;
-                if ((fStoreType == TRSStoreType::rstFastThumb || idx != fSel->Current()) &&
-                    fThreadPoolSize != 0)
+                if ((fLayout->StoreType == TRSStoreType::rstFastThumb || idx != fSel->Current()) &&
+                    ThreadPoolSize() != 0)
                     queued = RequestImage(idx, drawn);
                 if (!queued && !ObtainImageNow(idx) &&
                     fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
@@ -769,7 +762,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 info = ImageInfo(idx);
             }
             bool selected = fSel->IsSelected(idx);
-            selected = selected && fLook->VisibleSelection && fDisplayMode == TRSMDisplayMode::mdGrid;
+            selected = selected && fLook->VisibleSelection && fLayout->DisplayMode == TRSMDisplayMode::mdGrid;
             if (!info->image && !info->cacheImage)
                 fAllDisplayed = false;
             DrawThumbnail(Dest, *info, idx, selected);
@@ -781,7 +774,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         // Look-ahead: the entries after the screen are queued behind everything else, unless
         // the disk cache holds their thumbnails (a loader would decode the file instead).
         const int32_t lookAhead = fQueue->LookAhead, keep = fQueue->MaintainInvisibleImages;
-        if (lookAhead > 0 && fThreadPoolSize > 0 && last + 1 < count) {
+        if (lookAhead > 0 && ThreadPoolSize() > 0 && last + 1 < count) {
             {
                 std::lock_guard<std::recursive_mutex> lock(fThreadCS);
                 fQueue->ClearLookAhead();
@@ -819,7 +812,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         }
         if (progress)
             OnDrawProgress(this, 100, 0);
-        if (fAllDisplayed && !prev && OnAllDisplayed && fJobsRunning == 0 && fJobsWaiting == 0)
+        if (fAllDisplayed && !prev && OnAllDisplayed && JobsRunning() == 0 && JobsWaiting() == 0)
             OnAllDisplayed(this);
     }
 }

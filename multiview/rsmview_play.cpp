@@ -6,8 +6,10 @@
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
 
@@ -42,9 +44,9 @@ void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
         fSaveDM = Value;
         return;
     }
-    if (Value == fDisplayMode)
+    if (Value == fLayout->DisplayMode)
         return;
-    fDisplayMode = Value;
+    fLayout->DisplayMode = Value;
     UpdateEx(true, false);
 }
 
@@ -91,7 +93,7 @@ void TRSCustomMView::CenterFrame() {
 // Playback
 
 void TRSCustomMView::TPlayHost::PlayStarting() {
-    V.fSaveDM = V.fDisplayMode;
+    V.fSaveDM = V.fLayout->DisplayMode;
     V.fSaveSel = V.fSel->Current();
     V.Deselect();
 }
@@ -131,8 +133,8 @@ void TRSCustomMView::TimerMessage(int32_t Id) {
 TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
     if (V.fDestroying)
         return TRSPlayStep::Hold();
-    if (V.fDisplayMode != TRSMDisplayMode::mdSingle) {
-        V.fDisplayMode = TRSMDisplayMode::mdSingle;
+    if (V.fLayout->DisplayMode != TRSMDisplayMode::mdSingle) {
+        V.fLayout->DisplayMode = TRSMDisplayMode::mdSingle;
         V.UpdateEx(true, false);
     }
     const int32_t n = V.ImageCount();
@@ -171,7 +173,8 @@ TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
 
 void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
     const TRSImageInfo* info = ImageInfo(idx);
-    const bool thumbs = fStoreType == TRSStoreType::rstThumb || fStoreType == TRSStoreType::rstFastThumb;
+    const bool thumbs =
+        fLayout->StoreType == TRSStoreType::rstThumb || fLayout->StoreType == TRSStoreType::rstFastThumb;
     bool reduced = false;
     if (info->image && FullResolution && thumbs) {
         const int32_t ow = GetImageOriginalWidth(idx), oh = GetImageOriginalHeight(idx);
@@ -180,14 +183,14 @@ void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
     if (info->image && !reduced)
         return;
     // A full-resolution load stores the full image, not another reduced copy.
-    const TRSStoreType kept = fStoreType;
+    const TRSStoreType kept = fLayout->StoreType;
     struct TRestore {
         TRSStoreType& Field;
         TRSStoreType Value;
         ~TRestore() { Field = Value; }
-    } restore{fStoreType, kept};
+    } restore{fLayout->StoreType, kept};
     if (FullResolution && thumbs)
-        fStoreType = TRSStoreType::rstNormal;
+        fLayout->StoreType = TRSStoreType::rstNormal;
     ObtainImageNow(idx);
 }
 

@@ -7,6 +7,7 @@
 
 #include "imglist.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssettings.h"
 
 namespace rs {

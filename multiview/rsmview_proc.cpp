@@ -4,6 +4,7 @@
 #include "rastrumproc.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
 

@@ -9,9 +9,12 @@
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
+#include "rsmview_press_p.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
@@ -216,7 +219,7 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx = fDisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
+    const int32_t idx = fLayout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
     return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
@@ -228,7 +231,7 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
     Dest.Clear();
-    if (fDisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
+    if (fLayout->DisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
         for (const int32_t i : MultiSelectedImagesList())
             if (std::string name = GetImageFileName(i); !name.empty())
                 Dest.Add(name);
@@ -310,13 +313,13 @@ void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin,
 }
 
 int32_t TRSCustomMView::CheckboxIndent() const {
-    return fControls.CheckboxIndent(fStyle, DPIFactor());
+    return fControls.CheckboxIndent(fLayout->Style, DPIFactor());
 }
 
 TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
     if (!ImageInfo(idx) || !fControls.CheckedImage())
         return TRect{};
-    TRect r = fControls.CheckboxRect(CellRectOf(idx), fStyle, DPIFactor());
+    TRect r = fControls.CheckboxRect(CellRectOf(idx), fLayout->Style, DPIFactor());
     if (InClient)
         OffsetRect(r, -fViewX, -fViewY);
     return r;
@@ -383,7 +386,7 @@ TRect TRSCustomMView::CellRectOf(int32_t idx) {
 }
 
 TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
-    TRect r = fControls.ButtonRect(i, CellRect, fStyle, DPIFactor());
+    TRect r = fControls.ButtonRect(i, CellRect, fLayout->Style, DPIFactor());
     if (InClient)
         OffsetRect(r, -fViewX, -fViewY);
     return r;
@@ -394,7 +397,7 @@ int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
         return 0;
     const int32_t cellWidth =
         CheckFit ? rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false).X : -1;
-    return fControls.ButtonsExtent(fStyle, DPIFactor(), cellWidth);
+    return fControls.ButtonsExtent(fLayout->Style, DPIFactor(), cellWidth);
 }
 
 int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
@@ -638,7 +641,7 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
     TRSHintSource source = TRSHintSource::rshsControl;
     int32_t button = -1;
     const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (!Dragging && fShowThumbnailHint && fDisplayMode != TRSMDisplayMode::mdSingle) {
+    if (!Dragging && fShowThumbnailHint && fLayout->DisplayMode != TRSMDisplayMode::mdSingle) {
         GetThumbnailHintText(idx, text);
         source = TRSHintSource::rshsThumbnail;
     }
@@ -664,8 +667,8 @@ void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
     if (fHoverLastPos.X < 0)
         fHoverLastPos = TPoint{X, Y};
     const bool boxes = fControls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
-    const bool colour =
-        !boxes && fDisplayMode == TRSMDisplayMode::mdGrid && fLook->ThumbnailsBackgroundHover != clNone;
+    const bool colour = !boxes && fLayout->DisplayMode == TRSMDisplayMode::mdGrid &&
+                        fLook->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
         return;
     // Nothing until the pointer has moved more than 10 pixels from where hovering started.
@@ -725,7 +728,7 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
 }
 
 bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
-    if (fStyle != TRSMStyle::rsmsColumns)
+    if (fLayout->Style != TRSMStyle::rsmsColumns)
         return false;
     const TRSMLayout L = LayoutParams();
     if (fResizingTextColClickX < 0) {
@@ -735,7 +738,7 @@ bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
         for (int32_t i = 0; i < 3; ++i) {
             const int32_t r = fTextColsCurrentRight[i];
             if (r > 0 && std::abs(X - r) < 5 &&
-                (X < cellW || fTextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
+                (X < cellW || fLayout->TextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
                 fResizingTextColIdx = i;
                 SetControlCursor(crHSplit);
                 return true;
@@ -747,17 +750,17 @@ bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
     // share what is left.
     const int32_t col = fResizingTextColIdx;
     if (col >= 1)
-        fTextColumnWidths[0] = rs::ColumnWidth(L, 0);
+        fLayout->TextColumnWidths[0] = rs::ColumnWidth(L, 0);
     if (col == 2)
-        fTextColumnWidths[1] = rs::ColumnWidth(L, 1);
+        fLayout->TextColumnWidths[1] = rs::ColumnWidth(L, 1);
     if (col <= 1)
-        fTextColumnWidths[2] = -1;
+        fLayout->TextColumnWidths[2] = -1;
     if (col == 0)
-        fTextColumnWidths[1] = -1;
+        fLayout->TextColumnWidths[1] = -1;
     int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
     for (int32_t i = 0; i < col; ++i)
         available -= rs::ColumnWidth(L, i);
-    fTextColumnWidths[col] =
+    fLayout->TextColumnWidths[col] =
         std::max(0, std::min(X + fResizingTextColWidth - fResizingTextColClickX, available));
     UpdateEx(false, false);
     return true;

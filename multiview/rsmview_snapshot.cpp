@@ -24,11 +24,14 @@
 #include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmdisplaycaches.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmorph.h"
 #include "rsmselection.h"
 #include "rsmsnapshot_p.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
@@ -47,61 +50,6 @@ constexpr char kViewMagic[] = "MVIEWSNAPSHOT";
 constexpr int32_t kViewMagicLen = 13;
 constexpr uint8_t kViewVersion = 94;
 constexpr int32_t kFirstViewClassIdVersion = 92;
-// The largest thumbnail side, gap and text margin a snapshot holds: the side of the default
-// pixel budget. A cell is drawn (and its display thumbnail made) at the thumbnail size, so
-// besides each side the area must lie within the process-wide pixel budget; otherwise a
-// hostile value would make the first paint allocate without bound. -1 is "automatic". The
-// writer applies the same test, so that every snapshot written reads back.
-constexpr int32_t kMaxSnapshotSide = 16384;
-
-bool SnapshotSideOk(int32_t v) {
-    return v >= -1 && v <= kMaxSnapshotSide;
-}
-
-// The view's values a snapshot carries, parsed before anything is stored.
-struct TViewSnapshotHead {
-    int32_t ThumbWidth = 0, ThumbHeight = 0;
-    int32_t UpperGap = 0, BottomGap = 0, LeftGap = 0, RightGap = -1;
-    int32_t TextMargin = 0;
-    std::string Filter;
-    TRSStoreType StoreType = TRSStoreType::rstNormal;
-};
-
-// The sides, gaps and margin within what a snapshot holds, and the thumbnail's area within
-// the pixel budget.
-bool SnapshotGeometryOk(const TViewSnapshotHead& H) {
-    for (int32_t v : {H.ThumbWidth, H.ThumbHeight, H.UpperGap, H.BottomGap, H.LeftGap, H.RightGap})
-        if (!SnapshotSideOk(v))
-            return false;
-    if (int64_t{H.ThumbWidth} * H.ThumbHeight > ImagePixelBudget())
-        return false;
-    return H.TextMargin >= 0 && H.TextMargin <= kMaxSnapshotSide;
-}
-
-// Fields 5 to 14 present in version V; false for a value out of its range.
-bool ReadViewHead(TRSStateReader& R, int32_t V, TViewSnapshotHead& H) {
-    TStream& S = R.Stream();
-    H.ThumbWidth = ReadInt32LE(S);
-    H.ThumbHeight = ReadInt32LE(S);
-    if (V >= 3) {
-        H.UpperGap = ReadInt32LE(S);
-        H.BottomGap = ReadInt32LE(S);
-    }
-    if (V >= 80) {
-        H.LeftGap = ReadInt32LE(S);
-        H.RightGap = ReadInt32LE(S);
-    }
-    if (V >= 7 && V <= 90)
-        ReadInt32LE(S);
-    if (V >= 7)
-        H.TextMargin = ReadInt32LE(S);
-    if (V >= 90)
-        ReadWideStringFromStream(S, H.Filter);
-    if (V >= 4)
-        H.StoreType = R.Ordinal<TRSStoreType>(static_cast<int>(TRSStoreType::rstFastThumb) + 1);
-    return SnapshotGeometryOk(H);
-}
-
 } // namespace
 
 void TRSCustomMView::SaveSnapshot(TStream& Stream, bool SaveCache, bool Compressed, bool SaveParams) {
@@ -127,15 +75,7 @@ bool TRSCustomMView::LoadSnapshot(const std::string& FileName) {
 void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed,
                                     bool SaveParams, const TRSProcessStreamEvent& GetExtraParams) {
     // A geometry the reader would refuse is refused here, before anything is written.
-    TViewSnapshotHead geometry;
-    geometry.ThumbWidth = fThumbWidth;
-    geometry.ThumbHeight = fThumbHeight;
-    geometry.UpperGap = fUpperGap;
-    geometry.BottomGap = fBottomGap;
-    geometry.LeftGap = fLeftGap;
-    geometry.RightGap = fRightGap;
-    geometry.TextMargin = fTextMargin;
-    if (!SnapshotGeometryOk(geometry))
+    if (!fLayout->SnapshotHeadOk())
         throw ERSException(
             "Thumbnail size, gaps or text margin beyond what a snapshot holds (sides up to 16384 "
             "within the pixel budget)");
@@ -147,26 +87,18 @@ void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveC
     TMemoryStream packed;
     TStream& body = Compressed ? static_cast<TStream&>(packed) : Stream;
     TRSStateWriter out(body);
-    WriteInt32LE(body, fThumbWidth);
-    WriteInt32LE(body, fThumbHeight);
-    WriteInt32LE(body, fUpperGap);
-    WriteInt32LE(body, fBottomGap);
-    WriteInt32LE(body, fLeftGap);
-    WriteInt32LE(body, fRightGap);
-    WriteInt32LE(body, fTextMargin);
-    WriteWideStringToStream(body, fFilter);
-    out.Ordinal(fStoreType);
+    fLayout->WriteSnapshotHead(body);
     if (GetExtraParams)
         GetExtraParams(this, body, kViewVersion);
     TRSVirtualImageList* images = fMBitmap->RS_ImageList();
     images->SaveToStream(body, OnProgress, this);
     out.Flag(SaveCache);
     if (SaveCache)
-        fCacheList->SaveToStream(body, nullptr, this);
+        fCaches->List().SaveToStream(body, nullptr, this);
     const int32_t n = fMBitmap->IsVirtual() ? 0 : ImageCount();
     WriteInt32LE(body, n);
     for (int32_t i = 0; i < n; ++i) {
-        ImageInfo(i)->SaveToStream(body, SaveCache, images, fCacheList.get());
+        ImageInfo(i)->SaveToStream(body, SaveCache, images, &fCaches->List());
         TIOParams* params = SaveParams ? fMBitmap->GetParams(i) : nullptr;
         out.Flag(params != nullptr);
         if (params)
@@ -186,7 +118,8 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
         return false;
     Clear();
 
-    TViewSnapshotHead head;
+    // The head is read into settings of their own: the view is touched once all is read.
+    TRSMLayoutSettings head;
     std::unique_ptr<TRSVirtualImageList> images = fMBitmap->CreateImageList();
     auto caches = std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk());
     std::vector<std::unique_ptr<TRSImageInfo>> records;
@@ -208,7 +141,7 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
         TRSStateReader& bodyReader = inflated ? *inflated : reader;
         TStream& body = bodyReader.Stream();
 
-        if (!ReadViewHead(bodyReader, V, head))
+        if (!head.ReadSnapshotHead(bodyReader, V))
             return false;
         if (SetExtraParams)
             SetExtraParams(this, body, static_cast<uint8_t>(V));
@@ -242,20 +175,12 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
     }
 
     // Everything read and checked: the view takes it.
-    fThumbWidth = head.ThumbWidth;
-    fThumbHeight = head.ThumbHeight;
-    fUpperGap = head.UpperGap;
-    fBottomGap = head.BottomGap;
-    fLeftGap = head.LeftGap;
-    fRightGap = head.RightGap;
-    fTextMargin = head.TextMargin;
-    fFilter = head.Filter;
-    fStoreType = head.StoreType;
+    fLayout->TakeSnapshotHead(head);
     {
         std::lock_guard<std::recursive_mutex> lock(fThreadCS);
         fMBitmap->ReplaceEntries(std::move(images), std::move(records), std::move(params));
         caches->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
-        fCacheList = std::move(caches);
+        fCaches->Replace(std::move(caches));
         fFilteredCount = ImageCount();
         fCheckedCount = -1;
     }
@@ -267,13 +192,18 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
                 return true;
         return false;
     };
-    fTopTextHeight =
-        fDefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::TopText) ? -13 : 0;
-    fBottomTextHeight =
-        fDefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::BottomText) ? -13
-                                                                                                      : 0;
-    fInfoTextHeight =
-        fDefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::InfoText) ? -13 : 0;
+    fLayout->TopTextHeight =
+        fLayout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::TopText)
+            ? -13
+            : 0;
+    fLayout->BottomTextHeight =
+        fLayout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::BottomText)
+            ? -13
+            : 0;
+    fLayout->InfoTextHeight =
+        fLayout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::InfoText)
+            ? -13
+            : 0;
     UpdateEx(!cacheSaved, false);
     return true;
 }
@@ -314,9 +244,9 @@ void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMV
         else if (Height == 0)
             Height = -13;
     };
-    room(fTopTextHeight, TopText);
-    room(fInfoTextHeight, InfoText);
-    room(fBottomTextHeight, BottomText);
+    room(fLayout->TopTextHeight, TopText);
+    room(fLayout->InfoTextHeight, InfoText);
+    room(fLayout->BottomTextHeight, BottomText);
 }
 
 int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {

@@ -7,8 +7,10 @@
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxbitmaps.h"
 #include "rsxcanvasutils_shapes.h"
 #include "rsxwindowsfunctions.h"
@@ -23,7 +25,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
     using enum TRSRastrumMViewDefaultText;
     TUpdateScope locked(*this);
     ClearAllImageCaches();
-    fStyle = aStyle;
+    fLayout->Style = aStyle;
     const bool wide = aStyle == TRSMStyle::rsmsFlatAndWide;
     const bool list = aStyle == TRSMStyle::rsmsColumns || aStyle == TRSMStyle::rsmsFilenames;
     if (iThumbZoom == 0)
@@ -34,12 +36,12 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
                           InfoText == rsdtNone && BottomText != rsdtNone);
     const bool tight = aStyle == TRSMStyle::rsmsColumns || compact;
     if (bAdjustFont) {
-        TFontStyles st = fTopTextFont.Style();
+        TFontStyles st = fLayout->TopTextFont.Style();
         if (wide && InfoText != rsdtNone && BottomText != rsdtNone)
             st.Include(TFontStyle::fsBold);
         else
             st.Exclude(TFontStyle::fsBold);
-        fTopTextFont.SetStyle(st);
+        fLayout->TopTextFont.SetStyle(st);
     }
     if (bAdjustStyle) {
         if (tight)
@@ -50,7 +52,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
     }
     if (bAdjustSpacing) {
         const int32_t gap = tight                                        ? 2
-                            : fSoftShadow.Enabled                        ? 0
+                            : fLayout->SoftShadow.Enabled                ? 0
                             : wide || aStyle == TRSMStyle::rsmsFilenames ? 4
                                                                          : 6;
         SetUpperGap(gap);
@@ -60,13 +62,13 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
         if (tight) {
             SetVertBorder(0);
             SetHorizBorder(0);
-            SetTextMargin(std::max(fTextMargin, 6));
+            SetTextMargin(std::max(fLayout->TextMargin, 6));
         } else {
-            if (fVertBorder == 0)
+            if (fLayout->VertBorder == 0)
                 SetVertBorder(8);
-            if (fHorizBorder == 0)
+            if (fLayout->HorizBorder == 0)
                 SetHorizBorder(8);
-            if (fTextMargin > 4)
+            if (fLayout->TextMargin > 4)
                 SetTextMargin(4);
         }
         SetTextBlockWidth(-1);
@@ -81,27 +83,27 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
 void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
                                       bool bSoftShadow, bool DarkColors) {
     TUpdateScope locked(*this);
-    fStyle = TRSMStyle::rsmsFlat;
-    fSoftShadow.Radius = 2.0;
-    fSoftShadow.SetOffsetX(1);
-    fSoftShadow.SetOffsetY(1);
-    fSoftShadow.Intensity = 50;
-    fSoftShadow.Enabled = bSoftShadow;
+    fLayout->Style = TRSMStyle::rsmsFlat;
+    fLayout->SoftShadow.Radius = 2.0;
+    fLayout->SoftShadow.SetOffsetX(1);
+    fLayout->SoftShadow.SetOffsetY(1);
+    fLayout->SoftShadow.Intensity = 50;
+    fLayout->SoftShadow.Enabled = bSoftShadow;
     SetBackground(DarkColors ? ToColor(0x202020) : clWindow);
     fLook->ThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
     fLook->ThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
     fLook->SelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
-    if (DarkColors || fTopTextFont.Color() != clWindowText)
-        for (TFont* f : {&fTopTextFont, &fInfoTextFont, &fBottomTextFont})
+    if (DarkColors || fLayout->TopTextFont.Color() != clWindowText)
+        for (TFont* f : {&fLayout->TopTextFont, &fLayout->InfoTextFont, &fLayout->BottomTextFont})
             f->SetColor(DarkColors ? clWhite : clWindowText);
     fLook->ThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
     fLook->ThumbnailsBackground = clNone;
-    fTextMargin = 4;
-    fHorizBorder = 8;
-    fVertBorder = 8;
+    fLayout->TextMargin = 4;
+    fLayout->HorizBorder = 8;
+    fLayout->VertBorder = 8;
     const int32_t gap = bSoftShadow ? 0 : 6;
-    fUpperGap = fBottomGap = fLeftGap = gap;
-    fRightGap = -1;
+    fLayout->UpperGap = fLayout->BottomGap = fLayout->LeftGap = gap;
+    fLayout->RightGap = -1;
     fLook->TextBackgroundStyle = TBrushStyle::bsClear;
     fLook->ThumbnailsInternalBorder = false;
     if (iThumbWidth != 0 || iThumbHeight != 0) {
@@ -110,13 +112,13 @@ void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, 
         ClearAllImageCaches();
     }
     if (bAutoGridWidth)
-        fGridWidth = fCurrentGridWidth = -1;
+        fLayout->GridWidth = fLayout->CurrentGridWidth = -1;
     ClearAllImageCaches();
     InvalidateClient();
 }
 
 int32_t TRSCustomMView::GetViewStyleIndex() const {
-    switch (fStyle) {
+    switch (fLayout->Style) {
     case TRSMStyle::rsmsColumns:
         return 0;
     case TRSMStyle::rsmsFilenames:
@@ -124,7 +126,7 @@ int32_t TRSCustomMView::GetViewStyleIndex() const {
     case TRSMStyle::rsmsFlatAndWide:
         return 2;
     default:
-        return 3 + std::max(0, TruncToInt32((fZoom - 100) / 50));
+        return 3 + std::max(0, TruncToInt32((fLayout->Zoom - 100) / 50));
     }
 }
 
@@ -140,7 +142,7 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
         else if (i == 2)
             SetStyle(TRSMStyle::rsmsFlatAndWide);
         else {
-            fZoom = 50.0 * i - 50;
+            fLayout->Zoom = 50.0 * i - 50;
             SetStyle(TRSMStyle::rsmsFlat);
         }
     }
@@ -152,7 +154,7 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
 
 TRSCustomMView::TRSRastrumMViewCols TRSCustomMView::TextColumns() const {
     TRSRastrumMViewCols cols;
-    for (const TRSRastrumMViewDefaultText k : fDefaultText)
+    for (const TRSRastrumMViewDefaultText k : fLayout->DefaultText)
         if (k != TRSRastrumMViewDefaultText::rsdtNone)
             cols.Include(k);
     return cols;
@@ -168,9 +170,9 @@ void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
     // Positions: 0 top, 1 bottom, 2 info (the order of TRSMTextPos).
     TRSRastrumMViewDefaultText next[3] = {rsdtNone, rsdtNone, rsdtNone};
     for (int p = 0; p < 3; ++p)
-        if (Value.Contains(fDefaultText[p])) {
-            next[p] = fDefaultText[p];
-            Value.Exclude(fDefaultText[p]);
+        if (Value.Contains(fLayout->DefaultText[p])) {
+            next[p] = fLayout->DefaultText[p];
+            Value.Exclude(fLayout->DefaultText[p]);
         }
     for (int k = 1; k < TRSRastrumMViewDefaultTextCount; ++k) {
         const auto kind = static_cast<TRSRastrumMViewDefaultText>(k);
@@ -193,9 +195,9 @@ void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
 }
 
 void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
-    if (Col < 0 || Col > 2 || fTextColumnWidths[Col] == Value)
+    if (Col < 0 || Col > 2 || fLayout->TextColumnWidths[Col] == Value)
         return;
-    fTextColumnWidths[Col] = Value;
+    fLayout->TextColumnWidths[Col] = Value;
     UpdateEx(true, false);
 }
 
@@ -228,19 +230,19 @@ bool TRSCustomMView::IsStored(const std::string& Name) const {
         return false;
     if (Name == "ThumbWidth" || Name == "ThumbHeight") {
         const int32_t d = folder ? 130 : layer ? 120 : 100;
-        return fThumbWidth != d || fThumbHeight != d;
+        return fLayout->ThumbWidth != d || fLayout->ThumbHeight != d;
     }
     if (Name == "HorizBorder" || Name == "VertBorder") {
         const int32_t d = folder || layer ? 8 : 4;
-        return fHorizBorder != d || fVertBorder != d;
+        return fLayout->HorizBorder != d || fLayout->VertBorder != d;
     }
     if (Name == "BottomGap" || Name == "UpperGap" || Name == "LeftGap") {
         const int32_t d = folder ? 6 : layer ? 4 : 0;
-        return fBottomGap != d || fUpperGap != d || fLeftGap != d;
+        return fLayout->BottomGap != d || fLayout->UpperGap != d || fLayout->LeftGap != d;
     }
-    const TFont* font = Name == "TopTextFont"      ? &fTopTextFont
-                        : Name == "InfoTextFont"   ? &fInfoTextFont
-                        : Name == "BottomTextFont" ? &fBottomTextFont
+    const TFont* font = Name == "TopTextFont"      ? &fLayout->TopTextFont
+                        : Name == "InfoTextFont"   ? &fLayout->InfoTextFont
+                        : Name == "BottomTextFont" ? &fLayout->BottomTextFont
                                                    : nullptr;
     if (!font)
         return true;
@@ -283,7 +285,7 @@ bool TRSCustomMView::ReadLegacyProperty(const std::string& Name, const std::stri
 }
 
 void TRSCustomMView::SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On) {
-    TRSMThumbnailOptionsEx o = fThumbnailOptionsEx;
+    TRSMThumbnailOptionsEx o = fLayout->ThumbnailOptionsEx;
     if (On)
         o.Include(Option);
     else

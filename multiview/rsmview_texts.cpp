@@ -7,8 +7,10 @@
 #include "rsdefs.h"
 #include "rsdictionary.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rssettings.h"
 #include "rsutils_text.h"
 #include "shellfiles.h"
@@ -93,10 +95,12 @@ std::string LocaleDateText(TDateTime Value, bool WithTime) {
 
 void TRSCustomMView::SetDefaultText(TRSMTextPos Position, TRSRastrumMViewDefaultText Value) {
     const auto i = static_cast<size_t>(Position);
-    if (i >= 3 || fDefaultText[i] == Value)
+    if (i >= 3 || fLayout->DefaultText[i] == Value)
         return;
-    fDefaultText[i] = Value;
-    int32_t& height = i == 0 ? fTopTextHeight : i == 1 ? fBottomTextHeight : fInfoTextHeight;
+    fLayout->DefaultText[i] = Value;
+    int32_t& height = i == 0   ? fLayout->TopTextHeight
+                      : i == 1 ? fLayout->BottomTextHeight
+                               : fLayout->InfoTextHeight;
     if (Value != rsdtNone && height == 0)
         height = -13;
     UpdateEx(true, false);
@@ -106,7 +110,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultTextOf(TRSMTextPos Position) c
     const auto i = static_cast<size_t>(Position);
     if (i >= 3)
         throw ERSException(SMViewInvalidTextPos());
-    return fDefaultText[i];
+    return fLayout->DefaultText[i];
 }
 
 std::string TRSCustomMView::GetImageFileType(int32_t idx) {

@@ -1,7 +1,10 @@
 // Touch gestures of the thumbnail view: a pan moves the view origin, a pinch zooms the
 // thumbnails (limited, then multiplied, then snapped). The touch handler
 // (rsgesturehandler.h) reads the steps; here is what it asks of the view.
+#include "rsmlayoutsettings.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_p.h"
 
 namespace rs {
 
@@ -18,7 +21,7 @@ void TRSCustomMView::TTouchHost::GestureConfigure(const std::vector<TGestureConf
 }
 
 double TRSCustomMView::TTouchHost::GestureZoomNow(bool) {
-    return V.fZoom;
+    return V.fLayout->Zoom;
 }
 
 void TRSCustomMView::TTouchHost::GestureZoomTo(double Zoom, const TPoint&) {

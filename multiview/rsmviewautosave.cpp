@@ -9,6 +9,7 @@
 #include "rsjpegtransform.h"
 #include "rsmimageedit.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsmviewautosave.h"
 #include "rsxbitmaps.h"
 #include "rsxfoldermview.h"

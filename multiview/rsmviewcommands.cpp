@@ -5,6 +5,7 @@
 
 #include "rscommands.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsxfoldermview.h"
 #include "rsxwindowsfunctions.h"
 

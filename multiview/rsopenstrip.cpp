@@ -7,6 +7,7 @@
 #include "rsioparams.h"
 #include "rsmultibitmap.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsopensavedlg.h"
 #include "rssettings.h"
 

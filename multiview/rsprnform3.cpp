@@ -16,6 +16,7 @@
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsprintparams.h"
 #include "rsprnform.h"
 #include "rssettings.h"

@@ -11,6 +11,7 @@
 #include "rsmio.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
+#include "rsmview_p.h"
 #include "rsopensavedlg.h"
 #include "rsprintparams.h"
 #include "rssettings.h"

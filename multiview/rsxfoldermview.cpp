@@ -1,5 +1,7 @@
 // The folder view: listing, navigation, renaming, new folders and watching.
 #include "rsxfoldermview.h"
+#include "rsmlayoutsettings.h"
+#include "rsmview_p.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -543,7 +545,7 @@ bool TRastrumFolderMView::RenameFileInPlace() {
 }
 
 bool TRastrumFolderMView::SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText) {
-    const TRSRastrumMViewDefaultText Kind = fDefaultText[static_cast<int>(Position)];
+    const TRSRastrumMViewDefaultText Kind = fLayout->DefaultText[static_cast<int>(Position)];
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilename)
         return RenameFile(idx, NewText);
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilenameNoExt)
@@ -728,7 +730,7 @@ void TRastrumFolderMView::ColumnHeaderClick(int32_t Column) {
         return;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K Kind = fDefaultText[Column];
+    const K Kind = fLayout->DefaultText[Column];
     S Key = S::rssbNone;
     switch (Kind) {
     case K::rsdtFilename:
@@ -780,7 +782,7 @@ bool TRastrumFolderMView::ColumnCarriesSortKey(int32_t Column) const {
         return false;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K k = fDefaultText[Column];
+    const K k = fLayout->DefaultText[Column];
     const auto In = [k](std::initializer_list<K> Kinds) {
         return std::find(Kinds.begin(), Kinds.end(), k) != Kinds.end();
     };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "keyseq.h"
+#include "rsmview_p.h"
 #include "rsmview_rows_p.h"
 #include "rsmviewrows.h"
 #include "rsxfoldermview.h"

@@ -1,5 +1,6 @@
 // The folder view's file operations: copy, move and delete of the selected files, the
 // clipboard's file lists, and files dropped on the view.
+#include "rsmview_p.h"
 #include "rsxfoldermview.h"
 
 #include <chrono>

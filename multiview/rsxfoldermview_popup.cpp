@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rscommands.h"
+#include "rsmview_p.h"
 #include "rsxfoldermview.h"
 
 namespace rs {

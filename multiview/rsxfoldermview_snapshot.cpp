@@ -10,6 +10,7 @@
 #include "classes.h"
 #include "codepage.h"
 #include "rsmessages.h"
+#include "rsmview_p.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
 #include "rsxfoldermview.h"

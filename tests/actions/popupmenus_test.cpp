@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "imglist.h"
+#include "menus.h"
 #include "offscreen_view.h"
+#include "qtapp.h"
 #include "rastrumview.h"
 #include "rsedit.h"
 #include "rsmview.h"

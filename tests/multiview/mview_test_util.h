@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics.h"
 #include "qtapp.h"
+#include "rsmultibitmap.h"
 #include "rsmview.h"
+#include "rsstreamrecords.h"
+#include "rsviewgestures.h"
+#include "rsxtransitions.h"
 
 namespace rs::test {
 

@@ -27,6 +27,7 @@
 #include "hostile_pdf.h"
 #include "qtapp.h"
 #include "required_tool.h"
+#include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "rsxfoldermview.h"

@@ -1,0 +1,14 @@
+#pragma once
+// The item groups of a view's context menu under the names the thumbnail view's header
+// needs, without the settings' other types: the same declarations as rssettings_types.h
+// (which defines the enumeration), kept in step by the compiler in every unit that sees both.
+#include <cstdint>
+
+#include "tset.h"
+
+namespace rs {
+
+enum class TRastrumMViewButton : uint8_t;
+using TRastrumMViewButtons = TSet<TRastrumMViewButton, 32>;
+
+} // namespace rs

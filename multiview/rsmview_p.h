@@ -1,0 +1,24 @@
+#pragma once
+// What the thumbnail view's own units use beside its header (private to multiview/): the
+// container, the multi-image I/O component, the animation, the transition engine, the
+// parts the view holds by pointer and the class library's drawing, menus and controls.
+// rsmview.h names these by forward declarations only; seeing the full declarations here
+// also checks the names rsmview.h redeclares (rsmviewbuttons.h, rsgestureevent.h,
+// rsundoevents.h) against them in every unit of the view.
+#include "graphics.h"
+#include "menus.h"
+#include "rsanimation.h"
+#include "rsgesturehandler.h"
+#include "rsmdisplaycaches.h"
+#include "rsmio.h"
+#include "rsmlayoutsettings.h"
+#include "rsmultibitmap.h"
+#include "rsmview.h"
+#include "rssettings_types.h"
+#include "rsstreamrecords.h"
+#include "rstexteditsession.h"
+#include "rstransitiontypes.h"
+#include "rsundostore.h"
+#include "rsviewgestures.h"
+#include "rsxtransitions.h"
+#include "stdctrls.h"
