@@ -6,7 +6,6 @@
 #include "rsmselection.h"
 #include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
-#include "rsmview_press_p.h"
 #include "timers.h"
 
 #include <sys/stat.h>

@@ -14,7 +14,6 @@
 #include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
-#include "rsmview_press_p.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "sysutils.h"
