@@ -18,6 +18,7 @@
 #include "rsviewcommands.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
+#include "rsviewlayerops.h"
 #include "rsviewlutinfo.h"
 #include "rsviewport.h"
 #include "rsxbitmaps.h"
@@ -70,6 +71,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fSmooth = std::make_unique<TRSSmoothMotion>(*fSmoothHost);
     fSelHost = NewSelectionHost(*this);
     fSel = std::make_unique<TRSViewSelection>(*fSelHost);
+    fLayerOpsHost = NewLayerOpsHost(*this);
+    fLayerOps = std::make_unique<TRSViewLayerOps>(*this, *fLayerOpsHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -1389,11 +1392,12 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                                                ? TResampleFilter::rfNone
                                                : fViewport->ActualZoomFilter;
             // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
-            layer->PaintTo(
-                &Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
-                fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-                fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : TRSAntialiasMode::rsrNone,
-                LayerResizing() != TRSGrip::rsNone);
+            layer->PaintTo(&Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y,
+                           w.o2x, w.o2y, fEnableAlphaChannel,
+                           !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
+                           fLayersRotationUseFilterOnPreview ? fLayerOps->LayersRotationFilter()
+                                                             : TRSAntialiasMode::rsrNone,
+                           LayerResizing() != TRSGrip::rsNone);
             Drawn = true;
             DoAfterPaintLayer(i, Dest, Upd);
             if (drawGadgets && i == fLayers.CurrentIndex() && layer->DrawOuter())
@@ -1494,23 +1498,6 @@ uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
     return Identity == 0 ? -1 : fLayers.IndexOfIdentity(Identity);
-}
-
-int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
-    TRastrumView& V = View();
-    Layer->RS_SetOwner(&V);
-    V.MakeLayerGuidUnique(*Layer);
-    V.fLayers.Add(std::move(Layer));
-    V.fPendingLayersChange = true;
-    return V.LayersCount() - 1;
-}
-
-int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                                       int32_t Height) {
-    TRastrumView& V = View();
-    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
-    SetLayerPlace(*l, PosX, PosY, Width, Height);
-    return LayersAdd(std::move(l));
 }
 
 void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,

@@ -8,6 +8,7 @@
 #include "rastrumview.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_factory.h"
@@ -17,7 +18,8 @@
 
 namespace rs {
 
-TRSViewLayerOps::TRSViewLayerOps() = default;
+TRSViewLayerOps::TRSViewLayerOps(TRastrumView& View, IRSViewLayerOpsHost& Host)
+    : V(View), fHost(Host), fLayers(Host.Stack()) {}
 TRSViewLayerOps::~TRSViewLayerOps() = default;
 
 namespace {
@@ -40,9 +42,23 @@ constexpr int32_t kOpLayerProperties = 125;
 
 } // namespace
 
+int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
+    Layer->RS_SetOwner(&V);
+    V.MakeLayerGuidUnique(*Layer);
+    fLayers.Add(std::move(Layer));
+    V.RS_SetLayerChangePending(true);
+    return V.LayersCount() - 1;
+}
+
+int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                       int32_t Height) {
+    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
+    SetLayerPlace(*l, PosX, PosY, Width, Height);
+    return LayersAdd(std::move(l));
+}
+
 bool TRSViewLayerOps::LayerIsMaskAt(int32_t Index) const {
-    const TRastrumView& V = View();
-    return V.fLayers.RidesBelowAt(Index);
+    return fLayers.RidesBelowAt(Index);
 }
 
 TStringList& TRSViewLayerOps::LayerDefaults() {
@@ -52,16 +68,14 @@ TStringList& TRSViewLayerOps::LayerDefaults() {
 }
 
 void TRSViewLayerOps::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
-    TRastrumView& V = View();
-    if (OnNewLayer)
-        OnNewLayer(&V, LayerIdx, LayerKind);
+    if (V.OnNewLayer)
+        V.OnNewLayer(&V, LayerIdx, LayerKind);
 }
 
 int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
                                         int32_t Width, int32_t Height, TRSBitmap* SrcBitmap,
                                         bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
                                         bool SelLayer) {
-    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         throw ERSException(SLayerInsertionInvalidType(kindNo));
@@ -84,10 +98,10 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
             auto fresh = std::make_unique<TRSBitmap>();
             if (Width > 0 && Height > 0) {
                 fresh->Allocate(Width, Height, TRSPixelFormat::rs24RGB);
-            } else if (V.fRSBitmapValid && V.fRSBitmap) {
-                fresh->SetLocation(V.fRSBitmap->Location());
-                fresh->Allocate(std::max(1, V.fRSBitmap->Width()), std::max(1, V.fRSBitmap->Height()),
-                                V.fRSBitmap->PixelFormat());
+            } else if (V.IsRSBitmapValid() && V.RSBitmap()) {
+                fresh->SetLocation(V.RSBitmap()->Location());
+                fresh->Allocate(std::max(1, V.RSBitmap()->Width()), std::max(1, V.RSBitmap()->Height()),
+                                V.RSBitmap()->PixelFormat());
             } else {
                 fresh->Allocate(std::max(1, V.RSBitmap_Width()), std::max(1, V.RSBitmap_Height()),
                                 TRSPixelFormat::rs24RGB);
@@ -102,7 +116,7 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     }
     V.MakeLayerGuidUnique(*layer);
 
-    const int32_t idx = V.fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
+    const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
     SaveInsertUndo(Kind, DoSaveUndo);
 
@@ -128,19 +142,18 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     if (AssignDefaults && fLayerDefaults && fLayerDefaults->Count() > 0)
         layer->SetProperties(*fLayerDefaults);
 
-    const int32_t oldCurrent = V.fLayers.CurrentIndex();
-    V.fLayers.Insert(idx, std::move(layer));
-    V.fPendingLayersChange = true;
+    const int32_t oldCurrent = fLayers.CurrentIndex();
+    fLayers.Insert(idx, std::move(layer));
+    V.RS_SetLayerChangePending(true);
     int32_t makeCurrent = idx;
     if (!SelLayer)
         makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
-    V.fLayers.SetCurrentIndex(-1);
+    fLayers.SetCurrentIndex(-1);
     V.SetLayersCurrentEx(std::clamp(makeCurrent, 0, V.LayersCount() - 1), false, true, true);
     return idx;
 }
 
 void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
-    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         return;
@@ -151,7 +164,6 @@ void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
 int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                      int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
                                      bool AssignDefaults, bool SelLayer) {
-    TRastrumView& V = View();
     const int32_t idx = LayersInsertEx(V.LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
                                        DoCopyBitmap, DoSaveUndo, AssignDefaults, SelLayer);
     if (idx >= V.LayersCount())
@@ -160,14 +172,12 @@ int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t Po
 }
 
 int32_t TRSViewLayerOps::FinishInsert(int32_t Index) {
-    TRastrumView& V = View();
-    DoNewLayer(Index, V.fLayers[static_cast<size_t>(Index)]->Kind());
+    V.DoNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
     V.ImageChange(3);
     return Index;
 }
 
 bool TRSViewLayerOps::InsertUndoAsked() {
-    TRastrumView& V = View();
     IRSUndoRecorder* r = V.UndoByCode() ? V.UndoRecorder() : nullptr;
     return r != nullptr && r->AutoUndo();
 }
@@ -186,11 +196,10 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
                                       int32_t Width, int32_t Height) {
-    TRastrumView& V = View();
     TRSBitmap* src = Layer->ImageBitmap();
     const int32_t idx =
         LayersInsertEx(Position, Layer->Kind(), -1, -1, 0, 0, src, true, InsertUndoAsked(), true, true);
-    TRSLayer* l = V.fLayers[static_cast<size_t>(idx)].get();
+    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
     l->Assign(Layer);
     SetLayerPlace(*l, PosX, PosY, Width, Height);
     return FinishInsert(idx);
@@ -210,27 +219,23 @@ void TRSViewLayerOps::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY,
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Kind, PosX, PosY, Width, Height);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Bitmap, PosX, PosY, DoCopy);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Layer, PosX, PosY, Width, Height);
 }
 
 void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
                                      bool SwapBackgroundProps, bool UpdateSelection) {
-    TRastrumView& V = View();
     if (LyrIndex == -3) {
         LayersClear(true);
         return;
@@ -239,48 +244,48 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
         return;
     if (CallLayerNotify)
         V.DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
-    const bool multi = V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+    const bool multi = V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
     if (LyrIndex == -2 && !multi)
-        LyrIndex = V.fLayers.CurrentIndex();
-    const bool protect = V.fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
-    if (!V.fLayers.AnyTarget(LyrIndex, protect))
+        LyrIndex = fLayers.CurrentIndex();
+    const bool protect = V.LayerOptions().Contains(TRSLayerOption::loProtectBackground);
+    if (!fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
     V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
                      TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
 
-    const int32_t oldCurrent = V.fLayers.CurrentIndex();
+    const int32_t oldCurrent = fLayers.CurrentIndex();
     int32_t removedIndex = -1;
     for (int32_t c = V.LayersCount() - 1; c >= 0; --c) {
-        if (c >= V.LayersCount() || !V.fLayers.Targets(LyrIndex, c, protect))
+        if (c >= V.LayersCount() || !fLayers.Targets(LyrIndex, c, protect))
             continue;
         if (LayerIsMaskAt(c + 1))
-            V.fLayers.Remove(c + 1);
-        const bool hasImageAbove = V.LayersCount() > 1 && V.fLayers[1]->StackMayBeBottom();
+            fLayers.Remove(c + 1);
+        const bool hasImageAbove = V.LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
-            static_cast<TRSImageLayer*>(V.fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
-            if (V.fLayers.CurrentIndex() == 0) {
-                V.fRSBitmap = V.fLayers[0]->Bitmap();
-                V.fRSBitmapValid = true;
+            static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
+            if (fLayers.CurrentIndex() == 0) {
+                fHost.SetImageBitmap(fLayers[0]->Bitmap());
+                fHost.SetImageValid(true);
             }
         } else {
             if (SwapBackgroundProps && c == 0 && V.LayersCount() > 1) {
-                V.fLayers[1]->SetLocked(V.fLayers[0]->Locked());
-                V.fLayers[1]->SetSelectable(V.fLayers[0]->Selectable());
+                fLayers[1]->SetLocked(fLayers[0]->Locked());
+                fLayers[1]->SetSelectable(fLayers[0]->Selectable());
             }
-            V.fLayers.Remove(c);
+            fLayers.Remove(c);
             removedIndex = c;
-            if (V.fLayers.CurrentIndex() < 0)
-                V.fRSBitmap = V.fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
+            if (fLayers.CurrentIndex() < 0)
+                fHost.SetImageBitmap(fLayers[0]->Bitmap()); // never left pointing at a freed bitmap
         }
-        V.fPendingLayersChange = true;
+        V.RS_SetLayerChangePending(true);
         if (LyrIndex != -2)
             break;
     }
     if (!UpdateSelection)
         return;
-    if (V.fLayers.CurrentIndex() == -1)
+    if (fLayers.CurrentIndex() == -1)
         V.SetLayersCurrent(std::min(oldCurrent, V.LayersCount() - 1));
-    else if (V.fLayers.CurrentIndex() == 0)
+    else if (fLayers.CurrentIndex() == 0)
         V.Update();
     if (CallLayerNotify && removedIndex >= 0)
         V.DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
@@ -289,19 +294,17 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
 }
 
 void TRSViewLayerOps::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
-    TRastrumView& V = View();
     LayersRemoveEx(LyrIndex, V.UndoByCode(), false, SwapBackgroundProps, true);
 }
 
 void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
-    TRastrumView& V = View();
-    V.fLayers.KeepBottom(1);
-    V.fLayers.SetCurrentIndex(-1);
-    V.fRSBitmap = V.fLayers[0]->Bitmap();
-    V.fPendingLayersChange = true;
+    fLayers.KeepBottom(1);
+    fLayers.SetCurrentIndex(-1);
+    fHost.SetImageBitmap(fLayers[0]->Bitmap());
+    V.RS_SetLayerChangePending(true);
     V.SetLayersCurrent(0);
     if (ClearLayer0) {
-        TRSLayer& l0 = *V.fLayers[0];
+        TRSLayer& l0 = *fLayers[0];
         l0.SetDefaults();
         l0.SetVisibleBox(false);
         l0.SetLocked(true);
@@ -310,10 +313,9 @@ void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
 }
 
 void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
-    TRastrumView& V = View();
     if ((From == 0 || To == 0) && V.LayersCount() > 1) {
-        TRSLayer& comes = To == 0 ? *V.fLayers[static_cast<size_t>(From)] : *V.fLayers[1];
-        TRSLayer& l0 = *V.fLayers[0];
+        TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
+        TRSLayer& l0 = *fLayers[0];
         const bool locked = comes.Locked(), selectable = comes.Selectable();
         comes.SetLocked(l0.Locked());
         comes.SetSelectable(l0.Selectable());
@@ -324,58 +326,55 @@ void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
 
 void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
                                       bool SwapBackgroundProps) {
-    TRastrumView& V = View();
     if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= V.LayersCount()))
         return;
-    if (CurIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        CurIndex = V.fLayers.CurrentIndex();
+    if (CurIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+        CurIndex = fLayers.CurrentIndex();
     if (CurIndex < 0 && CurIndex != -2)
         return;
 
     // Where the layers go, worked out before anything changes.
-    const std::vector<int32_t> members = V.fLayers.ArrangeMembers(CurIndex, NewIndex);
+    const std::vector<int32_t> members = fLayers.ArrangeMembers(CurIndex, NewIndex);
 
     TRSLayer* remembered = V.CurrentLayerOrNull();
     if (!members.empty())
         V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
                          TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
-    V.fLayers.SetCurrentIndex(-1);
+    fLayers.SetCurrentIndex(-1);
     std::function<void(int32_t, int32_t)> beforeMove;
     if (SwapBackgroundProps)
         beforeMove = [this](int32_t From, int32_t To) { SwapBackgroundTraits(From, To); };
-    V.fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
+    fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
     if (!members.empty())
-        V.fPendingLayersChange = true;
+        V.RS_SetLayerChangePending(true);
     if (remembered) {
         V.SetLayersCurrent(V.LayersIndexOf(remembered));
         if (CallLayerNotify)
-            V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
+            V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
     }
     if (!members.empty())
         V.Update();
 }
 
 void TRSViewLayerOps::LayersMove(int32_t CurIndex, int32_t NewIndex) {
-    TRastrumView& V = View();
     LayersArrangeEx(CurIndex, NewIndex, V.UndoByCode(), false, false);
 }
 
 void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
                                             const std::string& Value, bool SaveUndo,
                                             const std::string& UndoMsg) {
-    TRastrumView& V = View();
     if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= V.LayersCount()))
         return;
-    if (LayerIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        LayerIndex = V.fLayers.CurrentIndex();
-    auto matches = [&](int32_t i) { return LayerIndex == -3 || V.fLayers.Targets(LayerIndex, i); };
-    if (LayerIndex != -3 && !V.fLayers.AnyTarget(LayerIndex))
+    if (LayerIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+        LayerIndex = fLayers.CurrentIndex();
+    auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
+    if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
         return;
     V.LayersSaveUndo(SaveUndo,
                      UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
                      TRSUndoSource::rsuLayer, kOpLayerProperties);
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
-        TRSLayer& l = *V.fLayers[static_cast<size_t>(i)];
+        TRSLayer& l = *fLayers[static_cast<size_t>(i)];
         if (!matches(i))
             continue;
         if (Props)
@@ -385,14 +384,13 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
         if (LayerIndex >= 0)
             break;
     }
-    V.fPendingLayersChange = true;
+    V.RS_SetLayerChangePending(true);
     V.Update();
 }
 
 void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
                                           const std::string& Value) {
-    TRastrumView& V = View();
-    LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
+    V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
 void TRastrumView::SetLayersCaching(int32_t Value) {

@@ -64,15 +64,11 @@ struct TRSViewOverlayRecord {
     TRSRulerEvents fRulerEvents;
 };
 
-// (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
-// (the drag, its hint, the grips and snapping): the box, fast drawing, placing new layers, merging and
-// caching.
+// The layer list's drawing settings beyond what the stack editor keeps (the drag, its hint, the grips
+// and snapping): the box, fast drawing, cropping, caching and turning.
 struct TRSViewLayerEditRecord {
-    TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
     TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
     bool fLayersDrawBox = false;
-    int32_t fNextLayerPosition = 0;
-    TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
     bool fLayersSelectConstrains = true;
     bool fLayersCropped = false;
     int32_t fLayersCaching = 0;
@@ -171,6 +167,7 @@ struct TRSViewInputRecord {
 };
 
 struct TRSViewState : TRSViewOverlayRecord,
+                      TRSViewLayerEditRecord,
                       TRSViewPaintRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,

@@ -2,6 +2,7 @@
 // view's layers, coordinates, options, selection, undo, events and painting.
 #include "rastrumview.h"
 #include "rsstackeditor.h"
+#include "rsviewlayerops.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -103,7 +104,7 @@ int32_t TRSViewStackHost::EditCopyAbove(int32_t Index) {
     const int32_t idx =
         V.LayersInsertEx(Index + 1, src->Kind(), -1, -1, 0, 0, bmp, true, V.UndoByUser(), true, true);
     V.fLayers.Item(idx)->Assign(src);
-    V.FinishInsert(idx);
+    V.fLayerOps->FinishInsert(idx);
     return idx;
 }
 
