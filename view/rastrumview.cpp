@@ -18,6 +18,7 @@
 #include "rsviewcommands.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
+#include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
 #include "rsviewlutinfo.h"
 #include "rsviewport.h"
@@ -73,6 +74,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fSel = std::make_unique<TRSViewSelection>(*fSelHost);
     fLayerOpsHost = NewLayerOpsHost(*this);
     fLayerOps = std::make_unique<TRSViewLayerOps>(*this, *fLayerOpsHost);
+    fLayerEditHost = NewLayerEditHost(*this);
+    fLayerEdit = std::make_unique<TRSViewLayerEditing>(*this, *fLayerEditHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -1395,8 +1398,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             layer->PaintTo(&Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y,
                            w.o2x, w.o2y, fEnableAlphaChannel,
                            !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-                           fLayersRotationUseFilterOnPreview ? fLayerOps->LayersRotationFilter()
-                                                             : TRSAntialiasMode::rsrNone,
+                           fLayerEdit->RotationUseFilterOnPreview() ? fLayerOps->LayersRotationFilter()
+                                                                    : TRSAntialiasMode::rsrNone,
                            LayerResizing() != TRSGrip::rsNone);
             Drawn = true;
             DoAfterPaintLayer(i, Dest, Upd);
@@ -1455,7 +1458,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             SoftCropAdd(ABitmap, inside, fSoftCropValue);
     }
     if (drawGadgets) {
-        PaintLayerGadgets(ABitmap);
+        fLayerEdit->PaintLayerGadgets(ABitmap);
         fSel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
@@ -1584,7 +1587,7 @@ TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
         if (SelOnly && !l->Selected())
             continue;
         TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
-        if (i > 0 && (fLayersCropped || l->Cropped()))
+        if (i > 0 && (fLayerEdit->Cropped || l->Cropped()))
             b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
                       std::min(b.Bottom, box0.Bottom)};
         left = std::min(left, b.Left);
@@ -1638,7 +1641,8 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         // layer below it, ending at layer 0.
         for (;;) {
             fLayers.SetCurrentIndex(Value);
-            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 || !fLayersSelectConstrains)
+            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 ||
+                !fLayerEdit->SelectConstrains)
                 break;
             --Value;
         }

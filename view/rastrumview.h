@@ -28,12 +28,12 @@
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsselectiontypes.h"
+#include "rsstackedittypes.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewgestures.h"
 #include "rsviewhovertoolbar.h"
-#include "rsviewlayerediting.h"
 #include "rsviewmouse.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
@@ -71,15 +71,17 @@ class IRSViewSelectionHost;
 class TRSViewSelection;
 class IRSViewLayerOpsHost;
 class TRSViewLayerOps;
+class IRSViewLayerEditingHost;
+class TRSViewLayerEditing;
+class IRSStackEditorHost;
+class TRSStackEditor;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
                      public IRSUndoSnapshots,
-                     public TRSViewLayerEditing,
                      public TRSViewMouse,
                      protected TRSViewState {
-    friend class TRSViewLayerEditing;
     friend class TRSViewMouse;
 
   public:
@@ -362,14 +364,14 @@ class TRastrumView : public TRSView,
     virtual void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect);
     // Turned layers are drawn with LayersRotationFilter on the screen too (else only when
     // they are merged or saved).
-    bool LayersRotationUseFilterOnPreview() const { return fLayersRotationUseFilterOnPreview; }
+    bool LayersRotationUseFilterOnPreview() const;
     void SetLayersRotationUseFilterOnPreview(bool V);
     // Drawn on the window after the image and the grid overlays, with the client rectangle.
     std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& Rect)> OnDrawCanvas;
     // What turning a text layer by its grip turns: the text (rsrmTextOnly), its border
     // shape (rsrmShapeOnly) or both.
-    TRSRotateMode LayersTextRotateMode() const override { return fLayersTextRotateMode; }
-    void SetLayersTextRotateMode(TRSRotateMode V) { fLayersTextRotateMode = V; }
+    TRSRotateMode LayersTextRotateMode() const override;
+    void SetLayersTextRotateMode(TRSRotateMode V);
     // The layer (-3 all, -2 the selected ones) drawn into an image layer in its place, with
     // the undo entry by the code rule; then an update.
     void LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor = 1, bool CropAlpha = true,
@@ -411,11 +413,11 @@ class TRastrumView : public TRSView,
     TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
     TRSLayerOptions LayerOptions() const override { return fLayerOptions; }
     void SetLayerOptions(const TRSLayerOptions& Value);
-    bool LayersSelectConstrains() const { return fLayersSelectConstrains; }
-    void SetLayersSelectConstrains(bool V) { fLayersSelectConstrains = V; }
-    bool LayersCropped() const override { return fLayersCropped; }
-    void SetLayersCropped(bool V) { fLayersCropped = V; }
-    int32_t LayersCaching() const override { return fLayersCaching; }
+    bool LayersSelectConstrains() const;
+    void SetLayersSelectConstrains(bool V);
+    bool LayersCropped() const override;
+    void SetLayersCropped(bool V);
+    int32_t LayersCaching() const override;
     // A new value clears every layer's drawing cache, except -1 (no caching).
     void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
@@ -650,6 +652,98 @@ class TRastrumView : public TRSView,
     void SetLayersMergeFilter(TResampleFilter Value);
     // ===== end of the layer operations =====
 
+    // ===== layer editing: the view's names of its layer-editing part (rsviewlayerediting.h),
+    // defined in rastrumview_layeredit.cpp, and of its stack editor (rsstackeditor.h), defined
+    // in rastrumview_grips.cpp =====
+    TRSStackEditor& StackEditor();
+    int32_t MovingLayer() const;
+    int32_t RotatingLayer() const;
+    TRSGrip LayerResizing() const;
+    void RS_SetMovingLayer(int32_t idx);
+    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
+    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
+    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
+    // MaintainRelativePos the layers' bounding rectangle as one.
+    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                             bool MaintainRelativePos);
+    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
+    // bakes the rotations in.
+    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
+    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
+    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
+                       bool ScalePosition);
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const;
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V);
+    void SetAutoFixRotationBorders(bool Value);
+    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
+    bool RotatingLayerAlternate() const;
+    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
+    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
+    int32_t LayerEditHintOp() const;
+    const std::string& LayerEditHintText() const;
+    const std::string& LayerEditHintMinText() const;
+    // May change every new position and size of a drag or a reposition before it applies.
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                       int32_t& Width, int32_t& Height)>
+        OnLayerMoveSize;
+    // Polyline layers made point by point: when they close, and how many points an arc
+    // bent out of one of their points gets (0: points are not bent).
+    TRSPolylineClosingMode LayersAutoClosePolylines() const;
+    void SetLayersAutoClosePolylines(TRSPolylineClosingMode V);
+    int32_t LayersCurvePoints() const;
+    void SetLayersCurvePoints(int32_t V);
+
+    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
+    // loKeyboardShortcuts or a current layer.
+    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
+                              bool AllowTextChanges);
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
+    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
+
+    // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
+    // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
+    // rsRotate); an empty rotation handle has Left and Right -1.
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects);
+    // The grip of the current layer under a client point.
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y);
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
+    // The distance from the point to the centre of the nearest size grip.
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
+    // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
+    // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
+    void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
+                          bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
+    // The painters of boxes, grips and point handles (the paint pipeline calls them).
+    void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerBox(TCanvas& Canvas, int32_t Index);
+    // Dims what lies outside the layer's box with a grey checker (24-bit bitmaps).
+    void DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerPoints(TCanvas& ACanvas, int32_t idx);
+    void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+    void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                            int32_t GripSize, TRSGripShape Shape);
+    void SetLayersGripStyle(const TRSGripStyle& Style);
+    const TRSGripStyle& GetLayersGripStyle() const;
+    // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
+    // whose origin is layer 0's border width.
+    int32_t LayerSnapPos(double Pos);
+    // A client point passed through LayerSnapPos in bitmap pixels (with loSnapToPos).
+    void LayerSnapPointer(int32_t& X, int32_t& Y);
+    void SetLayersDrawBox(bool Value);
+    std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
+                       const TRect& Rect)>
+        OnDrawLayerGrip;
+    std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
+    // ===== end of the layer editing =====
+
     // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
     // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
     // through arranging, conversion and an undo that rebuilds the list, so undo entries
@@ -668,6 +762,8 @@ class TRastrumView : public TRSView,
     bool LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
     // DoSaveUndo for the public wrappers: loAutoUndoChangesByCode is in LayerOptions.
     bool UndoByCode() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode); }
+    // The same for the edits a user makes: loAutoUndoChangesByUser is in LayerOptions.
+    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
 
   protected:
     // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
@@ -693,13 +789,12 @@ class TRastrumView : public TRSView,
     // The running drag paints from its composition of the layers below the dragged one.
     bool DragBelowCached() const;
     bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
-    TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
-    void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
+    TRSFastDrawing LayersFastDrawing() const;
+    void SetLayersFastDrawing(TRSFastDrawing V);
     // Boxes of all layers, not only of the selected ones.
-    bool LayersDrawBox() const { return fLayersDrawBox; }
+    bool LayersDrawBox() const;
 
   protected:
-    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
     // The holder side of the stack editor (rastrumview_stackhost.cpp).
     friend class TRSViewStackHost;
     static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
@@ -924,6 +1019,15 @@ class TRastrumView : public TRSView,
     static std::unique_ptr<IRSViewLayerOpsHost> NewLayerOpsHost(TRastrumView& View);
     std::unique_ptr<IRSViewLayerOpsHost> fLayerOpsHost;
     std::unique_ptr<TRSViewLayerOps> fLayerOps;
+    // The layer editing (rsviewlayerediting.h) and the view's side of it.
+    class TLayerEditHost;
+    static std::unique_ptr<IRSViewLayerEditingHost> NewLayerEditHost(TRastrumView& View);
+    std::unique_ptr<IRSViewLayerEditingHost> fLayerEditHost;
+    std::unique_ptr<TRSViewLayerEditing> fLayerEdit;
+    // The stack editor (drags, grips, snapping, hints) and the view's side of it
+    // (rastrumview_stackhost.cpp).
+    std::unique_ptr<IRSStackEditorHost> fStackHost;
+    std::unique_ptr<TRSStackEditor> fStackEditor;
 
   public:
     // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).

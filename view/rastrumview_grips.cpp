@@ -14,12 +14,14 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsutils_sys.h"
+#include "rsviewlayerediting.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
 namespace rs {
 
-TRSViewLayerEditing::TRSViewLayerEditing() = default;
+TRSViewLayerEditing::TRSViewLayerEditing(TRastrumView& View, IRSViewLayerEditingHost& Host)
+    : V(View), fHost(Host), fLayers(Host.Stack()) {}
 TRSViewLayerEditing::~TRSViewLayerEditing() = default;
 
 void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rect) {
@@ -47,10 +49,9 @@ double GripHandleAngle(TRSLayer& L) {
 void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex,
                                            int32_t& LayerPoint, bool CheckIntraLines,
                                            int32_t& LayerPointBeforeLine, bool CheckInsideLayer) {
-    TRastrumView& V = View();
     FoundIndex = LayerPoint = LayerPointBeforeLine = -1;
     if (LayerIndex == -2)
-        LayerIndex = V.fLayers.CurrentIndex();
+        LayerIndex = fLayers.CurrentIndex();
     if (LayerIndex == -3) {
         for (int32_t i = V.LayersCount() - 1; i >= 0 && FoundIndex < 0; --i)
             FindLayerPointAt(X, Y, i, FoundIndex, LayerPoint, CheckIntraLines, LayerPointBeforeLine,
@@ -59,10 +60,10 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
     }
     if (LayerIndex < 0 || LayerIndex >= V.LayersCount())
         return;
-    TRSLayer* l = V.fLayers[static_cast<size_t>(LayerIndex)].get();
+    TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
     if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
-    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(V.StackEditor().GripStyle.Size, 3, 4);
     const TRect b = l->ClientAreaBox();
     if (!PointInRectXY(X, Y, b.Left - g, b.Top - g, b.Right + g, b.Bottom + g))
         return;
@@ -96,7 +97,7 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
             return;
         }
     }
-    if (CheckInsideLayer && IsPointOverLayer(X, Y, 0, LayerIndex))
+    if (CheckInsideLayer && V.IsPointOverLayer(X, Y, 0, LayerIndex))
         FoundIndex = LayerIndex;
 }
 
@@ -104,34 +105,32 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
 // Drawing
 
 void TRSViewLayerEditing::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    if (OnDrawLayerGrip) {
+    V.GetLayerGripRects(Index, r);
+    if (V.OnDrawLayerGrip) {
         for (int32_t k = 0; k < 9; ++k)
-            OnDrawLayerGrip(&V, Bitmap, Index, k, r[static_cast<size_t>(k)]);
+            V.OnDrawLayerGrip(&V, Bitmap, Index, k, r[static_cast<size_t>(k)]);
         return;
     }
     TCanvas& c = *Bitmap.Canvas();
     for (size_t i = 0; i < 8; ++i)
-        PaintGripShape(c, fStackEditor->GripStyle, r[i]);
+        PaintGripShape(c, V.StackEditor().GripStyle, r[i]);
 }
 
 void TRSViewLayerEditing::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
+    V.GetLayerGripRects(Index, r);
     const TRect& handle = r[9];
     if (StackGripRectEmpty(handle))
         return;
-    if (OnDrawLayerGrip) {
-        OnDrawLayerGrip(&V, Bitmap, Index, 9, handle);
+    if (V.OnDrawLayerGrip) {
+        V.OnDrawLayerGrip(&V, Bitmap, Index, 9, handle);
         return;
     }
-    const int32_t s = fStackEditor->GripStyle.Size;
+    const int32_t s = V.StackEditor().GripStyle.Size;
     const TPoint h = StackGripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
     TPoint e;
-    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*V.fLayers[static_cast<size_t>(Index)]) - 180);
+    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*fLayers[static_cast<size_t>(Index)]) - 180);
     TCanvas& c = *Bitmap.Canvas();
     c.Pen().SetStyle(fLayersBoxPen.Style);
     c.Pen().SetMode(fLayersBoxPen.Mode);
@@ -139,19 +138,18 @@ void TRSViewLayerEditing::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) 
     c.Pen().SetColor(fLayersBoxPen.Color);
     c.MoveTo(h.X, h.Y);
     c.LineTo(e.X, e.Y);
-    PaintGripShape(c, fStackEditor->GripStyle, handle);
+    PaintGripShape(c, V.StackEditor().GripStyle, handle);
 }
 
 void TRSViewLayerEditing::DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index) {
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    PaintGripShape(*Bitmap.Canvas(), fStackEditor->GripStyle, r[8]);
+    V.GetLayerGripRects(Index, r);
+    PaintGripShape(*Bitmap.Canvas(), V.StackEditor().GripStyle, r[8]);
 }
 
 void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
-    TRastrumView& V = View();
-    if (OnDrawLayerBox) {
-        OnDrawLayerBox(&V, Canvas, Index);
+    if (V.OnDrawLayerBox) {
+        V.OnDrawLayerBox(&V, Canvas, Index);
         return;
     }
     TRSLayer& l = *V.GetLayer(Index);
@@ -168,7 +166,7 @@ void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
     const TRect b = l.ClientAreaBox();
     // A mask over a selected owner of the same box: the owner's box stands for both.
     if (l.IsMask() && Index > 0) {
-        TRSLayer& owner = *V.fLayers[static_cast<size_t>(Index - 1)];
+        TRSLayer& owner = *fLayers[static_cast<size_t>(Index - 1)];
         if (owner.Selected() && owner.ClientAreaBox() == b)
             return;
     }
@@ -176,7 +174,6 @@ void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
 }
 
 void TRSViewLayerEditing::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
     const TRect b = V.GetLayer(Index)->ClientAreaBox();
@@ -192,13 +189,12 @@ void TRSViewLayerEditing::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
 }
 
 void TRSViewLayerEditing::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
-    TRastrumView& V = View();
     TRSLayer& l = *V.GetLayer(idx);
     if (l.Locked() || !l.EditsByPoints())
         return;
-    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(V.StackEditor().GripStyle.Size, 3, 4);
     for (int32_t i = 0; i < l.DrawnPointCount(); ++i)
-        PaintGripShape(ACanvas, fStackEditor->GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
+        PaintGripShape(ACanvas, V.StackEditor().GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
 }
 
 void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth,
@@ -208,42 +204,55 @@ void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode
 
 void TRSViewLayerEditing::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                              int32_t GripSize, TRSGripShape Shape) {
-    fStackEditor->GripStyle = TRSGripStyle{.Size = GripSize,
-                                           .Color = GripColor1,
-                                           .FillColor = GripColor2,
-                                           .BrushStyle = GripBrushStyle,
-                                           .Shape = Shape};
+    V.StackEditor().GripStyle = TRSGripStyle{.Size = GripSize,
+                                             .Color = GripColor1,
+                                             .FillColor = GripColor2,
+                                             .BrushStyle = GripBrushStyle,
+                                             .Shape = Shape};
 }
 
-void TRSViewLayerEditing::SetLayersDrawBox(bool Value) {
-    TRastrumView& V = View();
-    if (Value == V.fLayersDrawBox)
+void TRSViewLayerEditing::SetDrawBox(bool Value) {
+    if (Value == fDrawBox)
         return;
-    V.fLayersDrawBox = Value;
-    V.fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    fDrawBox = Value;
+    V.SetUpdateReason(TRSUpdateReason::rsurComponentStuffChanged);
+    V.Update();
+}
+
+void TRSViewLayerEditing::SetCaching(int32_t Value) {
+    if (Value == fCaching)
+        return;
+    fCaching = Value;
+    if (Value != -1)
+        V.LayersSetPropertiesEx(-3, nullptr, "RSLP_LAYER_CACHE_CLEAR", "True", false, "");
+}
+
+void TRSViewLayerEditing::SetRotationUseFilterOnPreview(bool Value) {
+    if (Value == fRotationUseFilterOnPreview)
+        return;
+    fRotationUseFilterOnPreview = Value;
     V.Update();
 }
 
 void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
-    TRastrumView& V = View();
     using enum TRSMouseInteractLayerItems;
-    const bool move = V.fMsInteractLayers.Contains(mlMoveLayers),
-               resize = V.fMsInteractLayers.Contains(mlResizeLayers),
-               rotate = V.fMsInteractLayers.Contains(mlRotateLayers);
+    const bool move = V.MouseInteractLayers().Contains(mlMoveLayers),
+               resize = V.MouseInteractLayers().Contains(mlResizeLayers),
+               rotate = V.MouseInteractLayers().Contains(mlRotateLayers);
     TRSLayer* cur = V.CurrentLayerOrNull();
-    const bool editingPoints = V.fMsInteractLayers.Contains(mlEditLayerPoints) && cur &&
+    const bool editingPoints = V.MouseInteractLayers().Contains(mlEditLayerPoints) && cur &&
                                cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing);
     TCanvas& canvas = *ABitmap.Canvas();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!l->VisibleBox())
             continue;
         if (!l->Selected()) {
-            if (V.fLayersDrawBox)
+            if (fDrawBox)
                 DrawLayerBox(canvas, i);
             continue;
         }
-        if (move || resize || rotate || V.fLayersDrawBox)
+        if (move || resize || rotate || fDrawBox)
             DrawLayerBox(canvas, i);
         const bool grips = !l->Locked() && !editingPoints;
         if (rotate && grips)
@@ -259,7 +268,7 @@ void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
 // Drawing quality
 
 bool TRastrumView::LayersFastDrawingActive() {
-    switch (fLayersFastDrawing) {
+    switch (fLayerEdit->FastDrawing) {
     case TRSFastDrawing::rsfFast:
         return true;
     case TRSFastDrawing::rsfNormal:
@@ -285,84 +294,83 @@ bool TRastrumView::LayersFastDrawingActive() {
 // ---------------------------------------------------------------------------------------
 // The stack editor's values under the view's names
 
-TRSStackEditor& TRSViewLayerEditing::StackEditor() {
+TRSStackEditor& TRastrumView::StackEditor() {
     return *fStackEditor;
 }
 
-int32_t TRSViewLayerEditing::MovingLayer() const {
+int32_t TRastrumView::MovingLayer() const {
     return fStackEditor->MovingItem();
 }
 
-int32_t TRSViewLayerEditing::RotatingLayer() const {
+int32_t TRastrumView::RotatingLayer() const {
     return fStackEditor->RotatingItem();
 }
 
-TRSGrip TRSViewLayerEditing::LayerResizing() const {
+TRSGrip TRastrumView::LayerResizing() const {
     return fStackEditor->Resizing();
 }
 
-void TRSViewLayerEditing::RS_SetMovingLayer(int32_t idx) {
+void TRastrumView::RS_SetMovingLayer(int32_t idx) {
     fStackEditor->SetMovingItem(idx);
 }
 
-TRSLayersResizeAspectRatio TRSViewLayerEditing::LayersResizeAspectRatio() const {
+TRSLayersResizeAspectRatio TRastrumView::LayersResizeAspectRatio() const {
     return fStackEditor->ResizeAspectRatio;
 }
 
-void TRSViewLayerEditing::SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) {
+void TRastrumView::SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) {
     fStackEditor->ResizeAspectRatio = V;
 }
 
-bool TRSViewLayerEditing::RotatingLayerAlternate() const {
+bool TRastrumView::RotatingLayerAlternate() const {
     return fStackEditor->RotatingAlternate();
 }
 
-int32_t TRSViewLayerEditing::LayerEditHintOp() const {
+int32_t TRastrumView::LayerEditHintOp() const {
     return fStackEditor->HintOp();
 }
 
-const std::string& TRSViewLayerEditing::LayerEditHintText() const {
+const std::string& TRastrumView::LayerEditHintText() const {
     return fStackEditor->HintText();
 }
 
-const std::string& TRSViewLayerEditing::LayerEditHintMinText() const {
+const std::string& TRastrumView::LayerEditHintMinText() const {
     return fStackEditor->HintMinText();
 }
 
-void TRSViewLayerEditing::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
+void TRastrumView::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
     fStackEditor->GripRects(Index, Rects);
 }
 
-TRSGrip TRSViewLayerEditing::FindLayerGrip(int32_t X, int32_t Y) {
+TRSGrip TRastrumView::FindLayerGrip(int32_t X, int32_t Y) {
     return fStackEditor->CurrentGripAt(X, Y);
 }
 
-TRSGrip TRSViewLayerEditing::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex,
-                                                   bool InclPointLayers) {
+TRSGrip TRastrumView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
     return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
 }
 
-double TRSViewLayerEditing::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
+double TRastrumView::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
     return fStackEditor->NearestGrip(Index, X, Y, Grip);
 }
 
-bool TRSViewLayerEditing::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
+bool TRastrumView::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
     return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
 }
 
-void TRSViewLayerEditing::SetLayersGripStyle(const TRSGripStyle& Style) {
+void TRastrumView::SetLayersGripStyle(const TRSGripStyle& Style) {
     fStackEditor->GripStyle = Style;
 }
 
-const TRSGripStyle& TRSViewLayerEditing::GetLayersGripStyle() const {
+const TRSGripStyle& TRastrumView::GetLayersGripStyle() const {
     return fStackEditor->GripStyle;
 }
 
-int32_t TRSViewLayerEditing::LayerSnapPos(double Pos) {
+int32_t TRastrumView::LayerSnapPos(double Pos) {
     return fStackEditor->SnapPos(Pos);
 }
 
-void TRSViewLayerEditing::LayerSnapPointer(int32_t& X, int32_t& Y) {
+void TRastrumView::LayerSnapPointer(int32_t& X, int32_t& Y) {
     fStackEditor->SnapPointer(X, Y);
 }
 

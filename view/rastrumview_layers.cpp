@@ -393,12 +393,4 @@ void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string&
     V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
-void TRastrumView::SetLayersCaching(int32_t Value) {
-    if (Value == fLayersCaching)
-        return;
-    fLayersCaching = Value;
-    if (Value != -1)
-        LayersSetPropertiesEx(-3, nullptr, "RSLP_LAYER_CACHE_CLEAR", "True", false, "");
-}
-
 } // namespace rs

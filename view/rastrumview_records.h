@@ -64,18 +64,6 @@ struct TRSViewOverlayRecord {
     TRSRulerEvents fRulerEvents;
 };
 
-// The layer list's drawing settings beyond what the stack editor keeps (the drag, its hint, the grips
-// and snapping): the box, fast drawing, cropping, caching and turning.
-struct TRSViewLayerEditRecord {
-    TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
-    bool fLayersDrawBox = false;
-    bool fLayersSelectConstrains = true;
-    bool fLayersCropped = false;
-    int32_t fLayersCaching = 0;
-    bool fLayersRotationUseFilterOnPreview = false;
-    TRSRotateMode fLayersTextRotateMode = TRSRotateMode::rsrmTextOnly;
-};
-
 // Updating and painting: the update and paint locks, what the next update must do, the
 // back buffer's state and the paint settings of the layers.
 struct TRSViewPaintRecord {
@@ -167,7 +155,6 @@ struct TRSViewInputRecord {
 };
 
 struct TRSViewState : TRSViewOverlayRecord,
-                      TRSViewLayerEditRecord,
                       TRSViewPaintRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,

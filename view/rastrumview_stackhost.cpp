@@ -2,6 +2,7 @@
 // view's layers, coordinates, options, selection, undo, events and painting.
 #include "rastrumview.h"
 #include "rsstackeditor.h"
+#include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
 #include "rsxlayers.h"
 
@@ -131,7 +132,7 @@ void TRSViewStackHost::EditMovingCursor() {
 }
 
 void TRSViewStackHost::EditSettle() {
-    if (V.fLayersFastDrawing == TRSFastDrawing::rsfDelayed)
+    if (V.fLayerEdit->FastDrawing == TRSFastDrawing::rsfDelayed)
         V.fViewStable = V.DelayZoomTime();
 }
 
@@ -148,7 +149,7 @@ void TRSViewStackHost::EditStepDone(int32_t MaskCacheItem) {
 
 void TRSViewStackHost::EditDragDone(TRSStackDrag Drag) {
     // A moved layer's rectangle waits for the settled repaint with delayed fast drawing.
-    if (Drag != TRSStackDrag::Move || V.fLayersFastDrawing != TRSFastDrawing::rsfDelayed)
+    if (Drag != TRSStackDrag::Move || V.fLayerEdit->FastDrawing != TRSFastDrawing::rsfDelayed)
         V.RefreshLayersRect();
     V.Update();
 }
