@@ -362,4 +362,28 @@ void TRastrumView::SetLayersMergeFilter(TResampleFilter Value) {
     fLayerOps->SetLayersMergeFilter(Value);
 }
 
+bool TRastrumView::HasSelectedLayers() {
+    return fLayerOps->HasSelectedLayers();
+}
+
+bool TRastrumView::SaveSelectedLayers(TStream& Stream) {
+    return fLayerOps->SaveSelectedLayers(Stream);
+}
+
+bool TRastrumView::RenderCurrentLayer(TRSBitmap& Dest) {
+    return fLayerOps->RenderCurrentLayer(Dest);
+}
+
+bool TRastrumView::RemoveCutLayers(bool RecordUndo) {
+    return fLayerOps->RemoveCutLayers(RecordUndo);
+}
+
+int32_t TRastrumView::AddEmptyImageLayer() {
+    return fLayerOps->AddEmptyImageLayer();
+}
+
+void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
+    fLayerOps->LayersSelectByGroupIndex(GroupIndex, Select, UserAction);
+}
+
 } // namespace rs

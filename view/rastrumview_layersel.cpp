@@ -144,11 +144,11 @@ int32_t TRSViewLayerOps::LayersSelCount(bool bCountBackgroundLayer) {
     return fLayers.CurrentIndex() > 0 ? 1 : 0;
 }
 
-void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
+void TRSViewLayerOps::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
     if (GroupIndex == 0)
         return;
     bool matched = false;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (l->GroupIndex() != GroupIndex)
             continue;
@@ -156,10 +156,10 @@ void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, boo
         l->SetRS_SelectedEx(Select);
         LayersSelectMaskOfLayer(i, Select, UserAction);
         if (UserAction)
-            DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+            V.DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
     }
     if (matched)
-        DoLayerSelectionChange(CurrentLayerOrNull());
+        V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
 void TRSViewLayerOps::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {

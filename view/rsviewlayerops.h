@@ -167,6 +167,14 @@ class TRSViewLayerOps {
     TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
     void SetLayersMergeFilter(TResampleFilter Value) { fLayersMergeFilter = Value; }
 
+    // --- the layer list's interfaces (rastrumview_layerclip.cpp, rastrumview_layersel.cpp) ---
+    bool HasSelectedLayers();
+    bool SaveSelectedLayers(TStream& Stream);
+    bool RenderCurrentLayer(TRSBitmap& Dest);
+    bool RemoveCutLayers(bool RecordUndo);
+    int32_t AddEmptyImageLayer();
+    void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction);
+
     // --- used by the view's other units ---
     bool LayerMatches(int32_t Index, int32_t Layer);
     // Adds Layer and moves it to idx (1 .. the end); its index.
