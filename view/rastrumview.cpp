@@ -33,7 +33,6 @@ namespace rs {
 namespace {
 
 // The undo operation of a conversion of layers to another kind (that of layer property changes).
-constexpr int32_t kOpConvertLayers = 125;
 
 TRSViewProcFactory& ProcFactory() {
     static TRSViewProcFactory f;
@@ -1503,103 +1502,8 @@ int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
     return Identity == 0 ? -1 : fLayers.IndexOfIdentity(Identity);
 }
 
-void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
-                                         bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
-                                         bool SmoothEdges) {
-    const bool Valid =
-        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < LayersCount());
-    if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
-        return;
-    // One entry (every layer with its pixels) before the first change, and only when a layer
-    // will change.
-    const auto Changes = [&](TRSLayer& L) {
-        if (NewKind == TRSLayerKind::rslkPolyline)
-            return L.ConvertsToPolyline();
-        return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
-    };
-    bool Any = false;
-    for (int32_t i = 0; i < LayersCount() && !Any; ++i) {
-        TRSLayer& L = *fLayers[static_cast<size_t>(i)];
-        Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
-    }
-    if (Any)
-        LayersSaveUndo(DoSaveUndo,
-                       GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
-                                      ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
-                                      : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
-                       TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
-    const int32_t Current = fLayers.CurrentIndex();
-    fLayers.SetCurrentIndex(-1);
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
-        const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
-        if (!Match)
-            continue;
-        std::unique_ptr<TRSLayer> New;
-        if (NewKind == TRSLayerKind::rslkPolyline) {
-            if (L->ConvertsToPolyline())
-                New = std::make_unique<TRSPolylineLayer>(this, L);
-        } else if (!L->IsImage()) {
-            auto Img = std::make_unique<TRSImageLayer>(this, L, QualityFactor, CropAlpha);
-            if (!SmoothEdges)
-                Img->RS_ApplySmoothing = clNone;
-            New = std::move(Img);
-        } else if (ConvertImages && L->Opacity() < 1 && L->Bitmap()) {
-            L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
-            L->SetOpacity(1);
-        }
-        if (New) {
-            // The converted layer is the same layer to the undo entries.
-            New->SetGuid(L->Guid());
-            fLayers[static_cast<size_t>(i)] = std::move(New);
-        }
-    }
-    fPendingLayersChange = true;
-    SetLayersCurrentEx(Current, false, true, false);
-}
-
-int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
-    for (size_t i = 0; i < fLayers.size(); ++i) {
-        const std::string& n = fLayers[i]->Name();
-        if (MatchCase ? n == Name : lower(n) == lower(Name))
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
 void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) {
     LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), UserAction, false);
-}
-
-TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
-    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
-    bool any = false;
-    TRSLayer* l0 = fLayers[0].get();
-    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
-    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (SelOnly && !l->Selected())
-            continue;
-        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
-        if (i > 0 && (fLayerEdit->Cropped || l->Cropped()))
-            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
-                      std::min(b.Bottom, box0.Bottom)};
-        left = std::min(left, b.Left);
-        top = std::min(top, b.Top);
-        right = std::max(right, b.Right);
-        bottom = std::max(bottom, b.Bottom);
-        any = true;
-    }
-    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
-    r.width = right > 0 ? right - r.x : 0;
-    r.height = bottom > 0 ? bottom - r.y : 0;
-    return r;
 }
 
 void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {

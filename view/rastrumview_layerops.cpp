@@ -386,4 +386,19 @@ void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, boo
     fLayerOps->LayersSelectByGroupIndex(GroupIndex, Select, UserAction);
 }
 
+void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
+                                         bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
+                                         bool SmoothEdges) {
+    fLayerOps->LayersConvertLayersEx(LayerIndex, NewKind, QualityFactor, CropAlpha, ConvertImages, DoSaveUndo,
+                                     SmoothEdges);
+}
+
+TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
+    return fLayerOps->LayersRect(SelOnly, ExcludeLayer0);
+}
+
+int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
+    return fLayerOps->LayersNameToIndex(Name, MatchCase);
+}
+
 } // namespace rs

@@ -6,12 +6,15 @@
 #include <functional>
 
 #include "rastrumview.h"
+#include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_factory.h"
+#include "rsxlayers_image.h"
+#include "rsxlayers_polyline.h"
 #include "rtlconsts.h"
 #include "stringlist.h"
 #include "syscolors.h"
@@ -39,6 +42,7 @@ constexpr TLayerInsertUndo kLayerInsertUndo[TRSLayerKindCount] = {
 constexpr int32_t kOpRemoveLayer = 122;
 constexpr int32_t kOpArrangeLayers = 124;
 constexpr int32_t kOpLayerProperties = 125;
+constexpr int32_t kOpConvertLayers = 125;
 
 } // namespace
 
@@ -391,6 +395,101 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
 void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
                                           const std::string& Value) {
     V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
+}
+
+void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
+                                            bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
+                                            bool SmoothEdges) {
+    const bool Valid =
+        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < V.LayersCount());
+    if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
+        return;
+    // One entry (every layer with its pixels) before the first change, and only when a layer
+    // will change.
+    const auto Changes = [&](TRSLayer& L) {
+        if (NewKind == TRSLayerKind::rslkPolyline)
+            return L.ConvertsToPolyline();
+        return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
+    };
+    bool Any = false;
+    for (int32_t i = 0; i < V.LayersCount() && !Any; ++i) {
+        TRSLayer& L = *fLayers[static_cast<size_t>(i)];
+        Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
+    }
+    if (Any)
+        V.LayersSaveUndo(DoSaveUndo,
+                         GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
+                                        ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
+                                        : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
+                         TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
+    const int32_t Current = fLayers.CurrentIndex();
+    fLayers.SetCurrentIndex(-1);
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
+        const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
+        if (!Match)
+            continue;
+        std::unique_ptr<TRSLayer> New;
+        if (NewKind == TRSLayerKind::rslkPolyline) {
+            if (L->ConvertsToPolyline())
+                New = std::make_unique<TRSPolylineLayer>(&V, L);
+        } else if (!L->IsImage()) {
+            auto Img = std::make_unique<TRSImageLayer>(&V, L, QualityFactor, CropAlpha);
+            if (!SmoothEdges)
+                Img->RS_ApplySmoothing = clNone;
+            New = std::move(Img);
+        } else if (ConvertImages && L->Opacity() < 1 && L->Bitmap()) {
+            L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
+            L->SetOpacity(1);
+        }
+        if (New) {
+            // The converted layer is the same layer to the undo entries.
+            New->SetGuid(L->Guid());
+            fLayers[static_cast<size_t>(i)] = std::move(New);
+        }
+    }
+    V.RS_SetLayerChangePending(true);
+    V.SetLayersCurrentEx(Current, false, true, false);
+}
+
+int32_t TRSViewLayerOps::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    for (size_t i = 0; i < fLayers.size(); ++i) {
+        const std::string& n = fLayers[i]->Name();
+        if (MatchCase ? n == Name : lower(n) == lower(Name))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+TRSRectangle TRSViewLayerOps::LayersRect(bool SelOnly, bool ExcludeLayer0) {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    bool any = false;
+    TRSLayer* l0 = fLayers[0].get();
+    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
+    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (SelOnly && !l->Selected())
+            continue;
+        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
+        if (i > 0 && (V.LayersCropped() || l->Cropped()))
+            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
+                      std::min(b.Bottom, box0.Bottom)};
+        left = std::min(left, b.Left);
+        top = std::min(top, b.Top);
+        right = std::max(right, b.Right);
+        bottom = std::max(bottom, b.Bottom);
+        any = true;
+    }
+    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
+    r.width = right > 0 ? right - r.x : 0;
+    r.height = bottom > 0 ? bottom - r.y : 0;
+    return r;
 }
 
 } // namespace rs

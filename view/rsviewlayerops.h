@@ -167,13 +167,18 @@ class TRSViewLayerOps {
     TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
     void SetLayersMergeFilter(TResampleFilter Value) { fLayersMergeFilter = Value; }
 
-    // --- the layer list's interfaces (rastrumview_layerclip.cpp, rastrumview_layersel.cpp) ---
+    // --- the layer list's interfaces (rastrumview_layerclip.cpp, rastrumview_layersel.cpp,
+    // rastrumview_layers.cpp) ---
     bool HasSelectedLayers();
     bool SaveSelectedLayers(TStream& Stream);
     bool RenderCurrentLayer(TRSBitmap& Dest);
     bool RemoveCutLayers(bool RecordUndo);
     int32_t AddEmptyImageLayer();
     void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction);
+    void LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor, bool CropAlpha,
+                               bool ConvertImages, bool DoSaveUndo, bool SmoothEdges);
+    TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0);
+    int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
 
     // --- used by the view's other units ---
     bool LayerMatches(int32_t Index, int32_t Layer);
