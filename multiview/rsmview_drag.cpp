@@ -38,7 +38,8 @@ TRSMDragScrollAxes TRSCustomMView::DragScrollAxes() {
     TRSMDragScrollAxes axes;
     axes.Vertical = fLayout->CurrentGridWidth != 0 && h < fVHeight;
     axes.Horizontal = fLayout->GridWidth != -1 && w < fVWidth;
-    axes.StepY = VScrollBarParams().LineStep == -1 ? cell.Y - fLayout->VertBorder : VScrollBarParams().LineStep;
+    axes.StepY =
+        VScrollBarParams().LineStep == -1 ? cell.Y - fLayout->VertBorder : VScrollBarParams().LineStep;
     axes.StepX =
         HScrollBarParams().LineStep == -1 ? cell.X - EffectiveHorizBorder(L) : HScrollBarParams().LineStep;
     const TScrollStyle bars = ScrollBars();

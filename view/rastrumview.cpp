@@ -18,6 +18,8 @@
 #include "rsviewcommands.h"
 #include "rsviewcursors.h"
 #include "rsviewhooks.h"
+#include "rsviewlayerediting.h"
+#include "rsviewlayerops.h"
 #include "rsviewlutinfo.h"
 #include "rsviewport.h"
 #include "rsxbitmaps.h"
@@ -31,7 +33,6 @@ namespace rs {
 namespace {
 
 // The undo operation of a conversion of layers to another kind (that of layer property changes).
-constexpr int32_t kOpConvertLayers = 125;
 
 TRSViewProcFactory& ProcFactory() {
     static TRSViewProcFactory f;
@@ -67,8 +68,8 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->TextEditor = std::make_unique<TRSLayerTextEditor>(*fParts->TextEditHost);
     fParts->HandedHost = NewHandedWorkHost(*this);
     fParts->HandedWork = std::make_unique<TRSHandedWork>(*fParts->HandedHost);
-    fStackHost = NewStackHost(*this);
-    fStackEditor = std::make_unique<TRSStackEditor>(*fStackHost);
+    fParts->StackHost = NewStackHost(*this);
+    fParts->StackEditor = std::make_unique<TRSStackEditor>(*fParts->StackHost);
     fParts->SmoothHost = NewSmoothHost(*this);
     fParts->Smooth = std::make_unique<TRSSmoothMotion>(*fParts->SmoothHost);
     fParts->SelHost = NewSelectionHost(*this);
@@ -77,6 +78,10 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->Mouse = std::make_unique<TRSViewMouse>(*fParts->MouseHost);
     fParts->TouchHost = std::make_unique<TTouchHost>(*this);
     fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
+    fParts->LayerOpsHost = NewLayerOpsHost(*this);
+    fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, *fParts->LayerOpsHost);
+    fParts->LayerEditHost = NewLayerEditHost(*this);
+    fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(*this, *fParts->LayerEditHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -1288,7 +1293,7 @@ void TRastrumView::DropDragCache() {
 }
 
 int32_t TRastrumView::DragCacheLayer() const {
-    return fStackEditor->DraggedItem();
+    return fParts->StackEditor->DraggedItem();
 }
 
 std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
@@ -1407,7 +1412,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             layer->PaintTo(
                 &Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
                 fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-                fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : TRSAntialiasMode::rsrNone,
+                fParts->LayerEdit->RotationUseFilterOnPreview() ? fParts->LayerOps->LayersRotationFilter()
+                                                                : TRSAntialiasMode::rsrNone,
                 LayerResizing() != TRSGrip::rsNone);
             Drawn = true;
             DoAfterPaintLayer(i, Dest, Upd);
@@ -1466,7 +1472,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             SoftCropAdd(ABitmap, inside, fSoftCropValue);
     }
     if (drawGadgets) {
-        PaintLayerGadgets(ABitmap);
+        fParts->LayerEdit->PaintLayerGadgets(ABitmap);
         fParts->Sel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
@@ -1511,120 +1517,8 @@ int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
     return Identity == 0 ? -1 : fLayers.IndexOfIdentity(Identity);
 }
 
-int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
-    TRastrumView& V = View();
-    Layer->RS_SetOwner(&V);
-    V.MakeLayerGuidUnique(*Layer);
-    V.fLayers.Add(std::move(Layer));
-    V.fPendingLayersChange = true;
-    return V.LayersCount() - 1;
-}
-
-int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                                       int32_t Height) {
-    TRastrumView& V = View();
-    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
-    SetLayerPlace(*l, PosX, PosY, Width, Height);
-    return LayersAdd(std::move(l));
-}
-
-void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
-                                         bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
-                                         bool SmoothEdges) {
-    const bool Valid =
-        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < LayersCount());
-    if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
-        return;
-    // One entry (every layer with its pixels) before the first change, and only when a layer
-    // will change.
-    const auto Changes = [&](TRSLayer& L) {
-        if (NewKind == TRSLayerKind::rslkPolyline)
-            return L.ConvertsToPolyline();
-        return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
-    };
-    bool Any = false;
-    for (int32_t i = 0; i < LayersCount() && !Any; ++i) {
-        TRSLayer& L = *fLayers[static_cast<size_t>(i)];
-        Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
-    }
-    if (Any)
-        LayersSaveUndo(DoSaveUndo,
-                       GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
-                                      ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
-                                      : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
-                       TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
-    const int32_t Current = fLayers.CurrentIndex();
-    fLayers.SetCurrentIndex(-1);
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
-        const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
-        if (!Match)
-            continue;
-        std::unique_ptr<TRSLayer> New;
-        if (NewKind == TRSLayerKind::rslkPolyline) {
-            if (L->ConvertsToPolyline())
-                New = std::make_unique<TRSPolylineLayer>(this, L);
-        } else if (!L->IsImage()) {
-            auto Img = std::make_unique<TRSImageLayer>(this, L, QualityFactor, CropAlpha);
-            if (!SmoothEdges)
-                Img->RS_ApplySmoothing = clNone;
-            New = std::move(Img);
-        } else if (ConvertImages && L->Opacity() < 1 && L->Bitmap()) {
-            L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
-            L->SetOpacity(1);
-        }
-        if (New) {
-            // The converted layer is the same layer to the undo entries.
-            New->SetGuid(L->Guid());
-            fLayers[static_cast<size_t>(i)] = std::move(New);
-        }
-    }
-    fPendingLayersChange = true;
-    SetLayersCurrentEx(Current, false, true, false);
-}
-
-int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
-    for (size_t i = 0; i < fLayers.size(); ++i) {
-        const std::string& n = fLayers[i]->Name();
-        if (MatchCase ? n == Name : lower(n) == lower(Name))
-            return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
 void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) {
     LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), UserAction, false);
-}
-
-TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
-    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
-    bool any = false;
-    TRSLayer* l0 = fLayers[0].get();
-    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
-    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (SelOnly && !l->Selected())
-            continue;
-        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
-        if (i > 0 && (fLayersCropped || l->Cropped()))
-            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
-                      std::min(b.Bottom, box0.Bottom)};
-        left = std::min(left, b.Left);
-        top = std::min(top, b.Top);
-        right = std::max(right, b.Right);
-        bottom = std::max(bottom, b.Bottom);
-        any = true;
-    }
-    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
-    r.width = right > 0 ? right - r.x : 0;
-    r.height = bottom > 0 ? bottom - r.y : 0;
-    return r;
 }
 
 void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
@@ -1666,7 +1560,8 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         // layer below it, ending at layer 0.
         for (;;) {
             fLayers.SetCurrentIndex(Value);
-            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 || !fLayersSelectConstrains)
+            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 ||
+                !fParts->LayerEdit->SelectConstrains)
                 break;
             --Value;
         }

@@ -28,6 +28,7 @@
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsselectiontypes.h"
+#include "rsstackedittypes.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
@@ -36,6 +37,7 @@
 #include "rsviewhovertoolbar.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
+#include "rsviewmouse.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
@@ -72,17 +74,19 @@ class IRSViewSelectionHost;
 class TRSViewSelection;
 class IRSViewMouseHost;
 class TRSViewMouse;
+class IRSViewLayerOpsHost;
+class TRSViewLayerOps;
+class IRSViewLayerEditingHost;
+class TRSViewLayerEditing;
+class IRSStackEditorHost;
+class TRSStackEditor;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
                      public IRSBitmapOwner,
                      public IRSUndoSnapshots,
-                     public TRSViewLayerOps,
-                     public TRSViewLayerEditing,
                      public TRSViewEvents,
                      protected TRSViewState {
-    friend class TRSViewLayerOps;
-    friend class TRSViewLayerEditing;
 
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
@@ -360,12 +364,12 @@ class TRastrumView : public TRSView,
     virtual void DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect);
     // Turned layers are drawn with LayersRotationFilter on the screen too (else only when
     // they are merged or saved).
-    bool LayersRotationUseFilterOnPreview() const { return fLayersRotationUseFilterOnPreview; }
+    bool LayersRotationUseFilterOnPreview() const;
     void SetLayersRotationUseFilterOnPreview(bool V);
     // What turning a text layer by its grip turns: the text (rsrmTextOnly), its border
     // shape (rsrmShapeOnly) or both.
-    TRSRotateMode LayersTextRotateMode() const override { return fLayersTextRotateMode; }
-    void SetLayersTextRotateMode(TRSRotateMode V) { fLayersTextRotateMode = V; }
+    TRSRotateMode LayersTextRotateMode() const override;
+    void SetLayersTextRotateMode(TRSRotateMode V);
     // The layer (-3 all, -2 the selected ones) drawn into an image layer in its place, with
     // the undo entry by the code rule; then an update.
     void LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor = 1, bool CropAlpha = true,
@@ -407,11 +411,11 @@ class TRastrumView : public TRSView,
     TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
     TRSLayerOptions LayerOptions() const override { return fLayerOptions; }
     void SetLayerOptions(const TRSLayerOptions& Value);
-    bool LayersSelectConstrains() const { return fLayersSelectConstrains; }
-    void SetLayersSelectConstrains(bool V) { fLayersSelectConstrains = V; }
-    bool LayersCropped() const override { return fLayersCropped; }
-    void SetLayersCropped(bool V) { fLayersCropped = V; }
-    int32_t LayersCaching() const override { return fLayersCaching; }
+    bool LayersSelectConstrains() const;
+    void SetLayersSelectConstrains(bool V);
+    bool LayersCropped() const override;
+    void SetLayersCropped(bool V);
+    int32_t LayersCaching() const override;
     // A new value clears every layer's drawing cache, except -1 (no caching).
     void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
@@ -440,6 +444,304 @@ class TRastrumView : public TRSView,
     int32_t AppendLayersFromStream(TStream& Stream) override;
     int32_t AddEmptyImageLayer() override;
 
+    // ===== layer operations: the view's names of its layer-operations part (rsviewlayerops.h),
+    // defined in rastrumview_layerops.cpp =====
+    // Adds a layer at the end (layers of another kind never go to index 0); the view owns it.
+    int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
+    // A new layer of Kind with the kind's defaults at the end of the list, placed at (PosX,
+    // PosY) (-1: where the kind puts it) and sized Width x Height (0: the kind's size);
+    // returns its index. Raises "Layer insertion error - Invalid Type: <n>" for a kind the
+    // view cannot make.
+    int32_t LayersAddKind(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
+                          int32_t Height = 0);
+    // --- layers from content, fixed layers, the background fitted (rastrumview_fromcontent.cpp) ---
+    // idx -1 (or beyond the list) puts the new layer at the end; layer arguments: -3 all
+    // layers, -2 the selected ones, else an index.
+    // The selection's box (or, without one, the current layer's drawing) as a new image layer
+    // shown at the current layer's scale and place; the selection is removed.
+    int32_t LayersCreateFromSelection(int32_t idx);
+    // One polyline layer for each outline of the selection mask at least 3 pixels wide or
+    // high, placed on the current layer's pixels; the index of the last one, -1 for none.
+    int32_t LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon);
+    // A new image layer loaded from Filename; -1, and no new layer, when it does not load.
+    int32_t LayersCreateFromFile(const std::string& Filename, int32_t idx);
+    // A closed polyline layer of the outline of the region around the point (client or
+    // bitmap coordinates as SelectionBase says); -1 when none was found.
+    int32_t LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter, int32_t idx);
+    // A new current image layer holding the text cropped to its ink: unturned text smooth on a
+    // transparent background, turned text (Angle degrees, counter-clockwise) without
+    // smoothing with its white made transparent; optionally a soft black shadow.
+    int32_t LayersCreateFromText(const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+                                 TColor cFontColor, const TFontStyles& Style, bool bAddShadow,
+                                 int32_t iBlurRadius, int32_t iShadowOffset, int32_t Angle, bool bAntiAlias);
+    // A new image layer of the current image's alpha channel (grey); raises "Method only
+    // supported for image layers" on another kind.
+    int32_t LayersCreateFromAlpha();
+    // The current image becomes the alpha channel of DestLayer's bitmap (grey, sized to it).
+    void LayersCopyToAlpha(int32_t DestLayer);
+    // Image layers shown at another size are resampled to it.
+    void LayersFixSizes(int32_t layer);
+    // Image layers lose their transparent borders (position unchanged).
+    void LayersFixBorders(int32_t layer);
+    // Turned image layers get their turn (and border) baked into the bitmap, keeping what is
+    // shown where it was; polyline layers turn their points.
+    void LayersFixRotations(int32_t layer);
+    // Layer 0 made to cover exactly the other (or the selected) layers: it grows (with
+    // AllowEnlarge; new area Background and FillAlpha) and shrinks (with AllowReduce).
+    void LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge);
+    // Pastes layers from the clipboard (or an image there as a new layer): the new current
+    // layer, -1 when nothing was pasted.
+    int32_t LayersCreateFromClipboard();
+    TRSAntialiasMode LayersRotationFilter() const;
+    void SetLayersRotationFilter(TRSAntialiasMode V);
+    // --- layer selection, alignment and grouping (rastrumview_layersel.cpp) ---
+    // Selects layer Idx, or -9997 the previous / -9998 the next visible selectable layer
+    // (wrapping around the list); Idx returns the layer acted on, or -1. With multi-selection
+    // a selected layer given with AddToSel is deselected with its group and its mask. An
+    // index outside the list raises "Invalid layer index: %d".
+    void LayersSelectEx(int32_t& Idx, bool AddToSel);
+    // Multi-selection only: every layer but layer 0 (locked ones only with bIncludeLocked).
+    void LayersSelectAll(bool bIncludeLocked);
+    void LayersDeselectAll();
+    // Exactly the layers whose client box overlaps ScrRect (touching is not overlapping).
+    void LayersSelectRange(const TRect& ScrRect);
+    int32_t LayersSelCount(bool bCountBackgroundLayer);
+    // With loAutoSelectMask: the mask directly above the layer follows bSelect.
+    void LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction);
+    // The topmost layer under a client point (2 pixels of tolerance), -1 for none.
+    int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly, bool SelectTransparent);
+    // In a pure viewing mode: the hint of the layer under the point.
+    std::string FindLayerHintAt(int32_t ScrX, int32_t ScrY);
+    // The layer under the point when it has a URL (-1 otherwise); -2 when links are not live
+    // and OnlyIfClickable asks for them to be.
+    int32_t FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable);
+    // Index: a layer (1 or above), -2 the selected layers, -3 all; layer 0 never moves.
+    // Records an undo entry only when the alignment runs.
+    void LayersAlign(TRSAlignLayers Alignment, int32_t Index);
+    // Every layer (or the selected ones) into a new group: 1000, or one above the largest
+    // group number when some group is 1000 or above.
+    void LayersGroup(bool bSelectedOnly);
+    void LayersUngroup(bool bSelectedOnly);
+
+    // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
+    // Creates a layer of Kind and inserts it at Position (0 .. LayersCount; a position at a
+    // mask puts the new layer below the mask's owner, and no kind but an image goes to 0).
+    // Image layers take SrcBitmap (a copy with DoCopyBitmap, else the object itself), else a
+    // new bitmap (Width x Height when both > 0, else the current image's size and format)
+    // filled with Background. PosX and PosY -1 place it by the cascade 40, 80, 120 ... A kind
+    // outside the six raises "Layer insertion error - Invalid Type: <n>" and a position
+    // outside the list raises the list's index error, both before anything is made or
+    // recorded. The new layer (SelLayer) or the old current one becomes current.
+    int32_t LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                           int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                           bool AssignDefaults, bool SelLayer);
+    int32_t LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                        TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
+                        bool SelLayer);
+    // The insertion overloads: undo per loAutoUndoChangesByCode, the new layer current,
+    // OnNewLayer, ImageChange (3). The Add forms insert at the end.
+    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1,
+                         int32_t Width = 0, int32_t Height = 0);
+    int32_t LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+    // A layer of Layer's kind made equal to it (Assign), then placed and sized when given.
+    int32_t LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
+                         int32_t Height);
+    int32_t LayersAdd(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
+                      int32_t Height = 0);
+    int32_t LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+    int32_t LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+    // Removes a layer (-2 the selected ones, -3 all: LayersClear (True)) with the mask above
+    // it. Layer 0 under a layer that is no image is cleared to 1 x 1 white instead; under an
+    // image layer, that layer becomes the background (with SwapBackgroundProps taking layer
+    // 0's Locked and Selectable).
+    void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                        bool UpdateSelection);
+    virtual void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
+    // Removes every layer above 0; with ClearLayer0 layer 0 takes its defaults and the image
+    // is cleared. No undo entry.
+    void LayersClear(bool ClearLayer0);
+    // Moves a layer (-2 the selected ones) to NewIndex or by a relative code (-9 bottom, -8 one
+    // down, -7 one up, -6 top); a layer's mask moves with it.
+    void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                         bool SwapBackgroundProps);
+    void LayersMove(int32_t CurIndex, int32_t NewIndex);
+    // Property keys (TRSLayer::SetProperties) for a layer, -2 the selected ones or -3 all;
+    // undo source rsuLayer with UndoMsg or "Layer Properties".
+    virtual void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                                       const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
+    void LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value);
+    // Name=value properties given to every layer inserted with defaults (made on first use).
+    TStringList& LayerDefaults();
+    int32_t NextLayerPosition() const;
+    virtual void DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind);
+    std::function<void(TObject* Sender, int32_t LayerIdx, TRSLayerKind LayerKind)> OnNewLayer;
+
+    // PosX and PosY when >= 0, Width and Height when > 0.
+    static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+
+    // --- layer stack: the insertion overloads of each kind (rastrumview_layerinsert.cpp) ---
+    // A layer of Kind on Rect.
+    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect);
+    // An image layer of a new max(Width, 1) x max(Height, 1) bitmap in PixelFormat.
+    int32_t LayersInsert(int32_t Position, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat,
+                         int32_t PosX, int32_t PosY);
+    // An image layer of the file's picture; -1, and nothing inserted or recorded, when the
+    // file does not load.
+    int32_t LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
+    // A line layer from StartPoint to EndPoint (bitmap pixels); the colour unless clNone, the
+    // width when above 0.
+    int32_t LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                         int32_t LineWidth);
+    int32_t LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
+                         int32_t Height);
+    int32_t LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
+                         int32_t BorderWidth, TColor FillColor);
+    // A text layer sized to its text; the font's name, size, colour and style where given
+    // (not empty, above 0, not clNone, not empty).
+    int32_t LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
+                         const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
+                         int32_t PosY);
+    // A hidden gradient mask (a shape layer filled from the grey StartOpacity to the grey
+    // EndOpacity, both 0 .. 255, swapped when MaskInverted). Above a layer it takes that
+    // layer's size when Width or Height is not above 0, and its place when PosX or PosY is -1.
+    int32_t LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
+                         TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX, int32_t PosY,
+                         int32_t Width, int32_t Height, bool MaskInverted);
+    int32_t LayersAdd(TRSLayerKind Kind, const TRect& Rect);
+    int32_t LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
+    int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
+    int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
+    int32_t LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+    int32_t LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
+                      TColor FillColor);
+    int32_t LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
+                      const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX, int32_t PosY);
+    // The mask goes directly above the topmost image layer; its index.
+    int32_t LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
+                      TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                      bool MaskInverted);
+
+    // --- layer stack: merging and drawing layers (rastrumview_merge.cpp) ---
+    // The two layers composited into Destination (MergeLayersToBitmap; a layer with its own
+    // mask: the lower layer through it onto transparency). The list and every layer stay as
+    // they are (other kinds are drawn into temporary copies).
+    void LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination);
+    // The lower of the two replaced by their composite (and, with RemoveUpperLayer, the upper
+    // one and its mask removed). Indexes are checked before the undo entry.
+    void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
+    // The listed layers (all with an empty list) merged into the first one's place; masks
+    // come along with their owners.
+    void LayersMerge(const std::vector<int32_t>& LayerList);
+    // The selected layers (with IncludeBackground layer 0 too).
+    void LayersMerge(bool IncludeBackground);
+    // All layers into layer 0: with AlphaCompositing keeping transparency, else one opaque
+    // layer on Background whose position is the layers' top-left corner (negative when a
+    // layer lies left of or above layer 0).
+    void LayersMergeAll(bool AlphaCompositing);
+    // All layers drawn into Destination at 100 % on Background (resized to the layers'
+    // rectangle with AdjustBitmap; else its top-left corner at (0, 0) of Destination).
+    void LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap);
+    // A merged copy of all layers (their transparency kept) to a bitmap, a file or a stream;
+    // the view does not change. False when the write was aborted.
+    bool LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput = false);
+    bool LayersSaveMergedTo(const std::string& FileName, bool FastOutput = false);
+    bool LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput = false);
+    TResampleFilter LayersMergeFilter() const;
+    void SetLayersMergeFilter(TResampleFilter Value);
+    // ===== end of the layer operations =====
+
+    // ===== layer editing: the view's names of its layer-editing part (rsviewlayerediting.h),
+    // defined in rastrumview_layeredit.cpp, and of its stack editor (rsstackeditor.h), defined
+    // in rastrumview_grips.cpp =====
+    TRSStackEditor& StackEditor();
+    int32_t MovingLayer() const;
+    int32_t RotatingLayer() const;
+    TRSGrip LayerResizing() const;
+    void RS_SetMovingLayer(int32_t idx);
+    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
+    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
+    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
+    // MaintainRelativePos the layers' bounding rectangle as one.
+    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                             bool MaintainRelativePos);
+    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
+    // bakes the rotations in.
+    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
+    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
+    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
+                       bool ScalePosition);
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const;
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V);
+    void SetAutoFixRotationBorders(bool Value);
+    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
+    bool RotatingLayerAlternate() const;
+    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
+    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
+    int32_t LayerEditHintOp() const;
+    const std::string& LayerEditHintText() const;
+    const std::string& LayerEditHintMinText() const;
+    // May change every new position and size of a drag or a reposition before it applies.
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                       int32_t& Width, int32_t& Height)>
+        OnLayerMoveSize;
+    // Polyline layers made point by point: when they close, and how many points an arc
+    // bent out of one of their points gets (0: points are not bent).
+    TRSPolylineClosingMode LayersAutoClosePolylines() const;
+    void SetLayersAutoClosePolylines(TRSPolylineClosingMode V);
+    int32_t LayersCurvePoints() const;
+    void SetLayersCurvePoints(int32_t V);
+
+    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
+    // loKeyboardShortcuts or a current layer.
+    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
+                              bool AllowTextChanges);
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
+    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
+
+    // --- layer grips (the stack editor's), point handles and snapping (rastrumview_grips.cpp) ---
+    // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
+    // rsRotate); an empty rotation handle has Left and Right -1.
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects);
+    // The grip of the current layer under a client point.
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y);
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
+    // The distance from the point to the centre of the nearest size grip.
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
+    // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
+    // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
+    void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
+                          bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
+    // The painters of boxes, grips and point handles (the paint pipeline calls them).
+    void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerBox(TCanvas& Canvas, int32_t Index);
+    // Dims what lies outside the layer's box with a grey checker (24-bit bitmaps).
+    void DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerPoints(TCanvas& ACanvas, int32_t idx);
+    void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+    void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                            int32_t GripSize, TRSGripShape Shape);
+    void SetLayersGripStyle(const TRSGripStyle& Style);
+    const TRSGripStyle& GetLayersGripStyle() const;
+    // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
+    // whose origin is layer 0's border width.
+    int32_t LayerSnapPos(double Pos);
+    // A client point passed through LayerSnapPos in bitmap pixels (with loSnapToPos).
+    void LayerSnapPointer(int32_t& X, int32_t& Y);
+    void SetLayersDrawBox(bool Value);
+    std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
+                       const TRect& Rect)>
+        OnDrawLayerGrip;
+    std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
+    // ===== end of the layer editing =====
+
     // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
     // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
     // through arranging, conversion and an undo that rebuilds the list, so undo entries
@@ -458,6 +760,8 @@ class TRastrumView : public TRSView,
     bool LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
     // DoSaveUndo for the public wrappers: loAutoUndoChangesByCode is in LayerOptions.
     bool UndoByCode() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode); }
+    // The same for the edits a user makes: loAutoUndoChangesByUser is in LayerOptions.
+    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
 
   protected:
     // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
@@ -481,13 +785,12 @@ class TRastrumView : public TRSView,
     // The running drag paints from its composition of the layers below the dragged one.
     bool DragBelowCached() const;
     bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
-    TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
-    void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
+    TRSFastDrawing LayersFastDrawing() const;
+    void SetLayersFastDrawing(TRSFastDrawing V);
     // Boxes of all layers, not only of the selected ones.
-    bool LayersDrawBox() const { return fLayersDrawBox; }
+    bool LayersDrawBox() const;
 
   protected:
-    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
     // The holder side of the stack editor (rastrumview_stackhost.cpp).
     friend class TRSViewStackHost;
     static std::unique_ptr<IRSStackEditorHost> NewStackHost(TRastrumView& View);
@@ -706,6 +1009,10 @@ class TRastrumView : public TRSView,
     class TMouseHost;
     static std::unique_ptr<IRSViewMouseHost> NewMouseHost(TRastrumView& View);
     class TTouchHost;
+    class TLayerOpsHost;
+    static std::unique_ptr<IRSViewLayerOpsHost> NewLayerOpsHost(TRastrumView& View);
+    class TLayerEditHost;
+    static std::unique_ptr<IRSViewLayerEditingHost> NewLayerEditHost(TRastrumView& View);
     // The parts, each with the view's side of it (rastrumview_parts_p.h).
     struct TParts;
     std::unique_ptr<TParts> fParts;

@@ -16,6 +16,7 @@
 #include "rsmsgwords.h"
 #include "rsrotate.h"
 #include "rsviewcontent.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_polyline.h"
@@ -80,26 +81,23 @@ const TRSViewContentKernels& ViewContentKernels() {
 }
 
 bool TRSViewLayerOps::LayerMatches(int32_t Index, int32_t Layer) {
-    TRastrumView& V = View();
     if (Layer == -3)
         return true;
     if (Layer == -2)
-        return V.fLayers[static_cast<size_t>(Index)]->Selected();
+        return fLayers[static_cast<size_t>(Index)]->Selected();
     return Index == Layer;
 }
 
 int32_t TRSViewLayerOps::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx) {
-    TRastrumView& V = View();
     // The insertion's undo entry of the layer's kind, as the insertion overloads record it.
     SaveInsertUndo(Layer->Kind(), InsertUndoAsked());
     const int32_t at = LayersAdd(std::move(Layer));
     if (idx >= 1 && idx < at)
         LayersArrangeEx(at, idx, false, false, false); // part of the insertion's entry
-    return V.LayersIndexOf(V.fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
+    return V.LayersIndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
-    TRastrumView& V = View();
     TContentUpdateLock lock(V);
     TRSLayer* cur = V.CurrentLayer();
     auto bmp = std::make_unique<TRSBitmap>();
@@ -107,7 +105,7 @@ int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
     const int32_t W = cur->Width(), H = cur->Height();
     const int32_t OW = cur->OriginalWidth(), OH = cur->OriginalHeight();
     if (V.Selected()) {
-        V.CopySelectionToBitmap(bmp.get(), !V.fEnableAlphaChannel);
+        V.CopySelectionToBitmap(bmp.get(), !V.EnableAlphaChannel());
         px = ContentScaledRound(V.SelX1(), W, OW) + cur->PosX();
         py = ContentScaledRound(V.SelY1(), H, OH) + cur->PosY();
     } else if (TRSBitmap* src = cur->Bitmap()) {
@@ -128,7 +126,6 @@ int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
 
 int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX,
                                                int32_t OriginY, bool ClosePolygon, bool SkipSmall) {
-    TRastrumView& V = View();
     const auto n = static_cast<int32_t>(Points.size());
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     GetPointsBounds(Points, n, minX, minY, maxX, maxY);
@@ -151,7 +148,6 @@ int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int3
 }
 
 int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
-    TRastrumView& V = View();
     TRSMask* mask = V.SelectionMask();
     if (!V.Selected() || mask == nullptr || mask->IsEmpty())
         return -1;
@@ -186,14 +182,12 @@ int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool Clo
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromClipboard() {
-    TRastrumView& V = View();
     if (!ContentKernelStore().PasteLayers)
         throw ERSException(SProcessingNotAvailable());
     return ContentKernelStore().PasteLayers(V);
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
-    TRastrumView& V = View();
     // The open dialog for an empty name waits for the I/O component's dialogs. A file that
     // does not load leaves no layer behind.
     auto bmp = std::make_unique<TRSBitmap>();
@@ -210,7 +204,6 @@ int32_t TRSViewLayerOps::LayersCreateFromFile(const std::string& Filename, int32
 
 int32_t TRSViewLayerOps::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter,
                                               int32_t idx) {
-    TRastrumView& V = View();
     V.WaitForImageReady();
     if (V.SelectionBase() == TRSSelectionBase::rssbClientArea) {
         x = V.XScr2Bmp(x);
@@ -219,7 +212,7 @@ int32_t TRSViewLayerOps::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tole
     const auto& wand = ViewSelectionKernels().MagicWandTrace;
     if (!wand)
         throw ERSException(SProcessingNotAvailable());
-    TRSBitmap* bmp = V.IsRSBitmapValid() ? V.fRSBitmap : nullptr;
+    TRSBitmap* bmp = V.IsRSBitmapValid() ? V.RSBitmap() : nullptr;
     if (bmp == nullptr || bmp->IsEmpty() || x < 0 || y < 0 || x >= bmp->Width() || y >= bmp->Height())
         return -1;
     std::vector<TPoint> pts = wand(*bmp, x, y, MaxFilter, Tolerance, 1);
@@ -236,13 +229,12 @@ int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std
                                               int32_t iFontSize, TColor cFontColor, const TFontStyles& Style,
                                               bool bAddShadow, int32_t iBlurRadius, int32_t iShadowOffset,
                                               int32_t Angle, bool bAntiAlias) {
-    TRastrumView& V = View();
     (void)bAntiAlias; // unturned text is always drawn smooth, turned text never
     if (!ContentKernelStore().DrawText)
         throw ERSException(SProcessingNotAvailable());
     TContentPaintLock paint(V);
     const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, 1, 1), -1);
-    TRSLayer* l = V.fLayers[static_cast<size_t>(idx)].get();
+    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
     V.SetLayersCurrentEx(idx, false, false, false);
     TRSBitmap* bmp = l->Bitmap();
     bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
@@ -269,30 +261,28 @@ int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std
                                       iBlurRadius);
     CropLayerToOpaque(*bmp);
     static_cast<TRSImageLayer*>(l)->RestoreSize();
-    V.fPendingLayersChange = true;
+    V.RS_SetLayerChangePending(true);
     return idx;
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromAlpha() {
-    TRastrumView& V = View();
-    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
+    if (!V.IsRSBitmapValid() || V.RSBitmap() == nullptr)
         throw ERSException(kContentImageLayersOnly);
     auto copy = std::make_unique<TRSBitmap>();
-    copy->Assign(V.fRSBitmap->AlphaChannel());
+    copy->Assign(V.RSBitmap()->AlphaChannel());
     const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, copy.release(), true), -1);
     V.Update();
     return idx;
 }
 
 void TRSViewLayerOps::LayersCopyToAlpha(int32_t DestLayer) {
-    TRastrumView& V = View();
-    if (!V.IsRSBitmapValid() || V.fRSBitmap == nullptr)
+    if (!V.IsRSBitmapValid() || V.RSBitmap() == nullptr)
         throw ERSException(kContentImageLayersOnly);
     TRSBitmap* dest = V.GetLayer(DestLayer)->Bitmap();
-    if (dest == nullptr || dest == V.fRSBitmap)
+    if (dest == nullptr || dest == V.RSBitmap())
         return;
     TRSBitmap* alpha = dest->AlphaChannel();
-    alpha->AssignImage(V.fRSBitmap);
+    alpha->AssignImage(V.RSBitmap());
     alpha->Resize(dest->Width(), dest->Height(), 255, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
     alpha->SetPixelFormat(TRSPixelFormat::rs8g);
     dest->SyncFull();
@@ -301,10 +291,9 @@ void TRSViewLayerOps::LayersCopyToAlpha(int32_t DestLayer) {
 }
 
 void TRSViewLayerOps::LayersFixSizes(int32_t layer) {
-    TRastrumView& V = View();
-    const int32_t saved = V.fLayers.CurrentIndex();
+    const int32_t saved = fLayers.CurrentIndex();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || !l->IsImage() || l->IsOriginalSize())
             continue;
         V.SetLayersCurrentEx(i, false, false, false);
@@ -318,20 +307,18 @@ void TRSViewLayerOps::LayersFixSizes(int32_t layer) {
 }
 
 void TRSViewLayerOps::LayersFixBorders(int32_t layer) {
-    TRastrumView& V = View();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (LayerMatches(i, layer) && l->ImageBitmap())
             CropLayerToOpaque(*l->Bitmap());
     }
 }
 
 void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
-    TRastrumView& V = View();
     V.WaitForImageReady();
-    const int32_t saved = V.fLayers.CurrentIndex();
+    const int32_t saved = fLayers.CurrentIndex();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || l->Rotate() == 0)
             continue;
         if (l->BakeRotation() || !l->IsImage())
@@ -380,16 +367,15 @@ void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
         l->LayerChange(true);
     }
     V.SetLayersCurrentEx(saved, false, false, false);
-    V.fPendingLayersChange = true;
+    V.RS_SetLayerChangePending(true);
     V.Update();
 }
 
 void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce,
                                            bool AllowEnlarge) {
-    TRastrumView& V = View();
     if (!AllowReduce && !AllowEnlarge)
         return;
-    TRSLayer* l0 = V.fLayers[0].get();
+    TRSLayer* l0 = fLayers[0].get();
     TRSBitmap* bmp = l0->Bitmap();
     if (bmp == nullptr)
         return;
@@ -417,7 +403,7 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
     if (!AllowEnlarge)
         ClampContentMargins(origin, margins, true);
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!SelectedOnly || l->Selected() || i == 0) {
             l->SetPosX(l->PosX() - C.x);
             l->SetPosY(l->PosY() - C.y);
@@ -437,7 +423,7 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
     const auto h = static_cast<int32_t>(Round(bmp->Height() * SY));
     l0->SetWidthD(w == bmp->Width() ? 0 : w);
     l0->SetHeightD(h == bmp->Height() ? 0 : h);
-    V.fPendingLayersChange = true;
+    V.RS_SetLayerChangePending(true);
     bmp->Changed();
 }
 

@@ -14,12 +14,14 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsutils_sys.h"
+#include "rsviewlayerediting.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
 namespace rs {
 
-TRSViewLayerEditing::TRSViewLayerEditing() = default;
+TRSViewLayerEditing::TRSViewLayerEditing(TRastrumView& View, IRSViewLayerEditingHost& Host)
+    : V(View), fHost(Host), fLayers(Host.Stack()) {}
 TRSViewLayerEditing::~TRSViewLayerEditing() = default;
 
 void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rect) {
@@ -47,10 +49,9 @@ double GripHandleAngle(TRSLayer& L) {
 void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex,
                                            int32_t& LayerPoint, bool CheckIntraLines,
                                            int32_t& LayerPointBeforeLine, bool CheckInsideLayer) {
-    TRastrumView& V = View();
     FoundIndex = LayerPoint = LayerPointBeforeLine = -1;
     if (LayerIndex == -2)
-        LayerIndex = V.fLayers.CurrentIndex();
+        LayerIndex = fLayers.CurrentIndex();
     if (LayerIndex == -3) {
         for (int32_t i = V.LayersCount() - 1; i >= 0 && FoundIndex < 0; --i)
             FindLayerPointAt(X, Y, i, FoundIndex, LayerPoint, CheckIntraLines, LayerPointBeforeLine,
@@ -59,10 +60,10 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
     }
     if (LayerIndex < 0 || LayerIndex >= V.LayersCount())
         return;
-    TRSLayer* l = V.fLayers[static_cast<size_t>(LayerIndex)].get();
+    TRSLayer* l = fLayers[static_cast<size_t>(LayerIndex)].get();
     if (l->Locked() || !l->EditsByPoints() || l->DrawnPointCount() < 1 || !l->Visible())
         return;
-    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(V.StackEditor().GripStyle.Size, 3, 4);
     const TRect b = l->ClientAreaBox();
     if (!PointInRectXY(X, Y, b.Left - g, b.Top - g, b.Right + g, b.Bottom + g))
         return;
@@ -96,7 +97,7 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
             return;
         }
     }
-    if (CheckInsideLayer && IsPointOverLayer(X, Y, 0, LayerIndex))
+    if (CheckInsideLayer && V.IsPointOverLayer(X, Y, 0, LayerIndex))
         FoundIndex = LayerIndex;
 }
 
@@ -104,34 +105,32 @@ void TRSViewLayerEditing::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIn
 // Drawing
 
 void TRSViewLayerEditing::DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    if (OnDrawLayerGrip) {
+    V.GetLayerGripRects(Index, r);
+    if (V.OnDrawLayerGrip) {
         for (int32_t k = 0; k < 9; ++k)
-            OnDrawLayerGrip(&V, Bitmap, Index, k, r[static_cast<size_t>(k)]);
+            V.OnDrawLayerGrip(&V, Bitmap, Index, k, r[static_cast<size_t>(k)]);
         return;
     }
     TCanvas& c = *Bitmap.Canvas();
     for (size_t i = 0; i < 8; ++i)
-        PaintGripShape(c, fStackEditor->GripStyle, r[i]);
+        PaintGripShape(c, V.StackEditor().GripStyle, r[i]);
 }
 
 void TRSViewLayerEditing::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
+    V.GetLayerGripRects(Index, r);
     const TRect& handle = r[9];
     if (StackGripRectEmpty(handle))
         return;
-    if (OnDrawLayerGrip) {
-        OnDrawLayerGrip(&V, Bitmap, Index, 9, handle);
+    if (V.OnDrawLayerGrip) {
+        V.OnDrawLayerGrip(&V, Bitmap, Index, 9, handle);
         return;
     }
-    const int32_t s = fStackEditor->GripStyle.Size;
+    const int32_t s = V.StackEditor().GripStyle.Size;
     const TPoint h = StackGripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
     TPoint e;
-    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*V.fLayers[static_cast<size_t>(Index)]) - 180);
+    OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*fLayers[static_cast<size_t>(Index)]) - 180);
     TCanvas& c = *Bitmap.Canvas();
     c.Pen().SetStyle(fLayersBoxPen.Style);
     c.Pen().SetMode(fLayersBoxPen.Mode);
@@ -139,19 +138,18 @@ void TRSViewLayerEditing::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) 
     c.Pen().SetColor(fLayersBoxPen.Color);
     c.MoveTo(h.X, h.Y);
     c.LineTo(e.X, e.Y);
-    PaintGripShape(c, fStackEditor->GripStyle, handle);
+    PaintGripShape(c, V.StackEditor().GripStyle, handle);
 }
 
 void TRSViewLayerEditing::DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index) {
     std::array<TRect, 10> r;
-    GetLayerGripRects(Index, r);
-    PaintGripShape(*Bitmap.Canvas(), fStackEditor->GripStyle, r[8]);
+    V.GetLayerGripRects(Index, r);
+    PaintGripShape(*Bitmap.Canvas(), V.StackEditor().GripStyle, r[8]);
 }
 
 void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
-    TRastrumView& V = View();
-    if (OnDrawLayerBox) {
-        OnDrawLayerBox(&V, Canvas, Index);
+    if (V.OnDrawLayerBox) {
+        V.OnDrawLayerBox(&V, Canvas, Index);
         return;
     }
     TRSLayer& l = *V.GetLayer(Index);
@@ -168,7 +166,7 @@ void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
     const TRect b = l.ClientAreaBox();
     // A mask over a selected owner of the same box: the owner's box stands for both.
     if (l.IsMask() && Index > 0) {
-        TRSLayer& owner = *V.fLayers[static_cast<size_t>(Index - 1)];
+        TRSLayer& owner = *fLayers[static_cast<size_t>(Index - 1)];
         if (owner.Selected() && owner.ClientAreaBox() == b)
             return;
     }
@@ -176,7 +174,6 @@ void TRSViewLayerEditing::DrawLayerBox(TCanvas& Canvas, int32_t Index) {
 }
 
 void TRSViewLayerEditing::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
-    TRastrumView& V = View();
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
     const TRect b = V.GetLayer(Index)->ClientAreaBox();
@@ -192,13 +189,12 @@ void TRSViewLayerEditing::DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index) {
 }
 
 void TRSViewLayerEditing::DrawLayerPoints(TCanvas& ACanvas, int32_t idx) {
-    TRastrumView& V = View();
     TRSLayer& l = *V.GetLayer(idx);
     if (l.Locked() || !l.EditsByPoints())
         return;
-    const int32_t g = MulDiv(fStackEditor->GripStyle.Size, 3, 4);
+    const int32_t g = MulDiv(V.StackEditor().GripStyle.Size, 3, 4);
     for (int32_t i = 0; i < l.DrawnPointCount(); ++i)
-        PaintGripShape(ACanvas, fStackEditor->GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
+        PaintGripShape(ACanvas, V.StackEditor().GripStyle, StackGripSquare(l.GetDrawnPoints(i), g));
 }
 
 void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth,
@@ -208,24 +204,37 @@ void TRSViewLayerEditing::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode
 
 void TRSViewLayerEditing::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                              int32_t GripSize, TRSGripShape Shape) {
-    fStackEditor->GripStyle = TRSGripStyle{.Size = GripSize,
-                                           .Color = GripColor1,
-                                           .FillColor = GripColor2,
-                                           .BrushStyle = GripBrushStyle,
-                                           .Shape = Shape};
+    V.StackEditor().GripStyle = TRSGripStyle{.Size = GripSize,
+                                             .Color = GripColor1,
+                                             .FillColor = GripColor2,
+                                             .BrushStyle = GripBrushStyle,
+                                             .Shape = Shape};
 }
 
-void TRSViewLayerEditing::SetLayersDrawBox(bool Value) {
-    TRastrumView& V = View();
-    if (Value == V.fLayersDrawBox)
+void TRSViewLayerEditing::SetDrawBox(bool Value) {
+    if (Value == fDrawBox)
         return;
-    V.fLayersDrawBox = Value;
-    V.fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    fDrawBox = Value;
+    V.SetUpdateReason(TRSUpdateReason::rsurComponentStuffChanged);
+    V.Update();
+}
+
+void TRSViewLayerEditing::SetCaching(int32_t Value) {
+    if (Value == fCaching)
+        return;
+    fCaching = Value;
+    if (Value != -1)
+        V.LayersSetPropertiesEx(-3, nullptr, "RSLP_LAYER_CACHE_CLEAR", "True", false, "");
+}
+
+void TRSViewLayerEditing::SetRotationUseFilterOnPreview(bool Value) {
+    if (Value == fRotationUseFilterOnPreview)
+        return;
+    fRotationUseFilterOnPreview = Value;
     V.Update();
 }
 
 void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
-    TRastrumView& V = View();
     using enum TRSMouseInteractLayerItems;
     const bool move = V.fParts->Mouse->Layers().Contains(mlMoveLayers),
                resize = V.fParts->Mouse->Layers().Contains(mlResizeLayers),
@@ -235,15 +244,15 @@ void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
                                cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing);
     TCanvas& canvas = *ABitmap.Canvas();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!l->VisibleBox())
             continue;
         if (!l->Selected()) {
-            if (V.fLayersDrawBox)
+            if (fDrawBox)
                 DrawLayerBox(canvas, i);
             continue;
         }
-        if (move || resize || rotate || V.fLayersDrawBox)
+        if (move || resize || rotate || fDrawBox)
             DrawLayerBox(canvas, i);
         const bool grips = !l->Locked() && !editingPoints;
         if (rotate && grips)
@@ -259,7 +268,7 @@ void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
 // Drawing quality
 
 bool TRastrumView::LayersFastDrawingActive() {
-    switch (fLayersFastDrawing) {
+    switch (fParts->LayerEdit->FastDrawing) {
     case TRSFastDrawing::rsfFast:
         return true;
     case TRSFastDrawing::rsfNormal:
@@ -272,8 +281,8 @@ bool TRastrumView::LayersFastDrawingActive() {
     bool active = fViewStable >= 1;
     if (!active && GetGlobalSettings()->LayerFastDrawingEffects().Contains(
                        TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing))
-        active = fParts->Mouse->PressPending() &&
-                 (fStackEditor->MovingItem() >= 0 || fStackEditor->Resizing() != TRSGrip::rsNone);
+        active = fParts->Mouse->PressPending() && (fParts->StackEditor->MovingItem() >= 0 ||
+                                                   fParts->StackEditor->Resizing() != TRSGrip::rsNone);
     using enum TRSMouseInteractItems;
     const TRSMouseInteract measuring{miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasurePath,
                                      miMeasureAngle};
@@ -285,97 +294,96 @@ bool TRastrumView::LayersFastDrawingActive() {
 // ---------------------------------------------------------------------------------------
 // The stack editor's values under the view's names
 
-TRSStackEditor& TRSViewLayerEditing::StackEditor() {
-    return *fStackEditor;
+TRSStackEditor& TRastrumView::StackEditor() {
+    return *fParts->StackEditor;
 }
 
-int32_t TRSViewLayerEditing::MovingLayer() const {
-    return fStackEditor->MovingItem();
+int32_t TRastrumView::MovingLayer() const {
+    return fParts->StackEditor->MovingItem();
 }
 
-int32_t TRSViewLayerEditing::RotatingLayer() const {
-    return fStackEditor->RotatingItem();
+int32_t TRastrumView::RotatingLayer() const {
+    return fParts->StackEditor->RotatingItem();
 }
 
-TRSGrip TRSViewLayerEditing::LayerResizing() const {
-    return fStackEditor->Resizing();
+TRSGrip TRastrumView::LayerResizing() const {
+    return fParts->StackEditor->Resizing();
 }
 
-void TRSViewLayerEditing::RS_SetMovingLayer(int32_t idx) {
-    fStackEditor->SetMovingItem(idx);
+void TRastrumView::RS_SetMovingLayer(int32_t idx) {
+    fParts->StackEditor->SetMovingItem(idx);
 }
 
-TRSLayersResizeAspectRatio TRSViewLayerEditing::LayersResizeAspectRatio() const {
-    return fStackEditor->ResizeAspectRatio;
+TRSLayersResizeAspectRatio TRastrumView::LayersResizeAspectRatio() const {
+    return fParts->StackEditor->ResizeAspectRatio;
 }
 
-void TRSViewLayerEditing::SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) {
-    fStackEditor->ResizeAspectRatio = V;
+void TRastrumView::SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) {
+    fParts->StackEditor->ResizeAspectRatio = V;
 }
 
-bool TRSViewLayerEditing::RotatingLayerAlternate() const {
-    return fStackEditor->RotatingAlternate();
+bool TRastrumView::RotatingLayerAlternate() const {
+    return fParts->StackEditor->RotatingAlternate();
 }
 
-int32_t TRSViewLayerEditing::LayerEditHintOp() const {
-    return fStackEditor->HintOp();
+int32_t TRastrumView::LayerEditHintOp() const {
+    return fParts->StackEditor->HintOp();
 }
 
-const std::string& TRSViewLayerEditing::LayerEditHintText() const {
-    return fStackEditor->HintText();
+const std::string& TRastrumView::LayerEditHintText() const {
+    return fParts->StackEditor->HintText();
 }
 
-const std::string& TRSViewLayerEditing::LayerEditHintMinText() const {
-    return fStackEditor->HintMinText();
+const std::string& TRastrumView::LayerEditHintMinText() const {
+    return fParts->StackEditor->HintMinText();
 }
 
-void TRSViewLayerEditing::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
-    fStackEditor->GripRects(Index, Rects);
+void TRastrumView::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects) {
+    fParts->StackEditor->GripRects(Index, Rects);
 }
 
-TRSGrip TRSViewLayerEditing::FindLayerGrip(int32_t X, int32_t Y) {
-    return fStackEditor->CurrentGripAt(X, Y);
+TRSGrip TRastrumView::FindLayerGrip(int32_t X, int32_t Y) {
+    return fParts->StackEditor->CurrentGripAt(X, Y);
 }
 
-TRSGrip TRSViewLayerEditing::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex,
-                                                   bool InclPointLayers) {
-    return fStackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
+TRSGrip TRastrumView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
+    return fParts->StackEditor->GripOfAnySelected(x, y, LayerIndex, InclPointLayers);
 }
 
-double TRSViewLayerEditing::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
-    return fStackEditor->NearestGrip(Index, X, Y, Grip);
+double TRastrumView::NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip) {
+    return fParts->StackEditor->NearestGrip(Index, X, Y, Grip);
 }
 
-bool TRSViewLayerEditing::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
-    return fStackEditor->PointOverItem(X, Y, Tolerance, Index);
+bool TRastrumView::IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index) {
+    return fParts->StackEditor->PointOverItem(X, Y, Tolerance, Index);
 }
 
-void TRSViewLayerEditing::SetLayersGripStyle(const TRSGripStyle& Style) {
-    fStackEditor->GripStyle = Style;
+void TRastrumView::SetLayersGripStyle(const TRSGripStyle& Style) {
+    fParts->StackEditor->GripStyle = Style;
 }
 
-const TRSGripStyle& TRSViewLayerEditing::GetLayersGripStyle() const {
-    return fStackEditor->GripStyle;
+const TRSGripStyle& TRastrumView::GetLayersGripStyle() const {
+    return fParts->StackEditor->GripStyle;
 }
 
-int32_t TRSViewLayerEditing::LayerSnapPos(double Pos) {
-    return fStackEditor->SnapPos(Pos);
+int32_t TRastrumView::LayerSnapPos(double Pos) {
+    return fParts->StackEditor->SnapPos(Pos);
 }
 
-void TRSViewLayerEditing::LayerSnapPointer(int32_t& X, int32_t& Y) {
-    fStackEditor->SnapPointer(X, Y);
+void TRastrumView::LayerSnapPointer(int32_t& X, int32_t& Y) {
+    fParts->StackEditor->SnapPointer(X, Y);
 }
 
 int32_t TRastrumView::LayersRotateStep() const {
-    return fStackEditor->RotateStep;
+    return fParts->StackEditor->RotateStep;
 }
 
 void TRastrumView::SetLayersRotateStep(int32_t Value) {
-    fStackEditor->RotateStep = Value;
+    fParts->StackEditor->RotateStep = Value;
 }
 
 int32_t TRastrumView::LayersSnapDist() const {
-    return fStackEditor->SnapDistance;
+    return fParts->StackEditor->SnapDistance;
 }
 
 } // namespace rs

@@ -6,41 +6,43 @@
 #include "rastrumview.h"
 #include "rastrumview_layers_p.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_image.h"
 
 namespace rs {
 
-bool TRastrumView::HasSelectedLayers() {
-    for (int32_t i = 1; i < LayersCount(); ++i)
+bool TRSViewLayerOps::HasSelectedLayers() {
+    for (int32_t i = 1; i < V.LayersCount(); ++i)
         if (fLayers[static_cast<size_t>(i)]->Selected())
             return true;
     return false;
 }
 
-bool TRastrumView::SaveSelectedLayers(TStream& Stream) {
-    if (!HasSelectedLayers())
+bool TRSViewLayerOps::SaveSelectedLayers(TStream& Stream) {
+    if (!V.HasSelectedLayers())
         return false;
-    LayersSaveToStream(Stream, -2, true, true, false, false, nullptr);
+    V.LayersSaveToStream(Stream, -2, true, true, false, false, nullptr);
     return true;
 }
 
-bool TRastrumView::RenderCurrentLayer(TRSBitmap& Dest) {
-    TRSLayer* l = CurrentLayerOrNull();
+bool TRSViewLayerOps::RenderCurrentLayer(TRSBitmap& Dest) {
+    TRSLayer* l = V.CurrentLayerOrNull();
     if (l == nullptr)
         return false;
     l->CopyToBitmap(Dest, -1, -1, true, true);
     return !Dest.IsEmpty();
 }
 
-bool TRastrumView::RemoveCutLayers(bool RecordUndo) {
-    if (fLayerOptions.Contains(TRSLayerOption::loPreventLayerDelete) || !HasSelectedLayers())
+bool TRSViewLayerOps::RemoveCutLayers(bool RecordUndo) {
+    const TRSLayerOptions o = V.LayerOptions();
+    if (o.Contains(TRSLayerOption::loPreventLayerDelete) || !V.HasSelectedLayers())
         return false;
-    LayersSaveUndo(RecordUndo && fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                   GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
+    V.LayersSaveUndo(RecordUndo && o.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                     GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
     // The cut's own entry stands for the removal.
-    LayersRemoveEx(-2, false, true, fLayerOptions.Contains(TRSLayerOption::loSwapBackgroundProps), true);
-    Update();
+    LayersRemoveEx(-2, false, true, o.Contains(TRSLayerOption::loSwapBackgroundProps), true);
+    V.Update();
     return true;
 }
 
@@ -63,9 +65,9 @@ int32_t TRastrumView::AppendLayersFromStream(TStream& Stream) {
     return fLayers.CurrentIndex();
 }
 
-int32_t TRastrumView::AddEmptyImageLayer() {
-    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(this, nullptr, false));
-    SetLayersCurrentEx(idx, false, true, false);
+int32_t TRSViewLayerOps::AddEmptyImageLayer() {
+    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(&V, nullptr, false));
+    V.SetLayersCurrentEx(idx, false, true, false);
     return idx;
 }
 

@@ -10,6 +10,7 @@
 #include "rastrumview_p.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerediting.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -44,12 +45,11 @@ int64_t LayerDragAlignOffset(int32_t Special, int64_t Start, int64_t Size, int64
 } // namespace
 
 bool TRastrumView::LayerDragActive() const {
-    return fStackEditor->DragActive();
+    return fParts->StackEditor->DragActive();
 }
 
 void TRSViewLayerEditing::SetAutoFixRotationBorders(bool Value) {
-    TRastrumView& V = View();
-    TRSLayerOptions o = V.fLayerOptions;
+    TRSLayerOptions o = V.LayerOptions();
     if (Value)
         o.Include(TRSLayerOption::loAutoFixBorders);
     else
@@ -58,15 +58,15 @@ void TRSViewLayerEditing::SetAutoFixRotationBorders(bool Value) {
 }
 
 void TRastrumView::LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    fStackEditor->Press(Button, Shift, X, Y);
+    fParts->StackEditor->Press(Button, Shift, X, Y);
 }
 
 bool TRastrumView::LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    return fStackEditor->Step(Shift, X, Y);
+    return fParts->StackEditor->Step(Shift, X, Y);
 }
 
 void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    fStackEditor->Release(Button, Shift, X, Y);
+    fParts->StackEditor->Release(Button, Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -74,7 +74,6 @@ void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t 
 
 void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
                                               bool MaintainRelativePos) {
-    TRastrumView& V = View();
     if (Sizing) {
         if (LayerDragSpecialPos(MoveX))
             MoveX = 0;
@@ -83,7 +82,7 @@ void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool
     }
     if (MoveX == 0 && MoveY == 0)
         return;
-    TRSLayer* l0 = V.fLayers[0].get();
+    TRSLayer* l0 = fLayers[0].get();
     if (!Sizing && MaintainRelativePos && (LayerDragSpecialPos(MoveX) || LayerDragSpecialPos(MoveY))) {
         const TRSRectangle R = V.LayersRect(SelectedOnly, true);
         auto offset = [](int64_t v) {
@@ -98,22 +97,22 @@ void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool
     }
     std::vector<int32_t> targets;
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!l->Locked() && (!SelectedOnly || l->Selected()))
             targets.push_back(i);
     }
     if (targets.empty())
         return;
     for (int32_t i : targets) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (Sizing) {
             const int32_t dx = std::max(MoveX, 1 - l->Width());
             const int32_t dy = std::max(MoveY, 1 - l->Height());
             int32_t x = l->PosX(), y = l->PosY();
             int32_t w = static_cast<int32_t>(std::min<int64_t>(int64_t{l->Width()} + dx, INT32_MAX));
             int32_t h = static_cast<int32_t>(std::min<int64_t>(int64_t{l->Height()} + dy, INT32_MAX));
-            if (OnLayerMoveSize)
-                OnLayerMoveSize(&V, i, TRSLayerEvent::rslResizing, x, y, w, h);
+            if (V.OnLayerMoveSize)
+                V.OnLayerMoveSize(&V, i, TRSLayerEvent::rslResizing, x, y, w, h);
             l->SetWidth(std::max(w, 1));
             l->SetHeight(std::max(h, 1));
             continue;
@@ -126,8 +125,8 @@ void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool
         int32_t y = static_cast<int32_t>(std::clamp<double>(std::trunc(ny), INT32_MIN, INT32_MAX));
         int32_t w = l->Width(), h = l->Height();
         const int32_t ox = x, oy = y;
-        if (OnLayerMoveSize)
-            OnLayerMoveSize(&V, i, TRSLayerEvent::rslMoving, x, y, w, h);
+        if (V.OnLayerMoveSize)
+            V.OnLayerMoveSize(&V, i, TRSLayerEvent::rslMoving, x, y, w, h);
         // Special values are resolved by the layer (aligning itself to layer 0); other
         // positions keep their fraction unless the event changed them.
         auto apply = [&](int32_t v, int32_t asked, double exact, bool horz) {
@@ -143,9 +142,8 @@ void TRSViewLayerEditing::LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool
 }
 
 void TRSViewLayerEditing::LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations) {
-    TRastrumView& V = View();
     std::vector<TRSLayer*> targets;
-    for (auto& l : V.fLayers)
+    for (auto& l : fLayers)
         if (!l->Locked() && (!bSelectedOnly || l->Selected()) &&
             l->SupportsFeature(TRSLayerFeatures::rslfRotation))
             targets.push_back(l.get());
@@ -164,11 +162,10 @@ void TRSViewLayerEditing::LayersRotateAll(double Value, bool bSelectedOnly, bool
 
 void TRSViewLayerEditing::LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly,
                                         bool bFixSizes, bool ScalePosition) {
-    TRastrumView& V = View();
     if (!std::isfinite(HorzSizing) || !std::isfinite(VertSizing) || HorzSizing < 0 || VertSizing < 0)
         return;
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (l->Locked() || (bSelectedOnly && !l->Selected()))
             continue;
         const double ow = l->WidthD(), oh = l->HeightD();
@@ -184,7 +181,7 @@ void TRSViewLayerEditing::LayersSizeAll(double HorzSizing, double VertSizing, bo
     if (bFixSizes)
         V.LayersFixSizes(bSelectedOnly ? -2 : -3);
     // One notice for the layers, given here rather than by the update that follows.
-    V.fPendingLayersChange = false;
+    V.RS_SetLayerChangePending(false);
     V.ImageChange(3);
     V.Update();
 }

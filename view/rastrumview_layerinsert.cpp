@@ -10,6 +10,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsmessages.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
@@ -80,9 +81,8 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& FileN
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint,
                                       TColor LineColor, int32_t LineWidth) {
-    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkLine, 0, 0, 0, 0);
-    auto& line = static_cast<TRSLineLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
+    auto& line = static_cast<TRSLineLayer&>(*fLayers[static_cast<size_t>(idx)]);
     line.SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, TRSPointBase::rspbBitmap, false, true);
     if (LineColor != clNone)
         line.SetLineColor(LineColor);
@@ -93,18 +93,16 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY,
                                       int32_t Width, int32_t Height) {
-    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]).SetShape(Shape);
+    static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]).SetShape(Shape);
     return FinishInsert(idx);
 }
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
                                       int32_t BorderWidth, TColor FillColor) {
-    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, Rect.Left, Rect.Top,
                                         Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
-    auto& shape = static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
+    auto& shape = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
     shape.SetShape(Shape);
     shape.SetBorderColor(BorderColor);
     shape.SetBorderWidth(BorderWidth);
@@ -115,9 +113,8 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TR
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize,
                                       TColor FontColor, const std::string& FontName,
                                       const TFontStyles& FontStyle, int32_t PosX, int32_t PosY) {
-    TRastrumView& V = View();
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkText, PosX, PosY, 0, 0);
-    auto& text = static_cast<TRSTextLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
+    auto& text = static_cast<TRSTextLayer&>(*fLayers[static_cast<size_t>(idx)]);
     text.SetText(Text);
     if (!FontName.empty())
         text.Font().SetName(FontName);
@@ -134,7 +131,6 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& Text,
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
                                       TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX,
                                       int32_t PosY, int32_t Width, int32_t Height, bool MaskInverted) {
-    TRastrumView& V = View();
     CheckOpacityByte(StartOpacity);
     CheckOpacityByte(EndOpacity);
     if (Position > 0) {
@@ -153,7 +149,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
     if (MaskInverted)
         std::swap(StartOpacity, EndOpacity);
     const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    auto& mask = static_cast<TRSShapeLayer&>(*V.fLayers[static_cast<size_t>(idx)]);
+    auto& mask = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
     mask.SetShape(MaskShape);
     mask.SetFillGradient(MaskGradient);
     mask.SetFillColor(GreyOf(StartOpacity));
@@ -168,41 +164,35 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
 // Every add form first cancels the enabled tools that cancel on a mode change: a half-made
 // stroke or crop belongs to the stack as it was.
 int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, const TRect& Rect) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Kind, Rect);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX,
                                    int32_t PosY) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Width, Height, PixelFormat, PosX, PosY);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), FileName, PosX, PosY);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
                                    int32_t LineWidth) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), StartPoint, EndPoint, LineColor, LineWidth);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Shape, PosX, PosY, Width, Height);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
                                    TColor FillColor) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Shape, Rect, BorderColor, BorderWidth, FillColor);
 }
@@ -210,7 +200,6 @@ int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, const TRect& Rect, TColor Bor
 int32_t TRSViewLayerOps::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
                                    const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
                                    int32_t PosY) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
 }
@@ -218,12 +207,11 @@ int32_t TRSViewLayerOps::LayersAdd(const std::string& Text, int32_t FontSize, TC
 int32_t TRSViewLayerOps::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
                                    TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height, bool MaskInverted) {
-    TRastrumView& V = View();
     V.CancelTools();
     // A mask goes directly above the topmost image layer (the one it is meant for).
     int32_t at = V.LayersCount();
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i)
-        if (V.fLayers[static_cast<size_t>(i)]->IsImage()) {
+        if (fLayers[static_cast<size_t>(i)]->IsImage()) {
             at = i + 1;
             break;
         }

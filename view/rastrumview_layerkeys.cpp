@@ -13,6 +13,7 @@
 #include "rssettings.h"
 #include "rsstackeditor.h"
 #include "rsviewcontent.h"
+#include "rsviewlayerediting.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -31,11 +32,10 @@ constexpr int32_t kPolygonAddCursor = 1794;
 
 void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete,
                                                bool AllowArrange, bool AllowTextChanges) {
-    TRastrumView& V = View();
     using enum TRSKeyboardShortcut;
     using enum TRSLayerOption;
     TRSLayer* cur = V.CurrentLayerOrNull();
-    if (!V.fLayerOptions.Contains(loKeyboardShortcuts) || !cur)
+    if (!V.LayerOptions().Contains(loKeyboardShortcuts) || !cur)
         return;
     const auto& settings = *GetGlobalSettings();
     TShiftState noShift = Shift;
@@ -56,10 +56,10 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
                          TRSUndoSource::rsuLayer, kEditLayerTextOp);
     };
     auto edited = [&] {
-        V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslEdited);
+        V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslEdited);
         V.Update();
     };
-    const bool protect = V.fLayerOptions.Contains(loProtectBackground);
+    const bool protect = V.LayerOptions().Contains(loProtectBackground);
     const bool hasFont = cur->SupportsFeature(TRSLayerFeatures::rslfFont);
     const bool textEditing = cur->SupportsFeature(TRSLayerFeatures::rslfTextEditing);
     const bool hasBorder = cur->SupportsFeature(TRSLayerFeatures::rslfBorder);
@@ -69,20 +69,21 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
         edited();
     };
 
-    if (is(rssDelete) && AllowDelete && !V.fLayerOptions.Contains(loPreventLayerDelete)) {
+    if (is(rssDelete) && AllowDelete && !V.LayerOptions().Contains(loPreventLayerDelete)) {
         Key = 0;
-        if (protect && (V.fLayers[0]->Selected() || V.fLayers.CurrentIndex() == 0))
+        if (protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0))
             return;
         if (V.LayersCount() > 1)
-            V.LayersRemoveEx(-2, V.UndoByUser(), true, V.fLayerOptions.Contains(loSwapBackgroundProps), true);
+            V.LayersRemoveEx(-2, V.UndoByUser(), true, V.LayerOptions().Contains(loSwapBackgroundProps),
+                             true);
         return;
     }
     if (is(rssEditText) && textEditing) {
-        V.LayersActivateTextEditor(V.fLayers.CurrentIndex());
+        V.LayersActivateTextEditor(fLayers.CurrentIndex());
         return;
     }
-    if (is(rssProperties) && !(protect && V.fLayers.CurrentIndex() == 0)) {
-        V.LayersShowPropertiesDialog(V.fLayers.CurrentIndex());
+    if (is(rssProperties) && !(protect && fLayers.CurrentIndex() == 0)) {
+        V.LayersShowPropertiesDialog(fLayers.CurrentIndex());
         return;
     }
     if ((is(rssInvertAngle) && cur->KeyCommand(TRSLayerKeyCommand::InvertAngle)) ||
@@ -160,17 +161,17 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
     if (isEither(rssSendBackward) && AllowArrange) {
         bool allowed = true;
         if (protect)
-            allowed = V.LayersCount() >= 2 && !V.fLayers[0]->Selected() &&
-                      !(V.LayersCount() > 1 && V.fLayers[1]->Selected()) && V.fLayers.CurrentIndex() > 1;
+            allowed = V.LayersCount() >= 2 && !fLayers[0]->Selected() &&
+                      !(V.LayersCount() > 1 && fLayers[1]->Selected()) && fLayers.CurrentIndex() > 1;
         if (allowed)
             V.LayersArrangeEx(-2, shift ? -9 : -8, V.UndoByUser(), true,
-                              V.fLayerOptions.Contains(loSwapBackgroundProps));
+                              V.LayerOptions().Contains(loSwapBackgroundProps));
         return;
     }
     if (isEither(rssBringForward) && AllowArrange) {
-        if (!(protect && (V.fLayers[0]->Selected() || V.fLayers.CurrentIndex() == 0)))
+        if (!(protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0)))
             V.LayersArrangeEx(-2, shift ? -6 : -7, V.UndoByUser(), true,
-                              V.fLayerOptions.Contains(loSwapBackgroundProps));
+                              V.LayerOptions().Contains(loSwapBackgroundProps));
         return;
     }
     if (is(rssBackColorSelect) && cur->SupportsFeature(TRSLayerFeatures::rslfFill)) {
@@ -183,27 +184,25 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
 }
 
 void TRSViewLayerEditing::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
-    TRastrumView& V = View();
     // The held key's cursor over the plain (or polygon) selection cursor, as a pointer move
     // with the key held would show it.
-    if (V.fParts->Mouse->SelectionModeSet()) {
-        if (V.fParts->Mouse->MouseAdding(Shift) && V.EnableShiftKey() &&
+    if (fHost.SelectionModeSet()) {
+        if (fHost.MouseAdding(Shift) && V.EnableShiftKey() &&
             (V.Cursor() == kDefaultCursor || V.Cursor() == kPolygonCursor))
             V.SetTempCursor(V.Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
-        else if (V.fParts->Mouse->MouseSubtracting(Shift) && V.Cursor() == kDefaultCursor)
+        else if (fHost.MouseSubtracting(Shift) && V.Cursor() == kDefaultCursor)
             V.SetTempCursor(kSubtractCursor, false);
     }
-    fStackEditor->AltKey(Key, Shift);
+    V.StackEditor().AltKey(Key, Shift);
     LayersProcessKeyDown(Key, Shift, true, true, true);
 }
 
 void TRSViewLayerEditing::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
-    TRastrumView& V = View();
     const int32_t c = V.CurrentCursor();
-    if ((!V.fParts->Mouse->MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
-        (!V.fParts->Mouse->MouseSubtracting(Shift) && c == kSubtractCursor))
+    if ((!fHost.MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
+        (!fHost.MouseSubtracting(Shift) && c == kSubtractCursor))
         V.RestoreCursor();
-    fStackEditor->AltKey(Key, Shift);
+    V.StackEditor().AltKey(Key, Shift);
 }
 
 } // namespace rs

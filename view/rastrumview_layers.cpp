@@ -6,18 +6,23 @@
 #include <functional>
 
 #include "rastrumview.h"
+#include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_factory.h"
+#include "rsxlayers_image.h"
+#include "rsxlayers_polyline.h"
 #include "rtlconsts.h"
 #include "stringlist.h"
 #include "syscolors.h"
 
 namespace rs {
 
-TRSViewLayerOps::TRSViewLayerOps() = default;
+TRSViewLayerOps::TRSViewLayerOps(TRastrumView& View, IRSViewLayerOpsHost& Host)
+    : V(View), fHost(Host), fLayers(Host.Stack()) {}
 TRSViewLayerOps::~TRSViewLayerOps() = default;
 
 namespace {
@@ -37,12 +42,27 @@ constexpr TLayerInsertUndo kLayerInsertUndo[TRSLayerKindCount] = {
 constexpr int32_t kOpRemoveLayer = 122;
 constexpr int32_t kOpArrangeLayers = 124;
 constexpr int32_t kOpLayerProperties = 125;
+constexpr int32_t kOpConvertLayers = 125;
 
 } // namespace
 
+int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
+    Layer->RS_SetOwner(&V);
+    V.MakeLayerGuidUnique(*Layer);
+    fLayers.Add(std::move(Layer));
+    V.RS_SetLayerChangePending(true);
+    return V.LayersCount() - 1;
+}
+
+int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                       int32_t Height) {
+    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
+    SetLayerPlace(*l, PosX, PosY, Width, Height);
+    return LayersAdd(std::move(l));
+}
+
 bool TRSViewLayerOps::LayerIsMaskAt(int32_t Index) const {
-    const TRastrumView& V = View();
-    return V.fLayers.RidesBelowAt(Index);
+    return fLayers.RidesBelowAt(Index);
 }
 
 TStringList& TRSViewLayerOps::LayerDefaults() {
@@ -52,16 +72,14 @@ TStringList& TRSViewLayerOps::LayerDefaults() {
 }
 
 void TRSViewLayerOps::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
-    TRastrumView& V = View();
-    if (OnNewLayer)
-        OnNewLayer(&V, LayerIdx, LayerKind);
+    if (V.OnNewLayer)
+        V.OnNewLayer(&V, LayerIdx, LayerKind);
 }
 
 int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
                                         int32_t Width, int32_t Height, TRSBitmap* SrcBitmap,
                                         bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
                                         bool SelLayer) {
-    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         throw ERSException(SLayerInsertionInvalidType(kindNo));
@@ -84,10 +102,10 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
             auto fresh = std::make_unique<TRSBitmap>();
             if (Width > 0 && Height > 0) {
                 fresh->Allocate(Width, Height, TRSPixelFormat::rs24RGB);
-            } else if (V.fRSBitmapValid && V.fRSBitmap) {
-                fresh->SetLocation(V.fRSBitmap->Location());
-                fresh->Allocate(std::max(1, V.fRSBitmap->Width()), std::max(1, V.fRSBitmap->Height()),
-                                V.fRSBitmap->PixelFormat());
+            } else if (V.IsRSBitmapValid() && V.RSBitmap()) {
+                fresh->SetLocation(V.RSBitmap()->Location());
+                fresh->Allocate(std::max(1, V.RSBitmap()->Width()), std::max(1, V.RSBitmap()->Height()),
+                                V.RSBitmap()->PixelFormat());
             } else {
                 fresh->Allocate(std::max(1, V.RSBitmap_Width()), std::max(1, V.RSBitmap_Height()),
                                 TRSPixelFormat::rs24RGB);
@@ -102,7 +120,7 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     }
     V.MakeLayerGuidUnique(*layer);
 
-    const int32_t idx = V.fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
+    const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
     SaveInsertUndo(Kind, DoSaveUndo);
 
@@ -128,19 +146,18 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     if (AssignDefaults && fLayerDefaults && fLayerDefaults->Count() > 0)
         layer->SetProperties(*fLayerDefaults);
 
-    const int32_t oldCurrent = V.fLayers.CurrentIndex();
-    V.fLayers.Insert(idx, std::move(layer));
-    V.fPendingLayersChange = true;
+    const int32_t oldCurrent = fLayers.CurrentIndex();
+    fLayers.Insert(idx, std::move(layer));
+    V.RS_SetLayerChangePending(true);
     int32_t makeCurrent = idx;
     if (!SelLayer)
         makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
-    V.fLayers.SetCurrentIndex(-1);
+    fLayers.SetCurrentIndex(-1);
     V.SetLayersCurrentEx(std::clamp(makeCurrent, 0, V.LayersCount() - 1), false, true, true);
     return idx;
 }
 
 void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
-    TRastrumView& V = View();
     const auto kindNo = static_cast<int32_t>(Kind);
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         return;
@@ -151,7 +168,6 @@ void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
 int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                      int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
                                      bool AssignDefaults, bool SelLayer) {
-    TRastrumView& V = View();
     const int32_t idx = LayersInsertEx(V.LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
                                        DoCopyBitmap, DoSaveUndo, AssignDefaults, SelLayer);
     if (idx >= V.LayersCount())
@@ -160,14 +176,12 @@ int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t Po
 }
 
 int32_t TRSViewLayerOps::FinishInsert(int32_t Index) {
-    TRastrumView& V = View();
-    DoNewLayer(Index, V.fLayers[static_cast<size_t>(Index)]->Kind());
+    V.DoNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
     V.ImageChange(3);
     return Index;
 }
 
 bool TRSViewLayerOps::InsertUndoAsked() {
-    TRastrumView& V = View();
     IRSUndoRecorder* r = V.UndoByCode() ? V.UndoRecorder() : nullptr;
     return r != nullptr && r->AutoUndo();
 }
@@ -186,11 +200,10 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
                                       int32_t Width, int32_t Height) {
-    TRastrumView& V = View();
     TRSBitmap* src = Layer->ImageBitmap();
     const int32_t idx =
         LayersInsertEx(Position, Layer->Kind(), -1, -1, 0, 0, src, true, InsertUndoAsked(), true, true);
-    TRSLayer* l = V.fLayers[static_cast<size_t>(idx)].get();
+    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
     l->Assign(Layer);
     SetLayerPlace(*l, PosX, PosY, Width, Height);
     return FinishInsert(idx);
@@ -210,27 +223,23 @@ void TRSViewLayerOps::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY,
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Kind, PosX, PosY, Width, Height);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Bitmap, PosX, PosY, DoCopy);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    TRastrumView& V = View();
     V.CancelTools();
     return LayersInsert(V.LayersCount(), Layer, PosX, PosY, Width, Height);
 }
 
 void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
                                      bool SwapBackgroundProps, bool UpdateSelection) {
-    TRastrumView& V = View();
     if (LyrIndex == -3) {
         LayersClear(true);
         return;
@@ -239,48 +248,48 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
         return;
     if (CallLayerNotify)
         V.DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
-    const bool multi = V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+    const bool multi = V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
     if (LyrIndex == -2 && !multi)
-        LyrIndex = V.fLayers.CurrentIndex();
-    const bool protect = V.fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
-    if (!V.fLayers.AnyTarget(LyrIndex, protect))
+        LyrIndex = fLayers.CurrentIndex();
+    const bool protect = V.LayerOptions().Contains(TRSLayerOption::loProtectBackground);
+    if (!fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
     V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
                      TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
 
-    const int32_t oldCurrent = V.fLayers.CurrentIndex();
+    const int32_t oldCurrent = fLayers.CurrentIndex();
     int32_t removedIndex = -1;
     for (int32_t c = V.LayersCount() - 1; c >= 0; --c) {
-        if (c >= V.LayersCount() || !V.fLayers.Targets(LyrIndex, c, protect))
+        if (c >= V.LayersCount() || !fLayers.Targets(LyrIndex, c, protect))
             continue;
         if (LayerIsMaskAt(c + 1))
-            V.fLayers.Remove(c + 1);
-        const bool hasImageAbove = V.LayersCount() > 1 && V.fLayers[1]->StackMayBeBottom();
+            fLayers.Remove(c + 1);
+        const bool hasImageAbove = V.LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
-            static_cast<TRSImageLayer*>(V.fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
-            if (V.fLayers.CurrentIndex() == 0) {
-                V.fRSBitmap = V.fLayers[0]->Bitmap();
-                V.fRSBitmapValid = true;
+            static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
+            if (fLayers.CurrentIndex() == 0) {
+                fHost.SetImageBitmap(fLayers[0]->Bitmap());
+                fHost.SetImageValid(true);
             }
         } else {
             if (SwapBackgroundProps && c == 0 && V.LayersCount() > 1) {
-                V.fLayers[1]->SetLocked(V.fLayers[0]->Locked());
-                V.fLayers[1]->SetSelectable(V.fLayers[0]->Selectable());
+                fLayers[1]->SetLocked(fLayers[0]->Locked());
+                fLayers[1]->SetSelectable(fLayers[0]->Selectable());
             }
-            V.fLayers.Remove(c);
+            fLayers.Remove(c);
             removedIndex = c;
-            if (V.fLayers.CurrentIndex() < 0)
-                V.fRSBitmap = V.fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
+            if (fLayers.CurrentIndex() < 0)
+                fHost.SetImageBitmap(fLayers[0]->Bitmap()); // never left pointing at a freed bitmap
         }
-        V.fPendingLayersChange = true;
+        V.RS_SetLayerChangePending(true);
         if (LyrIndex != -2)
             break;
     }
     if (!UpdateSelection)
         return;
-    if (V.fLayers.CurrentIndex() == -1)
+    if (fLayers.CurrentIndex() == -1)
         V.SetLayersCurrent(std::min(oldCurrent, V.LayersCount() - 1));
-    else if (V.fLayers.CurrentIndex() == 0)
+    else if (fLayers.CurrentIndex() == 0)
         V.Update();
     if (CallLayerNotify && removedIndex >= 0)
         V.DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
@@ -289,19 +298,17 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
 }
 
 void TRSViewLayerOps::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
-    TRastrumView& V = View();
     LayersRemoveEx(LyrIndex, V.UndoByCode(), false, SwapBackgroundProps, true);
 }
 
 void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
-    TRastrumView& V = View();
-    V.fLayers.KeepBottom(1);
-    V.fLayers.SetCurrentIndex(-1);
-    V.fRSBitmap = V.fLayers[0]->Bitmap();
-    V.fPendingLayersChange = true;
+    fLayers.KeepBottom(1);
+    fLayers.SetCurrentIndex(-1);
+    fHost.SetImageBitmap(fLayers[0]->Bitmap());
+    V.RS_SetLayerChangePending(true);
     V.SetLayersCurrent(0);
     if (ClearLayer0) {
-        TRSLayer& l0 = *V.fLayers[0];
+        TRSLayer& l0 = *fLayers[0];
         l0.SetDefaults();
         l0.SetVisibleBox(false);
         l0.SetLocked(true);
@@ -310,10 +317,9 @@ void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
 }
 
 void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
-    TRastrumView& V = View();
     if ((From == 0 || To == 0) && V.LayersCount() > 1) {
-        TRSLayer& comes = To == 0 ? *V.fLayers[static_cast<size_t>(From)] : *V.fLayers[1];
-        TRSLayer& l0 = *V.fLayers[0];
+        TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
+        TRSLayer& l0 = *fLayers[0];
         const bool locked = comes.Locked(), selectable = comes.Selectable();
         comes.SetLocked(l0.Locked());
         comes.SetSelectable(l0.Selectable());
@@ -324,58 +330,55 @@ void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
 
 void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
                                       bool SwapBackgroundProps) {
-    TRastrumView& V = View();
     if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= V.LayersCount()))
         return;
-    if (CurIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        CurIndex = V.fLayers.CurrentIndex();
+    if (CurIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+        CurIndex = fLayers.CurrentIndex();
     if (CurIndex < 0 && CurIndex != -2)
         return;
 
     // Where the layers go, worked out before anything changes.
-    const std::vector<int32_t> members = V.fLayers.ArrangeMembers(CurIndex, NewIndex);
+    const std::vector<int32_t> members = fLayers.ArrangeMembers(CurIndex, NewIndex);
 
     TRSLayer* remembered = V.CurrentLayerOrNull();
     if (!members.empty())
         V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
                          TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
-    V.fLayers.SetCurrentIndex(-1);
+    fLayers.SetCurrentIndex(-1);
     std::function<void(int32_t, int32_t)> beforeMove;
     if (SwapBackgroundProps)
         beforeMove = [this](int32_t From, int32_t To) { SwapBackgroundTraits(From, To); };
-    V.fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
+    fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
     if (!members.empty())
-        V.fPendingLayersChange = true;
+        V.RS_SetLayerChangePending(true);
     if (remembered) {
         V.SetLayersCurrent(V.LayersIndexOf(remembered));
         if (CallLayerNotify)
-            V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
+            V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
     }
     if (!members.empty())
         V.Update();
 }
 
 void TRSViewLayerOps::LayersMove(int32_t CurIndex, int32_t NewIndex) {
-    TRastrumView& V = View();
     LayersArrangeEx(CurIndex, NewIndex, V.UndoByCode(), false, false);
 }
 
 void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
                                             const std::string& Value, bool SaveUndo,
                                             const std::string& UndoMsg) {
-    TRastrumView& V = View();
     if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= V.LayersCount()))
         return;
-    if (LayerIndex == -2 && !V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
-        LayerIndex = V.fLayers.CurrentIndex();
-    auto matches = [&](int32_t i) { return LayerIndex == -3 || V.fLayers.Targets(LayerIndex, i); };
-    if (LayerIndex != -3 && !V.fLayers.AnyTarget(LayerIndex))
+    if (LayerIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+        LayerIndex = fLayers.CurrentIndex();
+    auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
+    if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
         return;
     V.LayersSaveUndo(SaveUndo,
                      UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
                      TRSUndoSource::rsuLayer, kOpLayerProperties);
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
-        TRSLayer& l = *V.fLayers[static_cast<size_t>(i)];
+        TRSLayer& l = *fLayers[static_cast<size_t>(i)];
         if (!matches(i))
             continue;
         if (Props)
@@ -385,22 +388,108 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
         if (LayerIndex >= 0)
             break;
     }
-    V.fPendingLayersChange = true;
+    V.RS_SetLayerChangePending(true);
     V.Update();
 }
 
 void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
                                           const std::string& Value) {
-    TRastrumView& V = View();
-    LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
+    V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
-void TRastrumView::SetLayersCaching(int32_t Value) {
-    if (Value == fLayersCaching)
+void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
+                                            bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
+                                            bool SmoothEdges) {
+    const bool Valid =
+        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < V.LayersCount());
+    if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
         return;
-    fLayersCaching = Value;
-    if (Value != -1)
-        LayersSetPropertiesEx(-3, nullptr, "RSLP_LAYER_CACHE_CLEAR", "True", false, "");
+    // One entry (every layer with its pixels) before the first change, and only when a layer
+    // will change.
+    const auto Changes = [&](TRSLayer& L) {
+        if (NewKind == TRSLayerKind::rslkPolyline)
+            return L.ConvertsToPolyline();
+        return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
+    };
+    bool Any = false;
+    for (int32_t i = 0; i < V.LayersCount() && !Any; ++i) {
+        TRSLayer& L = *fLayers[static_cast<size_t>(i)];
+        Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
+    }
+    if (Any)
+        V.LayersSaveUndo(DoSaveUndo,
+                         GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
+                                        ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
+                                        : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
+                         TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
+    const int32_t Current = fLayers.CurrentIndex();
+    fLayers.SetCurrentIndex(-1);
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
+        const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
+        if (!Match)
+            continue;
+        std::unique_ptr<TRSLayer> New;
+        if (NewKind == TRSLayerKind::rslkPolyline) {
+            if (L->ConvertsToPolyline())
+                New = std::make_unique<TRSPolylineLayer>(&V, L);
+        } else if (!L->IsImage()) {
+            auto Img = std::make_unique<TRSImageLayer>(&V, L, QualityFactor, CropAlpha);
+            if (!SmoothEdges)
+                Img->RS_ApplySmoothing = clNone;
+            New = std::move(Img);
+        } else if (ConvertImages && L->Opacity() < 1 && L->Bitmap()) {
+            L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
+            L->SetOpacity(1);
+        }
+        if (New) {
+            // The converted layer is the same layer to the undo entries.
+            New->SetGuid(L->Guid());
+            fLayers[static_cast<size_t>(i)] = std::move(New);
+        }
+    }
+    V.RS_SetLayerChangePending(true);
+    V.SetLayersCurrentEx(Current, false, true, false);
+}
+
+int32_t TRSViewLayerOps::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    for (size_t i = 0; i < fLayers.size(); ++i) {
+        const std::string& n = fLayers[i]->Name();
+        if (MatchCase ? n == Name : lower(n) == lower(Name))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+TRSRectangle TRSViewLayerOps::LayersRect(bool SelOnly, bool ExcludeLayer0) {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    bool any = false;
+    TRSLayer* l0 = fLayers[0].get();
+    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
+    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < V.LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (SelOnly && !l->Selected())
+            continue;
+        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
+        if (i > 0 && (V.LayersCropped() || l->Cropped()))
+            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
+                      std::min(b.Bottom, box0.Bottom)};
+        left = std::min(left, b.Left);
+        top = std::min(top, b.Top);
+        right = std::max(right, b.Right);
+        bottom = std::max(bottom, b.Bottom);
+        any = true;
+    }
+    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
+    r.width = right > 0 ? right - r.x : 0;
+    r.height = bottom > 0 ? bottom - r.y : 0;
+    return r;
 }
 
 } // namespace rs

@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerops.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -27,11 +28,10 @@ bool LayerSelBoxesOverlap(const TRect& A, const TRect& B) {
 } // namespace
 
 void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
-    TRastrumView& V = View();
     if (Idx == -9997 || Idx == -9998) {
         const int32_t n = V.LayersCount();
         const int32_t step = Idx == -9997 ? -1 : 1;
-        int32_t i = V.fLayers.CurrentIndex();
+        int32_t i = fLayers.CurrentIndex();
         Idx = -1;
         for (int32_t k = 0; k < n; ++k) {
             i += step;
@@ -39,7 +39,7 @@ void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
                 i = n - 1;
             else if (i >= n)
                 i = 0;
-            const TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+            const TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (l->Visible() && l->Selectable()) {
                 Idx = i;
                 break;
@@ -51,7 +51,7 @@ void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     TRSLayer* l = V.GetLayer(Idx);
     if (V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
         AddToSel = true;
-    if (LayerSelMultiSelect(V.fLayerOptions) && l->RS_SelectedEx() && AddToSel) {
+    if (LayerSelMultiSelect(V.LayerOptions()) && l->RS_SelectedEx() && AddToSel) {
         l->SetRS_SelectedEx(false);
         V.DoLayerNotify(Idx, TRSLayerEvent::rslDeselected);
         V.LayersSelectByGroupIndex(l->GroupIndex(), false, true);
@@ -61,21 +61,20 @@ void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     } else {
         const bool wasSelected = l->Selected();
         if (V.SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
-            V.DoLayerNotify(V.fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
+            V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
         V.Update();
     }
     V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
 void TRSViewLayerOps::LayersSelectAll(bool bIncludeLocked) {
-    TRastrumView& V = View();
-    if (!LayerSelMultiSelect(V.fLayerOptions))
+    if (!LayerSelMultiSelect(V.LayerOptions()))
         return;
     V.LockUpdate();
     try {
-        V.fLayers[0]->SetRS_SelectedEx(false);
+        fLayers[0]->SetRS_SelectedEx(false);
         for (int32_t i = 1; i < V.LayersCount(); ++i) {
-            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (l->Locked() && !bIncludeLocked)
                 continue;
             l->SetRS_SelectedEx(true);
@@ -90,11 +89,10 @@ void TRSViewLayerOps::LayersSelectAll(bool bIncludeLocked) {
 }
 
 void TRSViewLayerOps::LayersDeselectAll() {
-    TRastrumView& V = View();
     V.LockUpdate();
     try {
         for (int32_t i = 0; i < V.LayersCount(); ++i) {
-            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (!l->RS_SelectedEx())
                 continue;
             l->SetRS_SelectedEx(false);
@@ -109,16 +107,15 @@ void TRSViewLayerOps::LayersDeselectAll() {
 }
 
 void TRSViewLayerOps::LayersSelectRange(const TRect& ScrRect) {
-    TRastrumView& V = View();
     const TRect r{std::min(ScrRect.Left, ScrRect.Right), std::min(ScrRect.Top, ScrRect.Bottom),
                   std::max(ScrRect.Left, ScrRect.Right), std::max(ScrRect.Top, ScrRect.Bottom)};
     // Without multi-selection only the current layer counts as selected: the range then
     // only chooses the current layer.
-    const bool multi = LayerSelMultiSelect(V.fLayerOptions);
+    const bool multi = LayerSelMultiSelect(V.LayerOptions());
     int32_t highest = -1;
     for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
-        const bool should = (l->Selectable() || !fLayersSelectConstrains) && l->Visible() &&
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        const bool should = (l->Selectable() || !V.LayersSelectConstrains()) && l->Visible() &&
                             LayerSelBoxesOverlap(l->ClientAreaBox(), r);
         if (should)
             highest = i;
@@ -136,23 +133,22 @@ void TRSViewLayerOps::LayersSelectRange(const TRect& ScrRect) {
 }
 
 int32_t TRSViewLayerOps::LayersSelCount(bool bCountBackgroundLayer) {
-    TRastrumView& V = View();
-    if (LayerSelMultiSelect(V.fLayerOptions)) {
+    if (LayerSelMultiSelect(V.LayerOptions())) {
         int32_t n = 0;
         for (int32_t i = bCountBackgroundLayer ? 0 : 1; i < V.LayersCount(); ++i)
-            n += V.fLayers[static_cast<size_t>(i)]->RS_SelectedEx() ? 1 : 0;
+            n += fLayers[static_cast<size_t>(i)]->RS_SelectedEx() ? 1 : 0;
         return n;
     }
     if (bCountBackgroundLayer)
-        return V.fLayers.CurrentIndex() >= 0 ? 1 : 0;
-    return V.fLayers.CurrentIndex() > 0 ? 1 : 0;
+        return fLayers.CurrentIndex() >= 0 ? 1 : 0;
+    return fLayers.CurrentIndex() > 0 ? 1 : 0;
 }
 
-void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
+void TRSViewLayerOps::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
     if (GroupIndex == 0)
         return;
     bool matched = false;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
+    for (int32_t i = 0; i < V.LayersCount(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (l->GroupIndex() != GroupIndex)
             continue;
@@ -160,18 +156,17 @@ void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, boo
         l->SetRS_SelectedEx(Select);
         LayersSelectMaskOfLayer(i, Select, UserAction);
         if (UserAction)
-            DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+            V.DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
     }
     if (matched)
-        DoLayerSelectionChange(CurrentLayerOrNull());
+        V.DoLayerSelectionChange(V.CurrentLayerOrNull());
 }
 
 void TRSViewLayerOps::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {
-    TRastrumView& V = View();
-    if (!V.fLayerOptions.Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
+    if (!V.LayerOptions().Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
         iLayerIndex + 1 >= V.LayersCount())
         return;
-    TRSLayer* mask = V.fLayers[static_cast<size_t>(iLayerIndex + 1)].get();
+    TRSLayer* mask = fLayers[static_cast<size_t>(iLayerIndex + 1)].get();
     if (!mask->IsMask() || mask->RS_SelectedEx() == bSelect)
         return;
     mask->SetRS_SelectedEx(bSelect);
@@ -182,10 +177,9 @@ void TRSViewLayerOps::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect,
 
 int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly,
                                      bool SelectTransparent) {
-    TRastrumView& V = View();
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
-        TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
-        if (!l->Visible() || (!l->Selectable() && SelectablesOnly && fLayersSelectConstrains))
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (!l->Visible() || (!l->Selectable() && SelectablesOnly && V.LayersSelectConstrains()))
             continue;
         l->CalcClientAreaBox(true);
         if (l->PointOverLayer(ScrX, ScrY, SelectTransparent, 2))
@@ -194,30 +188,27 @@ int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool Selectable
     return -1;
 }
 
-bool TRSViewLayerEditing::PureViewingMode() const {
-    const TRastrumView& V = View();
+bool TRSViewLayerOps::PureViewingMode() const {
     TRSMouseInteract viewing{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll};
     return V.MouseInteractLayers().Empty() && (V.MouseInteractGeneral() - viewing).Empty();
 }
 
 std::string TRSViewLayerOps::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {
-    TRastrumView& V = View();
-    if (!V.PureViewingMode())
+    if (!PureViewingMode())
         return {};
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
                                   V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
-    return i >= 0 ? V.fLayers[static_cast<size_t>(i)]->Hint() : std::string();
+    return i >= 0 ? fLayers[static_cast<size_t>(i)]->Hint() : std::string();
 }
 
 int32_t TRSViewLayerOps::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable) {
-    TRastrumView& V = View();
-    if (OnlyIfClickable && (!V.PureViewingMode() || !V.OnClickLink))
+    if (OnlyIfClickable && (!PureViewingMode() || !V.OnClickLink))
         return -2;
     const int32_t i = FindLayerAt(ScrX, ScrY, false,
                                   V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     if (i < 0)
         return -1;
-    return V.fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;
+    return fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -282,8 +273,7 @@ int32_t LayerAlignClamp(int64_t v) {
 } // namespace
 
 void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
-    TRastrumView& V = View();
-    TRSLayer* l0 = V.fLayers[0].get();
+    TRSLayer* l0 = fLayers[0].get();
     if (l0->Width() < 2 && l0->Height() < 2 && LayerAlignIsToBackground(Alignment))
         Alignment = static_cast<TRSAlignLayers>(static_cast<int32_t>(Alignment) +
                                                 static_cast<int32_t>(ilaAlignLeftEdges));
@@ -292,13 +282,13 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     int32_t count = 0;
     if (Index == -3 || Index == -2) {
         for (int32_t i = 1; i < V.LayersCount(); ++i) {
-            TRSLayer* l = V.fLayers[static_cast<size_t>(i)].get();
+            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (Index == -3 || l->Selected())
                 targets.push_back(l);
         }
         count = Index == -3 ? V.LayersCount() - 1 : LayersSelCount(true);
     } else if (Index >= 1 && Index < V.LayersCount()) {
-        targets.push_back(V.fLayers[static_cast<size_t>(Index)].get());
+        targets.push_back(fLayers[static_cast<size_t>(Index)].get());
         count = 1;
     }
     const bool amongTargets = !LayerAlignIsToBackground(Alignment) && !LayerAlignIsMatch(Alignment);
@@ -407,32 +397,30 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
 }
 
 void TRSViewLayerOps::LayersGroup(bool bSelectedOnly) {
-    TRastrumView& V = View();
     int32_t g = 1000, largest = 0;
-    for (const auto& l : V.fLayers)
+    for (const auto& l : fLayers)
         largest = std::max(largest, l->GroupIndex());
     if (largest >= 1000)
         g = largest == INT32_MAX ? largest : largest + 1;
     const auto inGroup = [&](TRSLayer* l) { return !bSelectedOnly || l->Selected(); };
-    if (!std::any_of(V.fLayers.begin(), V.fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
+    if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
     V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers),
                      TRSUndoSource::rsuLayer, kLayerSelGroupOp);
-    for (const auto& l : V.fLayers)
+    for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(g);
 }
 
 void TRSViewLayerOps::LayersUngroup(bool bSelectedOnly) {
-    TRastrumView& V = View();
     const auto inGroup = [&](TRSLayer* l) {
         return (!bSelectedOnly || l->Selected()) && l->GroupIndex() != 0;
     };
-    if (!std::any_of(V.fLayers.begin(), V.fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
+    if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
     V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers),
                      TRSUndoSource::rsuLayer, kLayerSelGroupOp);
-    for (const auto& l : V.fLayers)
+    for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(0);
 }

@@ -8,6 +8,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsmsgwords.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_merge.h"
@@ -102,7 +103,6 @@ void ComposeOnBackground(TRSBitmap& Bmp, TColor Background) {
 } // namespace
 
 std::unique_ptr<TRSImageLayer> TRSViewLayerOps::CombinedMask(int32_t Lower, int32_t Upper) {
-    TRastrumView& V = View();
     TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? V.GetLayer(Lower + 1) : nullptr;
     TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? V.GetLayer(Upper + 1) : nullptr;
     // Only an image mask can hold the joined pixels (other kinds draw their own).
@@ -118,13 +118,12 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::CombinedMask(int32_t Lower, int3
 }
 
 void TRSViewLayerOps::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
-    TRastrumView& V = View();
     if (!Combined)
         return;
     const int32_t at = V.LayersIndexOf(OwnerLayer) + 1;
     if (!LayerIsMaskAt(at))
         return;
-    TRSLayer& mask = *V.fLayers[static_cast<size_t>(at)];
+    TRSLayer& mask = *fLayers[static_cast<size_t>(at)];
     mask.Bitmap()->Assign(Combined->Bitmap());
     mask.SetPosX(Combined->PosX());
     mask.SetPosY(Combined->PosY());
@@ -136,7 +135,6 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
                                                                 int32_t Target,
                                                                 std::unique_ptr<TRSImageLayer>* CombineMasks,
                                                                 TRSBitmap* Into) {
-    TRastrumView& V = View();
     TRSLayer* first = V.GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
     for (size_t n = 1; n < Items.size(); ++n) {
@@ -166,7 +164,7 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
         const bool owned = acc ? acc->RS_FreeBitmapOnDestroy() : !Into;
         int32_t x = 0, y = 0;
         MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, V.Background(), Target > 0,
-                            fLayersCropped, &x, &y);
+                            V.LayersCropped(), &x, &y);
         auto next = std::make_unique<TRSImageLayer>(&V, bmp, true);
         next->RS_SetFreeBitmapOnDestroy(owned);
         (void)fresh.release();
@@ -178,14 +176,13 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
         next->SetVisibleBox(first->VisibleBox());
         next->SetSelectable(first->Selectable());
         if (Target == 0)
-            next->SetCropped(fLayersCropped || upper->Cropped());
+            next->SetCropped(V.LayersCropped() || upper->Cropped());
         acc = std::move(next);
     }
     return acc;
 }
 
 void TRSViewLayerOps::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination) {
-    TRastrumView& V = View();
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
     TRSLayer* L = V.GetLayer(lo);
     TRSLayer* H = V.GetLayer(hi);
@@ -207,7 +204,6 @@ void TRSViewLayerOps::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* D
 }
 
 void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
-    TRastrumView& V = View();
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
     V.GetLayer(lo);
     V.GetLayer(hi); // both indexes checked before anything is recorded
@@ -216,9 +212,9 @@ void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpp
     V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                      TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     TNavigatorUnlink unlink(V);
-    TRSLayer* L = V.fLayers[static_cast<size_t>(lo)].get();
-    TRSLayer* H = V.fLayers[static_cast<size_t>(hi)].get();
-    if (fLayersCropped)
+    TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
+    TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
+    if (V.LayersCropped())
         H->SetCropped(true);
     auto bmp = std::make_unique<TRSBitmap>();
     // When both layers have masks the upper one's joins the lower one's, and the upper layer
@@ -230,7 +226,7 @@ void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpp
         LayersMergeTo(lo, hi, bmp.get());
     auto merged = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
     if (lo == 0) {
-        const bool cropped = fLayersCropped || H->Cropped();
+        const bool cropped = V.LayersCropped() || H->Cropped();
         merged->SetCropped(cropped);
         merged->SetPosX(!cropped ? std::min(L->PosX(), H->PosX()) : L->PosX());
         merged->SetPosY(!cropped ? std::min(L->PosY(), H->PosY()) : L->PosY());
@@ -242,23 +238,22 @@ void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpp
     merged->SetVisibleBox(L->VisibleBox());
     merged->SetSelectable(L->Selectable());
     // The list changes only now, with the new layer complete.
-    V.fLayers.SetCurrentIndex(-1);
-    V.fRSBitmap = V.fLayers[0]->Bitmap();
+    fLayers.SetCurrentIndex(-1);
+    fHost.SetImageBitmap(fLayers[0]->Bitmap());
     if (RemoveUpperLayer) {
         if (!H->IsMask() && LayerIsMaskAt(hi + 1))
-            V.fLayers.Remove(hi + 1);
-        V.fLayers.Remove(hi);
+            fLayers.Remove(hi + 1);
+        fLayers.Remove(hi);
     }
-    V.fLayers[static_cast<size_t>(lo)] = std::move(merged);
-    InstallCombinedMask(V.fLayers[static_cast<size_t>(lo)].get(), joined.get());
-    V.fRSBitmap = V.fLayers[0]->Bitmap();
-    V.fPendingLayersChange = true;
+    fLayers[static_cast<size_t>(lo)] = std::move(merged);
+    InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
+    fHost.SetImageBitmap(fLayers[0]->Bitmap());
+    V.RS_SetLayerChangePending(true);
     V.SetLayersCurrent(lo);
     V.ImageChange(2);
 }
 
 void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
-    TRastrumView& V = View();
     if (LayerList.size() == 1)
         return;
     if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < V.LayersCount() && LayerList[0] >= 0 &&
@@ -273,7 +268,7 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     std::vector<int32_t> items;
     if (LayerList.empty()) {
         for (int32_t i = 0; i < V.LayersCount(); ++i)
-            if (!V.fLayers[static_cast<size_t>(i)]->IsMask())
+            if (!fLayers[static_cast<size_t>(i)]->IsMask())
                 items.push_back(i);
     } else {
         for (int32_t i : LayerList)
@@ -288,8 +283,8 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     const TRSTask oldTask = V.ProgressTask();
     V.SetProgressTask(kLayersTask);
     TNavigatorUnlink unlink(V);
-    TLayerListGuard guard(V, V.fLayers);
-    guard.fTarget = V.fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
+    TLayerListGuard guard(V, fLayers);
+    guard.fTarget = fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
     std::unique_ptr<TRSImageLayer> merged, joined;
     try {
         if (LayerList.empty() && V.OnProgress)
@@ -302,24 +297,24 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     // Replace the items (and their masks) by the merged layer at the target's place.
     std::vector<TRSLayer*> gone;
     for (size_t n = 0; n < items.size(); ++n) {
-        gone.push_back(V.fLayers[static_cast<size_t>(items[n])].get());
+        gone.push_back(fLayers[static_cast<size_t>(items[n])].get());
         if (n > 0 && LayerIsMaskAt(items[n] + 1))
-            gone.push_back(V.fLayers[static_cast<size_t>(items[n] + 1)].get());
+            gone.push_back(fLayers[static_cast<size_t>(items[n] + 1)].get());
     }
-    TRSLayer* targetLayer = V.fLayers[static_cast<size_t>(items[0])].get();
-    V.fLayers.SetCurrentIndex(-1);
-    V.fRSBitmapValid = false;
-    V.fRSBitmap = nullptr;
+    TRSLayer* targetLayer = fLayers[static_cast<size_t>(items[0])].get();
+    fLayers.SetCurrentIndex(-1);
+    fHost.SetImageValid(false);
+    fHost.SetImageBitmap(nullptr);
     TRSLayer* const targetLayerNew = merged.get();
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
-        if (V.fLayers[static_cast<size_t>(i)].get() == targetLayer)
-            V.fLayers[static_cast<size_t>(i)] = std::move(merged);
-        else if (std::find(gone.begin(), gone.end(), V.fLayers[static_cast<size_t>(i)].get()) != gone.end())
-            V.fLayers.Remove(i);
+        if (fLayers[static_cast<size_t>(i)].get() == targetLayer)
+            fLayers[static_cast<size_t>(i)] = std::move(merged);
+        else if (std::find(gone.begin(), gone.end(), fLayers[static_cast<size_t>(i)].get()) != gone.end())
+            fLayers.Remove(i);
     }
     InstallCombinedMask(targetLayerNew, joined.get());
-    V.fRSBitmap = V.fLayers[0]->Bitmap();
-    V.fPendingLayersChange = true;
+    fHost.SetImageBitmap(fLayers[0]->Bitmap());
+    V.RS_SetLayerChangePending(true);
     guard.fTarget = std::min(target, V.LayersCount() - 1);
     if (LayerList.empty() && V.OnFinishWork)
         V.OnFinishWork(&V);
@@ -329,24 +324,22 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
 }
 
 void TRSViewLayerOps::LayersMerge(bool IncludeBackground) {
-    TRastrumView& V = View();
     std::vector<int32_t> sel;
     for (int32_t i = 0; i < V.LayersCount(); ++i)
-        if (V.fLayers[static_cast<size_t>(i)]->Selected())
+        if (fLayers[static_cast<size_t>(i)]->Selected())
             sel.push_back(i);
     if (sel.empty())
         return;
     // The background joins the merge as if it were selected, without being flagged selected
     // before the merge records its undo entry: undoing gives back the selection from before (the
     // merged layer that replaces the background ends current and selected all the same).
-    if (IncludeBackground && V.fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
-        !V.fLayers[0]->Selected())
+    if (IncludeBackground && V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect) &&
+        !fLayers[0]->Selected())
         sel.insert(sel.begin(), 0);
     LayersMerge(sel);
 }
 
 void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
-    TRastrumView& V = View();
     if (V.LayersCount() < 2)
         return;
     if (AlphaCompositing) {
@@ -360,29 +353,28 @@ void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
     LayersClear(false);
-    TRSLayer& l0 = *V.fLayers[0];
+    TRSLayer& l0 = *fLayers[0];
     l0.Bitmap()->AssignEx(&flat, false);
     static_cast<TRSImageLayer&>(l0).RestoreSize();
     l0.SetPosX(x);
     l0.SetPosY(y);
-    V.fRSBitmap = l0.Bitmap();
-    V.fPendingLayersChange = true;
+    fHost.SetImageBitmap(l0.Bitmap());
+    V.RS_SetLayerChangePending(true);
     V.Update();
     V.ImageChange(2);
 }
 
 void TRSViewLayerOps::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque) {
-    TRastrumView& V = View();
     std::vector<int32_t> items;
     for (int32_t i = 0; i < V.LayersCount(); ++i)
-        if (!V.fLayers[static_cast<size_t>(i)]->IsMask())
+        if (!fLayers[static_cast<size_t>(i)]->IsMask())
             items.push_back(i);
     // The merge makes its pixels in Dest itself (no copy of the result at the end) unless
     // Dest is the bitmap of a layer it still has to read, or class-library storage. Dest
     // starts as a new bitmap would, as after a copy of the merged one.
     bool into = items.size() >= 2 && Dest.Location() != TRSLocation::rsTBitmap;
     for (int32_t i = 0; into && i < V.LayersCount(); ++i)
-        into = V.fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
+        into = fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
     if (into) {
         TRSBitmap blank;
         Dest.Assign(&blank);
@@ -390,7 +382,7 @@ void TRSViewLayerOps::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, boo
     std::unique_ptr<TRSImageLayer> merged;
     if (items.size() >= 2)
         merged = MergeLayerItems(items, 0, nullptr, into ? &Dest : nullptr);
-    TRSLayer& top = merged ? *merged : *V.fLayers[0];
+    TRSLayer& top = merged ? *merged : *fLayers[0];
     X = top.PosX();
     Y = top.PosY();
     if (top.Bitmap() != &Dest)
@@ -428,7 +420,6 @@ bool TRSViewLayerOps::LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput
 }
 
 bool TRSViewLayerOps::SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save) {
-    TRastrumView& V = View();
     const TRSTask oldTask = V.ProgressTask();
     V.SetProgressTask(kLayersTask);
     struct TTaskBack {

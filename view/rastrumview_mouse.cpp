@@ -161,10 +161,10 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
         V.FindLayerPointAt(X, Y, Layer, found, point, false, before, false);
         return point >= 0;
     }
-    void LayerPressStarts() override { V.fStackEditor->ClearMoved(); }
-    bool LayerRubberBand() override { return V.fStackEditor->RubberBand(); }
-    void EndLayerRubberBand() override { V.fStackEditor->EndRubberBand(); }
-    bool InRotationZone(int32_t X, int32_t Y) override { return V.fStackEditor->InRotationZone(X, Y); }
+    void LayerPressStarts() override { V.fParts->StackEditor->ClearMoved(); }
+    bool LayerRubberBand() override { return V.fParts->StackEditor->RubberBand(); }
+    void EndLayerRubberBand() override { V.fParts->StackEditor->EndRubberBand(); }
+    bool InRotationZone(int32_t X, int32_t Y) override { return V.fParts->StackEditor->InRotationZone(X, Y); }
     void PickLayer(int32_t Index) override { V.LayersSelectEx(Index, false); }
     void LayersSelectRange(const TRect& Rect) override { V.LayersSelectRange(Rect); }
     void LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {

@@ -82,13 +82,6 @@ void TRastrumView::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const 
     (void)LayerIndex, (void)Dest, (void)UpdRect;
 }
 
-void TRastrumView::SetLayersRotationUseFilterOnPreview(bool V) {
-    if (V == fLayersRotationUseFilterOnPreview)
-        return;
-    fLayersRotationUseFilterOnPreview = V;
-    Update();
-}
-
 void TRastrumView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
                                               bool ConvertImages) {
     LayersConvertLayersEx(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,

@@ -82,7 +82,7 @@ void TRastrumView::SetHighlightedPixelColor(TColor Value) {
 }
 
 void TRastrumView::SetLayersSnapDist(int32_t Value) {
-    fStackEditor->SnapDistance = Value;
+    fParts->StackEditor->SnapDistance = Value;
     InvalidateClient();
 }
 
@@ -316,9 +316,10 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         i = 0;
         for (const int32_t y : fRulerParams->GuideLines(TRulerDir::rdVertical))
             pen.Line(++i, l, y, r, y);
-    } else if (kind == TRSGridKind::rsdgSnapPoints && fStackEditor->SnapDistance >= 5 && LayersCount() > 0) {
+    } else if (kind == TRSGridKind::rsdgSnapPoints && fParts->StackEditor->SnapDistance >= 5 &&
+               LayersCount() > 0) {
         TGridPen pen(Canvas);
-        const int32_t d = fStackEditor->SnapDistance;
+        const int32_t d = fParts->StackEditor->SnapDistance;
         const int32_t b = fLayers[0]->BorderWidth();
         for (int32_t a = (b + OffsetX()) / d + 1; a <= (OffsetX() + ExtentX()) / d; ++a)
             for (int32_t i = (b + OffsetY()) / d + 1; i <= (OffsetY() + ExtentY()) / d; ++i)

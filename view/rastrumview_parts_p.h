@@ -12,7 +12,10 @@
 #include "rslayertexteditor.h"
 #include "rsplaybackclock.h"
 #include "rssmoothmotion.h"
+#include "rsstackeditor.h"
 #include "rstransitionplayer.h"
+#include "rsviewlayerediting.h"
+#include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"
 #include "rsviewselection.h"
@@ -54,6 +57,9 @@ struct TRastrumView::TParts {
     // Work other threads hand the view (rastrumview_handoff.cpp).
     std::unique_ptr<IRSHandedWorkHost> HandedHost;
     std::unique_ptr<TRSHandedWork> HandedWork;
+    // The stack editor: drags, grips, snapping and hints (rastrumview_stackhost.cpp).
+    std::unique_ptr<IRSStackEditorHost> StackHost;
+    std::unique_ptr<TRSStackEditor> StackEditor;
     // Smooth scrolling and zooming (rastrumview_smooth.cpp).
     std::unique_ptr<IRSSmoothHost> SmoothHost;
     std::unique_ptr<TRSSmoothMotion> Smooth;
@@ -66,6 +72,12 @@ struct TRastrumView::TParts {
     // Touch gestures (rastrumview_gestures.cpp).
     std::unique_ptr<TTouchHost> TouchHost;
     std::unique_ptr<TRSGestureHandler> Touch;
+    // The layer operations (rastrumview_layerops.cpp) and the layer editing
+    // (rastrumview_layeredit.cpp).
+    std::unique_ptr<IRSViewLayerOpsHost> LayerOpsHost;
+    std::unique_ptr<TRSViewLayerOps> LayerOps;
+    std::unique_ptr<IRSViewLayerEditingHost> LayerEditHost;
+    std::unique_ptr<TRSViewLayerEditing> LayerEdit;
 };
 
 } // namespace rs

@@ -61,22 +61,6 @@ struct TRSViewOverlayRecord {
     TRSRulerEvents fRulerEvents;
 };
 
-// (The view's TRSViewLayerOps holds this record.) Editing the layer stack beyond what the stack editor keeps
-// (the drag, its hint, the grips and snapping): the box, fast drawing, placing new layers, merging and
-// caching.
-struct TRSViewLayerEditRecord {
-    TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
-    TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
-    bool fLayersDrawBox = false;
-    int32_t fNextLayerPosition = 0;
-    TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
-    bool fLayersSelectConstrains = true;
-    bool fLayersCropped = false;
-    int32_t fLayersCaching = 0;
-    bool fLayersRotationUseFilterOnPreview = false;
-    TRSRotateMode fLayersTextRotateMode = TRSRotateMode::rsrmTextOnly;
-};
-
 // Updating and painting: the update and paint locks, what the next update must do, the
 // back buffer's state and the paint settings of the layers.
 struct TRSViewPaintRecord {

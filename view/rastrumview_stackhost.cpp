@@ -3,6 +3,8 @@
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
 #include "rsstackeditor.h"
+#include "rsviewlayerediting.h"
+#include "rsviewlayerops.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -104,7 +106,7 @@ int32_t TRSViewStackHost::EditCopyAbove(int32_t Index) {
     const int32_t idx =
         V.LayersInsertEx(Index + 1, src->Kind(), -1, -1, 0, 0, bmp, true, V.UndoByUser(), true, true);
     V.fLayers.Item(idx)->Assign(src);
-    V.FinishInsert(idx);
+    V.fParts->LayerOps->FinishInsert(idx);
     return idx;
 }
 
@@ -132,7 +134,7 @@ void TRSViewStackHost::EditMovingCursor() {
 }
 
 void TRSViewStackHost::EditSettle() {
-    if (V.fLayersFastDrawing == TRSFastDrawing::rsfDelayed)
+    if (V.fParts->LayerEdit->FastDrawing == TRSFastDrawing::rsfDelayed)
         V.fViewStable = V.DelayZoomTime();
 }
 
@@ -149,7 +151,7 @@ void TRSViewStackHost::EditStepDone(int32_t MaskCacheItem) {
 
 void TRSViewStackHost::EditDragDone(TRSStackDrag Drag) {
     // A moved layer's rectangle waits for the settled repaint with delayed fast drawing.
-    if (Drag != TRSStackDrag::Move || V.fLayersFastDrawing != TRSFastDrawing::rsfDelayed)
+    if (Drag != TRSStackDrag::Move || V.fParts->LayerEdit->FastDrawing != TRSFastDrawing::rsfDelayed)
         V.RefreshLayersRect();
     V.Update();
 }

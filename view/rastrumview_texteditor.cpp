@@ -15,6 +15,7 @@
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsviewhooks.h"
+#include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
@@ -109,7 +110,7 @@ bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForIm
         fHeldLayerSnapshot = &before;
         fHeldSnapshotSource = TRSUndoSource::rsuObjectsAndLayers;
         try {
-            SaveInsertUndo(LayerKind, true);
+            fParts->LayerOps->SaveInsertUndo(LayerKind, true);
         } catch (...) {
             fHeldLayerSnapshot = nullptr;
             throw;

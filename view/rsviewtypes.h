@@ -58,6 +58,10 @@ enum class TRSScrollCommand : uint8_t {
     rsscPageUp,
 };
 
+// When a polyline layer made point by point closes: never, when it ends near its first
+// point, always.
+enum class TRSPolylineClosingMode : uint8_t { rscmNever, rscmOnNearFinish, rscmAlways };
+
 // The display options the view acts on so far.
 // How the view draws what lies outside the background image (layer 0).
 enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
