@@ -236,11 +236,11 @@ void TRSViewLayerEditing::SetRotationUseFilterOnPreview(bool Value) {
 
 void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
     using enum TRSMouseInteractLayerItems;
-    const bool move = V.fParts->Mouse->Layers().Contains(mlMoveLayers),
-               resize = V.fParts->Mouse->Layers().Contains(mlResizeLayers),
-               rotate = V.fParts->Mouse->Layers().Contains(mlRotateLayers);
+    const bool move = V.MouseInteractLayers().Contains(mlMoveLayers),
+               resize = V.MouseInteractLayers().Contains(mlResizeLayers),
+               rotate = V.MouseInteractLayers().Contains(mlRotateLayers);
     TRSLayer* cur = V.CurrentLayerOrNull();
-    const bool editingPoints = V.fParts->Mouse->Layers().Contains(mlEditLayerPoints) && cur &&
+    const bool editingPoints = V.MouseInteractLayers().Contains(mlEditLayerPoints) && cur &&
                                cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing);
     TCanvas& canvas = *ABitmap.Canvas();
     for (int32_t i = 0; i < V.LayersCount(); ++i) {

@@ -12,9 +12,11 @@ class TRastrumView::TLayerEditHost final : public IRSViewLayerEditingHost {
   public:
     explicit TLayerEditHost(TRastrumView& View) : V(View) {}
     TRSItemStack<TRSLayer>& Stack() override { return V.fLayers; }
-    bool SelectionModeSet() override { return V.SelectionModeSet(); }
-    bool MouseAdding(const TShiftState& Shift) override { return V.MouseAdding(Shift); }
-    bool MouseSubtracting(const TShiftState& Shift) override { return V.MouseSubtracting(Shift); }
+    bool SelectionModeSet() override { return V.fParts->Mouse->SelectionModeSet(); }
+    bool MouseAdding(const TShiftState& Shift) override { return V.fParts->Mouse->MouseAdding(Shift); }
+    bool MouseSubtracting(const TShiftState& Shift) override {
+        return V.fParts->Mouse->MouseSubtracting(Shift);
+    }
 
   private:
     TRastrumView& V;
