@@ -9,6 +9,7 @@
 // pass).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -43,7 +44,17 @@ inline void ExpectFileMatchesGolden(const std::string& Picture, const std::strin
     std::string out;
     ASSERT_EQ(RunToolCapture({python, "-c", script, Picture, golden, std::to_string(MaxChannelDiff)}, out), 0)
         << Golden << ": " << out;
-    EXPECT_LE(std::atof(out.c_str()), MaxBadFraction) << Golden << ": fraction of differing pixels " << out;
+    const bool matches = std::atof(out.c_str()) <= MaxBadFraction;
+    EXPECT_TRUE(matches) << Golden << ": fraction of differing pixels " << out;
+    // A picture that differs is kept for a look where RS_GOLDEN_FAILED_DIR names a folder.
+    if (const char* keep = std::getenv("RS_GOLDEN_FAILED_DIR"); !matches && keep && *keep) {
+        std::string name = Golden;
+        std::replace(name.begin(), name.end(), '/', '_');
+        RunTool({python, "-c",
+                 "import sys; from PIL import Image; "
+                 "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
+                 Picture, std::string(keep) + "/" + name});
+    }
 }
 
 // Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
