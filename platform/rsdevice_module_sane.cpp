@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rsdevice_module_sane_p.h"
@@ -23,7 +24,7 @@ struct RsDevScanner {
     SANE_Handle Handle = nullptr;
     // The threads of the process before the frame's start, and whether the frame's data has
     // ended (see WaitForReaderEnd).
-    int ThreadsBeforeStart = 0;
+    std::vector<int> ThreadsBeforeStart;
     bool FrameEnded = false;
     // A frame was started and its data has not ended yet (see DrainFrame).
     bool FrameRunning = false;
@@ -56,14 +57,49 @@ template <typename F> int32_t Guard(F Body) {
     }
 }
 
-// The threads of this process now.
-int ThreadCount() {
+// The threads of this process now, by id, in ascending order.
+std::vector<int> Threads() {
     std::error_code ec;
-    int n = 0;
+    std::vector<int> ids;
     for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
          it.increment(ec))
-        ++n;
-    return n;
+        ids.push_back(std::atoi(it->path().filename().c_str()));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// How thread Id of this process stands: gone (-1), making its way (1: running or waiting for
+// a core, or its processor time has grown since Cpu, which is updated) or asleep (0).
+int ThreadProgress(int Id, long long& Cpu) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", Id);
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char buf[512];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // After the name in parentheses (which may hold anything): the state, then ten fields, then
+    // the user and system times.
+    const char* p = std::strrchr(buf, ')');
+    if (!p || p[1] != ' ' || !p[2])
+        return -1;
+    const char state = p[2];
+    long long fields[12] = {};
+    int got = 0;
+    for (const char* q = p + 3; got < 12;) {
+        char* e = nullptr;
+        fields[got] = std::strtoll(q, &e, 10);
+        if (e == q)
+            break;
+        ++got;
+        q = e;
+    }
+    const long long cpu = got == 12 ? fields[10] + fields[11] : Cpu;
+    const bool grew = cpu != Cpu;
+    Cpu = cpu;
+    return state == 'R' || grew ? 1 : 0;
 }
 
 // Backends that read a frame on a thread of their own end it, at the next start or at the
@@ -73,37 +109,66 @@ int ThreadCount() {
 // which the next thread start of the process waits for ever; one cancelled inside the memory
 // allocator leaves that allocator's lock taken, and the next allocation of that size waits
 // for ever. So once a frame's data has ended, the next start or cancel first waits until the
-// threads the frame's start added have ended by themselves: at most 3 seconds, since on a
-// busy machine the reader may not run again for a good part of a second (half a second was
-// too little with the cores oversubscribed: the scanner tests then hung now and again).
+// threads the frame's start added (by id: others of the process may start and end meanwhile)
+// have ended by themselves. On a busy machine such a thread may wait for a core for seconds,
+// so the wait lasts while any of them runs, waits for a core or uses processor time, and gives
+// up only after 3 seconds in which none did (a backend whose thread outlives its frame, asleep),
+// or after 30 seconds in all. A fixed 3 seconds in all was too little with the cores
+// oversubscribed (half a second before it: the scanner tests then hung now and again).
 constexpr int kReaderEndWaitMs = 3000;
+constexpr int kReaderEndWaitMaxMs = 30000;
 void WaitForReaderEnd(RsDevScanner* S) {
     if (!S->FrameEnded)
         return;
     S->FrameEnded = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderEndWaitMs);
-    while (ThreadCount() > S->ThreadsBeforeStart && std::chrono::steady_clock::now() < deadline)
+    std::vector<std::pair<int, long long>> added;
+    for (const int id : Threads())
+        if (!std::binary_search(S->ThreadsBeforeStart.begin(), S->ThreadsBeforeStart.end(), id))
+            added.emplace_back(id, -1);
+    const auto start = std::chrono::steady_clock::now();
+    auto moved = start;
+    while (!added.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(added, [&](std::pair<int, long long>& t) {
+            const int progress = ThreadProgress(t.first, t.second);
+            if (progress > 0)
+                moved = now;
+            return progress < 0;
+        });
+        if (added.empty() || now - moved > std::chrono::milliseconds(kReaderEndWaitMs) ||
+            now - start > std::chrono::milliseconds(kReaderEndWaitMaxMs))
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // A cancel in the middle of a frame would stop the backend's reader wherever it is (see
-// above). So the rest of the frame is read first, and thrown away, for at most 2 seconds: the
-// frame then ends as any other, and its reader leaves by itself. A slower device is cancelled
-// in the middle all the same when that time is up.
-constexpr int kDrainMs = 2000;
+// above). So the rest of the frame is read first, and thrown away, for as long as data keeps
+// coming: a reader slowed down by a busy machine still ends its frame by itself. When no byte
+// has come for 2 seconds (a stalled device), or after 30 seconds in all (a slow device's long
+// page), the frame is cancelled in the middle all the same.
+constexpr int kDrainStallMs = 2000;
+constexpr int kDrainMaxMs = 30000;
 void DrainFrame(RsDevScanner* S) {
     if (!S->FrameRunning)
         return;
     S->FrameRunning = false;
     std::vector<SANE_Byte> scratch(64 * 1024);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last > std::chrono::milliseconds(kDrainStallMs) ||
+            now - start > std::chrono::milliseconds(kDrainMaxMs))
+            return;
         SANE_Int n = 0;
         const SANE_Status s = sane_read(S->Handle, scratch.data(), static_cast<SANE_Int>(scratch.size()), &n);
         if (s == SANE_STATUS_EOF)
             S->FrameEnded = true;
         if (s != SANE_STATUS_GOOD)
             return;
+        if (n > 0)
+            last = std::chrono::steady_clock::now();
     }
 }
 
@@ -164,7 +229,7 @@ int32_t Open(const char* Name, RsDevScanner** Out) {
         const SANE_Status s = sane_open(Name ? Name : "", &h);
         if (s != SANE_STATUS_GOOD)
             return s;
-        *Out = new RsDevScanner{h};
+        *Out = new RsDevScanner{h, {}};
         return 0;
     });
 }
@@ -315,7 +380,7 @@ int32_t Start(RsDevScanner* S) {
         if (!S || !S->Handle)
             return SANE_STATUS_INVAL;
         SettleFrame(S);
-        S->ThreadsBeforeStart = ThreadCount();
+        S->ThreadsBeforeStart = Threads();
         const SANE_Status s = sane_start(S->Handle);
         S->FrameRunning = s == SANE_STATUS_GOOD;
         return s;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The objects of a configured build whose compile may differ since a git revision.
 
-    changed_objects.py [--root DIR] [--stat] [--whole] BUILD REF
+    changed_objects.py [--root DIR] [--stat] [--whole] [--cap N] BUILD REF
 
 Prints, one a line, the object files (paths relative to BUILD, as its build.ninja names them)
 that compile a source file changed since REF (the work tree against REF, untracked files
@@ -10,6 +10,10 @@ unity batch is one object: it is listed when any of its files is. A changed file
 C++ (a folder's CMakeLists.txt, its resources, a script a folder's build runs) lists every
 object of that folder; a change to the build's shared settings (the top CMakeLists.txt, cmake/)
 lists every object (with --whole, the one word ALL instead: build everything, links included).
+With --cap N, at most N objects: those that compile a changed source file itself first, then
+those a changed header reaches, each group taken from a place that the HEAD commit picks (so
+the landings after one another check different objects of a wide change); --whole is then
+ignored.
 Tests, benchmarks, documents and scripts no folder's build reads list nothing. --stat prints
 the counts to standard error as well.
 
@@ -119,6 +123,7 @@ def main():
     ap.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     ap.add_argument("--stat", action="store_true")
     ap.add_argument("--whole", action="store_true")
+    ap.add_argument("--cap", type=int, default=0)
     ap.add_argument("build")
     ap.add_argument("ref")
     a = ap.parse_args()
@@ -129,6 +134,8 @@ def main():
     # A generated source (the meta-object compiler's) is made from the folder's headers.
     header_folders = {folder_of(n) for n in reached if n.endswith(".h")}
     chosen = []
+    direct = []
+    edited = set(changed)
     every = objects(a.build)
     for obj, files, generated in every:
         rel = [os.path.relpath(f, root) for f in files]
@@ -137,15 +144,27 @@ def main():
         if folders is None or folder in folders or any(r in sources for r in rel) \
                 or (generated and folder in header_folders):
             chosen.append(obj)
-    if a.whole and folders is None:
-        print("ALL")
-    else:
-        for obj in chosen:
-            print(obj)
+            if any(r in edited for r in rel):
+                direct.append(obj)
+    selected = len(chosen)
+    capped = bool(a.cap) and selected > a.cap
+    if capped and len(chosen) > a.cap:
+        head = git(root, "rev-parse", "HEAD")[0]
+        rest = [o for o in chosen if o not in direct]
+        chosen = []
+        for group in (direct, rest):
+            start = int(head[:8], 16) % len(group) if group else 0
+            chosen += (group[start:] + group[:start])[:a.cap - len(chosen)]
+    elif a.whole and folders is None:
+        chosen = ["ALL"]
+    for obj in chosen:
+        print(obj)
     if a.stat:
         print(f"{len(changed)} files changed since {a.ref}: {len(sources)} sources reached, "
               f"{'every folder' if folders is None else str(len(folders)) + ' folders'} whole; "
-              f"{len(chosen)} of {len(every)} objects", file=sys.stderr)
+              f"{selected} of {len(every)} objects ({len(direct)} with a changed file of their own)"
+              + (f", {len(chosen)} of them chosen (the cap)" if capped else ""),
+              file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,7 @@ class Scanner : public ::testing::Test {
             d->SetNumber("hand-scanner", 0);
             d->SetNumber("three-pass", 0);
             d->SetText("read-return-value", "Default");
+            d->SetNumber("read-delay", 0);
             d->SetText("source", "Flatbed");
         }
     }
@@ -139,6 +141,39 @@ TEST_F(Scanner, ProgressRisesToAHundredAndAbortStopsThePage) {
     TRSBitmap d;
     ASSERT_EQ(scanner_.AcquirePage(d, false, nullptr, nullptr), TRSScanEnd::rsseDone);
     EXPECT_EQ(d.Height(), b.Height());
+}
+
+// A reader slowed down (as on a machine with every core taken) still ends the frame by itself
+// when the page is aborted: the rest of the frame is read and thrown away for as long as data
+// keeps coming, and the reader is never cancelled in the middle (a reader cancelled there can die
+// holding a lock of the C library, and the process then hangs at its next thread start or
+// allocation). The test reader pauses 0.2 s after each of the 18 buffers of this frame, so the
+// aborted page can only end once the 17 after the first have come: 3.4 s of pauses at least,
+// where the abort used to cancel the reader after 2 s.
+TEST_F(Scanner, AbortOfASlowFrameWaitsForTheReaderToEndIt) {
+    TRSScanSettings s;
+    s.PixelType = TRSAcquirePixelType::rsap8BitGrayScale;
+    s.XResolution = s.YResolution = 300;
+    s.AcquireFrameEnabled = true;
+    s.AcquireFrame = TRSDRect{0, 0, 80 / 25.4, 100 / 25.4};
+    ASSERT_TRUE(scanner_.Apply(s)) << scanner_.LastErrorStr();
+    TScanner* d = scanner_.Device();
+    // The plain picture: the reader hands it over in buffers of 64 KiB.
+    ASSERT_EQ(d->SetText("test-picture", "Solid black"), TScanStatus::tsGood);
+    ASSERT_EQ(d->SetNumber("read-delay", 1), TScanStatus::tsGood);
+    ASSERT_EQ(d->SetNumber("read-delay-duration", 200000), TScanStatus::tsGood);
+    bool abort = false;
+    TRSBitmap b;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(scanner_.AcquirePage(
+                  b, false, [&](TObject*, int32_t) { abort = true; }, &abort),
+              TRSScanEnd::rsseCancelled);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+    // The next page reads whole.
+    d->SetNumber("read-delay", 0);
+    TRSBitmap c;
+    ASSERT_EQ(scanner_.AcquirePage(c, false, nullptr, nullptr), TRSScanEnd::rsseDone);
+    EXPECT_EQ(c.Height(), 1181);
 }
 
 TEST_F(Scanner, FeederGivesTenPagesThenReportsItEmpty) {
