@@ -36,7 +36,6 @@
 #include "rsmdisplaycaches.h"
 #include "rsmlayout.h"
 #include "rsmselectoptions.h"
-#include "rsmultibitmap.h"
 #include "rsmviewbuttons.h"
 #include "rsmviewtypes.h"
 #include "rsplaybackclock.h"
