@@ -135,8 +135,6 @@ struct RsPdfDoc {
     const rs::TQpdfObjects* Reading = nullptr;
     // Whether qpdf found the document damaged, or could not read it, at the opening.
     bool Damaged = false;
-    // The most pixels an image declares in the document's bytes as they stand (-1: not read).
-    double LargestInBytes = -1;
 };
 
 namespace rs {
@@ -321,9 +319,7 @@ bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
         return true;
     if (!Doc->Damaged && !(Doc->Reading && Doc->Reading->Damaged()))
         return false;
-    if (Doc->LargestInBytes < 0)
-        Doc->LargestInBytes = pdfbounds::LargestImageInBytes(Doc->Data, static_cast<size_t>(Doc->Size));
-    return Doc->LargestInBytes > static_cast<double>(Doc->Bounds.PixelBudget);
+    return Doc->Bounds.BytesOverBudget(Doc->Data, static_cast<size_t>(Doc->Size));
 }
 
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole

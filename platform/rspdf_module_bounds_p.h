@@ -429,6 +429,15 @@ template <class TObjects> class TPageImageBounds {
     // walk did not end: pages are then found through the tree).
     std::vector<TPageRef> Order;
 
+    // Whether any image the document's bytes declare, read as they stand (LargestImageInBytes,
+    // read once), is past the budget: for a document the engine may read otherwise than the
+    // objects the page check walked.
+    bool BytesOverBudget(const uint8_t* Data, size_t Size) {
+        if (fLargestInBytes < 0)
+            fLargestInBytes = LargestImageInBytes(Data, Size);
+        return fLargestInBytes > static_cast<double>(PixelBudget);
+    }
+
     // Whether page Index draws an image past the budget. Make() gives the reading of the
     // objects (a unique_ptr; null, or a throw, when the document cannot be read so): a page
     // whose images cannot be read is drawn as it stands.
@@ -456,6 +465,7 @@ template <class TObjects> class TPageImageBounds {
 
   private:
     bool fTried = false;
+    double fLargestInBytes = -1; // BytesOverBudget's reading, -1 before it
     std::unique_ptr<TObjects> fObjects;
     std::unique_ptr<TDeclaredImages<TObjects>> fImages; // over fObjects
     std::map<int32_t, double> fLargest;

@@ -136,12 +136,10 @@ struct RsPdfDoc {
     std::unique_ptr<PDFDoc> Doc; // none for a document without pages
     // The images the pages declare against the pixel budget, read at the first rendering.
     rs::pdfbounds::TPageImageBounds<rs::TPopplerObjects> Bounds;
-    // The caller's bytes (kept by the caller while the document is open), and the most pixels
-    // an image declares in them, read once where the engine had to rebuild the document's
-    // cross-reference table (-1: not read yet), and whether it had to.
+    // The caller's bytes (kept by the caller while the document is open), and whether the engine
+    // had to rebuild the document's cross-reference table.
     const uint8_t* Data = nullptr;
     size_t Size = 0;
-    double LargestInBytes = -1;
     bool Rebuilt = false;
 };
 
@@ -287,9 +285,7 @@ bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
         return true;
     if (!Doc->Rebuilt)
         return false;
-    if (Doc->LargestInBytes < 0)
-        Doc->LargestInBytes = pdfbounds::LargestImageInBytes(Doc->Data, Doc->Size);
-    return Doc->LargestInBytes > static_cast<double>(Doc->Bounds.PixelBudget);
+    return Doc->Bounds.BytesOverBudget(Doc->Data, Doc->Size);
 }
 
 // Draws page Index: at Resolution when above 0 (the whole page, as the engine's own tools draw
