@@ -1,6 +1,7 @@
 // Metafile import of the I/O component: sizing, the raster and its transparency.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "rastrumio.h"
 #include "rsimagecheck.h"
@@ -17,6 +18,22 @@ namespace {
 
 // Undrawn pixels keep this colour when the transparent area is wanted.
 constexpr TRGBA kMetafileKey{253, 254, 255, 0}; // blue, green, red, alpha
+
+// The undrawn pixels of a row of Width 32-bit pixels (those of the key colour) become Clear,
+// the drawn ones opaque. Pixels are compared as whole words so that the loop runs over
+// several at a time: it visits every pixel of pictures of up to hundreds of megapixels.
+void ClearMetafileKey(uint8_t* Row, int32_t Width, const TRGBA& Clear) {
+    auto word = [](const TRGBA& P) {
+        return uint32_t{P.b} | uint32_t{P.g} << 8 | uint32_t{P.r} << 16 | uint32_t{P.a} << 24;
+    };
+    const uint32_t key = word(kMetafileKey) & 0x00FFFFFFu, clear = word(Clear);
+    for (int32_t x = 0; x < Width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, Row + size_t(x) * 4, 4);
+        v = (v & 0x00FFFFFFu) == key ? clear : v | 0xFF000000u;
+        std::memcpy(Row + size_t(x) * 4, &v, 4);
+    }
+}
 
 void SetMetafileParams(TIOParams& P, const TRSMetafile& Meta, int32_t Width, int32_t Height) {
     const TRSRastrumGlobalSettings& g = *GetGlobalSettings();
@@ -112,16 +129,11 @@ bool TRastrumIO::ImportMetafile(const TRSMetafile& Meta, int32_t Width, int32_t 
         raster.SetLocation(location);
     if (WithAlpha) {
         {
+            const TRGBA clear{back.b, back.g, back.r, 0};
             TRSRowAccess access(raster, true, true);
             for (int32_t y = 0; y < h; ++y) {
-                auto* row = static_cast<TRGBA*>(raster.GetRow(y));
-                for (int32_t x = 0; row && x < w; ++x) {
-                    TRGBA& p = row[x];
-                    if (p.r == kMetafileKey.r && p.g == kMetafileKey.g && p.b == kMetafileKey.b)
-                        p = {back.b, back.g, back.r, 0};
-                    else
-                        p.a = 255;
-                }
+                if (void* row = raster.GetRow(y))
+                    ClearMetafileKey(static_cast<uint8_t*>(row), w, clear);
                 raster.FreeRow(y);
             }
         }
