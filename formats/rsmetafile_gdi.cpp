@@ -3,7 +3,10 @@
 // pixel by pixel with the ternary raster operations, all clipped to a banded region.
 #include "rsmetafile_gdi.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -509,22 +512,85 @@ uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
 
 // --- Device -------------------------------------------------------------------------------
 
+namespace {
+
+// The antialiased fill's pace in the units of work (target pixels a second, release build),
+// and the share of the time bound the drawing may take.
+constexpr double kWorkPerSecond = 250e6;
+constexpr double kDrawSecondsPer100MP = 1.0;
+constexpr double kLeastDrawSeconds = 0.5;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kDeadlineSlack = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kDeadlineSlack = 4;
+#else
+constexpr double kDeadlineSlack = 1;
+#endif
+#else
+constexpr double kDeadlineSlack = 1;
+#endif
+
+double GdiThreadSeconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) // no such clock: the wall clock
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+int64_t GdiWallAfter(double Seconds) {
+    const auto at =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(Seconds));
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+} // namespace
+
 int64_t PlayWorkLimit(int32_t Width, int32_t Height) {
-    return 4 * int64_t{std::max(Width, 0)} * std::max(Height, 0) + (int64_t{1} << 26);
+    const double pixels = double(std::max(Width, 0)) * double(std::max(Height, 0));
+    return static_cast<int64_t>(kWorkPerSecond *
+                                std::max(kLeastDrawSeconds, kDrawSecondsPer100MP * pixels / 1e8));
+}
+
+TPlayDeadline::TPlayDeadline(double Pixels)
+    : fAllowed(Seconds(Pixels)), fStart(GdiThreadSeconds()), fWallAt(GdiWallAfter(fAllowed)) {}
+
+double TPlayDeadline::Seconds(double Pixels) {
+    return kDeadlineSlack * std::max(1.0, 2.0 * Pixels / 1e8);
+}
+
+bool TPlayDeadline::Check() {
+    if (fPassed || std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                           .count() <= fWallAt)
+        return fPassed;
+    const double left = fAllowed - (GdiThreadSeconds() - fStart);
+    if (left <= 0)
+        fPassed = true;
+    else
+        fWallAt = GdiWallAfter(left); // the thread waited for a processor meanwhile
+    return fPassed;
 }
 
 TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)
     : fTarget(Target), fDevice(Device), fUnitsPerMMX(UnitsPerMMX), fUnitsPerMMY(UnitsPerMMY),
-      fWorkLeft(PlayWorkLimit(Target.Width(), Target.Height())) {}
+      fWorkLeft(PlayWorkLimit(Target.Width(), Target.Height())),
+      fDeadline(double(Target.Width()) * double(Target.Height())) {}
 
-bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands) {
+bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands, double Beyond) {
     if (fWorkLeft < 0)
         return false;
+    if (fDeadline.Check()) {
+        fWorkLeft = -1;
+        return false;
+    }
     const TRect b = GdiMeet(Box, Bounds());
     if (b.IsEmpty())
         return true;
     const double whole = double(b.Width()) * double(b.Height());
-    double cost = Area < 0 || !(Area < whole) ? whole : Area;
+    double cost = (Area < 0 || !(Area < whole) ? whole : Area) + (Beyond > 0 ? Beyond : 0);
     if (Bands && !DC.Clip.Whole()) {
         size_t meets = 0;
         for (const TRect& r : DC.Clip.Rects())
@@ -534,6 +600,40 @@ bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Ba
     cost += 64; // the call itself
     fWorkLeft -= cost < 9e18 ? static_cast<int64_t>(cost) : fWorkLeft + 1;
     return fWorkLeft >= 0;
+}
+
+double TGdiDevice::StrokeWork(const std::vector<TGdiFigure>& Figures, double Width, int32_t Top,
+                              int32_t Bottom) {
+    if (!(Width > 1.0) || Bottom <= Top)
+        return 0;
+    double rows = 0, cells = 0, y0Min = Bottom, y1Max = Top;
+    for (const TGdiFigure& f : Figures) {
+        const size_t n = f.Points.size();
+        if (n < 2 || (n == 2 && !f.Closed))
+            continue;
+        for (size_t i = 1; i <= n; ++i) {
+            if (i == n && !f.Closed)
+                break;
+            const TDPoint& a = f.Points[i - 1];
+            const TDPoint& b = f.Points[i % n];
+            // The part of the edge across the rows drawn.
+            const double y0 = std::max(std::min(a.Y, b.Y), double(Top));
+            const double y1 = std::min(std::max(a.Y, b.Y), double(Bottom));
+            const double dy = std::abs(b.Y - a.Y);
+            if (!(y1 >= y0))
+                continue;
+            const double across = y1 - y0, part = dy > 0 ? across / dy : 1;
+            y0Min = std::min(y0Min, y0);
+            y1Max = std::max(y1Max, y1);
+            rows += 2 * across; // both sides of the outline
+            cells += 2 * (std::abs(b.X - a.X) * part + across);
+        }
+    }
+    // At first a band for every 42 rows, at most 39; then a band more for each pool's worth
+    // of cells.
+    const double tall = std::max(1.0, y1Max - y0Min);
+    const double bands = std::min(2.0 * tall, std::clamp(tall / 42, 1.0, 39.0) + cells / 340);
+    return 4 * rows * bands;
 }
 
 bool TGdiDevice::ChargeWork(const TGdiDC& DC, const TDRect& Box) {
@@ -762,7 +862,9 @@ void TGdiDevice::Draw(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, 
             for (size_t i = 1; i < f.Points.size(); ++i)
                 along += std::hypot(f.Points[i].X - f.Points[i - 1].X, f.Points[i].Y - f.Points[i - 1].Y);
     if ((fill && !Charge(DC, box, -1, DC.Brush.Pattern == nullptr)) ||
-        (stroke && !Charge(DC, box, along * (width + 4) + 4 * grow * grow, true)))
+        (stroke &&
+         !Charge(DC, box, along * (width + 4) + 4 * grow * grow, true,
+                 StrokeWork(Figures, width, std::max(box.Top, 0), std::min(box.Bottom, fTarget.Height())))))
         return;
     if (fill && DC.Brush.Pattern != nullptr) {
         FillPattern(DC, Figures, box);

@@ -282,13 +282,32 @@ class TGdiDib {
     int fBitsOf[3] = {0, 0, 0};
 };
 
-// The drawing work one play onto Width x Height pixels may do, in target pixels its drawing
-// calls may touch together: 4 times the picture's pixels and 2^26 more. The antialiased fills
-// cover some 50 to 200 million pixels a second, so a play stays within a few seconds for each
-// 100 million pixels of the picture (and about a second for any picture); a drawing covers
-// its picture once or twice. Files that draw far more than their picture holds (each call
-// over half the frame, thousands of times) end there.
+// The drawing work one play onto Width x Height pixels may do, in units of one target pixel
+// filled by the antialiased back end (some 250 million a second in a release build): a
+// second of filling for each 100 million pixels of the picture and half a second for any
+// picture. With the picture's allocation, background and the import's passes around it, a
+// play stays within two seconds for each 100 million pixels delivered; a drawing covers its
+// picture once or twice. Files that draw far more than their picture holds (each call over
+// half the frame, thousands of times) end there.
 int64_t PlayWorkLimit(int32_t Width, int32_t Height);
+
+// The processor time one play onto Pixels target pixels may take, the backstop for drawing
+// whose cost the work units misjudge: two seconds for each 100 million pixels and a second
+// for any picture, of the playing thread's own time (a machine busy with other work does not
+// cut a picture short), read only once the wall clock has passed the bound. Builds with the
+// address sanitizer run our own code several times slower and get four times as long.
+class TPlayDeadline {
+  public:
+    explicit TPlayDeadline(double Pixels);
+    static double Seconds(double Pixels);
+    // True from the first call past the time on.
+    bool Check();
+
+  private:
+    double fAllowed, fStart;
+    int64_t fWallAt; // steady clock, nanoseconds
+    bool fPassed = false;
+};
 
 // Draws with a device context on an rs32RGB bitmap.
 class TGdiDevice {
@@ -380,19 +399,32 @@ class TGdiDevice {
     int64_t MaskLimit() const;
 
     // The drawing work left to the play, PlayWorkLimit of the target at first. Draw, Text and
-    // Blit charge the target pixels they may touch (a fill its box, a stroke its length by the
-    // pen's width, text its line's box, a blit its box), once for each rectangle of the
-    // clipping region a fill, stroke or text is painted in; once the work is spent they draw
+    // Blit charge their work before they draw (a fill its box, a stroke its length by the
+    // pen's width or, for a pen wider than a pixel, the rows of its outline times the bands
+    // the back end fills it in (StrokeWork), text its line's box, a blit its box), once for
+    // each rectangle of the clipping region a fill, stroke or text is painted in; once the
+    // work is spent, or the play's processor time (TPlayDeadline) has passed, they draw
     // nothing and WorkSpent is true (the play fails). ChargeWork charges a box of the
     // target the same way for a player's own drawing.
     void SetWorkLimit(int64_t Pixels) { fWorkLeft = Pixels; }
     bool WorkSpent() const { return fWorkLeft < 0; }
     bool ChargeWork(const TGdiDC& DC, const TDRect& Box);
+    // The work of stroking Figures (target pixels) with a pen Width pixels wide over the rows
+    // Top to Bottom, beyond the pixels along it: the back end fills the outline of a pen wider
+    // than a pixel in bands of rows, walking the whole outline again for every band it tries,
+    // and halves a band while its cells overflow its pool; the work is the rows the outline's
+    // edges cross times the bands tried (one for every 42 rows of the figures, at most 39,
+    // then one more for every 340 cells of the outline, at most two a row), 4 units each
+    // (measured: long edges across the picture, as a scribble of a thousand points, cost tens
+    // of seconds). Figures of two points are drawn as lines (0 here), as are pens of a pixel.
+    static double StrokeWork(const std::vector<TGdiFigure>& Figures, double Width, int32_t Top,
+                             int32_t Bottom);
 
   private:
-    // Charges Area pixels of Box (clipped to the target; negative: its whole area) once for
-    // each clipping rectangle that meets it (Bands) or once; false once the work is spent.
-    bool Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands);
+    // Charges Area pixels of Box (clipped to the target; negative: its whole area) and Beyond
+    // more once for each clipping rectangle that meets it (Bands) or once; false once the work
+    // is spent.
+    bool Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands, double Beyond = 0);
     TRect PixelBox(const TGdiXForm& X, double L, double T, double R, double B) const;
     // Paints once per rectangle of the clipping region that meets Box (target pixels); under
     // a mask, the pixels outside it are put back afterwards.
@@ -416,6 +448,7 @@ class TGdiDevice {
     TGPGraphics* fGraphics = nullptr;
     std::shared_ptr<int64_t> fMaskBytes = std::make_shared<int64_t>(0); // held by the live masks
     int64_t fWorkLeft = 0;
+    TPlayDeadline fDeadline;
 };
 
 } // namespace gdi

@@ -21,8 +21,8 @@ struct TRSWMFPlayLimits {
     // The most the interpreter may hold at once (its buffers, object table, decoded bitmaps):
     // max(32 MiB, 256 x the file's bytes).
     int64_t MemoryBytes = 0;
-    // The most pixels the drawing calls may cover together (gdi::PlayWorkLimit: 4 times the
-    // target's pixels plus 2^26).
+    // The most work the drawing calls may do together, in pixels filled (gdi::PlayWorkLimit:
+    // a second of filling for each 100 million target pixels, half a second at least).
     int64_t WorkPixels = 0;
 };
 TRSWMFPlayLimits WMFPlayLimits(size_t FileBytes, int32_t Width, int32_t Height);

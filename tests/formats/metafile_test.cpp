@@ -469,7 +469,8 @@ TEST_F(Metafile, HugeRasterIsRefused) {
 // --- Work bounds --------------------------------------------------------------------------
 
 // Both players end a play whose drawing calls touch its picture far more often than any
-// drawing does (gdi::PlayWorkLimit: four times its pixels and 2^26 more); strokes are
+// drawing does (gdi::PlayWorkLimit: a second of filling for each 100 million pixels, half a
+// second for any picture); strokes are
 // charged along their length, so a drawing of many long lines still plays. A 1000 x 1000
 // picture of each kind.
 TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
@@ -514,6 +515,102 @@ TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
                 EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(100, 100) == kRedPx);
             }
         }
+    }
+}
+
+// The canvas fills the outline of a pen wider than a pixel in bands of rows and walks the
+// whole outline again for each band, so a figure of long edges across the picture costs its
+// rows times its bands (a scribble of a thousand points across 2000 x 2000 pixels drew for a
+// minute): such a stroke is charged so before it is drawn and the play ends at once, while
+// the same figure with a one-pixel pen, a wide line through a thousand points of a curve and
+// thousands of small outlined shapes play. 1000 x 1000 pictures.
+TEST_F(Metafile, WideStrokesAreChargedByTheRowsOfTheirOutline) {
+    constexpr int32_t kSide = 1000;
+    auto polyline = [](const std::vector<std::pair<int16_t, int16_t>>& Pts) {
+        Bytes b(16, 0); // the bounds, not read
+        Put32(b, static_cast<uint32_t>(Pts.size()));
+        for (auto [x, y] : Pts) {
+            Put16(b, static_cast<uint16_t>(x));
+            Put16(b, static_cast<uint16_t>(y));
+        }
+        return b;
+    };
+    std::vector<std::pair<int16_t, int16_t>> scribble, curve;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        scribble.emplace_back(int16_t(50 + (seed >> 8) % 900), int16_t(50 + (seed >> 20) % 900));
+    }
+    for (int i = 0; i < 1000; ++i)
+        curve.emplace_back(int16_t(i), int16_t(500 + std::lround(300 * std::sin(i / 40.0))));
+    auto picture = [&](int32_t PenWidth, const std::vector<std::pair<int16_t, int16_t>>& Pts) {
+        TEmfWriter w(kSide, kSide);
+        w.Pen(1, 0, PenWidth, kRed).Select(1).Raw(87, polyline(Pts)); // POLYLINE16
+        return w.Finish();
+    };
+    TEmfWriter small(kSide, kSide);
+    small.Pen(1, 0, 2, kBlue).Select(1).Brush(2, kRed).Select(2);
+    for (int i = 0; i < 10000; ++i) {
+        const auto x = int16_t(i % 100 * 10), y = int16_t(i / 100 * 10);
+        small.Poly16(86, {{x, y}, {int16_t(x + 8), y}, {x, int16_t(y + 8)}});
+    }
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        bool Plays;
+        int32_t X, Y; // a pixel drawn when it plays
+    } cases[] = {
+        {"a scribble of 300 points, pen of 2 pixels", picture(2, scribble), false, 0, 0},
+        {"the scribble with a pen of a pixel", picture(1, scribble), true, scribble[0].first,
+         scribble[0].second},
+        {"a curve through 1,000 points, pen of 2 pixels", picture(2, curve), true, 40, curve[40].second},
+        {"10,000 outlined triangles, pen of 2 pixels", small.Finish(), true, 992, 992},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        TImported im;
+        Import(c.File, im);
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(60)); // a slow sanitizer build
+        EXPECT_EQ(im.Ok, c.Plays);
+        EXPECT_EQ(im.Aborting, !c.Plays);
+        ASSERT_EQ(im.Bitmap.Width(), kSide);
+        if (c.Plays) {
+            EXPECT_FALSE(im.Bitmap.GetPixels_rs24RGB(c.X, c.Y) == kWhitePx);
+        }
+    }
+}
+
+// The hostile set's half-frame triangles: 40,000 of them over an 8000 x 8000 picture, each
+// filled and outlined (the Windows metafile's default pen is wider than a pixel there). The
+// play stops after a few, before it draws the next, and the import fails cleanly; it took 2 to
+// 11 seconds in a release build.
+TEST_F(Metafile, HalfFrameTrianglesEndWithinTheBound) {
+    constexpr int16_t kSide = 8000;
+    TWmfWriter w(kSide, kSide, 96);
+    TEmfWriter e(kSide, kSide);
+    w.Brush(0, kRed).Select(0);
+    e.Brush(1, kRed).Select(1);
+    for (int i = 0; i < 40000; ++i) {
+        w.Rec(0x0324, {3, 0, 0, kSide, 0, 0, kSide}); // POLYGON
+        e.Poly16(86, {{0, 0}, {kSide, 0}, {0, kSide}});
+    }
+    const struct {
+        const char* Name;
+        Bytes File;
+    } cases[] = {{"WMF", w.Finish()}, {"EMF", e.Finish()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto start = std::chrono::steady_clock::now();
+        TImported im;
+        Import(c.File, im);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 60); // a slow sanitizer build
+        EXPECT_FALSE(im.Ok);
+        EXPECT_TRUE(im.Aborting);
+        std::cout << "[ figure ] 40,000 half-frame triangles, " << c.Name << ": refused in " << took
+                  << " s\n";
     }
 }
 

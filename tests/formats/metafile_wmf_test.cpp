@@ -524,8 +524,8 @@ TEST_F(Wmf, ObjectsByTheHundredThousandEndCleanly) {
     EXPECT_TRUE(im.Aborting);
 }
 
-// Drawing work is bounded by the target's size: thirty thousand full-picture boxes at 64 x 48
-// are refused, a thousand play.
+// Drawing work is bounded by the target's size, with a floor for small pictures: sixty
+// thousand full-picture boxes at 64 x 48 are refused, a thousand play.
 TEST_F(Wmf, DrawingWorkIsBounded) {
     auto boxes = [](int n) {
         TWmfWriter w(64, 48);
@@ -534,12 +534,12 @@ TEST_F(Wmf, DrawingWorkIsBounded) {
             w.Rectangle(0, 0, 64, 48);
         return w.Finish();
     };
-    const TRSWMFPlayLimits limits = WMFPlayLimits(0, 64, 48);
-    EXPECT_EQ(limits.WorkPixels, 4 * 64 * 48 + (int64_t{1} << 26));
+    EXPECT_EQ(WMFPlayLimits(0, 64, 48).WorkPixels, WMFPlayLimits(0, 1, 1).WorkPixels);
+    EXPECT_EQ(WMFPlayLimits(0, 20000, 10000).WorkPixels, 2 * WMFPlayLimits(0, 10000, 10000).WorkPixels);
     TImported few, many;
     Import(boxes(1000), few);
     EXPECT_TRUE(few.Ok);
-    Import(boxes(30000), many);
+    Import(boxes(60000), many);
     EXPECT_FALSE(many.Ok);
     EXPECT_TRUE(many.Aborting);
 }
