@@ -422,6 +422,17 @@ def build():
         emf(211667, 211667, [emf_record(39, struct.pack("<IIII", 1, 0, 0x0000FF, 0)), emf_record(37, struct.pack("<I", 1))] +
             [emf_polygon16(half)] * 40000, device=(8000, 8000), mm=(2117, 2117)),
         "an 8000x8000 EMF of 40,000 filled triangles of half its frame")
+    # One stroke with a pen of 3 units through 1,000 points scattered over a 2000x2000 picture:
+    # the canvas walks the whole outline again for every band of rows it fills.
+    state = 12345
+    pts = []
+    for _ in range(1000):
+        state = (state * 1103515245 + 12345) & 0xFFFFFFFF
+        pts.append((100 + (state >> 8) % 1800, 100 + (state >> 20) % 1800))
+    pen = [wmf_record(0x02FA, struct.pack("<hhhI", 0, 3, 0, 0x000000)), wmf_record(0x012D, struct.pack("<H", 0))]
+    scribble = wmf_record(0x0325, struct.pack("<h", len(pts)) + b"".join(struct.pack("<hh", x, y) for x, y in pts))
+    add("wmf-wide-scribble.wmf", wmf(pen + [scribble], box=(0, 0, 2000, 2000), inch=96),
+        "a placeable 2000x2000 WMF: one line 3 units wide through 1,000 scattered points")
     add("wmf-100000-savedc.wmf", wmf(wmf_window(1000, 1000) + [wmf_record(0x001E)] * 100000, box=(0, 0, 1000, 1000)),
         "a 1000x1000 WMF that saves its state 100,000 times")
     add("emf-100000-savedc.emf", emf(26458, 26458, [emf_record(33)] * 100000),
