@@ -37,6 +37,7 @@
 #include "rsmlayout.h"
 #include "rsmselectoptions.h"
 #include "rsmviewbuttons.h"
+#include "rsmviewevents.h"
 #include "rsmviewtypes.h"
 #include "rsplaybackclock.h"
 #include "rsundoevents.h"
@@ -92,8 +93,6 @@ class TTimer;
 class TCanvas;
 class TStrings;
 
-// The three text lines of a cell.
-enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
 // The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
 // when Text is no token; and the token of a kind (empty for the kinds without one).
 TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
@@ -120,57 +119,15 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
 
-using TRSGetTextEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
 enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
-using TRSGetTextExEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, TFont& Font,
-                       TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TRSMTruncSide& TruncSide)>;
-using TRSBeforeImageDrawExEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top,
-                                                     TBitmap* Dest, TRect& ThumbRect)>;
-using TRSGetColorsEvent =
-    std::function<void(TObject* Sender, int32_t Idx, bool IsSelected, bool IsHover, TColor& BackgroundColor,
-                       TRSBackgroundStyle& BackgroundStyle, TColor& BorderColor, int32_t& BorderWidth)>;
 
-// Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
-using TRSMViewFilterEvent =
-    std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
-using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
-using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
-// The same event types under the names programs know them by.
-using TRSImageAtPosEvent = TRSMViewImageAtPosEvent;
-// Change: 0 scrolled, 1 zoomed, 2 style.
-using TViewChangeEvent = TRSMViewChangeEvent;
-// The loader's events (see the view's loading section for the threads they run on).
-using TRSImageOutEvent = std::function<void(TObject* Sender, int32_t idx, TRSBitmap* OutBitmap)>;
-using TRSWrongImageEvent =
-    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)>;
-using TRSCreateParamsEvent = std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)>;
-using TRSGetLoadFilenameEvent = std::function<void(TObject* Sender, int32_t Index, std::string& Filename)>;
-using TRSImageIDRequestEvent =
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>;
-using TRSImageIDRequestExEvent =
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>;
-// A paint pass's progress: per (0..100) and the entry it reached.
-using TRSDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// The mouse actions and the options of selecting several images: rsmselectoptions.h.
-enum class TRSAfterEvent : uint8_t {
-    rsaeMouseDown,
-    rsaeMouseUp,
-    rsaeKeyDown,
-    rsaeKeyUp,
-    rsaePaint,
-    rsaeScroll
-};
-// A fill asks before adding each entry (Allow starts true).
-using TRSImageAddEvent = std::function<void(TObject* Sender, int32_t idx, const std::string& sFilename,
-                                            bool IsFolder, bool IsHiddenFile, int64_t FileSize,
-                                            TDateTime CreateDate, TDateTime EditDate, bool& Allow)>;
+// The mouse actions and the options of selecting several images: rsmselectoptions.h; the
+// events and their types: rsmviewevents.h.
 
 // Keys of sorting the entries.
 enum class TRSRastrumMViewSortBy : uint8_t {
@@ -210,29 +167,8 @@ enum class TRSSeek : uint8_t {
 };
 enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
 using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
-using TRSImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
-// NewIndex -99 announces select-all.
-using TRSSelectionChangingEvent = std::function<void(TObject* Sender, int32_t NewIndex, bool& Allow)>;
-using TRSCheckboxClickEvent = std::function<void(TObject* Sender, int32_t idx, bool& bChecked)>;
-// A thumbnail button: draw button ButtonIndex of ThumbIndex into Bitmap (marking it
-// modified), or act on its click.
-using TRSGetButtonEvent =
-    std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
-using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
-using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
-// Playback is about to show frame Index; ShowFrame false skips it (the next follows at once).
-using TRSPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, bool& ShowFrame)>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
-// The in-place editor is about to store Text on line Position of entry Index; Allow false
-// keeps the editor open.
-using TRSEditTextEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, bool& Allow)>;
-// What the pointer rests on when a hint is asked for.
-enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
-// Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
-using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSource, int32_t Idx,
-                                           int32_t ButtonIdx, std::string& HintStr)>;
 
 // What a folder fill lists (the long form of FillFromDirectory): extensions lower case
 // without dots, compared whole; hidden entries are the dot-files. DetectContent also takes a
@@ -296,7 +232,10 @@ std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group
 bool AddMViewPopupGroup(TMenuItem& Menu, TRSCustomMView& View, std::string_view Owner,
                         TRastrumMViewButton Group);
 
-class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
+class TRSCustomMView : public TRSView,
+                       public IRSMultiBitmapOwner,
+                       public TStyledControl,
+                       public TRSMViewEvents {
     friend class TRastrumFolderMView;
 
   public:
@@ -406,7 +345,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetPlayLoop(bool Value) { fPlayClock.SetLoop(Value); }
     double PlaySpeed() const { return fPlayClock.Speed(); }
     void SetPlaySpeed(double Value) { fPlayClock.SetSpeed(Value); }
-    TRSPlayFrameEvent OnPlayFrame;
     // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
     // an empty hook gives the window's timer back.
     void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
@@ -561,10 +499,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t SelectedFilenames(TStrings& Dest);
     // Replaces each line (a file name) by the decimal ID of its image (FilenameToIndex).
     void FilenamesToImageIDs(TStrings& List);
-    TRSImageSelectEvent OnImageSelect;
-    TRSImageSelectEvent OnImageDeselect;
-    TRSSelectionChangingEvent OnSelectionChanging;
-    TRSAfterEventEvent OnAfterEvent;
 
     // --- check boxes (the entry's Checked flag) ---
     TRSMCheckboxType Checkboxes() const { return fControls.Checkboxes; }
@@ -589,7 +523,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t CheckedCount();
     void CheckAll();
     void UncheckAll();
-    TRSCheckboxClickEvent OnCheckboxClick;
 
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
@@ -598,7 +531,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The gestures the window asks for, as the options say.
     std::vector<TGestureConfig> GestureConfigRecords() const;
     bool GestureMessage(const TGestureInfo& Info) override;
-    TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
 
@@ -655,7 +587,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
     TRect GetTextRect(int32_t idx, TRSMTextPos Position) const;
-    TRSEditTextEvent OnEditText;
 
     // --- hints ---
     // While set the hint follows the pointer: the file, folder, size, type and dates of the
@@ -664,7 +595,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     void SetShowThumbnailHint(bool Value);
     // Lines "word: text" joined by CR LF; lines whose text is empty are left out.
     virtual void GetThumbnailHintText(int32_t idx, std::string& Hint);
-    TRSGetHintEvent OnGetHint;
 
     // --- thumbnail buttons ---
     // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
@@ -674,11 +604,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                          TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
                          int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
     int32_t ButtonCount() const { return fControls.ButtonCount; }
-    // The two handlers AddThumbButtons installed (replaceable): OnGetButton draws button
-    // ButtonIndex of a cell into the bitmap (marking it modified: an untouched bitmap draws
-    // nothing), OnButtonClick acts on a click on it.
-    TRSGetButtonEvent OnGetButton;
-    TRSButtonClickEvent OnButtonClick;
     // Button i of the cell CellRect (document coordinates, or client ones with InClient).
     TRect ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const;
     // The room the buttons take; with CheckFit 0 when they need more than their share of
@@ -798,7 +723,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                       TRSRastrumMViewDefaultText DefaultInfoText = TRSRastrumMViewDefaultText::rsdtNone,
                       TRSRastrumMViewDefaultText DefaultBottomText = TRSRastrumMViewDefaultText::rsdtNone,
                       bool bShowHiddenFiles = false, bool bShowFolders = false);
-    TRSImageAddEvent OnImageAdd;
     // Appends one entry per line (Directory, when given, in front of each); no extension,
     // mask or existence test. With GetFileInfo the file is looked up for the folder flag,
     // size and dates. Each text becomes the kind's token (the display name for
@@ -932,8 +856,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // image goes back into that image, current or not, unless OnUndoRedo handles it.
     virtual TRastrumProc& Proc();
     bool HasProc() const { return fProc != nullptr; }
-    TNotifyEvent OnFinishWork;
-    TRSOnUndoRedoEvent OnUndoRedo;
 
     // --- animated display (rsmview_anim.cpp) ---
     // An animated presentation of the entries in place of the grid (nullptr: the grid
@@ -944,8 +866,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // size and the current image.
     TRSAnimation* Animation() const { return fAnimation.get(); }
     void SetAnimation(std::unique_ptr<TRSAnimation> Value);
-    // The text the animation shows for an entry (default: its file's display name).
-    TRSAnimationTextEvent OnAnimationText;
     static constexpr int32_t kAnimationTimerId = 3;
 
     // --- snapshots and bulk operations (rsmview_snapshot.cpp) ---
@@ -977,9 +897,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // rsdtNone); a line of kind rsdtNone loses its room. The default kinds stay.
     void SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                     TRSRastrumMViewDefaultText BottomText);
-    // Reports the progress of a snapshot's image list being written or read, and that of the
-    // view's multi-image I/O and processing components (with them as senders).
-    TRSProgressEvent OnProgress;
     // The kind of work the view's components are doing (rstLoading, rstSaving ...;
     // rstUnknown when idle).
     void SetProgressTask(TRSTask Task) override { fProgressTask = Task; }
@@ -1119,9 +1036,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The back buffer at the client size, painted over PaintRect unless updates are locked;
     // false (nothing done) while painting is locked or the client area is empty.
     bool PaintBackBuffer(const TRect& PaintRect);
-    // Raised for every entry a paint pass goes through (per = k * 100 / n, k from 0), then
-    // with 100 and 0 at the end; only for passes over more than one entry.
-    TRSDrawProgressEvent OnDrawProgress;
     virtual void PaintTo(TBitmap& Dest);
     void DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected);
     // The display-size copy of an entry's pixels fitted into AW x AH (W x H its drawn size),
@@ -1192,21 +1106,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     const TRect& InfoTextRect() const { return fTextRect[2]; }
     // Whether the last pass drew every visible entry from pixels or a cached thumbnail.
     bool AllDisplayed() const { return fAllDisplayed; }
-    TNotifyEvent OnAllDisplayed;
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
-    // Raised before anything of the cell is drawn.
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>
-        OnBeforeImageDraw;
-    // Raised with the cell's rectangle (0, 0, width, height), which the application may
-    // change: the cell is then drawn there, and no border is drawn.
-    TRSBeforeImageDrawExEvent OnBeforeImageDrawEx;
-    // The cell's background colour and style and its border colour and width, as the
-    // application wants them.
-    TRSGetColorsEvent OnGetColors;
-    // Raised after the cell was drawn, with the rectangle the image took.
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, const TRect& ImageRect,
-                       TCanvas* Canvas)>
-        OnImageDraw2;
     // Annotations kept with the images' parameters are drawn into their thumbnails (not
     // with rstThumb: the stored copy is already reduced).
     bool AnnotationsVisible() const;
@@ -1276,10 +1175,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual bool SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText);
     // The desktop's type name of the entry's file ("" without a file name).
     std::string GetImageFileType(int32_t idx);
-    TRSGetTextEvent OnGetText;
-    // Raised before a line is drawn: its text, font, background and truncation side may
-    // change; an emptied text is not drawn (Index -1: a column caption).
-    TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
     // The current image, borrowed from the container and held until the current image
@@ -1381,21 +1276,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Metadata is read at
     // full size, and in thumbnail mode only where something asks for it: rsixWantParams,
     // EnableLoadEXIFThumbnails, EnableAdjustOrientation or the rstThumb store (rstFastThumb
-    // skips it). Then OnCreateParams. Called on the thread that loads (see the events below).
+    // skips it). Then OnCreateParams. Called on the thread that loads (see the loading events,
+    // rsmviewevents.h).
     void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
-    // Events of background loads run on a loader's thread while the loader lock is held:
-    // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
-    TRSWrongImageEvent OnWrongImage;
-    TRSGetLoadFilenameEvent OnGetLoadFilename;
-    // The reading parameters of a load, prepared, may be changed here (PrepareLoadParams).
-    TRSCreateParamsEvent OnCreateParams;
-    // The picture about to become a cell's thumbnail (the stored image, borrowed, or a file's
-    // icon) may be changed or resized here; a new size is fitted again. Raised while the cell
-    // is drawn and, for icons, on the loader's thread under the loader lock.
-    TRSImageOutEvent OnImageOut;
-    // The progress of loads made now, on the caller's thread (ObtainImageNow and the
-    // accesses that load); while it is set, their end is told through OnFinishWork.
-    TRSProgressEvent OnIOProgress;
     // The reader of the multi-frame file of a frame entry ("name::k"): one per file, owned by
     // the view and kept open until Clear or the view goes; Frame receives k.
     TRastrumIO& GetOnDemandIO(const std::string& FileName, int32_t& Frame);
@@ -1410,31 +1293,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // offset by kDeferredRequest); -1 outside the queue.
     int32_t RequestIndex(int32_t Position) const;
     static constexpr int32_t kDeferredRequest = 1000000000;
-    // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
-    // paints) instead of from a file: the picture handed back becomes the view's (a copy is
-    // stored); none leaves the entry as it is. The first with a class-library bitmap, the
-    // second with the view's own (stored without OnImageLoaded). The container's own loading
-    // by ID comes first.
-    TRSImageIDRequestEvent OnImageIDRequest;
-    TRSImageIDRequestExEvent OnImageIDRequestEx;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
     void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
     TRSCustomMultiBitmap* MultiBitmapImages() override;
-
-    // --- events (main thread) ---
-    TRSMViewImageNotifyEvent OnCreateImage;
-    TRSMViewImageNotifyEvent OnDestroyImage;
-    TRSMViewImageNotifyEvent OnImageAdded;
-    TRSMViewImageNotifyEvent OnImageLoaded;
-    TNotifyEvent OnChanged;
-    TNotifyEvent OnSelectionChanged;
-    // Fired by the ready-made commands after they ran on this view.
-    TRSActionExecuteEvent OnActionExecute;
-    TRSMViewFilterEvent OnFilter;
-    TRSMViewImageAtPosEvent OnImageAtPos;
-    TRSMViewChangeEvent OnViewChange;
 
   protected:
     // Mouse input (rsmview_select.cpp): press, drag and release select, scroll and click.
