@@ -9,9 +9,9 @@
 namespace rs {
 
 void TRSCustomMView::HookAttachedViewButtons(bool Hook) {
-    if (!fAttachedView)
+    if (!fParts->AttachedView)
         return;
-    TRSButtonInteraction* buttons = ButtonParams(*fAttachedView);
+    TRSButtonInteraction* buttons = ButtonParams(*fParts->AttachedView);
     if (!buttons)
         return; // the overlay buttons are not registered in this program
     if (Hook) {
@@ -47,7 +47,7 @@ void TRSCustomMView::AttachedViewButtonState(TObject* Sender, TRSVButton Button,
                                              bool& Enabled) {
     (void)Sender;
     (void)Enabled;
-    const int32_t current = fSel->Current();
+    const int32_t current = fParts->Sel->Current();
     if (Button == TRSVButton::rsbtPrevious)
         Visible = FindVisibleImage(current, -1, 1) < current;
     else if (Button == TRSVButton::rsbtNext)

@@ -32,12 +32,12 @@ bool TRSCustomMView::DoSelectionChanging(int32_t NewIndex) {
 }
 
 void TRSCustomMView::DoImageSelect(int32_t idx) {
-    if (fUserAction && !fDestroying && OnImageSelect)
+    if (fParts->UserAction && !fDestroying && OnImageSelect)
         OnImageSelect(this, idx);
 }
 
 void TRSCustomMView::DoImageDeselect(int32_t idx) {
-    if (fUserAction && !fDestroying && OnImageDeselect)
+    if (fParts->UserAction && !fDestroying && OnImageDeselect)
         OnImageDeselect(this, idx);
 }
 
@@ -68,7 +68,7 @@ class TRSCustomMView::TSelectionHost final : public IRSMSelectionHost {
     int32_t EntryAtGridPos(int32_t Row, int32_t Col) override { return V.ImageAtGridPos(Row, Col); }
     bool SelectionFrozen() override { return V.Playing(); }
     void BeforeSelectionStep() override { V.HideTextEditor(false); }
-    bool SelectionShown() override { return V.fLook->VisibleSelection; }
+    bool SelectionShown() override { return V.fParts->Look->VisibleSelection; }
     void RepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
     void EntrySelected(int32_t idx) override { V.DoImageSelect(idx); }
     void EntryDeselected(int32_t idx) override { V.DoImageDeselect(idx); }
@@ -90,35 +90,35 @@ std::unique_ptr<IRSMSelectionHost> TRSCustomMView::NewSelectionHost(TRSCustomMVi
 }
 
 int32_t TRSCustomMView::SelectedImage() const {
-    return fSel->Current();
+    return fParts->Sel->Current();
 }
 
 bool TRSCustomMView::EnableMultiSelect() const {
-    return fSel->EnableMultiSelect;
+    return fParts->Sel->EnableMultiSelect;
 }
 
 void TRSCustomMView::SetEnableMultiSelect(bool Value) {
-    fSel->EnableMultiSelect = Value;
+    fParts->Sel->EnableMultiSelect = Value;
 }
 
 bool TRSCustomMView::MultiSelecting() const {
-    return fSel->MultiSelecting;
+    return fParts->Sel->MultiSelecting;
 }
 
 void TRSCustomMView::SetMultiSelecting(bool Value) {
-    fSel->MultiSelecting = Value;
+    fParts->Sel->MultiSelecting = Value;
 }
 
 const TRSMultiSelectionOptions& TRSCustomMView::MultiSelectionOptions() const {
-    return fSel->Options;
+    return fParts->Sel->Options;
 }
 
 void TRSCustomMView::SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) {
-    fSel->Options = Value;
+    fParts->Sel->Options = Value;
 }
 
 bool TRSCustomMView::MultiSelectedImagesAutoSort() const {
-    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
+    return !fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
 }
 
 void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
@@ -126,7 +126,7 @@ void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
 }
 
 bool TRSCustomMView::TrackMouseSelection() const {
-    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
+    return !fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
 }
 
 void TRSCustomMView::SetTrackMouseSelection(bool Value) {
@@ -135,77 +135,77 @@ void TRSCustomMView::SetTrackMouseSelection(bool Value) {
 
 void TRSCustomMView::SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
     if (On)
-        fSel->Options.Include(Option);
+        fParts->Sel->Options.Include(Option);
     else
-        fSel->Options.Exclude(Option);
+        fParts->Sel->Options.Exclude(Option);
 }
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
-    fSel->Step(idx, Invalidate);
+    fParts->Sel->Step(idx, Invalidate);
 }
 
 void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
-    fSel->ClearList(Invalidate);
+    fParts->Sel->ClearList(Invalidate);
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
-    fSel->DeselectQuiet(Invalidate);
+    fParts->Sel->DeselectQuiet(Invalidate);
 }
 
 void TRSCustomMView::Deselect() {
-    fSel->Deselect();
+    fParts->Sel->Deselect();
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    fSel->SetCurrent(idx, Invalidate);
+    fParts->Sel->SetCurrent(idx, Invalidate);
 }
 
 bool TRSCustomMView::IsSelected(int32_t idx) const {
-    return fSel->IsSelected(idx);
+    return fParts->Sel->IsSelected(idx);
 }
 
 void TRSCustomMView::SelectImage(int32_t idx) {
-    fSel->Select(idx);
+    fParts->Sel->Select(idx);
 }
 
 void TRSCustomMView::UnselectImage(int32_t idx) {
-    fSel->Unselect(idx);
+    fParts->Sel->Unselect(idx);
 }
 
 void TRSCustomMView::ToggleSelectImage(int32_t idx) {
-    fSel->Toggle(idx);
+    fParts->Sel->Toggle(idx);
 }
 
 void TRSCustomMView::BeginSelectImages() {
-    fSel->BeginBatch();
+    fParts->Sel->BeginBatch();
 }
 
 void TRSCustomMView::EndSelectImages() {
-    fSel->EndBatch();
+    fParts->Sel->EndBatch();
 }
 
 void TRSCustomMView::SelectAll() {
-    fSel->SelectAll();
+    fParts->Sel->SelectAll();
 }
 
 void TRSCustomMView::MultiSelectSortList() {
-    fSel->SortList();
+    fParts->Sel->SortList();
 }
 
 int32_t TRSCustomMView::MultiSelectedImages(int32_t i) {
-    return fSel->Item(i);
+    return fParts->Sel->Item(i);
 }
 
 int32_t TRSCustomMView::MultiSelectedImagesCount() const {
-    return fSel->Count();
+    return fParts->Sel->Count();
 }
 
 std::vector<int32_t> TRSCustomMView::EditTargetImages() {
-    return fSel->Targets();
+    return fParts->Sel->Targets();
 }
 
 std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
-    return fSel->List();
+    return fParts->Sel->List();
 }
 
 int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
@@ -218,7 +218,8 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx = fLayout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
+    const int32_t idx =
+        fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fParts->Sel->Current();
     return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
@@ -230,7 +231,7 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
     Dest.Clear();
-    if (fLayout->DisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
+    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid && fParts->Sel->EnableMultiSelect) {
         for (const int32_t i : MultiSelectedImagesList())
             if (std::string name = GetImageFileName(i); !name.empty())
                 Dest.Add(name);
@@ -258,20 +259,20 @@ void TRSCustomMView::SetChecked(int32_t idx, bool v) {
     if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx) || ImageInfo(idx)->Checked == v)
         return;
     ImageInfo(idx)->Checked = v;
-    if (fCheckedCount >= 0)
-        fCheckedCount += v ? 1 : -1;
+    if (fParts->CheckedCount >= 0)
+        fParts->CheckedCount += v ? 1 : -1;
     if (fLockPaint == 0)
         InvalidateImage(idx);
 }
 
 int32_t TRSCustomMView::CheckedCount() {
-    if (fCheckedCount < 0) {
-        fCheckedCount = 0;
+    if (fParts->CheckedCount < 0) {
+        fParts->CheckedCount = 0;
         for (int32_t i = 0; i < ImageCount(); ++i)
             if (!GetImageFiltered(i) && ImageInfo(i)->Checked)
-                ++fCheckedCount;
+                ++fParts->CheckedCount;
     }
-    return fCheckedCount;
+    return fParts->CheckedCount;
 }
 
 void TRSCustomMView::CheckAll() {
@@ -289,15 +290,15 @@ void TRSCustomMView::UncheckAll() {
     for (int32_t i = 0; i < ImageCount(); ++i)
         if (ImageInfo(i)->Checked) {
             ImageInfo(i)->Checked = false;
-            if (fCheckedCount > 0 && !GetImageFiltered(i))
-                --fCheckedCount;
+            if (fParts->CheckedCount > 0 && !GetImageFiltered(i))
+                --fParts->CheckedCount;
         }
     NPUnlockPaint();
     InvalidateClient();
 }
 
 std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
-    const TColor back = fLook->CellBackground(Background());
+    const TColor back = fParts->Look->CellBackground(Background());
     auto b = std::make_unique<TBitmap>();
     DrawStyleCheckBox(*b, Checked, back);
     return b;
@@ -305,27 +306,27 @@ std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) c
 
 void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
                                        TBitmap* CustomUncheckedImage) {
-    fControls.CheckboxMarginH = iHorzMargin;
-    fControls.CheckboxMarginV = iVertMargin;
-    fControls.SetCheckImages(CustomCheckedImage, CustomUncheckedImage);
+    fParts->Controls.CheckboxMarginH = iHorzMargin;
+    fParts->Controls.CheckboxMarginV = iVertMargin;
+    fParts->Controls.SetCheckImages(CustomCheckedImage, CustomUncheckedImage);
     InvalidateClient();
 }
 
 int32_t TRSCustomMView::CheckboxIndent() const {
-    return fControls.CheckboxIndent(fLayout->Style, DPIFactor());
+    return fParts->Controls.CheckboxIndent(fParts->Layout->Style, DPIFactor());
 }
 
 TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
-    if (!ImageInfo(idx) || !fControls.CheckedImage())
+    if (!ImageInfo(idx) || !fParts->Controls.CheckedImage())
         return TRect{};
-    TRect r = fControls.CheckboxRect(CellRectOf(idx), fLayout->Style, DPIFactor());
+    TRect r = fParts->Controls.CheckboxRect(CellRectOf(idx), fParts->Layout->Style, DPIFactor());
     if (InClient)
         OffsetRect(r, -fViewX, -fViewY);
     return r;
 }
 
 int32_t TRSCustomMView::CheckboxAtPos(int32_t X, int32_t Y) {
-    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || !fControls.CheckedImage())
+    if (fParts->Controls.Checkboxes == TRSMCheckboxType::rscbNone || !fParts->Controls.CheckedImage())
         return -1;
     const int32_t idx = ImageAtPoint(X, Y, true, true);
     if (idx < 0)
@@ -346,14 +347,15 @@ bool TRSCustomMView::ClickCheckbox(int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
-    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
+    if (fParts->Controls.Checkboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
         return;
-    fControls.EnsureCheckImages([this](bool Checked) { return CreateDefaultCheckImage(Checked); });
+    fParts->Controls.EnsureCheckImages([this](bool Checked) { return CreateDefaultCheckImage(Checked); });
     const bool checked = GetChecked(idx);
-    if (!checked && !Hover && fControls.Checkboxes != TRSMCheckboxType::rscbAlways)
+    if (!checked && !Hover && fParts->Controls.Checkboxes != TRSMCheckboxType::rscbAlways)
         return;
     const TRect r = CheckboxRect(idx, true);
-    Canvas.Draw(r.Left, r.Top, checked ? *fControls.CheckedImage() : *fControls.UncheckedImage());
+    Canvas.Draw(r.Left, r.Top,
+                checked ? *fParts->Controls.CheckedImage() : *fParts->Controls.UncheckedImage());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -365,14 +367,14 @@ void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Heigh
                                      int32_t VMargin, int32_t Spacing) {
     OnGetButton = std::move(GetButtonEvent);
     OnButtonClick = std::move(ButtonClickEvent);
-    fControls.ButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
-    fControls.ButtonWidth = std::max(0, Width);
-    fControls.ButtonHeight = std::max(0, Height);
-    fControls.ButtonPos = Position;
-    fControls.ButtonsVert = AlignVert;
-    fControls.ButtonMarginH = HMargin;
-    fControls.ButtonMarginV = VMargin;
-    fControls.ButtonSpacing = Spacing;
+    fParts->Controls.ButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
+    fParts->Controls.ButtonWidth = std::max(0, Width);
+    fParts->Controls.ButtonHeight = std::max(0, Height);
+    fParts->Controls.ButtonPos = Position;
+    fParts->Controls.ButtonsVert = AlignVert;
+    fParts->Controls.ButtonMarginH = HMargin;
+    fParts->Controls.ButtonMarginV = VMargin;
+    fParts->Controls.ButtonSpacing = Spacing;
     InvalidateClient();
 }
 
@@ -385,30 +387,30 @@ TRect TRSCustomMView::CellRectOf(int32_t idx) {
 }
 
 TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
-    TRect r = fControls.ButtonRect(i, CellRect, fLayout->Style, DPIFactor());
+    TRect r = fParts->Controls.ButtonRect(i, CellRect, fParts->Layout->Style, DPIFactor());
     if (InClient)
         OffsetRect(r, -fViewX, -fViewY);
     return r;
 }
 
 int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
-    if (fControls.ButtonCount <= 0)
+    if (fParts->Controls.ButtonCount <= 0)
         return 0;
     const int32_t cellWidth =
         CheckFit ? rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false).X : -1;
-    return fControls.ButtonsExtent(fLayout->Style, DPIFactor(), cellWidth);
+    return fParts->Controls.ButtonsExtent(fParts->Layout->Style, DPIFactor(), cellWidth);
 }
 
 int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
     ButtonIdx = -1;
-    if (fControls.ButtonCount <= 0 || ButtonsExtent(true) == 0)
+    if (fParts->Controls.ButtonCount <= 0 || ButtonsExtent(true) == 0)
         return -1;
     const int32_t idx = ImageAtPoint(X, Y, true, true);
     if (idx < 0)
         return -1;
     const TRect cell = CellRectOf(idx);
     const int32_t dx = X + fViewX, dy = Y + fViewY;
-    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
+    for (int32_t i = 0; i < fParts->Controls.ButtonCount; ++i) {
         const TRect r = ButtonRect(i, cell, false);
         if (dx >= r.Left && dx <= r.Right && dy >= r.Top && dy <= r.Bottom) {
             ButtonIdx = i;
@@ -429,13 +431,14 @@ bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
-    if (fControls.ButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
+    if (fParts->Controls.ButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
         return;
     const double f = DPIFactor();
-    const int32_t w = TruncToInt32(f * fControls.ButtonWidth), h = TruncToInt32(f * fControls.ButtonHeight);
+    const int32_t w = TruncToInt32(f * fParts->Controls.ButtonWidth),
+                  h = TruncToInt32(f * fParts->Controls.ButtonHeight);
     if (w <= 0 || h <= 0)
         return;
-    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
+    for (int32_t i = 0; i < fParts->Controls.ButtonCount; ++i) {
         TRSBitmap b;
         b.Allocate(w, h, TRSPixelFormat::rs24RGB);
         b.SetModified(false);
@@ -496,8 +499,8 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         V.DelayedUpdateAttachedRastrumView();
     }
     void ArmRename(int32_t idx, int32_t X, int32_t Y) override {
-        V.fEditAfterClick = idx;
-        V.fEditClickPt = TPoint{X, Y};
+        V.fParts->EditAfterClick = idx;
+        V.fParts->EditClickPt = TPoint{X, Y};
         V.SetWindowTimer(kEditTimerId, 250);
     }
     void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
@@ -518,31 +521,31 @@ std::unique_ptr<IRSMMouseHost> TRSCustomMView::NewMouseHost(TRSCustomMView& View
 }
 
 const TRSMMouseInteract& TRSCustomMView::MouseInteract() const {
-    return fMouse->MouseInteract;
+    return fParts->Mouse->MouseInteract;
 }
 
 void TRSCustomMView::SetMouseInteract(const TRSMMouseInteract& Value) {
-    fMouse->MouseInteract = Value;
+    fParts->Mouse->MouseInteract = Value;
 }
 
 bool TRSCustomMView::CheckThumbBoundsOnSelect() const {
-    return fMouse->CheckThumbBoundsOnSelect;
+    return fParts->Mouse->CheckThumbBoundsOnSelect;
 }
 
 void TRSCustomMView::SetCheckThumbBoundsOnSelect(bool Value) {
-    fMouse->CheckThumbBoundsOnSelect = Value;
+    fParts->Mouse->CheckThumbBoundsOnSelect = Value;
 }
 
 int32_t TRSCustomMView::MouseDownThumbIndex() const {
-    return fMouse->Press.HSIdx;
+    return fParts->Mouse->Press.HSIdx;
 }
 
 void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    fMouse->SelectAt(X, Y, Shift);
+    fParts->Mouse->SelectAt(X, Y, Shift);
 }
 
 void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y) {
-    fMouse->RightClickAsLeft(Button, Shift, X, Y);
+    fParts->Mouse->RightClickAsLeft(Button, Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -550,12 +553,12 @@ void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, 
 // grid, the text columns' borders, hover and hints, the editor) around the mouse part's
 
 TRSCustomMView::TUserActionScope::TUserActionScope(TRSCustomMView& V, int32_t After)
-    : View(V), Was(V.fUserAction), After(After) {
-    View.fUserAction = true;
+    : View(V), Was(V.fParts->UserAction), After(After) {
+    View.fParts->UserAction = true;
 }
 
 TRSCustomMView::TUserActionScope::~TUserActionScope() {
-    View.fUserAction = Was;
+    View.fParts->UserAction = Was;
     if (After >= 0)
         View.DoAfterEvent(static_cast<TRSAfterEvent>(After));
 }
@@ -563,84 +566,84 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
 void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     (void)ClientPt;
     (void)Shift;
-    fMouse->DoubleClick();
+    fParts->Mouse->DoubleClick();
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseDown(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
-    if (!fMouse->Begin(Shift))
+    if (!fParts->Mouse->Begin(Shift))
         return;
-    if (fResizingTextColIdx >= 0) {
+    if (fParts->ResizingTextColIdx >= 0) {
         // A press on a column border starts resizing that column.
-        fResizingTextColClickX = X;
-        fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
+        fParts->ResizingTextColClickX = X;
+        fParts->ResizingTextColWidth = ColumnWidth(fParts->ResizingTextColIdx);
         return;
     }
-    if (fMouse->Press.DrawMouseSelection)
+    if (fParts->Mouse->Press.DrawMouseSelection)
         InvalidateClient();
     HideTextEditor(true);
     if (Visible() && Enabled())
         SetFocus();
-    fMouse->Record(Button, Shift, X, Y);
+    fParts->Mouse->Record(Button, Shift, X, Y);
     // An animation takes the left button: its slider, its bar, or the image under the point.
-    if (fAnimation) {
+    if (fParts->Animation) {
         if (Button == TMouseButton::mbLeft) {
-            if (fAnimation->IsInsideScrollbarSlider(X, Y)) {
-                fAnimSliderDrag = true;
-            } else if (fAnimation->IsInsideScrollbar(X, Y)) {
-                fAnimation->MoveScrollbarSliderTo(X);
-                SetSelectedImage(fAnimation->CurrentImage());
-            } else if (const int32_t idx = fAnimation->FindImageAt(X, Y); idx >= 0) {
-                fAnimation->SetCurrentImage(idx);
+            if (fParts->Animation->IsInsideScrollbarSlider(X, Y)) {
+                fParts->AnimSliderDrag = true;
+            } else if (fParts->Animation->IsInsideScrollbar(X, Y)) {
+                fParts->Animation->MoveScrollbarSliderTo(X);
+                SetSelectedImage(fParts->Animation->CurrentImage());
+            } else if (const int32_t idx = fParts->Animation->FindImageAt(X, Y); idx >= 0) {
+                fParts->Animation->SetCurrentImage(idx);
                 SetSelectedImage(idx);
             }
         }
         return;
     }
-    fMouse->SelectOnPress(Button, Shift, X, Y);
+    fParts->Mouse->SelectOnPress(Button, Shift, X, Y);
 }
 
 void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseMove(Shift, X, Y);
     TUserActionScope user(*this);
-    fMouse->Moved(Shift, X, Y);
-    if (fResizingTextColClickX < 0)
-        fResizingTextColIdx = -1;
+    fParts->Mouse->Moved(Shift, X, Y);
+    if (fParts->ResizingTextColClickX < 0)
+        fParts->ResizingTextColIdx = -1;
     struct TCursorBack {
         TRSCustomMView& V;
         ~TCursorBack() {
-            if (V.fResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
+            if (V.fParts->ResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
     // An application's drag of the entries holds the selection still.
-    if (fMouse->EntriesDragged())
+    if (fParts->Mouse->EntriesDragged())
         return;
-    if (fAnimation) {
-        if (fAnimSliderDrag && fMouse->Press.MDown && MouseCapture()) {
-            fAnimation->MoveScrollbarSliderTo(X);
-            SetSelectedImage(fAnimation->CurrentImage());
+    if (fParts->Animation) {
+        if (fParts->AnimSliderDrag && fParts->Mouse->Press.MDown && MouseCapture()) {
+            fParts->Animation->MoveScrollbarSliderTo(X);
+            SetSelectedImage(fParts->Animation->CurrentImage());
         }
         return;
     }
-    if (!fMouse->Dragging(Shift) || fResizingTextColIdx >= 0) {
+    if (!fParts->Mouse->Dragging(Shift) || fParts->ResizingTextColIdx >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
         return;
     }
     UpdateHint(X, Y, true);
-    fMouse->Drag(Shift, X, Y);
+    fParts->Mouse->Drag(Shift, X, Y);
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
     const bool asked = static_cast<bool>(OnGetHint);
-    std::string text = asked && fShowThumbnailHint ? std::string() : Hint();
+    std::string text = asked && fParts->ShowThumbnailHint ? std::string() : Hint();
     TRSHintSource source = TRSHintSource::rshsControl;
     int32_t button = -1;
     const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (!Dragging && fShowThumbnailHint && fLayout->DisplayMode != TRSMDisplayMode::mdSingle) {
+    if (!Dragging && fParts->ShowThumbnailHint && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle) {
         GetThumbnailHintText(idx, text);
         source = TRSHintSource::rshsThumbnail;
     }
@@ -652,7 +655,7 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
         else
             button = -1;
     }
-    if (fShowThumbnailHint)
+    if (fParts->ShowThumbnailHint)
         GetThumbnailHint(source, idx, button, text);
     if (asked)
         OnGetHint(this, source, idx, button, text);
@@ -663,36 +666,36 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
 }
 
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
-    if (fHoverLastPos.X < 0)
-        fHoverLastPos = TPoint{X, Y};
-    const bool boxes = fControls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
-    const bool colour = !boxes && fLayout->DisplayMode == TRSMDisplayMode::mdGrid &&
-                        fLook->ThumbnailsBackgroundHover != clNone;
+    if (fParts->HoverLastPos.X < 0)
+        fParts->HoverLastPos = TPoint{X, Y};
+    const bool boxes = fParts->Controls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
+    const bool colour = !boxes && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
+                        fParts->Look->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
         return;
     // Nothing until the pointer has moved more than 10 pixels from where hovering started.
-    if (std::abs(X - fHoverLastPos.X) <= 10 && std::abs(Y - fHoverLastPos.Y) <= 10)
+    if (std::abs(X - fParts->HoverLastPos.X) <= 10 && std::abs(Y - fParts->HoverLastPos.Y) <= 10)
         return;
     const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (idx == fHoverLastIdx)
+    if (idx == fParts->HoverLastIdx)
         return;
-    if (fHoverLastIdx >= 0)
-        InvalidateImage(fHoverLastIdx);
-    fHoverLastIdx = idx;
+    if (fParts->HoverLastIdx >= 0)
+        InvalidateImage(fParts->HoverLastIdx);
+    fParts->HoverLastIdx = idx;
     if (idx >= 0)
         InvalidateImage(idx);
 }
 
 void TRSCustomMView::MouseEnterLeave(bool Entered) {
     TRSView::MouseEnterLeave(Entered);
-    if (Entered || fHoverLastIdx < 0)
+    if (Entered || fParts->HoverLastIdx < 0)
         return;
-    InvalidateImage(fHoverLastIdx);
-    fHoverLastIdx = -1;
+    InvalidateImage(fParts->HoverLastIdx);
+    fParts->HoverLastIdx = -1;
 }
 
 void TRSCustomMView::ContinueDragging() {
-    const TRSMPress& press = fMouse->Press;
+    const TRSMPress& press = fParts->Mouse->Press;
     if (!press.MDown || !MouseCapture())
         return;
     // The pointer rests where the last move left it.
@@ -704,41 +707,41 @@ void TRSCustomMView::ContinueDragging() {
 void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
-    fMouse->End(Shift);
-    if (fResizingTextColIdx >= 0) {
+    fParts->Mouse->End(Shift);
+    if (fParts->ResizingTextColIdx >= 0) {
         // The column stays grabbed until a move finds no border under the pointer.
-        fResizingTextColClickX = -1;
+        fParts->ResizingTextColClickX = -1;
         return;
     }
-    if (!fMouse->Release() || Playing() || fMouse->EntriesDragged())
+    if (!fParts->Mouse->Release() || Playing() || fParts->Mouse->EntriesDragged())
         return;
-    if (fAnimation) {
-        fAnimSliderDrag = false;
+    if (fParts->Animation) {
+        fParts->AnimSliderDrag = false;
         return;
     }
-    if (!fMouse->Click(Button, Shift, X, Y))
+    if (!fParts->Mouse->Click(Button, Shift, X, Y))
         return;
     if (Y < ColumnHeaderHeight(LayoutParams()))
         for (int32_t i = 0; i < 3; ++i)
-            if (X < fTextColsCurrentRight[i]) {
+            if (X < fParts->TextColsCurrentRight[i]) {
                 ColumnHeaderClick(i);
                 break;
             }
 }
 
 bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
-    if (fLayout->Style != TRSMStyle::rsmsColumns)
+    if (fParts->Layout->Style != TRSMStyle::rsmsColumns)
         return false;
     const TRSMLayout L = LayoutParams();
-    if (fResizingTextColClickX < 0) {
+    if (fParts->ResizingTextColClickX < 0) {
         if (Y >= ColumnHeaderHeight(L))
             return false;
         const int32_t cellW = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false).X;
         for (int32_t i = 0; i < 3; ++i) {
-            const int32_t r = fTextColsCurrentRight[i];
+            const int32_t r = fParts->TextColsCurrentRight[i];
             if (r > 0 && std::abs(X - r) < 5 &&
-                (X < cellW || fLayout->TextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
-                fResizingTextColIdx = i;
+                (X < cellW || fParts->Layout->TextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
+                fParts->ResizingTextColIdx = i;
                 SetControlCursor(crHSplit);
                 return true;
             }
@@ -747,20 +750,20 @@ bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
     }
     // Dragging a border: the columns left of it keep their widths, those right of it
     // share what is left.
-    const int32_t col = fResizingTextColIdx;
+    const int32_t col = fParts->ResizingTextColIdx;
     if (col >= 1)
-        fLayout->TextColumnWidths[0] = rs::ColumnWidth(L, 0);
+        fParts->Layout->TextColumnWidths[0] = rs::ColumnWidth(L, 0);
     if (col == 2)
-        fLayout->TextColumnWidths[1] = rs::ColumnWidth(L, 1);
+        fParts->Layout->TextColumnWidths[1] = rs::ColumnWidth(L, 1);
     if (col <= 1)
-        fLayout->TextColumnWidths[2] = -1;
+        fParts->Layout->TextColumnWidths[2] = -1;
     if (col == 0)
-        fLayout->TextColumnWidths[1] = -1;
+        fParts->Layout->TextColumnWidths[1] = -1;
     int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
     for (int32_t i = 0; i < col; ++i)
         available -= rs::ColumnWidth(L, i);
-    fLayout->TextColumnWidths[col] =
-        std::max(0, std::min(X + fResizingTextColWidth - fResizingTextColClickX, available));
+    fParts->Layout->TextColumnWidths[col] =
+        std::max(0, std::min(X + fParts->ResizingTextColWidth - fParts->ResizingTextColClickX, available));
     UpdateEx(false, false);
     return true;
 }
