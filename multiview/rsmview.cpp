@@ -68,13 +68,18 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
                                                    fMBitmap->ImageCacheSize());
     P.SelHost = NewSelectionHost(*this);
     P.Sel = std::make_unique<TRSMSelection>(*P.SelHost);
+    P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
         *P.TouchHost, TRSGestureHandler::TStyle{.ItemGestures = false, .LimitsBeforeMultiplier = true});
     P.EditHost = std::make_unique<TEditHost>(*this);
     P.Edit = std::make_unique<TRSTextEditSession>(*P.EditHost);
+    P.ColumnsHost = NewColumnsHost(*this);
+    P.Columns = std::make_unique<TRSMTextColumns>(*P.ColumnsHost);
     P.PlayHost = std::make_unique<TPlayHost>(*this);
     P.PlayClock = std::make_unique<TRSPlaybackClock>(*P.PlayHost, TRSPlaybackClock::TStart::Step, 10);
+    P.ControlsHost = NewControlsHost(*this);
+    P.Controls = std::make_unique<TRSMViewCellControls>(*P.ControlsHost);
     P.MouseHost = NewMouseHost(*this);
     P.Mouse = std::make_unique<TRSMMouse>(*P.MouseHost, *P.Sel);
     fMBitmap->SetRS_Owner(this);
@@ -956,7 +961,7 @@ void TRSCustomMView::ClearImageCache(int32_t idx) {
     if (!info || !info->cacheImage)
         return;
     fParts->Caches->Drop(info->cacheImage);
-    fParts->AttachedViewKey.clear();
+    fParts->Attached->ForgetShown();
 }
 
 void TRSCustomMView::ClearAllImageCaches() {

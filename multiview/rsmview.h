@@ -83,6 +83,10 @@ class TRSMMouse;
 class IRSMMouseHost;
 struct TRSMDragScrollAxes;
 class TRSMLoaderPool;
+class TRSMViewCellControls;
+class TRSMTextColumns;
+class IRSMTextColumnsHost;
+class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class TRastrumView;
 class TRastrumProc;
@@ -1565,6 +1569,12 @@ class TRSCustomMView : public TRSView,
     class TPlayHost;
     // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
     bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
+    // The text columns' host (rsmview_styles.cpp).
+    class TColumnsHost;
+    static std::unique_ptr<IRSMTextColumnsHost> NewColumnsHost(TRSCustomMView& View);
+    // The check boxes and thumbnail buttons' host (rsmview_select.cpp).
+    class TControlsHost;
+    static std::unique_ptr<IRSMViewCellControlsHost> NewControlsHost(TRSCustomMView& View);
     // The mouse part's host (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);

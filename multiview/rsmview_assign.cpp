@@ -103,7 +103,7 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
         for (int32_t i = 0; i < ImageCount(); ++i)
             if (TRSImageInfo* info = ImageInfo(i))
                 info->cacheImage = nullptr;
-        fParts->AttachedViewKey.clear();
+        fParts->Attached->ForgetShown();
         fParts->Caches->Renew(fMBitmap->ImageCacheUseDisk(), fMBitmap->ImageCacheSize());
     }
     UpdateEx(RebuildCaches, false);
@@ -131,7 +131,7 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
         }
         fMBitmap->SetRS_Owner(this);
         fFilteredCount = ImageCount();
-        fParts->CheckedCount = -1;
+        fParts->Controls->ForgetCheckedCount();
     }
     fParts->MIO.reset();
     fParts->Sel->Forget();
@@ -150,7 +150,7 @@ void TRSCustomMView::AssignEx(TObject* Source, bool CopyParams) {
         fMBitmap->Assign(Source, CopyParams);
     }
     fFilteredCount = ImageCount();
-    fParts->CheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     UpdateEx(true, false);
     if (OnChanged)
         OnChanged(this);
@@ -229,8 +229,8 @@ void TRSCustomMView::AssignPDFDocument(TObject* Source, bool HighlightSel, bool 
 }
 
 TRSPdfViewerInteraction* TRSCustomMView::AttachedPdfViewer() const {
-    return fParts->AttachedView
-               ? dynamic_cast<TRSPdfViewerInteraction*>(fParts->AttachedView->EnabledPdfViewer())
+    return fParts->Attached->View()
+               ? dynamic_cast<TRSPdfViewerInteraction*>(fParts->Attached->View()->EnabledPdfViewer())
                : nullptr;
 }
 

@@ -39,7 +39,7 @@ void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
     if (OnCreateImage)
         OnCreateImage(this, idx);
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fParts->CheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     UpdateEx(false, SelectMode != TRSMSelectMode::imsNever && fSelectedImageAlwaysVisible);
     DoSelectionChanged();
 }
@@ -200,7 +200,7 @@ void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
         const int32_t Before;
         ~TRefresh() {
             V.fFilteredCount += V.ImageCount() - Before;
-            V.fParts->CheckedCount = -1;
+            V.fParts->Controls->ForgetCheckedCount();
             V.NPUnlockPaint();
             V.UpdateEx(true, false);
             V.DoChanged();
@@ -255,7 +255,7 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         AddToSelection(i, false);
     }
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fParts->CheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     return true;
 }
 

@@ -175,106 +175,29 @@ void TRSCustomMView::TEditHost::TextEditClosed(TEdit&, bool) {
 // The attached image view
 
 void TRSCustomMView::DetachView() {
-    if (!fParts->AttachedView)
-        return;
-    if (fParts->AttachedViewChange)
-        fParts->AttachedView->RemoveBitmapChangeEvent(fParts->AttachedViewChange);
-    fParts->AttachedViewChange = nullptr;
-    HookAttachedViewButtons(false);
-    RemoveFreeNotification(fParts->AttachedView);
-    fParts->AttachedView = nullptr;
+    fParts->Attached->Detach();
 }
 
 void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
-    if (Value == fParts->AttachedView)
-        return;
-    DetachView();
-    fParts->AttachedView = Value;
-    fParts->AttachedViewKey.clear();
-    if (Value) {
-        FreeNotification(Value);
-        fParts->AttachedViewChange = Value->RegisterBitmapChangeEvent(
-            [this](IRSView* Sender, TRSChangeType Change) { AttachedViewChanged(Sender, Change); });
-        HookAttachedViewButtons(true);
-        Update();
-        TakeAttachedPdfDocument();
-    }
-    DelayedUpdateAttachedRastrumView();
+    fParts->Attached->Set(Value);
 }
 
-void TRSCustomMView::AttachedViewChanged(IRSView* Sender, TRSChangeType Change) {
-    (void)Sender;
-    if (Change == TRSChangeType::rsctDestroying)
-        fParts->AttachedViewChange = nullptr;
-    else if (Change == TRSChangeType::rsctDocChange)
-        TakeAttachedPdfDocument();
-    else if (Change == TRSChangeType::rsctLayerSelection)
-        // The page shown in the viewer becomes the current thumbnail.
-        if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-            viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fParts->Sel->Current())
-            SetSelectedImage(viewer->PageIndex());
+void TRSCustomMView::AttachedViewChanged(IRSView*, TRSChangeType Change) {
+    fParts->Attached->Changed(Change);
 }
 
 void TRSCustomMView::Notification(TComponent* AComponent, TOperation Operation) {
     TRSView::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent != nullptr && AComponent == fParts->AttachedView) {
-        // The view is going: nothing of it may be touched any more.
-        fParts->AttachedViewChange = nullptr;
-        fParts->AttachedView = nullptr;
-        fParts->AttachedViewKey.clear();
-    }
+    if (Operation == TOperation::opRemove)
+        fParts->Attached->Removed(AComponent);
 }
 
 void TRSCustomMView::DelayedUpdateAttachedRastrumView() {
-    if (!fParts->AttachedView || fParts->Designing)
-        return;
-    if (!fParts->AttachedViewTimer) {
-        fParts->AttachedViewTimer = std::make_unique<TTimer>(nullptr);
-        fParts->AttachedViewTimer->SetEnabled(false);
-        fParts->AttachedViewTimer->SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
-        fParts->AttachedViewTimer->OnTimer = [this](TObject*) {
-            fParts->AttachedViewTimer->SetEnabled(false);
-            UpdateAttachedView();
-        };
-    }
-    fParts->AttachedViewTimer->SetEnabled(false);
-    // Selections in quick succession restart the wait: the view is refreshed once.
-    if (GetGlobalSettings()->ProcessingDelayInterval() > 0)
-        fParts->AttachedViewTimer->SetEnabled(true);
-    else
-        UpdateAttachedView();
+    fParts->Attached->DelayedUpdate();
 }
 
 void TRSCustomMView::UpdateAttachedView() {
-    if (!fParts->AttachedView)
-        return;
-    const std::string key = SelectedFilename() + "~" + std::to_string(fParts->Sel->Current());
-    if (key == fParts->AttachedViewKey || fParts->AttachedView->ExternalBitmap() != nullptr)
-        return;
-    fParts->AttachedView->LayersClear(false);
-    if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer()) {
-        // The viewer goes to the page of the current thumbnail.
-        if (ImageCount() > 0 && ImageCount() == viewer->PageCount() && fParts->Sel->Current() >= 0)
-            viewer->SetPageIndex(fParts->Sel->Current());
-        fParts->AttachedViewKey = key;
-        ++fParts->AttachedViewUpdates;
-        return;
-    }
-    TRSBitmap* shown = fParts->AttachedView->RSBitmap();
-    const bool own =
-        fParts->Layout->StoreType == TRSStoreType::rstNormal || fParts->Designing || fMBitmap->IsVirtual();
-    if (own) {
-        if (fParts->Sel->Current() >= 0 && fParts->Sel->Current() < ImageCount())
-            CopyToRSBitmap(fParts->Sel->Current(), shown, true);
-        else
-            shown->Allocate(1, 1, TRSPixelFormat::rs24RGB);
-    } else if (const std::string name = SelectedFilename();
-               name.empty() || !fParts->AttachedView->IO().LoadFromFile(name, true)) {
-        fParts->AttachedView->Blank();
-    }
-    fParts->AttachedView->Update();
-    fParts->AttachedViewKey = key;
-    ++fParts->AttachedViewUpdates;
+    fParts->Attached->Update();
 }
 
 } // namespace rs

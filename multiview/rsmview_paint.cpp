@@ -351,79 +351,12 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
 }
 
 void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
-    const TRSMLayout L = LayoutParams();
-    const int32_t hh = ColumnHeaderHeight(L);
-    if (hh <= 0)
-        return;
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    if (fParts->Look->FillThumbnail) {
-        TRSViewBackgroundParams p = ThemedBackgroundParams();
-        p.X = 0;
-        p.Y = 0;
-        p.Width = std::min(cell.X, Dest.Width());
-        p.Height = std::min(hh, Dest.Height());
-        p.ImageRect = TRect{0, 0, 0, 0};
-        PaintViewBackground(Dest, p);
-    }
-    if (!fParts->Layout->ShowText)
-        return;
-    bool placed = false;
-    // Drawn in the order top, info, bottom; each at its column's place.
-    for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom})
-        DrawColumnCaption(*Dest.Canvas(), fParts->Layout->DefaultText[static_cast<int32_t>(pos)], pos, hh,
-                          placed);
+    fParts->Columns->DrawHeaders(Dest);
 }
 
 void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
                                        int32_t RowHeight, bool& Placed) {
-    const TRSMLayout L = LayoutParams();
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const int32_t m = fParts->Layout->TextMargin, tbw = EffectiveTextBlockWidth(L);
-    const auto col = static_cast<int32_t>(Position);
-    if (col < 0 || col >= 3)
-        return;
-    std::string caption = DefaultTextCaption(Kind);
-    DoGetText(-1, caption, Position);
-    if (caption.empty()) {
-        fParts->TextColsCurrentRight[col] = 0;
-        return;
-    }
-    c.SetFont(fParts->Layout->InfoTextFont);
-    c.Font().SetHeight(TruncToInt32(DPIFactor() * fParts->Layout->InfoTextFont.Height()));
-    // The caption's colour is the font's; the line's background and truncation as a cell's.
-    const TRSMTextLook look = fParts->Look->TextLook(false, fParts->Layout->InfoTextFont.Color());
-    TBrushStyle backStyle = look.BackStyle;
-    TColor backColor = look.BackColor;
-    TRSMTruncSide truncSide = look.TruncSide;
-    if (OnGetTextEx) {
-        OnGetTextEx(this, -1, Position, caption, c.Font(), backStyle, backColor, truncSide);
-        if (caption.empty())
-            return;
-    }
-    if (!Enabled())
-        c.Font().SetColor(clGrayText);
-    c.Brush().SetStyle(backStyle);
-    if (backStyle != TBrushStyle::bsClear)
-        c.Brush().SetColor(backColor);
-    int32_t x = CheckboxIndent() + cell.X - tbw;
-    const int32_t W = rs::ColumnWidth(L, col) - (Placed ? m : 2 * m);
-    if (W <= 0) {
-        fParts->TextColsCurrentRight[col] = x;
-        return;
-    }
-    caption = ShortenTextWithEllipsis(
-        caption, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
-    const int32_t th = c.TextHeight(caption);
-    if (!Placed)
-        x += m;
-    if (Position != TRSMTextPos::rsmtpTop)
-        x += rs::ColumnWidth(L, 0);
-    if (Position == TRSMTextPos::rsmtpInfo)
-        x += rs::ColumnWidth(L, 1);
-    PaintColumnHeader(c, TRect{x, 0, x + W, RowHeight}, col);
-    c.TextOut(x, (RowHeight - th) / 2, caption);
-    Placed = true;
-    fParts->TextColsCurrentRight[col] = x + W;
+    fParts->Columns->DrawCaption(c, Kind, Position, RowHeight, Placed);
 }
 
 void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "rsgesturehandler.h"
-#include "rsmcellcontrols.h"
+#include "rsmattachedview.h"
+#include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
 #include "rsmdisplaycaches.h"
 #include "rsmlayoutsettings.h"
@@ -22,6 +23,7 @@
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
+#include "rsmtextcolumns.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -95,13 +97,8 @@ struct TRSCustomMView::TParts {
     TRSMSortOptions CurrentSortOptions;
     std::vector<std::string> FileTypeList;      // only while sorting by type
     const TDisplayNameKeys* NameKeys = nullptr; // only while sorting by name: entry i's name key
-    // The attached image view, the bitmap-change callback registered with it, what it shows
-    // (file name, "~", index), its refresh timer and how often it was given a picture.
-    TRastrumView* AttachedView = nullptr;
-    void* AttachedViewChange = nullptr;
-    std::string AttachedViewKey;
-    std::unique_ptr<TTimer> AttachedViewTimer;
-    int32_t AttachedViewUpdates = 0;
+    // The attached image view (rsmattachedview.h).
+    std::unique_ptr<TRSMAttachedView> Attached;
     // The built-in context menus.
     TRSMPopupModes PopupMenus;
     std::unique_ptr<TPopupMenu> Popup;
@@ -118,10 +115,10 @@ struct TRSCustomMView::TParts {
     int32_t EditAfterClick = -1; // the image the editing timer was armed for
     TPoint EditClickPt{};        // where that click was released
     bool ParentFont = false, Designing = false;
-    int32_t TextColsCurrentRight[3] = {0, 0, 0};
-    // The border of a text column under the pointer, where the press took it and the
-    // column's width then (-1: no grab point).
-    int32_t ResizingTextColIdx = -1, ResizingTextColClickX = -1, ResizingTextColWidth = 0;
+    // The text columns of the columns style (rsmtextcolumns.h) and what they ask of the view
+    // (rsmview_styles.cpp).
+    std::unique_ptr<IRSMTextColumnsHost> ColumnsHost;
+    std::unique_ptr<TRSMTextColumns> Columns;
     // Playback: the clock (rsplaybackclock.h) and what it asks of the view (rsmview_play.cpp),
     // the display mode and current image it restores, transitions and the clock's timer hook.
     std::unique_ptr<TPlayHost> PlayHost;
@@ -132,12 +129,13 @@ struct TRSCustomMView::TParts {
     int32_t TransitionDuration = 1000;
     TRSMPlayTimerHook PlayTimerHook;
     bool ShowThumbnailHint = false;
-    // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
-    TRSMCellControls Controls;
+    // The check boxes and thumbnail buttons of the cells (rsmcellcontrolsview.h) and what they
+    // ask of the view (rsmview_select.cpp).
+    std::unique_ptr<IRSMViewCellControlsHost> ControlsHost;
+    std::unique_ptr<TRSMViewCellControls> Controls;
     // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMMouseHost> MouseHost;
     std::unique_ptr<TRSMMouse> Mouse;
-    int32_t CheckedCount = -1;
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
     std::unique_ptr<TRSAnimation> Animation;

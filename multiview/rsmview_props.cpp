@@ -50,27 +50,27 @@ void TRSCustomMView::SetPlayTimerHook(TRSMPlayTimerHook Hook) {
 }
 
 TRSMCheckboxType TRSCustomMView::Checkboxes() const {
-    return fParts->Controls.Checkboxes;
+    return fParts->Controls->Checkboxes;
 }
 
 void TRSCustomMView::SetCheckboxes(TRSMCheckboxType Value) {
-    StoreAndRepaint(fParts->Controls.Checkboxes, Value);
+    StoreAndRepaint(fParts->Controls->Checkboxes, Value);
 }
 
 TRSMCheckboxPos TRSCustomMView::CheckboxPos() const {
-    return fParts->Controls.CheckboxPos;
+    return fParts->Controls->CheckboxPos;
 }
 
 void TRSCustomMView::SetCheckboxPos(TRSMCheckboxPos Value) {
-    StoreAndRepaint(fParts->Controls.CheckboxPos, Value);
+    StoreAndRepaint(fParts->Controls->CheckboxPos, Value);
 }
 
 TRastrumView* TRSCustomMView::AttachedRastrumView() const {
-    return fParts->AttachedView;
+    return fParts->Attached->View();
 }
 
 int32_t TRSCustomMView::AttachedViewUpdates() const {
-    return fParts->AttachedViewUpdates;
+    return fParts->Attached->Updates();
 }
 
 const TRSMPopupModes& TRSCustomMView::PopupMenus() const {
@@ -94,15 +94,15 @@ bool TRSCustomMView::ShowThumbnailHint() const {
 }
 
 int32_t TRSCustomMView::ButtonCount() const {
-    return fParts->Controls.ButtonCount;
+    return fParts->Controls->ButtonCount;
 }
 
 int32_t TRSCustomMView::TextColumnRight(int32_t Col) const {
-    return Col >= 0 && Col < 3 ? fParts->TextColsCurrentRight[Col] : 0;
+    return fParts->Columns->Right(Col);
 }
 
 int32_t TRSCustomMView::ResizingTextColumn() const {
-    return fParts->ResizingTextColIdx;
+    return fParts->Columns->Grabbed();
 }
 
 bool TRSCustomMView::ParentFont() const {

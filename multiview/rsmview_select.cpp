@@ -247,211 +247,146 @@ void TRSCustomMView::FilenamesToImageIDs(TStrings& List) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Check boxes
+// Check boxes and thumbnail buttons (rsmcellcontrolsview.h) and what they ask of the view
+
+class TRSCustomMView::TControlsHost final : public IRSMViewCellControlsHost {
+  public:
+    explicit TControlsHost(TRSCustomMView& View) : V(View) {}
+    int32_t ControlsEntryCount() override { return V.ImageCount(); }
+    bool ControlsEntryShown(int32_t idx) override { return !V.GetImageFiltered(idx); }
+    bool ControlsEntryChecked(int32_t idx) override { return V.ImageInfo(idx)->Checked; }
+    void ControlsSetEntryChecked(int32_t idx, bool Checked) override { V.ImageInfo(idx)->Checked = Checked; }
+    bool ControlsEntryCell(int32_t idx, TRect& Cell) override {
+        const TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info)
+            return false;
+        const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        Cell = TRect{info->X, info->Y, info->X + cell.X, info->Y + cell.Y};
+        return true;
+    }
+    int32_t ControlsEntryAt(int32_t X, int32_t Y) override { return V.ImageAtPoint(X, Y, true, true); }
+    TPoint ControlsOrigin() override { return TPoint{V.fViewX, V.fViewY}; }
+    TRSMStyle ControlsStyle() override { return V.fParts->Layout->Style; }
+    double ControlsDPI() override { return V.DPIFactor(); }
+    int32_t ControlsCellWidth() override {
+        return rs::ThumbSizeInfo(V.LayoutParams(), TRSThumbSizeType::itsCell, false).X;
+    }
+    bool ControlsPaintLocked() override { return V.fLockPaint > 0; }
+    void ControlsRepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
+    void ControlsRepaintAll() override { V.InvalidateClient(); }
+    std::unique_ptr<TBitmap> ControlsDefaultCheckImage(bool Checked) override {
+        auto b = std::make_unique<TBitmap>();
+        DrawStyleCheckBox(*b, Checked, V.fParts->Look->CellBackground(V.Background()));
+        return b;
+    }
+    void ControlsCheckboxClicked(int32_t idx, bool& Checked) override {
+        if (V.OnCheckboxClick)
+            V.OnCheckboxClick(&V, idx, Checked);
+    }
+    void ControlsSetButtonHandlers(TRSGetButtonEvent Get, TRSButtonClickEvent Click) override {
+        V.OnGetButton = std::move(Get);
+        V.OnButtonClick = std::move(Click);
+    }
+    bool ControlsHasButtonHandlers() override { return V.OnGetButton && V.OnButtonClick; }
+    bool ControlsDrawButton(int32_t idx, int32_t Button, TRSBitmap& Bitmap) override {
+        if (!V.OnGetButton)
+            return false;
+        V.OnGetButton(&V, idx, Button, &Bitmap);
+        return true;
+    }
+    void ControlsButtonClicked(int32_t idx, int32_t Button) override {
+        if (V.OnButtonClick)
+            V.OnButtonClick(&V, idx, Button);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMViewCellControlsHost> TRSCustomMView::NewControlsHost(TRSCustomMView& View) {
+    return std::make_unique<TControlsHost>(View);
+}
 
 bool TRSCustomMView::GetChecked(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
-        return false;
-    return ImageInfo(idx)->Checked;
+    return fParts->Controls->GetChecked(idx);
 }
 
 void TRSCustomMView::SetChecked(int32_t idx, bool v) {
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx) || ImageInfo(idx)->Checked == v)
-        return;
-    ImageInfo(idx)->Checked = v;
-    if (fParts->CheckedCount >= 0)
-        fParts->CheckedCount += v ? 1 : -1;
-    if (fLockPaint == 0)
-        InvalidateImage(idx);
+    fParts->Controls->SetChecked(idx, v);
 }
 
 int32_t TRSCustomMView::CheckedCount() {
-    if (fParts->CheckedCount < 0) {
-        fParts->CheckedCount = 0;
-        for (int32_t i = 0; i < ImageCount(); ++i)
-            if (!GetImageFiltered(i) && ImageInfo(i)->Checked)
-                ++fParts->CheckedCount;
-    }
-    return fParts->CheckedCount;
+    return fParts->Controls->CheckedCount();
 }
 
 void TRSCustomMView::CheckAll() {
-    LockPaint();
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (!GetImageFiltered(i))
-            SetChecked(i, true);
-    NPUnlockPaint();
-    InvalidateClient();
+    fParts->Controls->CheckAll();
 }
 
 void TRSCustomMView::UncheckAll() {
-    LockPaint();
-    // Every entry, also those the filter hides (SetChecked skips them).
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (ImageInfo(i)->Checked) {
-            ImageInfo(i)->Checked = false;
-            if (fParts->CheckedCount > 0 && !GetImageFiltered(i))
-                --fParts->CheckedCount;
-        }
-    NPUnlockPaint();
-    InvalidateClient();
+    fParts->Controls->UncheckAll();
 }
 
 std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
-    const TColor back = fParts->Look->CellBackground(Background());
-    auto b = std::make_unique<TBitmap>();
-    DrawStyleCheckBox(*b, Checked, back);
-    return b;
+    return fParts->ControlsHost->ControlsDefaultCheckImage(Checked);
 }
 
 void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
                                        TBitmap* CustomUncheckedImage) {
-    fParts->Controls.CheckboxMarginH = iHorzMargin;
-    fParts->Controls.CheckboxMarginV = iVertMargin;
-    fParts->Controls.SetCheckImages(CustomCheckedImage, CustomUncheckedImage);
-    InvalidateClient();
+    fParts->Controls->SetCheckboxParams(iHorzMargin, iVertMargin, CustomCheckedImage, CustomUncheckedImage);
 }
 
 int32_t TRSCustomMView::CheckboxIndent() const {
-    return fParts->Controls.CheckboxIndent(fParts->Layout->Style, DPIFactor());
+    return fParts->Controls->CheckboxIndent();
 }
 
 TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
-    if (!ImageInfo(idx) || !fParts->Controls.CheckedImage())
-        return TRect{};
-    TRect r = fParts->Controls.CheckboxRect(CellRectOf(idx), fParts->Layout->Style, DPIFactor());
-    if (InClient)
-        OffsetRect(r, -fViewX, -fViewY);
-    return r;
+    return fParts->Controls->CheckboxRect(idx, InClient);
 }
 
 int32_t TRSCustomMView::CheckboxAtPos(int32_t X, int32_t Y) {
-    if (fParts->Controls.Checkboxes == TRSMCheckboxType::rscbNone || !fParts->Controls.CheckedImage())
-        return -1;
-    const int32_t idx = ImageAtPoint(X, Y, true, true);
-    if (idx < 0)
-        return -1;
-    const TRect r = CheckboxRect(idx, true);
-    return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom ? idx : -1;
+    return fParts->Controls->CheckboxAtPos(X, Y);
 }
 
 bool TRSCustomMView::ClickCheckbox(int32_t X, int32_t Y) {
-    const int32_t idx = CheckboxAtPos(X, Y);
-    if (idx < 0)
-        return false;
-    bool checked = !GetChecked(idx);
-    if (OnCheckboxClick)
-        OnCheckboxClick(this, idx, checked);
-    SetChecked(idx, checked);
-    return true;
+    return fParts->Controls->ClickCheckbox(X, Y);
 }
 
 void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
-    if (fParts->Controls.Checkboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
-        return;
-    fParts->Controls.EnsureCheckImages([this](bool Checked) { return CreateDefaultCheckImage(Checked); });
-    const bool checked = GetChecked(idx);
-    if (!checked && !Hover && fParts->Controls.Checkboxes != TRSMCheckboxType::rscbAlways)
-        return;
-    const TRect r = CheckboxRect(idx, true);
-    Canvas.Draw(r.Left, r.Top,
-                checked ? *fParts->Controls.CheckedImage() : *fParts->Controls.UncheckedImage());
+    fParts->Controls->DrawCheckbox(Canvas, idx, Hover);
 }
-
-// ---------------------------------------------------------------------------------------
-// Thumbnail buttons
 
 void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Height,
                                      TRSGetButtonEvent GetButtonEvent, TRSButtonClickEvent ButtonClickEvent,
                                      TRSMCheckboxPos Position, bool AlignVert, int32_t HMargin,
                                      int32_t VMargin, int32_t Spacing) {
-    OnGetButton = std::move(GetButtonEvent);
-    OnButtonClick = std::move(ButtonClickEvent);
-    fParts->Controls.ButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
-    fParts->Controls.ButtonWidth = std::max(0, Width);
-    fParts->Controls.ButtonHeight = std::max(0, Height);
-    fParts->Controls.ButtonPos = Position;
-    fParts->Controls.ButtonsVert = AlignVert;
-    fParts->Controls.ButtonMarginH = HMargin;
-    fParts->Controls.ButtonMarginV = VMargin;
-    fParts->Controls.ButtonSpacing = Spacing;
-    InvalidateClient();
+    fParts->Controls->AddThumbButtons(Count, Width, Height, std::move(GetButtonEvent),
+                                      std::move(ButtonClickEvent), Position, AlignVert, HMargin, VMargin,
+                                      Spacing);
 }
 
 TRect TRSCustomMView::CellRectOf(int32_t idx) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return TRect{};
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    return TRect{info->X, info->Y, info->X + cell.X + CheckboxIndent(), info->Y + cell.Y};
+    return fParts->Controls->CellRect(idx);
 }
 
 TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
-    TRect r = fParts->Controls.ButtonRect(i, CellRect, fParts->Layout->Style, DPIFactor());
-    if (InClient)
-        OffsetRect(r, -fViewX, -fViewY);
-    return r;
+    return fParts->Controls->ButtonRect(i, CellRect, InClient);
 }
 
 int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
-    if (fParts->Controls.ButtonCount <= 0)
-        return 0;
-    const int32_t cellWidth =
-        CheckFit ? rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false).X : -1;
-    return fParts->Controls.ButtonsExtent(fParts->Layout->Style, DPIFactor(), cellWidth);
+    return fParts->Controls->ButtonsExtent(CheckFit);
 }
 
 int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
-    ButtonIdx = -1;
-    if (fParts->Controls.ButtonCount <= 0 || ButtonsExtent(true) == 0)
-        return -1;
-    const int32_t idx = ImageAtPoint(X, Y, true, true);
-    if (idx < 0)
-        return -1;
-    const TRect cell = CellRectOf(idx);
-    const int32_t dx = X + fViewX, dy = Y + fViewY;
-    for (int32_t i = 0; i < fParts->Controls.ButtonCount; ++i) {
-        const TRect r = ButtonRect(i, cell, false);
-        if (dx >= r.Left && dx <= r.Right && dy >= r.Top && dy <= r.Bottom) {
-            ButtonIdx = i;
-            return idx;
-        }
-    }
-    return -1;
+    return fParts->Controls->ButtonAtPos(X, Y, ButtonIdx);
 }
 
 bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
-    int32_t b = -1;
-    const int32_t idx = ButtonAtPos(X, Y, b);
-    if (idx < 0)
-        return false;
-    if (OnButtonClick)
-        OnButtonClick(this, idx, b);
-    return true;
+    return fParts->Controls->ClickButton(X, Y);
 }
 
 void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
-    if (fParts->Controls.ButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
-        return;
-    const double f = DPIFactor();
-    const int32_t w = TruncToInt32(f * fParts->Controls.ButtonWidth),
-                  h = TruncToInt32(f * fParts->Controls.ButtonHeight);
-    if (w <= 0 || h <= 0)
-        return;
-    for (int32_t i = 0; i < fParts->Controls.ButtonCount; ++i) {
-        TRSBitmap b;
-        b.Allocate(w, h, TRSPixelFormat::rs24RGB);
-        b.SetModified(false);
-        OnGetButton(this, idx, i, &b);
-        if (!b.Modified())
-            continue;
-        const TRect r = ButtonRect(i, CellRect, false);
-        const int32_t x = r.Left + (r.Right - r.Left - b.Width()) / 2,
-                      y = r.Top + (r.Bottom - r.Top - b.Height()) / 2;
-        b.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, x, y, b.Width(), b.Height(), 0, 0, b.Width(),
-                          b.Height(), false, false, 255, TResampleFilter::rfNone, true,
-                          TRSRenderOperation::rslNormal, 1.0);
-    }
+    fParts->Controls->DrawThumbButtons(Dest, idx, CellRect);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -574,12 +509,9 @@ void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
     if (!fParts->Mouse->Begin(Shift))
         return;
-    if (fParts->ResizingTextColIdx >= 0) {
-        // A press on a column border starts resizing that column.
-        fParts->ResizingTextColClickX = X;
-        fParts->ResizingTextColWidth = ColumnWidth(fParts->ResizingTextColIdx);
+    // A press on a column border starts resizing that column.
+    if (fParts->Columns->Press(X))
         return;
-    }
     if (fParts->Mouse->Press.DrawMouseSelection)
         InvalidateClient();
     HideTextEditor(true);
@@ -608,12 +540,11 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseMove(Shift, X, Y);
     TUserActionScope user(*this);
     fParts->Mouse->Moved(Shift, X, Y);
-    if (fParts->ResizingTextColClickX < 0)
-        fParts->ResizingTextColIdx = -1;
+    fParts->Columns->Moved();
     struct TCursorBack {
         TRSCustomMView& V;
         ~TCursorBack() {
-            if (V.fParts->ResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
+            if (V.fParts->Columns->Grabbed() < 0 && V.ControlCursor() == crHSplit)
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
@@ -627,7 +558,7 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         }
         return;
     }
-    if (!fParts->Mouse->Dragging(Shift) || fParts->ResizingTextColIdx >= 0) {
+    if (!fParts->Mouse->Dragging(Shift) || fParts->Columns->Grabbed() >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
@@ -668,7 +599,7 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
     if (fParts->HoverLastPos.X < 0)
         fParts->HoverLastPos = TPoint{X, Y};
-    const bool boxes = fParts->Controls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
+    const bool boxes = fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
     const bool colour = !boxes && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
                         fParts->Look->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
@@ -708,11 +639,9 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
     fParts->Mouse->End(Shift);
-    if (fParts->ResizingTextColIdx >= 0) {
-        // The column stays grabbed until a move finds no border under the pointer.
-        fParts->ResizingTextColClickX = -1;
+    // The column stays grabbed until a move finds no border under the pointer.
+    if (fParts->Columns->Release())
         return;
-    }
     if (!fParts->Mouse->Release() || Playing() || fParts->Mouse->EntriesDragged())
         return;
     if (fParts->Animation) {
@@ -722,50 +651,12 @@ void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     if (!fParts->Mouse->Click(Button, Shift, X, Y))
         return;
     if (Y < ColumnHeaderHeight(LayoutParams()))
-        for (int32_t i = 0; i < 3; ++i)
-            if (X < fParts->TextColsCurrentRight[i]) {
-                ColumnHeaderClick(i);
-                break;
-            }
+        if (const int32_t col = fParts->Columns->ColumnAt(X); col >= 0)
+            ColumnHeaderClick(col);
 }
 
 bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
-    if (fParts->Layout->Style != TRSMStyle::rsmsColumns)
-        return false;
-    const TRSMLayout L = LayoutParams();
-    if (fParts->ResizingTextColClickX < 0) {
-        if (Y >= ColumnHeaderHeight(L))
-            return false;
-        const int32_t cellW = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false).X;
-        for (int32_t i = 0; i < 3; ++i) {
-            const int32_t r = fParts->TextColsCurrentRight[i];
-            if (r > 0 && std::abs(X - r) < 5 &&
-                (X < cellW || fParts->Layout->TextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
-                fParts->ResizingTextColIdx = i;
-                SetControlCursor(crHSplit);
-                return true;
-            }
-        }
-        return false;
-    }
-    // Dragging a border: the columns left of it keep their widths, those right of it
-    // share what is left.
-    const int32_t col = fParts->ResizingTextColIdx;
-    if (col >= 1)
-        fParts->Layout->TextColumnWidths[0] = rs::ColumnWidth(L, 0);
-    if (col == 2)
-        fParts->Layout->TextColumnWidths[1] = rs::ColumnWidth(L, 1);
-    if (col <= 1)
-        fParts->Layout->TextColumnWidths[2] = -1;
-    if (col == 0)
-        fParts->Layout->TextColumnWidths[1] = -1;
-    int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
-    for (int32_t i = 0; i < col; ++i)
-        available -= rs::ColumnWidth(L, i);
-    fParts->Layout->TextColumnWidths[col] =
-        std::max(0, std::min(X + fParts->ResizingTextColWidth - fParts->ResizingTextColClickX, available));
-    UpdateEx(false, false);
-    return true;
+    return fParts->Columns->Track(X, Y);
 }
 
 } // namespace rs

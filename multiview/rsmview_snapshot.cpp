@@ -182,7 +182,7 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
         caches->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
         fParts->Caches->Replace(std::move(caches));
         fFilteredCount = ImageCount();
-        fParts->CheckedCount = -1;
+        fParts->Controls->ForgetCheckedCount();
     }
     // A text line takes its room when its default kind shows something or an entry has a text
     // of its own there.
@@ -267,7 +267,7 @@ int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)
         throw;
     }
     fFilteredCount = ImageCount();
-    fParts->CheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     if (fParts->Sel->Current() >= ImageCount())
         fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
     fParts->Sel->DropFrom(ImageCount());

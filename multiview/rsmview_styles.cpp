@@ -153,53 +153,58 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
 // ---------------------------------------------------------------------------------------
 // Text columns
 
+// What the text columns (rsmtextcolumns.h) ask of the view.
+class TRSCustomMView::TColumnsHost final : public IRSMTextColumnsHost {
+  public:
+    explicit TColumnsHost(TRSCustomMView& View) : V(View) {}
+    TRSMLayout ColumnsLayout() override { return V.LayoutParams(); }
+    TRSMLayoutSettings& ColumnsSettings() override { return *V.fParts->Layout; }
+    TRSMCellLook& ColumnsLook() override { return *V.fParts->Look; }
+    TRSViewBackgroundParams ColumnsBackground() override { return V.ThemedBackgroundParams(); }
+    void ColumnsCaptionText(TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
+                            std::string& Caption) override {
+        Caption = DefaultTextCaption(Kind);
+        V.DoGetText(-1, Caption, Position);
+    }
+    void ColumnsCaptionLook(TRSMTextPos Position, std::string& Caption, TFont& Font, TBrushStyle& BackStyle,
+                            TColor& BackColor, TRSMTruncSide& TruncSide) override {
+        if (V.OnGetTextEx)
+            V.OnGetTextEx(&V, -1, Position, Caption, Font, BackStyle, BackColor, TruncSide);
+    }
+    void ColumnsPaintCaption(TCanvas& Canvas, const TRect& Rect, int32_t Col) override {
+        V.PaintColumnHeader(Canvas, Rect, Col);
+    }
+    bool ColumnsEnabled() override { return V.Enabled(); }
+    int32_t ColumnsIndent() override { return V.CheckboxIndent(); }
+    double ColumnsDPI() override { return V.DPIFactor(); }
+    int32_t ColumnsClientWidth() override { return V.ClientWidth(); }
+    void ColumnsSplitCursor() override { V.SetControlCursor(crHSplit); }
+    void ColumnsRelayout(bool UpdateCache) override { V.UpdateEx(UpdateCache, false); }
+    void ColumnsSetDefaultTexts(const std::array<TRSRastrumMViewDefaultText, 3>& Kinds) override {
+        TUpdateScope locked(V);
+        V.SetDefaultTopText(Kinds[0]);
+        V.SetDefaultBottomText(Kinds[1]);
+        V.SetDefaultInfoText(Kinds[2]);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMTextColumnsHost> TRSCustomMView::NewColumnsHost(TRSCustomMView& View) {
+    return std::make_unique<TColumnsHost>(View);
+}
+
 TRSCustomMView::TRSRastrumMViewCols TRSCustomMView::TextColumns() const {
-    TRSRastrumMViewCols cols;
-    for (const TRSRastrumMViewDefaultText k : fParts->Layout->DefaultText)
-        if (k != TRSRastrumMViewDefaultText::rsdtNone)
-            cols.Include(k);
-    return cols;
+    return fParts->Columns->Kinds();
 }
 
 void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
-    using enum TRSRastrumMViewDefaultText;
-    Value.Exclude(rsdtNone);
-    if (Value.Empty())
-        Value.Include(rsdtFilename);
-    if (Value == TextColumns())
-        return;
-    // Positions: 0 top, 1 bottom, 2 info (the order of TRSMTextPos).
-    TRSRastrumMViewDefaultText next[3] = {rsdtNone, rsdtNone, rsdtNone};
-    for (int p = 0; p < 3; ++p)
-        if (Value.Contains(fParts->Layout->DefaultText[p])) {
-            next[p] = fParts->Layout->DefaultText[p];
-            Value.Exclude(fParts->Layout->DefaultText[p]);
-        }
-    for (int k = 1; k < TRSRastrumMViewDefaultTextCount; ++k) {
-        const auto kind = static_cast<TRSRastrumMViewDefaultText>(k);
-        if (!Value.Contains(kind))
-            continue;
-        // Free positions fill bottom, top, info; once all are taken the info text is
-        // overwritten.
-        int free = 2;
-        for (const int p : {1, 0, 2})
-            if (next[p] == rsdtNone) {
-                free = p;
-                break;
-            }
-        next[free] = kind;
-    }
-    TUpdateScope locked(*this);
-    SetDefaultTopText(next[0]);
-    SetDefaultBottomText(next[1]);
-    SetDefaultInfoText(next[2]);
+    fParts->Columns->SetKinds(Value);
 }
 
 void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
-    if (Col < 0 || Col > 2 || fParts->Layout->TextColumnWidths[Col] == Value)
-        return;
-    fParts->Layout->TextColumnWidths[Col] = Value;
-    UpdateEx(true, false);
+    fParts->Columns->SetWidth(Col, Value);
 }
 
 TMsgLanguageWords TRSCustomMView::DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind) {
