@@ -56,30 +56,46 @@ class TMViewLookHost final : public IRSMCellLookHost {
 
 TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     : TRSView(AOwner), fOwnMBitmap(std::make_unique<TRSMultiBitmap>(true)), fMBitmap(fOwnMBitmap.get()),
-      fLayout(std::make_unique<TRSMLayoutSettings>()), fLookHost(std::make_unique<TMViewLookHost>(*this)),
-      fLook(std::make_unique<TRSMCellLook>(*fLookHost)), fQueue(std::make_unique<TRSMLoadQueue>()),
-      fBackBuffer(std::make_unique<TBitmap>()),
-      fCaches(std::make_unique<TRSMDisplayCaches>(fLayout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
-                                                  fMBitmap->ImageCacheSize())),
-      fSelHost(NewSelectionHost(*this)), fSel(std::make_unique<TRSMSelection>(*fSelHost)),
-      fTouchHost(std::make_unique<TTouchHost>(*this)),
-      fTouch(std::make_unique<TRSGestureHandler>(
-          *fTouchHost, TRSGestureHandler::TStyle{.ItemGestures = false, .LimitsBeforeMultiplier = true})),
-      fEditHost(std::make_unique<TEditHost>(*this)), fEdit(std::make_unique<TRSTextEditSession>(*fEditHost)),
-      fMouseHost(NewMouseHost(*this)), fMouse(std::make_unique<TRSMMouse>(*fMouseHost, *fSel)) {
+      fParts(std::make_unique<TParts>()) {
+    // The parts in the holder's order, a host before its part; the loader pool last.
+    TParts& P = *fParts;
+    P.Layout = std::make_unique<TRSMLayoutSettings>();
+    P.LookHost = std::make_unique<TMViewLookHost>(*this);
+    P.Look = std::make_unique<TRSMCellLook>(*P.LookHost);
+    P.Queue = std::make_unique<TRSMLoadQueue>();
+    P.BackBuffer = std::make_unique<TBitmap>();
+    P.Caches = std::make_unique<TRSMDisplayCaches>(P.Layout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
+                                                   fMBitmap->ImageCacheSize());
+    P.SelHost = NewSelectionHost(*this);
+    P.Sel = std::make_unique<TRSMSelection>(*P.SelHost);
+    P.Attached = std::make_unique<TRSMAttachedView>(*this);
+    P.TouchHost = std::make_unique<TTouchHost>(*this);
+    P.Touch = std::make_unique<TRSGestureHandler>(
+        *P.TouchHost, TRSGestureHandler::TStyle{.ItemGestures = false, .LimitsBeforeMultiplier = true});
+    P.EditHost = std::make_unique<TEditHost>(*this);
+    P.Edit = std::make_unique<TRSTextEditSession>(*P.EditHost);
+    P.ColumnsHost = NewColumnsHost(*this);
+    P.Columns = std::make_unique<TRSMTextColumns>(*P.ColumnsHost);
+    P.PlayHost = std::make_unique<TPlayHost>(*this);
+    P.PlayClock = std::make_unique<TRSPlaybackClock>(*P.PlayHost, TRSPlaybackClock::TStart::Step, 10);
+    P.ControlsHost = NewControlsHost(*this);
+    P.Controls = std::make_unique<TRSMViewCellControls>(*P.ControlsHost);
+    P.MouseHost = NewMouseHost(*this);
+    P.Mouse = std::make_unique<TRSMMouse>(*P.MouseHost, *P.Sel);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
     MouseWheelParamsAlt().SetAction(TRSMouseWheelParamsAction::rsmwZoom);
-    for (TFont* f : {&fLayout->TopTextFont, &fLayout->InfoTextFont, &fLayout->BottomTextFont}) {
+    for (TFont* f :
+         {&fParts->Layout->TopTextFont, &fParts->Layout->InfoTextFont, &fParts->Layout->BottomTextFont}) {
         f->Assign(Screen().IconFont());
         f->SetHeight(-RoundToInt32(f->Size() * 96.0 / 72));
     }
     // A change of a text font makes the view's own fonts count (ParentFont off) and measures
     // the line again.
-    fLayout->TopTextFont.OnChange = [this](TObject*) { TopTextFontChanged(); };
-    fLayout->BottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
-    fLayout->InfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
+    fParts->Layout->TopTextFont.OnChange = [this](TObject*) { TopTextFontChanged(); };
+    fParts->Layout->BottomTextFont.OnChange = [this](TObject*) { BottomTextFontChanged(); };
+    fParts->Layout->InfoTextFont.OnChange = [this](TObject*) { InfoTextFontChanged(); };
     SetBounds(0, 0, 180, 90);
     MakeLoaderPool();
 }
@@ -87,14 +103,14 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
     // A running transition unlocks the view as it stops: while the view is still whole.
-    fTransitionEngine.reset();
-    fAnimation.reset();
-    fProc.reset();
+    fParts->TransitionEngine.reset();
+    fParts->Animation.reset();
+    fParts->Proc.reset();
     ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
     FreeOnDemandIOs();
-    fSel->Forget();
+    fParts->Sel->Forget();
     // An outside container outlives the view: its entries must not keep handles of the
     // view's display copies.
     if (!fOwnMBitmap)
@@ -113,7 +129,7 @@ int32_t TRSCustomMView::ImageCount() const {
 }
 
 bool TRSCustomMView::FilterInForce() const {
-    return (!fLayout->Filter.empty() && fLayout->Filter != "*") || static_cast<bool>(OnFilter);
+    return (!fParts->Layout->Filter.empty() && fParts->Layout->Filter != "*") || static_cast<bool>(OnFilter);
 }
 
 int32_t TRSCustomMView::FilteredCount() const {
@@ -155,7 +171,7 @@ bool TRSCustomMView::UpdateScrollBars() {
     const bool hadH = ScrollBarShown(TScrollBarKind::sbHorizontal);
     const bool hadV = ScrollBarShown(TScrollBarKind::sbVertical);
     // An animation scrolls by itself.
-    if (fAnimation) {
+    if (fParts->Animation) {
         SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
         SetScrollBarVisibility(TScrollStyle::ssVertical, false);
         return hadH || hadV;
@@ -221,9 +237,9 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
         SyncAnimation();
     }
-    if (RepositionSelection && fSel->Current() >= 0 && fSel->Current() < ImageCount()) {
+    if (RepositionSelection && fParts->Sel->Current() >= 0 && fParts->Sel->Current() < ImageCount()) {
         // Scroll so that the selected cell is inside the client.
-        const TRSImageInfo* info = ImageInfo(fSel->Current());
+        const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
         const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
         int32_t x = fViewX, y = fViewY;
         if (info->X < x)
@@ -236,12 +252,12 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
             y = info->Y + cell.Y - ClientHeight();
         SetViewXY(x, y);
     }
-    if (fSel->Current() >= 0 && GetImageFiltered(fSel->Current())) {
+    if (fParts->Sel->Current() >= 0 && GetImageFiltered(fParts->Sel->Current())) {
         int32_t i = -1;
-        for (int32_t k = fSel->Current() + 1; k < ImageCount() && i < 0; ++k)
+        for (int32_t k = fParts->Sel->Current() + 1; k < ImageCount() && i < 0; ++k)
             if (!GetImageFiltered(k))
                 i = k;
-        for (int32_t k = fSel->Current() - 1; k >= 0 && i < 0; --k)
+        for (int32_t k = fParts->Sel->Current() - 1; k >= 0 && i < 0; --k)
             if (!GetImageFiltered(k))
                 i = k;
         DeselectNoUpdate(false);
@@ -263,12 +279,12 @@ double TRSCustomMView::DPIFactor() const {
 int32_t TRSCustomMView::MeasureTextLine(const TFont& Font) const {
     const double f = DPIFactor();
     const int64_t px = Round(Font.Size() / 72.0 * 96 * 1.333);
-    return RoundToInt32(px * f + 2 + fLayout->TextMargin);
+    return RoundToInt32(px * f + 2 + fParts->Layout->TextMargin);
 }
 
 TRSMLayout TRSCustomMView::LayoutParams() const {
     TRSMLayout L;
-    fLayout->FillLayout(L, [this](const TFont& Font) { return MeasureTextLine(Font); });
+    fParts->Layout->FillLayout(L, [this](const TFont& Font) { return MeasureTextLine(Font); });
     L.DPIFactor = DPIFactor();
     L.ButtonsExtent = ButtonsExtent(false);
     L.FilteredCount = FilteredCount();
@@ -284,174 +300,174 @@ TRSMLayout TRSCustomMView::LayoutParams() const {
 
 // The layout settings' properties (rsmlayoutsettings.h).
 int32_t TRSCustomMView::ThumbWidth() const {
-    return fLayout->ThumbWidth;
+    return fParts->Layout->ThumbWidth;
 }
 
 int32_t TRSCustomMView::ThumbHeight() const {
-    return fLayout->ThumbHeight;
+    return fParts->Layout->ThumbHeight;
 }
 
 double TRSCustomMView::Zoom() const {
-    return fLayout->Zoom;
+    return fParts->Layout->Zoom;
 }
 
 int32_t TRSCustomMView::HorizBorder() const {
-    return fLayout->HorizBorder;
+    return fParts->Layout->HorizBorder;
 }
 
 int32_t TRSCustomMView::HorzBorder() const {
-    return fLayout->HorizBorder;
+    return fParts->Layout->HorizBorder;
 }
 
 int32_t TRSCustomMView::VertBorder() const {
-    return fLayout->VertBorder;
+    return fParts->Layout->VertBorder;
 }
 
 int32_t TRSCustomMView::UpperGap() const {
-    return fLayout->UpperGap;
+    return fParts->Layout->UpperGap;
 }
 
 int32_t TRSCustomMView::BottomGap() const {
-    return fLayout->BottomGap;
+    return fParts->Layout->BottomGap;
 }
 
 int32_t TRSCustomMView::LeftGap() const {
-    return fLayout->LeftGap;
+    return fParts->Layout->LeftGap;
 }
 
 int32_t TRSCustomMView::RightGap() const {
-    return fLayout->RightGap;
+    return fParts->Layout->RightGap;
 }
 
 int32_t TRSCustomMView::SideGap() const {
-    return (fLayout->LeftGap + fLayout->RightGap) / 2;
+    return (fParts->Layout->LeftGap + fParts->Layout->RightGap) / 2;
 }
 
 int32_t TRSCustomMView::TextMargin() const {
-    return fLayout->TextMargin;
+    return fParts->Layout->TextMargin;
 }
 
 int32_t TRSCustomMView::TextBlockWidth() const {
-    return fLayout->TextBlockWidth;
+    return fParts->Layout->TextBlockWidth;
 }
 
 int32_t TRSCustomMView::GridWidth() const {
-    return fLayout->GridWidth;
+    return fParts->Layout->GridWidth;
 }
 
 int32_t TRSCustomMView::CurrentGridWidth() const {
-    return fLayout->CurrentGridWidth;
+    return fParts->Layout->CurrentGridWidth;
 }
 
 TRSMStyle TRSCustomMView::Style() const {
-    return fLayout->Style;
+    return fParts->Layout->Style;
 }
 
 TRSMDisplayMode TRSCustomMView::DisplayMode() const {
-    return fLayout->DisplayMode;
+    return fParts->Layout->DisplayMode;
 }
 
 bool TRSCustomMView::ShowText() const {
-    return fLayout->ShowText;
+    return fParts->Layout->ShowText;
 }
 
 bool TRSCustomMView::RightToLeft() const {
-    return fLayout->RightToLeft;
+    return fParts->Layout->RightToLeft;
 }
 
 bool TRSCustomMView::IsRightToLeft() const {
-    return fLayout->IsRightToLeft();
+    return fParts->Layout->IsRightToLeft();
 }
 
 const TRSMThumbnailOptionsEx& TRSCustomMView::ThumbnailOptionsEx() const {
-    return fLayout->ThumbnailOptionsEx;
+    return fParts->Layout->ThumbnailOptionsEx;
 }
 
 TRSVSoftShadow& TRSCustomMView::SoftShadow() {
-    return fLayout->SoftShadow;
+    return fParts->Layout->SoftShadow;
 }
 
 TFont& TRSCustomMView::TopTextFont() {
-    return fLayout->TopTextFont;
+    return fParts->Layout->TopTextFont;
 }
 
 TFont& TRSCustomMView::InfoTextFont() {
-    return fLayout->InfoTextFont;
+    return fParts->Layout->InfoTextFont;
 }
 
 TFont& TRSCustomMView::BottomTextFont() {
-    return fLayout->BottomTextFont;
+    return fParts->Layout->BottomTextFont;
 }
 
 const TFont& TRSCustomMView::DefaultTopTextFont() const {
-    return fLayout->TopTextFont;
+    return fParts->Layout->TopTextFont;
 }
 
 const TFont& TRSCustomMView::DefaultInfoTextFont() const {
-    return fLayout->InfoTextFont;
+    return fParts->Layout->InfoTextFont;
 }
 
 const TFont& TRSCustomMView::DefaultBottomTextFont() const {
-    return fLayout->BottomTextFont;
+    return fParts->Layout->BottomTextFont;
 }
 
 int32_t TRSCustomMView::TopTextHeight() const {
-    return fLayout->TopTextHeight;
+    return fParts->Layout->TopTextHeight;
 }
 
 int32_t TRSCustomMView::InfoTextHeight() const {
-    return fLayout->InfoTextHeight;
+    return fParts->Layout->InfoTextHeight;
 }
 
 int32_t TRSCustomMView::BottomTextHeight() const {
-    return fLayout->BottomTextHeight;
+    return fParts->Layout->BottomTextHeight;
 }
 
 const std::string& TRSCustomMView::Filter() const {
-    return fLayout->Filter;
+    return fParts->Layout->Filter;
 }
 
 TRSStoreType TRSCustomMView::StoreType() const {
-    return fLayout->StoreType;
+    return fParts->Layout->StoreType;
 }
 
 TResampleFilter TRSCustomMView::ThumbnailResampleFilter() const {
-    return fLayout->ThumbnailResampleFilter;
+    return fParts->Layout->ThumbnailResampleFilter;
 }
 
 int32_t TRSCustomMView::ThumbnailClipping() const {
-    return fLayout->ThumbnailClipping;
+    return fParts->Layout->ThumbnailClipping;
 }
 
 void TRSCustomMView::SetThumbnailClipping(int32_t Value) {
-    fLayout->ThumbnailClipping = std::clamp(Value, 0, 100);
+    fParts->Layout->ThumbnailClipping = std::clamp(Value, 0, 100);
 }
 
 int32_t TRSCustomMView::TextColumnWidths(int32_t Col) const {
-    return Col >= 0 && Col < 3 ? fLayout->TextColumnWidths[Col] : -1;
+    return Col >= 0 && Col < 3 ? fParts->Layout->TextColumnWidths[Col] : -1;
 }
 
 TRSRastrumMViewDefaultText TRSCustomMView::DefaultTopText() const {
-    return fLayout->DefaultText[0];
+    return fParts->Layout->DefaultText[0];
 }
 
 TRSRastrumMViewDefaultText TRSCustomMView::DefaultBottomText() const {
-    return fLayout->DefaultText[1];
+    return fParts->Layout->DefaultText[1];
 }
 
 TRSRastrumMViewDefaultText TRSCustomMView::DefaultInfoText() const {
-    return fLayout->DefaultText[2];
+    return fParts->Layout->DefaultText[2];
 }
 
 void TRSCustomMView::SetStoreType(TRSStoreType Value) {
-    fLayout->StoreType = Value;
+    fParts->Layout->StoreType = Value;
     if (Value == TRSStoreType::rstFastThumb)
-        fCaches->EnableImageCaching = true;
+        fParts->Caches->EnableImageCaching = true;
 }
 
 void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {
-    fLayout->ThumbnailResampleFilter = Value;
-    if (fDesigning)
+    fParts->Layout->ThumbnailResampleFilter = Value;
+    if (fParts->Designing)
         ShowDesignPreview(DesignTimeView(), -1);
 }
 
@@ -466,41 +482,41 @@ template <class T> void StoreAndRefresh(TRSCustomMView& V, T& Field, T Value, bo
 } // namespace
 
 void TRSCustomMView::SetThumbWidth(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->ThumbWidth, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->ThumbWidth, Value, false);
 }
 void TRSCustomMView::SetThumbHeight(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->ThumbHeight, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->ThumbHeight, Value, false);
 }
 void TRSCustomMView::SetHorizBorder(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->HorizBorder, Value, true);
+    StoreAndRefresh(*this, fParts->Layout->HorizBorder, Value, true);
 }
 void TRSCustomMView::SetVertBorder(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->VertBorder, Value, true);
+    StoreAndRefresh(*this, fParts->Layout->VertBorder, Value, true);
 }
 void TRSCustomMView::SetUpperGap(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->UpperGap, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->UpperGap, Value, false);
 }
 void TRSCustomMView::SetBottomGap(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->BottomGap, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->BottomGap, Value, false);
 }
 void TRSCustomMView::SetLeftGap(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->LeftGap, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->LeftGap, Value, false);
 }
 void TRSCustomMView::SetRightGap(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->RightGap, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->RightGap, Value, false);
 }
 void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
-    StoreAndRefresh(*this, fLayout->TextBlockWidth, Value, false);
+    StoreAndRefresh(*this, fParts->Layout->TextBlockWidth, Value, false);
 }
 void TRSCustomMView::SetGridWidth(int32_t Value) {
-    fLayout->CurrentGridWidth = Value;
-    StoreAndRefresh(*this, fLayout->GridWidth, Value, false);
+    fParts->Layout->CurrentGridWidth = Value;
+    StoreAndRefresh(*this, fParts->Layout->GridWidth, Value, false);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
-    if (fLayout->Style == Value)
+    if (fParts->Layout->Style == Value)
         return;
-    if (!fAutoAdjustStyle) {
-        fLayout->Style = Value;
+    if (!fParts->AutoAdjustStyle) {
+        fParts->Layout->Style = Value;
         ClearAllImageCaches();
         UpdateEx(true, false);
         return;
@@ -514,34 +530,34 @@ void TRSCustomMView::SetStyle(TRSMStyle Value) {
         SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
 }
 void TRSCustomMView::SetShowText(bool Value) {
-    StoreAndRefresh(*this, fLayout->ShowText, Value, true);
+    StoreAndRefresh(*this, fParts->Layout->ShowText, Value, true);
 }
 void TRSCustomMView::SetRightToLeft(bool Value) {
-    StoreAndRefresh(*this, fLayout->RightToLeft, Value, true);
+    StoreAndRefresh(*this, fParts->Layout->RightToLeft, Value, true);
 }
 void TRSCustomMView::SetFilter(const std::string& Value) {
-    if (Value == fLayout->Filter)
+    if (Value == fParts->Layout->Filter)
         return;
     // The selection moves to the nearest image the new filter shows, looking back first
     // (the refresh alone would look forward first).
     LockUpdate();
-    fLayout->Filter = Value;
+    fParts->Layout->Filter = Value;
     ArrangeThumbnails();
-    if (fSel->Current() >= 0 && GetImageFiltered(fSel->Current()))
-        if (const int32_t near = FindVisibleImage(fSel->Current(), -1, 0);
+    if (fParts->Sel->Current() >= 0 && GetImageFiltered(fParts->Sel->Current()))
+        if (const int32_t near = FindVisibleImage(fParts->Sel->Current(), -1, 0);
             near >= 0 && !GetImageFiltered(near))
             SetSelectedImage(near);
     UnlockUpdate();
 }
 
 void TRSCustomMView::SetSideGap(int32_t Value) {
-    fLayout->LeftGap = fLayout->RightGap = Value;
+    fParts->Layout->LeftGap = fParts->Layout->RightGap = Value;
     UpdateEx(true, false);
 }
 
 void TRSCustomMView::SetTextMargin(int32_t Value) {
-    fLayout->TextMargin = std::max(0, Value);
-    for (int32_t* h : {&fLayout->TopTextHeight, &fLayout->BottomTextHeight})
+    fParts->Layout->TextMargin = std::max(0, Value);
+    for (int32_t* h : {&fParts->Layout->TopTextHeight, &fParts->Layout->BottomTextHeight})
         if (*h != 0)
             *h = -13;
     UpdateEx(true, false);
@@ -555,17 +571,17 @@ void TRSCustomMView::SetThumbnailSize(int32_t Width, int32_t Height, bool SetIma
         Width += z.X - img.X;
         Height += z.Y - img.Y;
     }
-    fLayout->ThumbWidth = Width;
-    fLayout->ThumbHeight = Height;
+    fParts->Layout->ThumbWidth = Width;
+    fParts->Layout->ThumbHeight = Height;
     UpdateEx(true, false);
 }
 
 void TRSCustomMView::SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value) {
     const TRSMThumbnailOptionsEx changed =
-        (Value - fLayout->ThumbnailOptionsEx) + (fLayout->ThumbnailOptionsEx - Value);
+        (Value - fParts->Layout->ThumbnailOptionsEx) + (fParts->Layout->ThumbnailOptionsEx - Value);
     if (changed.Contains(rstxOnlyShowIcons))
         ClearAllImageCaches();
-    fLayout->ThumbnailOptionsEx = Value;
+    fParts->Layout->ThumbnailOptionsEx = Value;
     if (changed.Contains(rstxFillWithImgBackground) || changed.Contains(rstxCenterThumbnailColumn) ||
         changed.Contains(rstxCenterSingleFrame) || changed.Contains(rstxAutoPadThumbnailColumns))
         UpdateEx(true, false);
@@ -576,12 +592,12 @@ void TRSCustomMView::SetZoom(double Value) {
         return;
     if (Value < 0)
         Value = -Value / EffectiveThumbHeight(LayoutParams()) * 100;
-    fLayout->CurrentGridWidth = fLayout->GridWidth;
+    fParts->Layout->CurrentGridWidth = fParts->Layout->GridWidth;
     if (Value != 100)
-        fLayout->CurrentGridWidth = CalcGridWidth();
-    const double old = fLayout->Zoom / 100, now = Value / 100;
+        fParts->Layout->CurrentGridWidth = CalcGridWidth();
+    const double old = fParts->Layout->Zoom / 100, now = Value / 100;
     const int32_t x = RoundToInt32(fViewX / old * now), y = RoundToInt32(fViewY / old * now);
-    fLayout->Zoom = Value;
+    fParts->Layout->Zoom = Value;
     SetViewXY(x, y);
     UpdateEx(true, false);
 }
@@ -607,20 +623,20 @@ TPoint TRSCustomMView::GridOrigin() const {
 
 bool TRSCustomMView::IsFilteredOut(const std::string& FileName, int32_t idx) {
     bool show = true;
-    if (fLayout->Filter.size() > 1 && fLayout->Filter[0] == '#')
-        show = IsIndexInFilter(idx, fLayout->Filter);
+    if (fParts->Layout->Filter.size() > 1 && fParts->Layout->Filter[0] == '#')
+        show = IsIndexInFilter(idx, fParts->Layout->Filter);
     else
-        show = MatchesNameFilter(FileName, fLayout->Filter);
+        show = MatchesNameFilter(FileName, fParts->Layout->Filter);
     if (OnFilter)
         OnFilter(this, idx, FileName, show);
     return !show;
 }
 
 void TRSCustomMView::ArrangeThumbnails() {
-    fLayout->CurrentGridWidth = fLayout->GridWidth;
-    const double dz = DPIFactor() * fLayout->Zoom;
+    fParts->Layout->CurrentGridWidth = fParts->Layout->GridWidth;
+    const double dz = DPIFactor() * fParts->Layout->Zoom;
     if (dz != 100)
-        fLayout->CurrentGridWidth = CalcGridWidth();
+        fParts->Layout->CurrentGridWidth = CalcGridWidth();
     // The filter decides first: every other measure depends on how many entries show.
     const bool filtering = FilterInForce();
     const int32_t n = ImageCount();
@@ -639,11 +655,12 @@ void TRSCustomMView::ArrangeThumbnails() {
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     const TPoint origin = rs::GridOrigin(L);
-    const bool grid = fLayout->DisplayMode == TRSMDisplayMode::mdGrid;
-    const int32_t xMin = std::max(origin.X, fLayout->ThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn)
-                                                ? EffectiveHorizBorder(L)
-                                                : fLayout->HorizBorder);
-    const int32_t yMin = std::max(origin.Y, fLayout->VertBorder);
+    const bool grid = fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid;
+    const int32_t xMin =
+        std::max(origin.X, fParts->Layout->ThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn)
+                               ? EffectiveHorizBorder(L)
+                               : fParts->Layout->HorizBorder);
+    const int32_t yMin = std::max(origin.Y, fParts->Layout->VertBorder);
     fVWidth = fVHeight = 0;
     int32_t row = 0, col = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -654,12 +671,13 @@ void TRSCustomMView::ArrangeThumbnails() {
             info->row = info->col = -1;
             continue;
         }
-        int64_t x = static_cast<int64_t>(outer.X) * (fLayout->RightToLeft && grid ? gw - col - 1 : col);
+        int64_t x =
+            static_cast<int64_t>(outer.X) * (fParts->Layout->RightToLeft && grid ? gw - col - 1 : col);
         int64_t y = static_cast<int64_t>(outer.Y) * row;
         if (grid) {
             x += xMin;
             y += yMin;
-        } else if (fLayout->ThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
+        } else if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
             x = std::max<int64_t>(x, (L.ClientWidth - cell.X) / 2);
             y = std::max<int64_t>(y, (L.ClientHeight - cell.Y) / 2);
         }
@@ -678,12 +696,12 @@ void TRSCustomMView::ArrangeThumbnails() {
     }
     fVWidth += outer.X;
     fVHeight += outer.Y;
-    fGridOrder.Count = -1;
+    fParts->GridOrder.Count = -1;
     if (grid && shown == n && n > 0 && ImageInfo(0) && ImageInfo(n - 1))
-        fGridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fLoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
-    fLoaderCell = cell;
+        fParts->GridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->LoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
+    fParts->LoaderCell = cell;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -724,7 +742,7 @@ void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_
     switch (Code) {
     case TScrollCode::scLineUp:
         v = p.LineStep != -1 ? pos - p.LineStep
-            : vertical       ? pos - cell.Y - fLayout->VertBorder
+            : vertical       ? pos - cell.Y - fParts->Layout->VertBorder
                              : pos - cell.X - EffectiveHorizBorder(L);
         break;
     case TScrollCode::scLineDown:
@@ -776,7 +794,7 @@ void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     switch (p.Action()) {
     case TRSMouseWheelParamsAction::rsmwVScroll: {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
-        const bool sideways = fLayout->CurrentGridWidth == 0;
+        const bool sideways = fParts->Layout->CurrentGridWidth == 0;
         const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
                                  ? p.Value
                                  : TruncToInt32((sideways ? outer.X : outer.Y) / 8.0 * p.Value);
@@ -789,11 +807,12 @@ void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
     }
     case TRSMouseWheelParamsAction::rsmwZoom: {
         double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? fLayout->Zoom + d * p.Value
-                       : fLayout->Zoom + d * std::max<int64_t>(1, Round(fLayout->Zoom * p.Value / 100));
-        if (z > fLayout->Zoom && OnZoomIn)
+                       ? fParts->Layout->Zoom + d * p.Value
+                       : fParts->Layout->Zoom +
+                             d * std::max<int64_t>(1, Round(fParts->Layout->Zoom * p.Value / 100));
+        if (z > fParts->Layout->Zoom && OnZoomIn)
             OnZoomIn(this, z);
-        else if (z < fLayout->Zoom && OnZoomOut)
+        else if (z < fParts->Layout->Zoom && OnZoomOut)
             OnZoomOut(this, z);
         SetZoom(z);
         DoViewChange(1);
@@ -825,9 +844,9 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
-    if (fAnimation)
-        return fAnimation->FindImageAt(x, y);
-    if (fLayout->DisplayMode == TRSMDisplayMode::mdSingle)
+    if (fParts->Animation)
+        return fParts->Animation->FindImageAt(x, y);
+    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
     if (y < ColumnHeaderHeight(L))
@@ -844,15 +863,15 @@ int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bo
         return -1;
     int64_t col = std::min<int64_t>(dx / outer.X, gw - 1);
     int64_t row = std::min<int64_t>(dy / outer.Y, std::max(gh - 1, 0));
-    if (fLayout->RightToLeft)
+    if (fParts->Layout->RightToLeft)
         col = gw - col - 1;
-    if (fLayout->CurrentGridWidth == 0)
+    if (fParts->Layout->CurrentGridWidth == 0)
         row = 0;
     int32_t idx = ImageAtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col));
     // Past the last entry: none, or the last one for a region selection (a rubber band that
     // ends in the empty cells after the entries reaches the last one).
     if (idx >= ImageCount())
-        idx = fSel->Options.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
+        idx = fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
     if (idx >= 0 && ImageInfo(idx)->Filtered)
         idx = -1;
     if (CheckBounds && idx >= 0) {
@@ -911,7 +930,7 @@ bool TRSCustomMView::IsVisible(int32_t idx) {
 // Notifications
 
 void TRSCustomMView::DoViewChange(int32_t Change) {
-    if (fUserAction && OnViewChange)
+    if (fParts->UserAction && OnViewChange)
         OnViewChange(this, Change);
 }
 
@@ -937,25 +956,25 @@ void TRSCustomMView::DoSelectionChanged() {
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->cacheImage)
         return;
-    fCaches->Drop(info->cacheImage);
-    fAttachedViewKey.clear();
+    fParts->Caches->Drop(info->cacheImage);
+    fParts->Attached->ForgetShown();
 }
 
 void TRSCustomMView::ClearAllImageCaches() {
     for (int32_t i = 0; i < ImageCount(); ++i)
         ClearImageCache(i);
     // The cached icons were drawn for the old cell size and icon size.
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fCaches->Icons().Clear();
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->Caches->Icons().Clear();
 }
 
 int32_t TRSCustomMView::IconCacheCount() const {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fCaches->Icons().Count();
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return fParts->Caches->Icons().Count();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1077,39 +1096,39 @@ TRect TRSCustomMView::GetThumbGaps() const {
 }
 
 void TRSCustomMView::TopTextFontChanged() {
-    fParentFont = false;
-    UpdateTopTextHeight(fLayout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
-                        fLayout->TopTextHeight != 0);
-    if (fDesigning)
+    fParts->ParentFont = false;
+    UpdateTopTextHeight(fParts->Layout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
+                        fParts->Layout->TopTextHeight != 0);
+    if (fParts->Designing)
         Repaint();
 }
 void TRSCustomMView::BottomTextFontChanged() {
-    fParentFont = false;
-    UpdateBottomTextHeight(fLayout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
-                           fLayout->BottomTextHeight != 0);
-    if (fDesigning)
+    fParts->ParentFont = false;
+    UpdateBottomTextHeight(fParts->Layout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
+                           fParts->Layout->BottomTextHeight != 0);
+    if (fParts->Designing)
         Repaint();
 }
 void TRSCustomMView::InfoTextFontChanged() {
-    fParentFont = false;
-    UpdateInfoTextHeight(fLayout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
-                         fLayout->InfoTextHeight != 0);
-    if (fDesigning)
+    fParts->ParentFont = false;
+    UpdateInfoTextHeight(fParts->Layout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
+                         fParts->Layout->InfoTextHeight != 0);
+    if (fParts->Designing)
         Repaint();
 }
 
 // A shown line is measured from its font when the layout next runs (-13), so the height
 // always follows the font, the margin and the screen's scale of that moment.
 void TRSCustomMView::UpdateTopTextHeight(bool Show) {
-    fLayout->TopTextHeight = Show ? -13 : 0;
+    fParts->Layout->TopTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 void TRSCustomMView::UpdateInfoTextHeight(bool Show) {
-    fLayout->InfoTextHeight = Show ? -13 : 0;
+    fParts->Layout->InfoTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 void TRSCustomMView::UpdateBottomTextHeight(bool Show) {
-    fLayout->BottomTextHeight = Show ? -13 : 0;
+    fParts->Layout->BottomTextHeight = Show ? -13 : 0;
     UpdateEx(false, false);
 }
 
@@ -1132,7 +1151,7 @@ void TRSCustomMView::ApplyFolderViewDefaults() {
     SetDefaultTopText(TRSRastrumMViewDefaultText::rsdtNone);
     SetDefaultInfoText(TRSRastrumMViewDefaultText::rsdtNone);
     SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
-    fLayout->BottomTextHeight = -13;
+    fParts->Layout->BottomTextHeight = -13;
     SetHorizBorder(8);
     SetVertBorder(8);
     SetTextMargin(4);
@@ -1167,9 +1186,9 @@ void TRSCustomMView::StoreTextLine(int32_t idx, int Which, const std::string& Va
     if (text == Value)
         return;
     text = Value;
-    int32_t& height = Which == 0   ? fLayout->TopTextHeight
-                      : Which == 1 ? fLayout->InfoTextHeight
-                                   : fLayout->BottomTextHeight;
+    int32_t& height = Which == 0   ? fParts->Layout->TopTextHeight
+                      : Which == 1 ? fParts->Layout->InfoTextHeight
+                                   : fParts->Layout->BottomTextHeight;
     if (!Value.empty() && height == 0)
         height = -13;
     UpdateEx(true, false);
@@ -1186,7 +1205,7 @@ void TRSCustomMView::SetImageBottomText(int32_t idx, const std::string& Value) {
 }
 
 bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info || !info->image)
         return false;
@@ -1241,31 +1260,31 @@ bool TRSCustomMView::CanReloadImage(const TRSImageInfo& Info) {
 }
 
 TRSViewerGestures& TRSCustomMView::Gestures() {
-    return fTouch->Gestures();
+    return fParts->Touch->Gestures();
 }
 
 std::vector<TGestureConfig> TRSCustomMView::GestureConfigRecords() const {
-    return fTouch->ConfigRecords();
+    return fParts->Touch->ConfigRecords();
 }
 
 bool TRSCustomMView::GestureMessage(const TGestureInfo& Info) {
-    return fTouch->Message(Info);
+    return fParts->Touch->Message(Info);
 }
 
 bool TRSCustomMView::TextEditorShown() const {
-    return fEdit->Active();
+    return fParts->Edit->Active();
 }
 
 TEdit* TRSCustomMView::TextEditor() const {
-    return fEdit->Box();
+    return fParts->Edit->Box();
 }
 
 bool TRSCustomMView::TransitionRunning() const {
-    return fTransitionEngine && fTransitionEngine->Running();
+    return fParts->TransitionEngine && fParts->TransitionEngine->Running();
 }
 
 void TRSCustomMView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-    fTransitionScheduler = std::move(Scheduler);
+    fParts->TransitionScheduler = std::move(Scheduler);
 }
 
 } // namespace rs

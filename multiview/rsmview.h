@@ -37,8 +37,8 @@
 #include "rsmlayout.h"
 #include "rsmselectoptions.h"
 #include "rsmviewbuttons.h"
+#include "rsmviewevents.h"
 #include "rsmviewtypes.h"
-#include "rsplaybackclock.h"
 #include "rsundoevents.h"
 #include "rsview.h"
 #include "theme.h"
@@ -83,6 +83,10 @@ class TRSMMouse;
 class IRSMMouseHost;
 struct TRSMDragScrollAxes;
 class TRSMLoaderPool;
+class TRSMViewCellControls;
+class TRSMTextColumns;
+class IRSMTextColumnsHost;
+class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class TRastrumView;
 class TRastrumProc;
@@ -92,8 +96,6 @@ class TTimer;
 class TCanvas;
 class TStrings;
 
-// The three text lines of a cell.
-enum class TRSMTextPos : uint8_t { rsmtpTop, rsmtpBottom, rsmtpInfo };
 // The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
 // when Text is no token; and the token of a kind (empty for the kinds without one).
 TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
@@ -120,57 +122,15 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
 
-using TRSGetTextEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text)>;
 enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
-using TRSGetTextExEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, TFont& Font,
-                       TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TRSMTruncSide& TruncSide)>;
-using TRSBeforeImageDrawExEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top,
-                                                     TBitmap* Dest, TRect& ThumbRect)>;
-using TRSGetColorsEvent =
-    std::function<void(TObject* Sender, int32_t Idx, bool IsSelected, bool IsHover, TColor& BackgroundColor,
-                       TRSBackgroundStyle& BackgroundStyle, TColor& BorderColor, int32_t& BorderWidth)>;
 
-// Filter hook: ShowFrame starts with the name filter's verdict (true: shown).
-using TRSMViewFilterEvent =
-    std::function<void(TObject* Sender, int32_t idx, const std::string& FileName, bool& ShowFrame)>;
-using TRSMViewImageAtPosEvent = std::function<void(TObject* Sender, int32_t& idx, int32_t x, int32_t y)>;
-using TRSMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
-// The same event types under the names programs know them by.
-using TRSImageAtPosEvent = TRSMViewImageAtPosEvent;
-// Change: 0 scrolled, 1 zoomed, 2 style.
-using TViewChangeEvent = TRSMViewChangeEvent;
-// The loader's events (see the view's loading section for the threads they run on).
-using TRSImageOutEvent = std::function<void(TObject* Sender, int32_t idx, TRSBitmap* OutBitmap)>;
-using TRSWrongImageEvent =
-    std::function<void(TObject* Sender, TRSBitmap* OutBitmap, int32_t idx, bool& Handled)>;
-using TRSCreateParamsEvent = std::function<void(TObject* Sender, int32_t idx, TIOParams& Params)>;
-using TRSGetLoadFilenameEvent = std::function<void(TObject* Sender, int32_t Index, std::string& Filename)>;
-using TRSImageIDRequestEvent =
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TBitmap>& Bitmap)>;
-using TRSImageIDRequestExEvent =
-    std::function<void(TObject* Sender, int32_t Index, int32_t ID, std::unique_ptr<TRSBitmap>& Bitmap)>;
-// A paint pass's progress: per (0..100) and the entry it reached.
-using TRSDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// The mouse actions and the options of selecting several images: rsmselectoptions.h.
-enum class TRSAfterEvent : uint8_t {
-    rsaeMouseDown,
-    rsaeMouseUp,
-    rsaeKeyDown,
-    rsaeKeyUp,
-    rsaePaint,
-    rsaeScroll
-};
-// A fill asks before adding each entry (Allow starts true).
-using TRSImageAddEvent = std::function<void(TObject* Sender, int32_t idx, const std::string& sFilename,
-                                            bool IsFolder, bool IsHiddenFile, int64_t FileSize,
-                                            TDateTime CreateDate, TDateTime EditDate, bool& Allow)>;
+// The mouse actions and the options of selecting several images: rsmselectoptions.h; the
+// events and their types: rsmviewevents.h.
 
 // Keys of sorting the entries.
 enum class TRSRastrumMViewSortBy : uint8_t {
@@ -210,29 +170,8 @@ enum class TRSSeek : uint8_t {
 };
 enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
 using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
-using TRSImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
-// NewIndex -99 announces select-all.
-using TRSSelectionChangingEvent = std::function<void(TObject* Sender, int32_t NewIndex, bool& Allow)>;
-using TRSCheckboxClickEvent = std::function<void(TObject* Sender, int32_t idx, bool& bChecked)>;
-// A thumbnail button: draw button ButtonIndex of ThumbIndex into Bitmap (marking it
-// modified), or act on its click.
-using TRSGetButtonEvent =
-    std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TRSBitmap* Bitmap)>;
-using TRSButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
-using TRSAfterEventEvent = std::function<void(TObject* Sender, TRSAfterEvent Event)>;
-// Playback is about to show frame Index; ShowFrame false skips it (the next follows at once).
-using TRSPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, bool& ShowFrame)>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
-// The in-place editor is about to store Text on line Position of entry Index; Allow false
-// keeps the editor open.
-using TRSEditTextEvent =
-    std::function<void(TObject* Sender, int32_t Index, TRSMTextPos Position, std::string& Text, bool& Allow)>;
-// What the pointer rests on when a hint is asked for.
-enum class TRSHintSource : uint8_t { rshsControl, rshsThumbnail, rshsCheckbox, rshsButton };
-// Idx: the image under the pointer (-1: none); ButtonIdx: the thumbnail button (-1: none).
-using TRSGetHintEvent = std::function<void(TObject* Sender, TRSHintSource HintSource, int32_t Idx,
-                                           int32_t ButtonIdx, std::string& HintStr)>;
 
 // What a folder fill lists (the long form of FillFromDirectory): extensions lower case
 // without dots, compared whole; hidden entries are the dot-files. DetectContent also takes a
@@ -296,7 +235,10 @@ std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group
 bool AddMViewPopupGroup(TMenuItem& Menu, TRSCustomMView& View, std::string_view Owner,
                         TRastrumMViewButton Group);
 
-class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyledControl {
+class TRSCustomMView : public TRSView,
+                       public IRSMultiBitmapOwner,
+                       public TStyledControl,
+                       public TRSMViewEvents {
     friend class TRastrumFolderMView;
 
   public:
@@ -388,10 +330,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // was goes over into the new frame in TransitionDuration milliseconds (the refresh comes
     // when the transition ends); otherwise the view refreshes at once.
     void SetVisibleFrame(int32_t Value);
-    TRSTransitionType TransitionEffect() const { return fTransitionEffect; }
-    void SetTransitionEffect(TRSTransitionType Value) { fTransitionEffect = Value; }
-    int32_t TransitionDuration() const { return fTransitionDuration; }
-    void SetTransitionDuration(int32_t Value) { fTransitionDuration = Value; }
+    TRSTransitionType TransitionEffect() const;
+    void SetTransitionEffect(TRSTransitionType Value);
+    int32_t TransitionDuration() const;
+    void SetTransitionDuration(int32_t Value);
     bool TransitionRunning() const;
     // The clock and timer of the transitions (tests give their own; default: the platform's).
     // Takes effect before the first transition.
@@ -400,16 +342,15 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // divided by PlaySpeed (at least 10 ms; a GIF frame without delay 100 ms). Starting
     // saves the display mode and the current image, stopping restores them; the end of
     // the list without PlayLoop stops on frame 0 without the restore.
-    bool Playing() const { return fPlayClock.Playing(); }
-    void SetPlaying(bool Value) { fPlayClock.SetPlaying(Value); }
-    bool PlayLoop() const { return fPlayClock.Loop(); }
-    void SetPlayLoop(bool Value) { fPlayClock.SetLoop(Value); }
-    double PlaySpeed() const { return fPlayClock.Speed(); }
-    void SetPlaySpeed(double Value) { fPlayClock.SetSpeed(Value); }
-    TRSPlayFrameEvent OnPlayFrame;
+    bool Playing() const;
+    void SetPlaying(bool Value);
+    bool PlayLoop() const;
+    void SetPlayLoop(bool Value);
+    double PlaySpeed() const;
+    void SetPlaySpeed(double Value);
     // Replaces the window's timer 1 as playback's clock (tests drive a clock of their own);
     // an empty hook gives the window's timer back.
-    void SetPlayTimerHook(TRSMPlayTimerHook Hook) { fPlayTimerHook = std::move(Hook); }
+    void SetPlayTimerHook(TRSMPlayTimerHook Hook);
     // Timer 1 takes the next playback step.
     void TimerMessage(int32_t Id) override;
     bool ShowText() const;
@@ -561,16 +502,12 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t SelectedFilenames(TStrings& Dest);
     // Replaces each line (a file name) by the decimal ID of its image (FilenameToIndex).
     void FilenamesToImageIDs(TStrings& List);
-    TRSImageSelectEvent OnImageSelect;
-    TRSImageSelectEvent OnImageDeselect;
-    TRSSelectionChangingEvent OnSelectionChanging;
-    TRSAfterEventEvent OnAfterEvent;
 
     // --- check boxes (the entry's Checked flag) ---
-    TRSMCheckboxType Checkboxes() const { return fControls.Checkboxes; }
-    void SetCheckboxes(TRSMCheckboxType Value) { StoreAndRepaint(fControls.Checkboxes, Value); }
-    TRSMCheckboxPos CheckboxPos() const { return fControls.CheckboxPos; }
-    void SetCheckboxPos(TRSMCheckboxPos Value) { StoreAndRepaint(fControls.CheckboxPos, Value); }
+    TRSMCheckboxType Checkboxes() const;
+    void SetCheckboxes(TRSMCheckboxType Value);
+    TRSMCheckboxPos CheckboxPos() const;
+    void SetCheckboxPos(TRSMCheckboxPos Value);
     // Margins, and custom checked and unchecked pictures (copied; nullptr: the style's
     // check box, made at the next drawing).
     void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
@@ -589,7 +526,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     int32_t CheckedCount();
     void CheckAll();
     void UncheckAll();
-    TRSCheckboxClickEvent OnCheckboxClick;
 
     // --- touch gestures (rsmview_touch.cpp) ---
     // Pan moves the view origin, a pinch sets Zoom (limited to Min..Max, then the
@@ -598,7 +534,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The gestures the window asks for, as the options say.
     std::vector<TGestureConfig> GestureConfigRecords() const;
     bool GestureMessage(const TGestureInfo& Info) override;
-    TRSRastrumGestureEvent OnRastrumGesture;
     // Raises OnRastrumGesture for a gesture message (Handled: the view leaves it alone).
     virtual void DoRastrumGesture(const TGestureInfo& Info, bool& Handled);
 
@@ -606,7 +541,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // An image view that always shows the current image: refreshed after a selection
     // change once the selections have paused for ProcessingDelayInterval milliseconds (at
     // once with 0). A view whose picture is an outside bitmap is left alone.
-    TRastrumView* AttachedRastrumView() const { return fAttachedView; }
+    TRastrumView* AttachedRastrumView() const;
     void SetAttachedRastrumView(TRastrumView* Value);
     void DelayedUpdateAttachedRastrumView();
     virtual void UpdateAttachedView();
@@ -615,7 +550,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // the current image.
     virtual void AttachedViewChanged(IRSView* Sender, TRSChangeType Change);
     // How often the attached view was given a picture (tests count refreshes).
-    int32_t AttachedViewUpdates() const { return fAttachedViewUpdates; }
+    int32_t AttachedViewUpdates() const;
     // The attached view's previous and next buttons (set as its buttons' own handlers while
     // it is attached): they step to the previous or next shown image, with Shift to the
     // first or last, and show only where there is one; other buttons stay the view's.
@@ -628,10 +563,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // empty space with impDefault, MViewSelectionPopupMenu on an image with impSelection;
     // the folder view's own groups) unless the view has a PopupMenu of its own. Writing
     // only stores; none by default.
-    const TRSMPopupModes& PopupMenus() const { return fPopupMenus; }
-    void SetPopupMenus(const TRSMPopupModes& Value) { fPopupMenus = Value; }
+    const TRSMPopupModes& PopupMenus() const;
+    void SetPopupMenus(const TRSMPopupModes& Value);
     // The menu built for the latest right click (kept until the next one; null before).
-    TPopupMenu* AutoPopupMenu() const { return fPopup.get(); }
+    TPopupMenu* AutoPopupMenu() const;
     // Adds a derived view's own commands of the menu group Group to Menu (the built-in
     // filler asks before adding the plain view's); false leaves the group to the plain view.
     virtual bool AddPopupMenuGroup(TMenuItem& Menu, TRastrumMViewButton Group) { return false; }
@@ -651,20 +586,18 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool TextEditorShown() const;
     // The edit box while editing (nullptr otherwise).
     TEdit* TextEditor() const;
-    int32_t TextEditorIndex() const { return fEditorIndex; }
+    int32_t TextEditorIndex() const;
     // Where line Position of entry idx lies (document coordinates, 2 pixels more above and
     // below), as the last drawn cell placed it; empty when it was not drawn.
     TRect GetTextRect(int32_t idx, TRSMTextPos Position) const;
-    TRSEditTextEvent OnEditText;
 
     // --- hints ---
     // While set the hint follows the pointer: the file, folder, size, type and dates of the
     // image under it (GetThumbnailHintText), shown for CustomHintTimeout milliseconds.
-    bool ShowThumbnailHint() const { return fShowThumbnailHint; }
+    bool ShowThumbnailHint() const;
     void SetShowThumbnailHint(bool Value);
     // Lines "word: text" joined by CR LF; lines whose text is empty are left out.
     virtual void GetThumbnailHintText(int32_t idx, std::string& Hint);
-    TRSGetHintEvent OnGetHint;
 
     // --- thumbnail buttons ---
     // A row (or with AlignVert a column) of Count buttons of Width x Height on every cell;
@@ -673,12 +606,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                          TRSButtonClickEvent ButtonClickEvent,
                          TRSMCheckboxPos Position = TRSMCheckboxPos::rscpAutomatic, bool AlignVert = false,
                          int32_t HMargin = 4, int32_t VMargin = 4, int32_t Spacing = 4);
-    int32_t ButtonCount() const { return fControls.ButtonCount; }
-    // The two handlers AddThumbButtons installed (replaceable): OnGetButton draws button
-    // ButtonIndex of a cell into the bitmap (marking it modified: an untouched bitmap draws
-    // nothing), OnButtonClick acts on a click on it.
-    TRSGetButtonEvent OnGetButton;
-    TRSButtonClickEvent OnButtonClick;
+    int32_t ButtonCount() const;
     // Button i of the cell CellRect (document coordinates, or client ones with InClient).
     TRect ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const;
     // The room the buttons take; with CheckFit 0 when they need more than their share of
@@ -704,11 +632,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The message word of that caption.
     static TMsgLanguageWords DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind);
     // Where each column caption ended when the header row was last drawn (0: none).
-    int32_t TextColumnRight(int32_t Col) const {
-        return Col >= 0 && Col < 3 ? fTextColsCurrentRight[Col] : 0;
-    }
+    int32_t TextColumnRight(int32_t Col) const;
     // The column whose border the pointer holds (-1: none).
-    int32_t ResizingTextColumn() const { return fResizingTextColIdx; }
+    int32_t ResizingTextColumn() const;
 
     // --- form resources (rsmview_styles.cpp) ---
     // The class name the stored defaults depend on (a folder view keeps other defaults).
@@ -722,8 +648,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // "FlatScrollBars" and "FilenameFilter" read and ignored. False (nothing changed) for an
     // unknown name or a value that does not read as the property's type.
     bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
-    bool ParentFont() const { return fParentFont; }
-    void SetParentFont(bool Value) { fParentFont = Value; }
+    bool ParentFont() const;
+    void SetParentFont(bool Value);
     // Fills the thumbnails' area around the image with the image's background colour.
     bool DrawImageBackground() const {
         return ThumbnailOptionsEx().Contains(TRSMThumbnailOptionEx::rstxFillWithImgBackground);
@@ -734,7 +660,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // One option of ThumbnailOptionsEx on or off, through its writer.
     void SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On);
     // Set while a form designer shows the view; setting it shows the design-time preview.
-    bool Designing() const { return fDesigning; }
+    bool Designing() const;
     void SetDesigning(bool Value);
     // What a form designer shows in the view (only while Designing): dvBlank nothing;
     // dvDemoPreview Count pictures of the demo shapes (-1: the view cleared and 18), named
@@ -748,8 +674,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // name below, fast thumbnails with a look-ahead of 20, rubber-band selection.
     void ApplyFolderViewDefaults();
     // With AutoAdjustStyle a new Style brings its preset of texts, zoom and spacing.
-    bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
-    void SetAutoAdjustStyle(bool Value) { fAutoAdjustStyle = Value; }
+    bool AutoAdjustStyle() const;
+    void SetAutoAdjustStyle(bool Value);
     // A style with its texts and zoom (0: the style's own), adjusting spacing, borders,
     // the top font and the grid as asked.
     void SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
@@ -798,7 +724,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
                       TRSRastrumMViewDefaultText DefaultInfoText = TRSRastrumMViewDefaultText::rsdtNone,
                       TRSRastrumMViewDefaultText DefaultBottomText = TRSRastrumMViewDefaultText::rsdtNone,
                       bool bShowHiddenFiles = false, bool bShowFolders = false);
-    TRSImageAddEvent OnImageAdd;
     // Appends one entry per line (Directory, when given, in front of each); no extension,
     // mask or existence test. With GetFileInfo the file is looked up for the folder flag,
     // size and dates. Each text becomes the kind's token (the display name for
@@ -857,8 +782,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     static constexpr int32_t kDragScrollTimerId = 4;
 
     // --- keys and seeking (rsmview_keys.cpp) ---
-    const TRSMKeyInteract& KeyInteract() const { return fKeyInteract; }
-    void SetKeyInteract(const TRSMKeyInteract& Value) { fKeyInteract = Value; }
+    const TRSMKeyInteract& KeyInteract() const;
+    void SetKeyInteract(const TRSMKeyInteract& Value);
     // Moves the current image one step (with RangeStart >= 0 selecting the run from it);
     // false when there is no image in that direction or OnSelectionChanging refuses.
     bool SelectSeek(TRSSeek pos) { return SelectSeekEx(pos, -1); }
@@ -931,9 +856,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // its undo entries numbered by the image they belong to (RS_MViewIndex). An undo of an
     // image goes back into that image, current or not, unless OnUndoRedo handles it.
     virtual TRastrumProc& Proc();
-    bool HasProc() const { return fProc != nullptr; }
-    TNotifyEvent OnFinishWork;
-    TRSOnUndoRedoEvent OnUndoRedo;
+    bool HasProc() const;
 
     // --- animated display (rsmview_anim.cpp) ---
     // An animated presentation of the entries in place of the grid (nullptr: the grid
@@ -942,10 +865,8 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // 10 ms while the scene moves (timer 3), finds images under the pointer through it, and
     // every refresh hands it the entry count (a changed count starts it anew), the client
     // size and the current image.
-    TRSAnimation* Animation() const { return fAnimation.get(); }
+    TRSAnimation* Animation() const;
     void SetAnimation(std::unique_ptr<TRSAnimation> Value);
-    // The text the animation shows for an entry (default: its file's display name).
-    TRSAnimationTextEvent OnAnimationText;
     static constexpr int32_t kAnimationTimerId = 3;
 
     // --- snapshots and bulk operations (rsmview_snapshot.cpp) ---
@@ -977,13 +898,10 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // rsdtNone); a line of kind rsdtNone loses its room. The default kinds stay.
     void SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                     TRSRastrumMViewDefaultText BottomText);
-    // Reports the progress of a snapshot's image list being written or read, and that of the
-    // view's multi-image I/O and processing components (with them as senders).
-    TRSProgressEvent OnProgress;
     // The kind of work the view's components are doing (rstLoading, rstSaving ...;
     // rstUnknown when idle).
-    void SetProgressTask(TRSTask Task) override { fProgressTask = Task; }
-    TRSTask ProgressTask() const { return fProgressTask; }
+    void SetProgressTask(TRSTask Task) override;
+    TRSTask ProgressTask() const;
 
     // Frames of a transition inserted in front of entry Idx (the container's
     // InsertTransitionFrames: from or to a blank of BackgroundColor at the ends), then one
@@ -1119,9 +1037,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // The back buffer at the client size, painted over PaintRect unless updates are locked;
     // false (nothing done) while painting is locked or the client area is empty.
     bool PaintBackBuffer(const TRect& PaintRect);
-    // Raised for every entry a paint pass goes through (per = k * 100 / n, k from 0), then
-    // with 100 and 0 at the end; only for passes over more than one entry.
-    TRSDrawProgressEvent OnDrawProgress;
     virtual void PaintTo(TBitmap& Dest);
     void DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected);
     // The display-size copy of an entry's pixels fitted into AW x AH (W x H its drawn size),
@@ -1187,26 +1102,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     TColor SelectedFontColor() const;
     void SetSelectedFontColor(TColor Value);
     // Where the last drawn cell put each text, relative to the cell.
-    const TRect& TopTextRect() const { return fTextRect[0]; }
-    const TRect& BottomTextRect() const { return fTextRect[1]; }
-    const TRect& InfoTextRect() const { return fTextRect[2]; }
+    const TRect& TopTextRect() const;
+    const TRect& BottomTextRect() const;
+    const TRect& InfoTextRect() const;
     // Whether the last pass drew every visible entry from pixels or a cached thumbnail.
-    bool AllDisplayed() const { return fAllDisplayed; }
-    TNotifyEvent OnAllDisplayed;
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)> OnImageDraw;
-    // Raised before anything of the cell is drawn.
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>
-        OnBeforeImageDraw;
-    // Raised with the cell's rectangle (0, 0, width, height), which the application may
-    // change: the cell is then drawn there, and no border is drawn.
-    TRSBeforeImageDrawExEvent OnBeforeImageDrawEx;
-    // The cell's background colour and style and its border colour and width, as the
-    // application wants them.
-    TRSGetColorsEvent OnGetColors;
-    // Raised after the cell was drawn, with the rectangle the image took.
-    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, const TRect& ImageRect,
-                       TCanvas* Canvas)>
-        OnImageDraw2;
+    bool AllDisplayed() const;
     // Annotations kept with the images' parameters are drawn into their thumbnails (not
     // with rstThumb: the stored copy is already reduced).
     bool AnnotationsVisible() const;
@@ -1243,7 +1143,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // frames it reads become the view's entries (in front of the selected one, else at the
     // end), and a save with SelectedOnly writes the selected entries in index order.
     TRastrumMIO& MIO();
-    bool HasMIO() const { return fMIO != nullptr; }
+    bool HasMIO() const;
     // This view as the target of multi-image I/O components: its own MIO's and that of any
     // other component whose AttachedMView it is. Lives as long as the view.
     IRSMIOTarget& MIOTarget();
@@ -1276,10 +1176,6 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     virtual bool SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText);
     // The desktop's type name of the entry's file ("" without a file name).
     std::string GetImageFileType(int32_t idx);
-    TRSGetTextEvent OnGetText;
-    // Raised before a line is drawn: its text, font, background and truncation side may
-    // change; an emptied text is not drawn (Index -1: a column caption).
-    TRSGetTextExEvent OnGetTextEx;
 
     // --- IRSView / IRSIOView ---
     // The current image, borrowed from the container and held until the current image
@@ -1329,7 +1225,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // decoding the file, as long as its name, dates and size are unchanged.
     TRSMDiskCache& DiskCache();
     // Files decoded since the view was made (synchronously or by the loaders).
-    int32_t DecodeCount() const { return fDecodeCount.load(); }
+    int32_t DecodeCount() const;
     // Display thumbnails made from entries' pixels since the view was made.
     int32_t ThumbnailsMade() const;
     // Icons kept as cells draw them while their entry loads, one per file type.
@@ -1347,29 +1243,29 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // request, even when they are visible.
     int64_t DeproritizeLargeImages() const;
     void SetDeproritizeLargeImages(int64_t Value);
-    TRSMLargeImageMethod DeproritizeLargeImageMethod() const { return fDeproritizeLargeImageMethod; }
-    void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) { fDeproritizeLargeImageMethod = Value; }
-    const TRSMIOOptionsEx& IOOptionsEx() const { return fIOOptionsEx; }
-    void SetIOOptionsEx(const TRSMIOOptionsEx& Value) { fIOOptionsEx = Value; }
+    TRSMLargeImageMethod DeproritizeLargeImageMethod() const;
+    void SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value);
+    const TRSMIOOptionsEx& IOOptionsEx() const;
+    void SetIOOptionsEx(const TRSMIOOptionsEx& Value);
     // Thumbnail loads take a file's embedded thumbnail (EXIF and the like) when it has one,
     // in place of decoding the whole picture.
-    bool EnableLoadEXIFThumbnails() const { return fEnableLoadEXIFThumbnails; }
-    void SetEnableLoadEXIFThumbnails(bool Value) { fEnableLoadEXIFThumbnails = Value; }
+    bool EnableLoadEXIFThumbnails() const;
+    void SetEnableLoadEXIFThumbnails(bool Value);
     // Loads turn the pictures upright by their EXIF orientation.
-    bool EnableAdjustOrientation() const { return fEnableAdjustOrientation; }
-    void SetEnableAdjustOrientation(bool Value) { fEnableAdjustOrientation = Value; }
+    bool EnableAdjustOrientation() const;
+    void SetEnableAdjustOrientation(bool Value);
     // Thumbnail loads (thumbnails stored, icons not forced) first look for the desktop's
     // thumbnail of any file (the freedesktop thumbnail cache, or a thumbnailer that makes
     // one); only when there is none is the file itself decoded. A thumbnail found this way
     // is no decode (DecodeCount stays), and the entry keeps no reading parameters unless
     // rsixWantParams reads the file's header. Off, only videos and the other kinds of
     // MViewExplorerThumbnailExts take the desktop's thumbnail.
-    bool EnableLoadExplorerThumbnails() const { return fEnableLoadExplorerThumbnails; }
-    void SetEnableLoadExplorerThumbnails(bool Value) { fEnableLoadExplorerThumbnails = Value; }
+    bool EnableLoadExplorerThumbnails() const;
+    void SetEnableLoadExplorerThumbnails(bool Value);
     // Readers decode through the imaging component's route (the reader's WicFastLoading)
     // where LoaderWicFastLoading allows it.
-    bool WicFastLoading() const { return fWicFastLoading; }
-    void SetWicFastLoading(bool Value) { fWicFastLoading = Value; }
+    bool WicFastLoading() const;
+    void SetWicFastLoading(bool Value);
     // Whether a reader of FileName takes the imaging component's route: WicFastLoading on,
     // neither embedded nor desktop thumbnails enabled, and the load not a reduced JPEG
     // decode (full resolution, rstNormal or a name other than *.jpg, *.jpeg, *.jpe, *.jif,
@@ -1381,21 +1277,9 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // AllowThumbnail or EnableLoadEXIFThumbnails; otherwise at full size. Metadata is read at
     // full size, and in thumbnail mode only where something asks for it: rsixWantParams,
     // EnableLoadEXIFThumbnails, EnableAdjustOrientation or the rstThumb store (rstFastThumb
-    // skips it). Then OnCreateParams. Called on the thread that loads (see the events below).
+    // skips it). Then OnCreateParams. Called on the thread that loads (see the loading events,
+    // rsmviewevents.h).
     void PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
-    // Events of background loads run on a loader's thread while the loader lock is held:
-    // handlers must not touch widgets. OnWrongImage: Handled keeps the handler's picture.
-    TRSWrongImageEvent OnWrongImage;
-    TRSGetLoadFilenameEvent OnGetLoadFilename;
-    // The reading parameters of a load, prepared, may be changed here (PrepareLoadParams).
-    TRSCreateParamsEvent OnCreateParams;
-    // The picture about to become a cell's thumbnail (the stored image, borrowed, or a file's
-    // icon) may be changed or resized here; a new size is fitted again. Raised while the cell
-    // is drawn and, for icons, on the loader's thread under the loader lock.
-    TRSImageOutEvent OnImageOut;
-    // The progress of loads made now, on the caller's thread (ObtainImageNow and the
-    // accesses that load); while it is set, their end is told through OnFinishWork.
-    TRSProgressEvent OnIOProgress;
     // The reader of the multi-frame file of a frame entry ("name::k"): one per file, owned by
     // the view and kept open until Clear or the view goes; Frame receives k.
     TRastrumIO& GetOnDemandIO(const std::string& FileName, int32_t& Frame);
@@ -1410,31 +1294,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // offset by kDeferredRequest); -1 outside the queue.
     int32_t RequestIndex(int32_t Position) const;
     static constexpr int32_t kDeferredRequest = 1000000000;
-    // An entry whose ID is 0 or more is loaded by these (at once, on the thread that
-    // paints) instead of from a file: the picture handed back becomes the view's (a copy is
-    // stored); none leaves the entry as it is. The first with a class-library bitmap, the
-    // second with the view's own (stored without OnImageLoaded). The container's own loading
-    // by ID comes first.
-    TRSImageIDRequestEvent OnImageIDRequest;
-    TRSImageIDRequestExEvent OnImageIDRequestEx;
 
     // --- IRSMultiBitmapOwner ---
     void MultiBitmapUpdate() override { UpdateEx(false, false); }
     void MultiBitmapObtainImageNow(int32_t idx) override { ObtainImageNow(idx); }
     TRSCustomMultiBitmap* MultiBitmapImages() override;
-
-    // --- events (main thread) ---
-    TRSMViewImageNotifyEvent OnCreateImage;
-    TRSMViewImageNotifyEvent OnDestroyImage;
-    TRSMViewImageNotifyEvent OnImageAdded;
-    TRSMViewImageNotifyEvent OnImageLoaded;
-    TNotifyEvent OnChanged;
-    TNotifyEvent OnSelectionChanged;
-    // Fired by the ready-made commands after they ran on this view.
-    TRSActionExecuteEvent OnActionExecute;
-    TRSMViewFilterEvent OnFilter;
-    TRSMViewImageAtPosEvent OnImageAtPos;
-    TRSMViewChangeEvent OnViewChange;
 
   protected:
     // Mouse input (rsmview_select.cpp): press, drag and release select, scroll and click.
@@ -1613,7 +1477,7 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Borrows entry idx at full resolution into an I/O component of its own for Save.
     void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
-    void PlayFrame() { fPlayClock.Step(); }
+    void PlayFrame();
     // Loads entry idx for an access that needs its pixels (under the loader lock).
     void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
@@ -1657,172 +1521,65 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     bool fUpdating = false;
     int32_t fLockPaint = 0;
     int32_t fLockUpdate = 0;
+    bool fSelectedImageAlwaysVisible = true;
+    bool fReadOnly = false;
+    // The scrolled area, the entries the filter lets through, the scroll position and the
+    // entry shown in mdSingle.
+    int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
+    int32_t fViewX = 0, fViewY = 0;
+    int32_t fFrame = 0;
+    // The parts, their hosts and the rest of the view's state (rsmview_parts_p.h), made by
+    // the constructor and gone before the container.
+    struct TParts;
+    std::unique_ptr<TParts> fParts;
 
-    // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
-    // options, shadow, the filter and the store type.
-    std::unique_ptr<TRSMLayoutSettings> fLayout;
-    bool fEnableLoadEXIFThumbnails = false, fEnableAdjustOrientation = false;
-    bool fEnableLoadExplorerThumbnails = false, fWicFastLoading = false;
-    // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview_look.cpp).
-    std::unique_ptr<IRSMCellLookHost> fLookHost;
-    std::unique_ptr<TRSMCellLook> fLook;
     // Color as the style paints it in the cells' drawing role Kind (GetThemedColor), when
     // Element follows the style.
     TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const;
     // The view's background painter settings with its background and gradient end colours
     // as the style paints them.
     TRSViewBackgroundParams ThemedBackgroundParams();
-    bool fSelectedImageAlwaysVisible = true;
-    // Loader state: fThreadCS guards the queue, the look-ahead list, the pool and the
-    // storing of loaded pixels.
-    mutable std::recursive_mutex fThreadCS;
-    // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
-    std::unique_ptr<TRSMLoadQueue> fQueue;
-    TRSMLargeImageMethod fDeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
-    TRSMIOOptionsEx fIOOptionsEx;
-    TRSTask fProgressTask = TRSTask::rstUnknown;
-    std::thread::id fMainThread = std::this_thread::get_id();
-    TPoint fLoaderArea{1, 1}, fLoaderCell{1, 1}; // under fThreadCS
-    std::vector<std::string> fUnreadable;        // under fThreadCS: to be removed
-    std::vector<std::string> fIconWanted;        // under fThreadCS: placeholders awaiting their icon
-    // The open frame readers by file name (GetOnDemandIO), under fThreadCS.
-    std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> fMultiOnDemands;
-    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
-    // last: it reaches the queue and the lock above, and is made when everything else exists.
+    // The loader pool's host (rsmview_hosts_p.h): the start of a load.
     class TPoolHost;
-    std::unique_ptr<TPoolHost> fPoolHost;
-    std::unique_ptr<TRSMLoaderPool> fPool;
-    // Drawing.
-    std::unique_ptr<TBitmap> fBackBuffer;
-    // The display copies, the disk cache and the icons of entries still loading
-    // (rsmdisplaycaches.h); their lists are used under fThreadCS only.
-    std::unique_ptr<TRSMDisplayCaches> fCaches;
-    std::unique_ptr<IRSMIOTarget> fMIOTarget;
-    std::unique_ptr<TRastrumMIO> fMIO;
-    std::atomic<int32_t> fDecodeCount{0};
-    int32_t fHoverLastIdx = -1;
-    TPoint fHoverLastPos{-1, -1}; // where hovering started (-1: reset)
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
-    TRect fTextRect[3]{}; // top, bottom, info
-    // The same, kept from the last cell that drew each line (a cell whose line is empty
-    // leaves it): where the editor opens on an entry whose line is still empty.
-    TRect fLineRect[3]{};
-    // The cell DrawThumbText works in (set by DrawThumbnail).
-    struct TCellText {
-        TBitmap* Dest = nullptr;
-        int32_t idx = -1;
-        bool Selected = false;
-        int32_t X = 0, Y = 0, cw = 0, ch = 0, chk = 0, tbw = 0;
-        TRSMGaps G;
-        bool Placed = false;
-    } fCell;
-
-    int32_t fVWidth = 0, fVHeight = 0, fFilteredCount = 0;
-    // What the last arrangement left in grid order (every entry shown, rows top to bottom
-    // in index order): the entry count and its first and last entries, so that a paint finds
-    // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
-    struct {
-        int32_t Count = -1;
-        const TRSImageInfo* First = nullptr;
-        const TRSImageInfo* Last = nullptr;
-    } fGridOrder;
-    int32_t fViewX = 0, fViewY = 0;
-    // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
+    // The entry selection's host (rsmview_select.cpp).
     class TSelectionHost;
     static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);
-    std::unique_ptr<IRSMSelectionHost> fSelHost;
-    std::unique_ptr<TRSMSelection> fSel;
-    TRSMKeyInteract fKeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
-    bool fAutoAdjustStyle = false;
-    TRSRastrumMViewSortBy fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    TRSMSortOptions fCurrentSortOptions;
-    std::vector<std::string> fFileTypeList;      // only while sorting by type
-    const TDisplayNameKeys* fNameKeys = nullptr; // only while sorting by name: entry i's name key
     // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
     // GetFileInfo) and marks a folder; -1 when refused.
     int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
                             bool LoadOnDemand);
     // Puts the entries in the order Order (original indexes) with the fewest exchanges.
     void ApplyOrder(const std::vector<int32_t>& Order);
-    bool fReadOnly = false;
-    TRastrumView* fAttachedView = nullptr;
-    void* fAttachedViewChange = nullptr; // the bitmap-change callback registered with it
-    std::string fAttachedViewKey;        // what it shows: file name, "~", index
-    std::unique_ptr<TTimer> fAttachedViewTimer;
-    int32_t fAttachedViewUpdates = 0;
     void DetachView();
     // Sets (or, with Hook false, clears) the attached view's button handlers.
     void HookAttachedViewButtons(bool Hook);
-    TRSMPopupModes fPopupMenus;
-    std::unique_ptr<TPopupMenu> fPopup;
 
   protected:
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void DesignTimeViewChanged() override {
-        if (fDesigning)
-            ShowDesignPreview(DesignTimeView(), -1);
-    }
+    void DesignTimeViewChanged() override;
 
   private:
-    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
-    // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
-    // it asks of the view (rsmview_editor.cpp). The hosts are declared in rsmview_hosts_p.h
-    // and outlive their parts; the entry and the line being edited.
+    // The hosts of the touch handler, the in-place editor's session and the playback clock
+    // (rsmview_hosts_p.h).
     class TTouchHost;
     class TEditHost;
-    std::unique_ptr<TTouchHost> fTouchHost;
-    std::unique_ptr<TRSGestureHandler> fTouch;
-    std::unique_ptr<TEditHost> fEditHost;
-    std::unique_ptr<TRSTextEditSession> fEdit;
-    int32_t fEditorIndex = -1;
-    TRSMTextPos fEditorField = TRSMTextPos::rsmtpBottom;
-    int32_t fEditAfterClick = -1; // the image the editing timer was armed for
-    TPoint fEditClickPt{};        // where that click was released
+    class TPlayHost;
     // ShowTextEditor at a client point (AtPoint) or on the first line drawn.
     bool ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint);
-    bool fParentFont = false, fDesigning = false;
-    int32_t fTextColsCurrentRight[3] = {0, 0, 0};
-    // The border of a text column under the pointer, where the press took it and the
-    // column's width then (-1: no grab point).
-    int32_t fResizingTextColIdx = -1, fResizingTextColClickX = -1, fResizingTextColWidth = 0;
-    int32_t fFrame = 0;
-    // Playback: the clock (rsplaybackclock.h) and what it asks of the view (rsmview_play.cpp).
-    class TPlayHost final : public IRSPlaybackHost {
-      public:
-        explicit TPlayHost(TRSCustomMView& View) : V(View) {}
-        bool PlayArmTimer(int32_t IntervalMs) override;
-        double PlayFrameDelay() override { return -1; }
-        TRSPlayStep PlayStep(bool Loop) override;
-        void PlayStarting() override;
-        void PlayStopped() override;
-
-      private:
-        TRSCustomMView& V;
-    };
-    TPlayHost fPlayHost{*this};
-    TRSPlaybackClock fPlayClock{fPlayHost, TRSPlaybackClock::TStart::Step, 10};
-    TRSMDisplayMode fSaveDM = TRSMDisplayMode::mdGrid;
-    int32_t fSaveSel = -1;
-    TRSTransitionType fTransitionEffect{};
-    int32_t fTransitionDuration = 1000;
-    TRSMPlayTimerHook fPlayTimerHook;
-    bool fShowThumbnailHint = false;
-    // The check boxes and thumbnail buttons of the cells (rsmcellcontrols.h).
-    TRSMCellControls fControls;
-    // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
+    // The text columns' host (rsmview_styles.cpp).
+    class TColumnsHost;
+    static std::unique_ptr<IRSMTextColumnsHost> NewColumnsHost(TRSCustomMView& View);
+    // The check boxes and thumbnail buttons' host (rsmview_select.cpp).
+    class TControlsHost;
+    static std::unique_ptr<IRSMViewCellControlsHost> NewControlsHost(TRSCustomMView& View);
+    // The mouse part's host (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
     // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
     TRSMDragScrollAxes DragScrollAxes();
-    std::unique_ptr<IRSMMouseHost> fMouseHost;
-    std::unique_ptr<TRSMMouse> fMouse;
-    int32_t fCheckedCount = -1;
-    std::atomic<bool> fAllDisplayed{false};
-    bool fUserAction = false;
-    std::unique_ptr<TRSAnimation> fAnimation;
-    std::unique_ptr<TRSPortableDevices> fPortableDevices;
     // The three text kinds of a fill's entries (top, info, bottom).
     using TFillTexts = std::array<TRSRastrumMViewDefaultText, 3>;
     void FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
@@ -1830,20 +1587,11 @@ class TRSCustomMView : public TRSView, public IRSMultiBitmapOwner, public TStyle
     // Entry idx's top, info and bottom texts: the tokens of Texts (the display name of Name
     // for rsdtFilename).
     void SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name);
-    bool fAnimSliderDrag = false; // the animation's scroll-bar slider is held
-    // The current image as held for attached components: its entry's image handle.
-    TRSBitmap* fHeldBitmap = nullptr;
-    void* fHeldImage = nullptr;
-    std::unique_ptr<TRastrumProc> fProc;
     // Gives the held image back to the container (with its changes when SaveChanges).
     void ReleaseHeldBitmap(bool SaveChanges);
     void UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index, bool& Handled);
-    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
+    // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
-    std::unique_ptr<IRSTransitionScheduler> fTransitionScheduler;
-    std::unique_ptr<IRSTransitionOwner> fTransitionOwner;
-    std::unique_ptr<TRSTransitionEffects> fTransitionEngine;
-    std::unique_ptr<TBitmap> fTransitionFrame;
     TRSTransitionEffects& TransitionEngine();
 };
 

@@ -36,12 +36,12 @@ bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int3
     try {
         if (Stream) {
             aborted = !io.LoadFromStream(*Stream, FileFormat) || io.Aborting();
-        } else if (fLayout->StoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
+        } else if (fParts->Layout->StoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
             const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
             aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
         } else {
             // Format 0 is found from the content; an address is downloaded by the I/O.
-            ++fDecodeCount;
+            ++fParts->DecodeCount;
             aborted = !io.LoadFromFile(FileName, FileFormat) || io.Aborting();
         }
     } catch (...) {
@@ -53,7 +53,7 @@ bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int3
     if (aborted)
         LoadPlaceholderImage(bmp, idx, st);
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         if (TRSImageInfo* again = ImageInfo(idx))
             again->SourceType = st;
         SetRSBitmapEx(idx, &bmp, aborted ? nullptr : &io.Params(), false, true);
@@ -105,15 +105,15 @@ void TRSCustomMView::GetImageToStream(int32_t idx, TStream& Stream, int32_t Imag
 
 void TRSCustomMView::ReloadImage(int32_t idx) {
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         TRSImageInfo* info = ImageInfo(idx);
         if (!info || !CanReloadImage(*info) || !info->image)
             return;
         CancelImageLoad(idx);
-        if (info->image == fHeldImage)
+        if (info->image == fParts->HeldImage)
             ReleaseHeldBitmap(true);
         fMBitmap->DropImage(idx);
-        fCaches->Drop(info->cacheImage);
+        fParts->Caches->Drop(info->cacheImage);
     }
     UpdateEx(false, false);
 }
@@ -124,7 +124,7 @@ int32_t TRSCustomMView::ImageCacheSize() const {
 
 void TRSCustomMView::SetImageCacheSize(int32_t Value) {
     fMBitmap->SetImageCacheSize(Value);
-    fCaches->List().SetMaxImagesInMemory(Value);
+    fParts->Caches->List().SetMaxImagesInMemory(Value);
 }
 
 bool TRSCustomMView::ImageCacheUseDisk() const {
@@ -139,57 +139,57 @@ void TRSCustomMView::SetImageCacheUseDisk(bool Value) {
 }
 
 std::string TRSCustomMView::CacheIdentifier(int32_t idx, const std::string& FileName) const {
-    return fCaches->Identifier(idx, FileName);
+    return fParts->Caches->Identifier(idx, FileName);
 }
 
 void* TRSCustomMView::FindImageInCache(int32_t idx, const std::string& sFilename) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fCaches->Find(idx, sFilename);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return fParts->Caches->Find(idx, sFilename);
 }
 
 // The display caches' settings (rsmdisplaycaches.h).
 TRSImageCacheReusage TRSCustomMView::ImageCacheReusage() const {
-    return fCaches->Reusage;
+    return fParts->Caches->Reusage;
 }
 
 void TRSCustomMView::SetImageCacheReusage(TRSImageCacheReusage Value) {
-    fCaches->Reusage = Value;
+    fParts->Caches->Reusage = Value;
 }
 
 bool TRSCustomMView::EnableImageCaching() const {
-    return fCaches->EnableImageCaching;
+    return fParts->Caches->EnableImageCaching;
 }
 
 bool TRSCustomMView::AnnotationsVisible() const {
-    return fCaches->AnnotationsVisible;
+    return fParts->Caches->AnnotationsVisible;
 }
 
 void TRSCustomMView::SetAnnotationsVisible(bool Value) {
-    if (Value == fCaches->AnnotationsVisible)
+    if (Value == fParts->Caches->AnnotationsVisible)
         return;
-    fCaches->AnnotationsVisible = Value;
+    fParts->Caches->AnnotationsVisible = Value;
     ClearAllImageCaches();
     UpdateEx(true, false);
 }
 
 TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
-    return fCaches->IconSize;
+    return fParts->Caches->IconSize;
 }
 
 void TRSCustomMView::SetIconSize(TRSRastrumMViewIconSize Value) {
-    if (Value == fCaches->IconSize)
+    if (Value == fParts->Caches->IconSize)
         return;
-    fCaches->IconSize = Value;
+    fParts->Caches->IconSize = Value;
     ClearAllImageCaches();
     UpdateEx(true, false);
 }
 
 TRSMDiskCache& TRSCustomMView::DiskCache() {
-    return fCaches->Disk();
+    return fParts->Caches->Disk();
 }
 
 int32_t TRSCustomMView::ThumbnailsMade() const {
-    return fCaches->ThumbnailsMade;
+    return fParts->Caches->ThumbnailsMade;
 }
 
 } // namespace rs

@@ -20,9 +20,9 @@ class TRSMViewTransitionOwner : public IRSTransitionOwner {
     void NPUnlockPaint() override { V.NPUnlockPaint(); }
     void Update() override { V.UpdateEx(false, false); }
     void ShowTransitionFrame(const TBitmap& Frame) override {
-        if (!V.fTransitionFrame)
-            V.fTransitionFrame = std::make_unique<TBitmap>();
-        V.fTransitionFrame->Assign(Frame);
+        if (!V.fParts->TransitionFrame)
+            V.fParts->TransitionFrame = std::make_unique<TBitmap>();
+        V.fParts->TransitionFrame->Assign(Frame);
         V.InvalidateClient();
     }
     TObject* TransitionSender() override { return &V; }
@@ -32,19 +32,19 @@ class TRSMViewTransitionOwner : public IRSTransitionOwner {
 };
 
 TRSTransitionEffects& TRSCustomMView::TransitionEngine() {
-    if (!fTransitionEngine) {
-        fTransitionOwner = std::make_unique<TRSMViewTransitionOwner>(*this);
-        fTransitionEngine =
-            std::make_unique<TRSTransitionEffects>(fTransitionOwner.get(), std::move(fTransitionScheduler));
-        fTransitionEngine->OnTransitionStop = [this](TObject*) { fTransitionFrame.reset(); };
+    if (!fParts->TransitionEngine) {
+        fParts->TransitionOwner = std::make_unique<TRSMViewTransitionOwner>(*this);
+        fParts->TransitionEngine = std::make_unique<TRSTransitionEffects>(
+            fParts->TransitionOwner.get(), std::move(fParts->TransitionScheduler));
+        fParts->TransitionEngine->OnTransitionStop = [this](TObject*) { fParts->TransitionFrame.reset(); };
     }
-    return *fTransitionEngine;
+    return *fParts->TransitionEngine;
 }
 
 void TRSCustomMView::SetAnimation(std::unique_ptr<TRSAnimation> Value) {
     KillWindowTimer(kAnimationTimerId);
-    fAnimation = std::move(Value);
-    if (fAnimation) {
+    fParts->Animation = std::move(Value);
+    if (fParts->Animation) {
         UpdateScrollBars();
         UpdateEx(false, false);
         const auto caption = [this](int32_t idx) {
@@ -53,7 +53,7 @@ void TRSCustomMView::SetAnimation(std::unique_ptr<TRSAnimation> Value) {
                 OnAnimationText(this, idx, text);
             return text;
         };
-        fAnimation->SetupEvents(
+        fParts->Animation->SetupEvents(
             [this, caption](TObject*, int32_t idx, TRSBitmap*& image, std::string& text) {
                 image = GetTRSBitmap(idx);
                 text = caption(idx);
@@ -78,30 +78,30 @@ void TRSCustomMView::SetAnimation(std::unique_ptr<TRSAnimation> Value) {
                 }
                 text = caption(idx);
             });
-        fAnimation->SetViewWidth(ClientWidth());
-        fAnimation->SetViewHeight(ClientHeight());
-        fAnimation->SetImageCount(ImageCount());
+        fParts->Animation->SetViewWidth(ClientWidth());
+        fParts->Animation->SetViewHeight(ClientHeight());
+        fParts->Animation->SetImageCount(ImageCount());
         SetWindowTimer(kAnimationTimerId, 10);
     }
     UpdateEx(true, false);
 }
 
 void TRSCustomMView::SyncAnimation() {
-    if (!fAnimation)
+    if (!fParts->Animation)
         return;
     // Writing the count starts every image anew: only a changed count is written.
-    if (fAnimation->ImageCount() != ImageCount())
-        fAnimation->SetImageCount(ImageCount());
-    fAnimation->SetViewWidth(ClientWidth());
-    fAnimation->SetViewHeight(ClientHeight());
-    if (fSel->Current() >= 0)
-        fAnimation->SetCurrentImage(fSel->Current());
+    if (fParts->Animation->ImageCount() != ImageCount())
+        fParts->Animation->SetImageCount(ImageCount());
+    fParts->Animation->SetViewWidth(ClientWidth());
+    fParts->Animation->SetViewHeight(ClientHeight());
+    if (fParts->Sel->Current() >= 0)
+        fParts->Animation->SetCurrentImage(fParts->Sel->Current());
 }
 
 void TRSCustomMView::PaintAnimation(TBitmap& Dest, const TRect& PaintRect) {
     PaintViewArea(Dest, true, PaintRect);
     TRSBitmap scene(&Dest);
-    fAnimation->Display(scene);
+    fParts->Animation->Display(scene);
     scene.CopyToTBitmap(&Dest);
 }
 

@@ -90,21 +90,21 @@ void TRSCustomMView::ClearEx(bool ClearContainer, bool RebuildCaches) {
     if (ClearContainer) {
         for (int32_t i = ImageCount() - 1; i >= 0; --i)
             RemoveImage(i, true);
-        fSel->Anchor = 0;
+        fParts->Sel->Anchor = 0;
         FreeOnDemandIOs();
         if (!fMBitmap->IsVirtual()) {
-            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
             fMBitmap->Clear();
         }
         fFilteredCount = 0;
     }
     if (RebuildCaches) {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         for (int32_t i = 0; i < ImageCount(); ++i)
             if (TRSImageInfo* info = ImageInfo(i))
                 info->cacheImage = nullptr;
-        fAttachedViewKey.clear();
-        fCaches->Renew(fMBitmap->ImageCacheUseDisk(), fMBitmap->ImageCacheSize());
+        fParts->Attached->ForgetShown();
+        fParts->Caches->Renew(fMBitmap->ImageCacheUseDisk(), fMBitmap->ImageCacheSize());
     }
     UpdateEx(RebuildCaches, false);
     DoChanged();
@@ -116,7 +116,7 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
     DeselectNoUpdate(false);
     AbortAllLoads();
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         // Display copies of the entries leaving are the old cache's: forget their handles.
         for (int32_t i = 0; i < ImageCount(); ++i)
             if (TRSImageInfo* info = ImageInfo(i))
@@ -131,10 +131,10 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
         }
         fMBitmap->SetRS_Owner(this);
         fFilteredCount = ImageCount();
-        fCheckedCount = -1;
+        fParts->Controls->ForgetCheckedCount();
     }
-    fMIO.reset();
-    fSel->Forget();
+    fParts->MIO.reset();
+    fParts->Sel->Forget();
     ClearEx(false, true);
 }
 
@@ -146,11 +146,11 @@ void TRSCustomMView::AssignEx(TObject* Source, bool CopyParams) {
     DeselectNoUpdate(false);
     ClearAllImageCaches();
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         fMBitmap->Assign(Source, CopyParams);
     }
     fFilteredCount = ImageCount();
-    fCheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     UpdateEx(true, false);
     if (OnChanged)
         OnChanged(this);
@@ -166,7 +166,8 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     const int32_t n = Source->LayersCount();
     const int32_t first = ImageCount();
     const int32_t caching = Source->LayersCaching();
-    const bool fullCopies = caching < 0 || n < caching || fLayout->StoreType == TRSStoreType::rstNormal;
+    const bool fullCopies =
+        caching < 0 || n < caching || fParts->Layout->StoreType == TRSStoreType::rstNormal;
     const TPoint area = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
     for (int32_t k = 0; k < n; ++k) {
         const int32_t li = Reversed ? n - 1 - k : k;
@@ -196,7 +197,7 @@ void TRSCustomMView::AssignLayers(TRastrumView* Source, bool HighlightSel, bool 
     if (current >= 0 && current < n)
         SelectImage(imageOf(current));
     EndSelectImages();
-    if (!fSel->EnableMultiSelect && current >= 0 && current < n)
+    if (!fParts->Sel->EnableMultiSelect && current >= 0 && current < n)
         SetSelectedImage(imageOf(current));
 }
 
@@ -228,8 +229,9 @@ void TRSCustomMView::AssignPDFDocument(TObject* Source, bool HighlightSel, bool 
 }
 
 TRSPdfViewerInteraction* TRSCustomMView::AttachedPdfViewer() const {
-    return fAttachedView ? dynamic_cast<TRSPdfViewerInteraction*>(fAttachedView->EnabledPdfViewer())
-                         : nullptr;
+    return fParts->Attached->View()
+               ? dynamic_cast<TRSPdfViewerInteraction*>(fParts->Attached->View()->EnabledPdfViewer())
+               : nullptr;
 }
 
 void TRSCustomMView::TakeAttachedPdfDocument() {

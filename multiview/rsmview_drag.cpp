@@ -12,23 +12,23 @@ namespace rs {
 void TRSCustomMView::RSBeginDrag(bool Immediate, int32_t Threshold) {
     (void)Immediate;
     (void)Threshold;
-    fMouse->BeginEntriesDrag();
+    fParts->Mouse->BeginEntriesDrag();
 }
 
 void TRSCustomMView::RSEndDrag() {
-    fMouse->EndEntriesDrag();
+    fParts->Mouse->EndEntriesDrag();
 }
 
 bool TRSCustomMView::RSDragging() const {
-    return fMouse->EntriesDragged();
+    return fParts->Mouse->EntriesDragged();
 }
 
 void TRSCustomMView::DragScrollTick(const TPoint& P) {
-    fMouse->DragScrollTick(P);
+    fParts->Mouse->DragScrollTick(P);
 }
 
 int32_t TRSCustomMView::DragScrollInterval() const {
-    return fMouse->DragScrollInterval();
+    return fParts->Mouse->DragScrollInterval();
 }
 
 TRSMDragScrollAxes TRSCustomMView::DragScrollAxes() {
@@ -36,10 +36,10 @@ TRSMDragScrollAxes TRSCustomMView::DragScrollAxes() {
     const TRSMLayout L = LayoutParams();
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
     TRSMDragScrollAxes axes;
-    axes.Vertical = fLayout->CurrentGridWidth != 0 && h < fVHeight;
-    axes.Horizontal = fLayout->GridWidth != -1 && w < fVWidth;
+    axes.Vertical = fParts->Layout->CurrentGridWidth != 0 && h < fVHeight;
+    axes.Horizontal = fParts->Layout->GridWidth != -1 && w < fVWidth;
     axes.StepY =
-        VScrollBarParams().LineStep == -1 ? cell.Y - fLayout->VertBorder : VScrollBarParams().LineStep;
+        VScrollBarParams().LineStep == -1 ? cell.Y - fParts->Layout->VertBorder : VScrollBarParams().LineStep;
     axes.StepX =
         HScrollBarParams().LineStep == -1 ? cell.X - EffectiveHorizBorder(L) : HScrollBarParams().LineStep;
     const TScrollStyle bars = ScrollBars();

@@ -20,26 +20,26 @@ namespace rs {
 // Inserting
 
 void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
-    fAllDisplayed = false;
+    fParts->AllDisplayed = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         fMBitmap->InsertImage(idx);
         ShiftLoadIndexes(idx, 1);
     }
     ++fFilteredCount;
-    if (fAnimation && fAnimation->ImageCount() + 1 == ImageCount())
-        fAnimation->InsertImage(std::min(idx, ImageCount() - 1));
+    if (fParts->Animation && fParts->Animation->ImageCount() + 1 == ImageCount())
+        fParts->Animation->InsertImage(std::min(idx, ImageCount() - 1));
     if (SelectMode == TRSMSelectMode::imsAlways ||
-        (SelectMode == TRSMSelectMode::imsAuto && fSel->Current() < 0)) {
+        (SelectMode == TRSMSelectMode::imsAuto && fParts->Sel->Current() < 0)) {
         DeselectNoUpdate(false);
         AddToSelection(std::min(idx, ImageCount() - 1), false);
     }
     if (idx >= ImageCount() && SelectMode != TRSMSelectMode::imsNever)
-        fSel->Anchor = fSel->Current();
+        fParts->Sel->Anchor = fParts->Sel->Current();
     if (OnCreateImage)
         OnCreateImage(this, idx);
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fCheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     UpdateEx(false, SelectMode != TRSMSelectMode::imsNever && fSelectedImageAlwaysVisible);
     DoSelectionChanged();
 }
@@ -200,7 +200,7 @@ void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
         const int32_t Before;
         ~TRefresh() {
             V.fFilteredCount += V.ImageCount() - Before;
-            V.fCheckedCount = -1;
+            V.fParts->Controls->ForgetCheckedCount();
             V.NPUnlockPaint();
             V.UpdateEx(true, false);
             V.DoChanged();
@@ -209,7 +209,7 @@ void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
     LockPaint();
     TRefresh refresh{*this, ImageCount()};
     const int32_t before = ImageCount();
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     fMBitmap->InsertTransitionFrames(Idx, iFrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio,
                                      iWidth, iHeight, bStretchSmall, BackgroundColor, ResamplingFilter,
                                      Smoothing, Timing);
@@ -224,28 +224,28 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
     if (idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
         return false;
     CancelImageLoad(idx);
-    const int32_t sel = fSel->Current();
+    const int32_t sel = fParts->Sel->Current();
     if (!Bulk)
         DeselectNoUpdate(false);
     if (OnDestroyImage)
         OnDestroyImage(this, idx);
     if (const TRSImageInfo* info = ImageInfo(idx); info && info->image) {
-        if (info->image == fHeldImage)
+        if (info->image == fParts->HeldImage)
             ReleaseHeldBitmap(true);
         ClearImageCache(idx);
     }
     {
         // A loader finishing now must see the entries and its index moved together.
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         fMBitmap->DeleteImage(idx);
         ShiftLoadIndexes(idx + 1, -1);
     }
     --fFilteredCount;
-    if (fAnimation)
-        fAnimation->DeleteImage(idx);
+    if (fParts->Animation)
+        fParts->Animation->DeleteImage(idx);
     // In bulk the selection stays on its images: the indexes after idx move down with them.
     if (Bulk)
-        fSel->Removed(idx);
+        fParts->Sel->Removed(idx);
     if (!Bulk) {
         int32_t i = sel;
         if (idx == sel && idx >= ImageCount())
@@ -255,7 +255,7 @@ bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
         AddToSelection(i, false);
     }
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fCheckedCount = -1;
+    fParts->Controls->ForgetCheckedCount();
     return true;
 }
 
@@ -272,12 +272,12 @@ void TRSCustomMView::DeleteImage(int32_t idx) {
 void TRSCustomMView::DeleteSelectedImages() {
     if (fMBitmap->IsVirtual())
         return;
-    if (fLayout->DisplayMode == TRSMDisplayMode::mdSingle) {
+    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle) {
         RemoveImage(fFrame, false);
-    } else if (!fSel->EnableMultiSelect) {
-        RemoveImage(fSel->Current(), false);
+    } else if (!fParts->Sel->EnableMultiSelect) {
+        RemoveImage(fParts->Sel->Current(), false);
     } else {
-        std::vector<int32_t> list = fSel->Listed();
+        std::vector<int32_t> list = fParts->Sel->Listed();
         std::sort(list.begin(), list.end());
         // From the highest index down, so the lower indexes stay valid.
         for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -293,7 +293,7 @@ void TRSCustomMView::DeleteAllImages() {
     DeselectNoUpdate(false);
     for (int32_t i = ImageCount() - 1; i >= 0; --i)
         RemoveImage(i, true);
-    fSel->Anchor = 0;
+    fParts->Sel->Anchor = 0;
     DoChanged();
 }
 
@@ -339,14 +339,15 @@ void TRSCustomMView::SetImage(int32_t idx, TBitmap* srcImage) {
 
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* Source) {
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (fLayout->StoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
+    if (fParts->Layout->StoreType != TRSStoreType::rstThumb || !src || src->Width() < 1 || src->Height() < 1)
         return nullptr;
     const TPoint A = LoaderSize(false);
-    const bool stretch = fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
+    const bool stretch =
+        fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxStretchSmallImages);
     if (!stretch && src->Width() <= A.X && src->Height() <= A.Y)
         return nullptr;
     int32_t w = A.X, h = A.Y, vw = 0, vh = 0;
-    CalcFitFillSize(src->Width(), src->Height(), A.X, A.Y, fLayout->ThumbnailClipping, w, h, vw, vh);
+    CalcFitFillSize(src->Width(), src->Height(), A.X, A.Y, fParts->Layout->ThumbnailClipping, w, h, vw, vh);
     w = std::max(w, 1);
     h = std::max(h, 1);
     const bool differs =
@@ -357,7 +358,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     // format change happen on a copy. A source that needs neither (most photos: 24 bits
     // without alpha) is resampled where it is: copying a full-size image only to read it
     // once cost as much as the resampling.
-    const bool convert = fLayout->ThumbnailResampleFilter != TResampleFilter::rfNone &&
+    const bool convert = fParts->Layout->ThumbnailResampleFilter != TResampleFilter::rfNone &&
                          src->PixelFormat() != TRSPixelFormat::rs24RGB &&
                          src->PixelFormat() != TRSPixelFormat::rs1g;
     const bool copied = convert || (src->PixelFormat() == TRSPixelFormat::rs24RGB && src->HasAlphaChannel());
@@ -381,15 +382,15 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeStoredThumbnail(TRSBaseBitmap* So
     auto thumb = std::make_unique<TRSBitmap>(w, h, work.PixelFormat());
     if (work.PixelFormat() == TRSPixelFormat::rs1g)
         ResampleBWBitmap(work, *thumb, TResampleFilter::rfFastLinear);
-    else if (fLayout->ThumbnailResampleFilter == TResampleFilter::rfNone ||
+    else if (fParts->Layout->ThumbnailResampleFilter == TResampleFilter::rfNone ||
              work.PixelFormat() != TRSPixelFormat::rs24RGB)
         StretchNearest(&work, thumb.get());
     else
-        ResampleBitmap(work, *thumb, fLayout->ThumbnailResampleFilter);
+        ResampleBitmap(work, *thumb, fParts->Layout->ThumbnailResampleFilter);
     if (work.HasAlphaChannel()) {
-        const TResampleFilter af = fLayout->ThumbnailResampleFilter == TResampleFilter::rfNone
+        const TResampleFilter af = fParts->Layout->ThumbnailResampleFilter == TResampleFilter::rfNone
                                        ? TResampleFilter::rfFastLinear
-                                       : fLayout->ThumbnailResampleFilter;
+                                       : fParts->Layout->ThumbnailResampleFilter;
         ResampleBitmap(*work.AlphaChannel(), *thumb->AlphaChannel(), af);
         thumb->AlphaChannel()->SyncFull();
     }
@@ -402,7 +403,7 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
     if (!srcImage || !info || fMBitmap->IsVirtual())
         return;
     if (Params) {
-        if (fLayout->StoreType != TRSStoreType::rstNormal) {
+        if (fParts->Layout->StoreType != TRSStoreType::rstNormal) {
             Params->SetTIFF_PhotoshopImageResources({});
             Params->SetTIFF_PhotoshopImageSourceData({});
         }
@@ -425,7 +426,8 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
                 store = &copy;
             }
         }
-        if (const TRSImageInfo* held = ImageInfo(idx); held && held->image && held->image == fHeldImage)
+        if (const TRSImageInfo* held = ImageInfo(idx);
+            held && held->image && held->image == fParts->HeldImage)
             ReleaseHeldBitmap(true);
         fMBitmap->SetImage(idx, store);
         info = ImageInfo(idx);
@@ -439,7 +441,7 @@ void TRSCustomMView::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPara
         info->ImageOriginalWidth = srcImage->Width();
         info->ImageOriginalHeight = srcImage->Height();
     }
-    if (idx == fSel->Current())
+    if (idx == fParts->Sel->Current())
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     if (CallOnImageLoaded && OnImageLoaded)
         OnImageLoaded(this, idx);

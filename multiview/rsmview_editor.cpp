@@ -70,7 +70,7 @@ constexpr TRSMTextPos kEditOrder[] = {TRSMTextPos::rsmtpBottom, TRSMTextPos::rsm
 TRect TRSCustomMView::GetTextRect(int32_t idx, TRSMTextPos Position) const {
     const auto slot = static_cast<size_t>(Position);
     const TRSImageInfo* info = idx >= 0 && slot < 3 ? fMBitmap->GetImageInfo(idx) : nullptr;
-    const TRect& r = slot < 3 ? fLineRect[slot] : fLineRect[0];
+    const TRect& r = slot < 3 ? fParts->LineRect[slot] : fParts->LineRect[0];
     if (!info || r.Top >= r.Bottom)
         return TRect{};
     return TRect{info->X + r.Left, info->Y + r.Top - 2, info->X + r.Right, info->Y + r.Bottom + 2};
@@ -81,23 +81,23 @@ bool TRSCustomMView::ShowTextEditor(bool AtCursor) {
 }
 
 bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
-    if (fSel->Current() < 0)
+    if (fParts->Sel->Current() < 0)
         return false;
     TPoint doc{};
     const bool AtCursor = AtPoint;
     if (AtPoint) {
-        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fSel->Current())
+        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fParts->Sel->Current())
             return false;
         doc = TPoint{ClientPt.X + fViewX, ClientPt.Y + fViewY};
     }
     for (const TRSMTextPos pos : kEditOrder) {
         if (!IsEditableKind(DefaultTextOf(pos)))
             continue;
-        const TRect r = GetTextRect(fSel->Current(), pos);
+        const TRect r = GetTextRect(fParts->Sel->Current(), pos);
         const bool hit = AtCursor ? doc.X >= r.Left && doc.X <= r.Right && doc.Y >= r.Top && doc.Y <= r.Bottom
                                   : r.Bottom > 0;
         if (hit) {
-            ShowTextEditor(fSel->Current(), pos);
+            ShowTextEditor(fParts->Sel->Current(), pos);
             return true;
         }
     }
@@ -107,26 +107,26 @@ bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
 void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
     if (idx < 0 || idx >= ImageCount())
         return;
-    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fLayout->TopTextFont
-                        : Position == TRSMTextPos::rsmtpInfo ? fLayout->InfoTextFont
-                                                             : fLayout->BottomTextFont;
+    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fParts->Layout->TopTextFont
+                        : Position == TRSMTextPos::rsmtpInfo ? fParts->Layout->InfoTextFont
+                                                             : fParts->Layout->BottomTextFont;
     TFont f;
     f.Assign(font);
-    f.SetHeight(TruncToInt32((fParentFont ? 1.0 : DPIFactor()) * font.Height()));
+    f.SetHeight(TruncToInt32((fParts->ParentFont ? 1.0 : DPIFactor()) * font.Height()));
     const TRect r = GetTextRect(idx, Position);
-    fEditorIndex = idx;
-    fEditorField = Position;
+    fParts->EditorIndex = idx;
+    fParts->EditorField = Position;
     const std::string text = GetDisplayText(idx, Position, false, true);
     // A file name is selected without its extension.
     int32_t length = EditLength(text);
     if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
         length -= EditLength(ExtractFileExt(text));
-    fEdit->Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text, 0,
-                length);
+    fParts->Edit->Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text,
+                       0, length);
 }
 
 void TRSCustomMView::HideTextEditor(bool EnactChanges) {
-    fEdit->Close(EnactChanges);
+    fParts->Edit->Close(EnactChanges);
 }
 
 void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {
@@ -136,7 +136,7 @@ void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {
             Key = 0;
             return;
         }
-        if (IsFileNameKind(V.DefaultTextOf(V.fEditorField)) && static_cast<unsigned char>(Key) >= 32 &&
+        if (IsFileNameKind(V.DefaultTextOf(V.fParts->EditorField)) && static_cast<unsigned char>(Key) >= 32 &&
             RefusedInFileName(Key)) {
             MessageBeep(kHandBeep);
             Key = 0;
@@ -154,19 +154,19 @@ bool TRSCustomMView::TEditHost::TextEditCommit(const std::string& Typed) {
     std::string text = Typed;
     bool allow = true;
     if (V.OnEditText)
-        V.OnEditText(&V, V.fEditorIndex, V.fEditorField, text, allow);
-    if (allow && IsFileNameKind(V.DefaultTextOf(V.fEditorField)) && !ValidFileNameText(text)) {
+        V.OnEditText(&V, V.fParts->EditorIndex, V.fParts->EditorField, text, allow);
+    if (allow && IsFileNameKind(V.DefaultTextOf(V.fParts->EditorField)) && !ValidFileNameText(text)) {
         // Wherever the text becomes a file name it may not name another folder.
         MessageBeep(kHandBeep);
         allow = false;
     }
     if (allow)
-        V.SetDisplayText(V.fEditorIndex, V.fEditorField, text);
+        V.SetDisplayText(V.fParts->EditorIndex, V.fParts->EditorField, text);
     return allow;
 }
 
 void TRSCustomMView::TEditHost::TextEditClosed(TEdit&, bool) {
-    V.fEditorIndex = -1;
+    V.fParts->EditorIndex = -1;
     if (V.Visible() && !V.fDestroying)
         V.SetFocus();
 }
@@ -175,105 +175,29 @@ void TRSCustomMView::TEditHost::TextEditClosed(TEdit&, bool) {
 // The attached image view
 
 void TRSCustomMView::DetachView() {
-    if (!fAttachedView)
-        return;
-    if (fAttachedViewChange)
-        fAttachedView->RemoveBitmapChangeEvent(fAttachedViewChange);
-    fAttachedViewChange = nullptr;
-    HookAttachedViewButtons(false);
-    RemoveFreeNotification(fAttachedView);
-    fAttachedView = nullptr;
+    fParts->Attached->Detach();
 }
 
 void TRSCustomMView::SetAttachedRastrumView(TRastrumView* Value) {
-    if (Value == fAttachedView)
-        return;
-    DetachView();
-    fAttachedView = Value;
-    fAttachedViewKey.clear();
-    if (Value) {
-        FreeNotification(Value);
-        fAttachedViewChange = Value->RegisterBitmapChangeEvent(
-            [this](IRSView* Sender, TRSChangeType Change) { AttachedViewChanged(Sender, Change); });
-        HookAttachedViewButtons(true);
-        Update();
-        TakeAttachedPdfDocument();
-    }
-    DelayedUpdateAttachedRastrumView();
+    fParts->Attached->Set(Value);
 }
 
-void TRSCustomMView::AttachedViewChanged(IRSView* Sender, TRSChangeType Change) {
-    (void)Sender;
-    if (Change == TRSChangeType::rsctDestroying)
-        fAttachedViewChange = nullptr;
-    else if (Change == TRSChangeType::rsctDocChange)
-        TakeAttachedPdfDocument();
-    else if (Change == TRSChangeType::rsctLayerSelection)
-        // The page shown in the viewer becomes the current thumbnail.
-        if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-            viewer && viewer->PageIndex() < ImageCount() && viewer->PageIndex() != fSel->Current())
-            SetSelectedImage(viewer->PageIndex());
+void TRSCustomMView::AttachedViewChanged(IRSView*, TRSChangeType Change) {
+    fParts->Attached->Changed(Change);
 }
 
 void TRSCustomMView::Notification(TComponent* AComponent, TOperation Operation) {
     TRSView::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent != nullptr && AComponent == fAttachedView) {
-        // The view is going: nothing of it may be touched any more.
-        fAttachedViewChange = nullptr;
-        fAttachedView = nullptr;
-        fAttachedViewKey.clear();
-    }
+    if (Operation == TOperation::opRemove)
+        fParts->Attached->Removed(AComponent);
 }
 
 void TRSCustomMView::DelayedUpdateAttachedRastrumView() {
-    if (!fAttachedView || fDesigning)
-        return;
-    if (!fAttachedViewTimer) {
-        fAttachedViewTimer = std::make_unique<TTimer>(nullptr);
-        fAttachedViewTimer->SetEnabled(false);
-        fAttachedViewTimer->SetInterval(std::max(1, GetGlobalSettings()->ProcessingDelayInterval()));
-        fAttachedViewTimer->OnTimer = [this](TObject*) {
-            fAttachedViewTimer->SetEnabled(false);
-            UpdateAttachedView();
-        };
-    }
-    fAttachedViewTimer->SetEnabled(false);
-    // Selections in quick succession restart the wait: the view is refreshed once.
-    if (GetGlobalSettings()->ProcessingDelayInterval() > 0)
-        fAttachedViewTimer->SetEnabled(true);
-    else
-        UpdateAttachedView();
+    fParts->Attached->DelayedUpdate();
 }
 
 void TRSCustomMView::UpdateAttachedView() {
-    if (!fAttachedView)
-        return;
-    const std::string key = SelectedFilename() + "~" + std::to_string(fSel->Current());
-    if (key == fAttachedViewKey || fAttachedView->ExternalBitmap() != nullptr)
-        return;
-    fAttachedView->LayersClear(false);
-    if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer()) {
-        // The viewer goes to the page of the current thumbnail.
-        if (ImageCount() > 0 && ImageCount() == viewer->PageCount() && fSel->Current() >= 0)
-            viewer->SetPageIndex(fSel->Current());
-        fAttachedViewKey = key;
-        ++fAttachedViewUpdates;
-        return;
-    }
-    TRSBitmap* shown = fAttachedView->RSBitmap();
-    const bool own = fLayout->StoreType == TRSStoreType::rstNormal || fDesigning || fMBitmap->IsVirtual();
-    if (own) {
-        if (fSel->Current() >= 0 && fSel->Current() < ImageCount())
-            CopyToRSBitmap(fSel->Current(), shown, true);
-        else
-            shown->Allocate(1, 1, TRSPixelFormat::rs24RGB);
-    } else if (const std::string name = SelectedFilename();
-               name.empty() || !fAttachedView->IO().LoadFromFile(name, true)) {
-        fAttachedView->Blank();
-    }
-    fAttachedView->Update();
-    fAttachedViewKey = key;
-    ++fAttachedViewUpdates;
+    fParts->Attached->Update();
 }
 
 } // namespace rs

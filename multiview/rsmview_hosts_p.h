@@ -1,13 +1,14 @@
 #pragma once
-// What the thumbnail view's touch handler, in-place editor and loader pool ask of the view:
-// their hosts, private to the view's units (rsmview_touch.cpp, rsmview_editor.cpp,
-// rsmview_loader.cpp).
+// What the thumbnail view's touch handler, in-place editor, loader pool and playback clock ask
+// of the view: their hosts, private to the view's units (rsmview_touch.cpp,
+// rsmview_editor.cpp, rsmview_loader.cpp, rsmview_play.cpp).
 #include <string>
 #include <vector>
 
 #include "rsgesturehandler.h"
 #include "rsmloaderpool.h"
 #include "rsmview.h"
+#include "rsplaybackclock.h"
 #include "rstexteditsession.h"
 
 namespace rs {
@@ -44,6 +45,19 @@ class TRSCustomMView::TPoolHost final : public IRSMLoaderPoolHost {
   public:
     explicit TPoolHost(TRSCustomMView& View) : V(View) {}
     void PoolStartLoad(int32_t Index) override { V.StartOneRequest(Index); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+class TRSCustomMView::TPlayHost final : public IRSPlaybackHost {
+  public:
+    explicit TPlayHost(TRSCustomMView& View) : V(View) {}
+    bool PlayArmTimer(int32_t IntervalMs) override;
+    double PlayFrameDelay() override { return -1; }
+    TRSPlayStep PlayStep(bool Loop) override;
+    void PlayStarting() override;
+    void PlayStopped() override;
 
   private:
     TRSCustomMView& V;

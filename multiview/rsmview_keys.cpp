@@ -90,20 +90,20 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     const int32_t n = ImageCount();
     if (n == 0)
         return false;
-    fHoverLastIdx = -1;
-    fHoverLastPos = TPoint{-1, -1};
+    fParts->HoverLastIdx = -1;
+    fParts->HoverLastPos = TPoint{-1, -1};
     const TRSMLayout L = LayoutParams();
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const int32_t g = std::max(1, CalcGridWidth());
-    const int32_t p = std::max(1, (ClientHeight() - fLayout->VertBorder) / std::max(1, outer.Y));
-    if (fLayout->RightToLeft && fLayout->DisplayMode == TRSMDisplayMode::mdGrid) {
+    const int32_t p = std::max(1, (ClientHeight() - fParts->Layout->VertBorder) / std::max(1, outer.Y));
+    if (fParts->Layout->RightToLeft && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid) {
         if (pos == TRSSeek::iskLeft)
             pos = TRSSeek::iskRight;
         else if (pos == TRSSeek::iskRight)
             pos = TRSSeek::iskLeft;
     }
-    const int32_t cur = fSel->Current();
-    const bool oneRow = fLayout->CurrentGridWidth == 0;
+    const int32_t cur = fParts->Sel->Current();
+    const bool oneRow = fParts->Layout->CurrentGridWidth == 0;
     int32_t e = -1;
     switch (pos) {
     case TRSSeek::iskRight:
@@ -140,16 +140,16 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     if (e < 0 || !DoSelectionChanging(e))
         return false;
     if (RangeStart >= 0)
-        fSel->SelectRun(RangeStart, e);
+        fParts->Sel->SelectRun(RangeStart, e);
     SetSelectedImageEx(e, true);
-    if (GetImageVisibility(fSel->Current()) < 2 && fSel->Current() >= 0) {
-        const TRSImageInfo* info = ImageInfo(fSel->Current());
+    if (GetImageVisibility(fParts->Sel->Current()) < 2 && fParts->Sel->Current() >= 0) {
+        const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
         const int32_t hb = EffectiveHorizBorder(L);
-        auto notWhole = [&] { return GetImageVisibility(fSel->Current()) < 2; };
+        auto notWhole = [&] { return GetImageVisibility(fParts->Sel->Current()) < 2; };
         switch (pos) {
         case TRSSeek::iskLeft:
         case TRSSeek::iskPrior:
-            SetViewXY(info->X - hb, info->Y - fLayout->VertBorder);
+            SetViewXY(info->X - hb, info->Y - fParts->Layout->VertBorder);
             break;
         case TRSSeek::iskRight:
         case TRSSeek::iskNext:
@@ -157,7 +157,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
             break;
         case TRSSeek::iskUp:
         case TRSSeek::iskPagUp:
-            SetViewY(info->Y - fLayout->VertBorder);
+            SetViewY(info->Y - fParts->Layout->VertBorder);
             if (notWhole())
                 SetViewX(info->X - hb);
             break;
@@ -178,13 +178,13 @@ bool TRSCustomMView::SelectSeek(char C) {
     const int32_t n = ImageCount();
     if (n == 0)
         return false;
-    fHoverLastIdx = -1;
-    fHoverLastPos = TPoint{-1, -1};
+    fParts->HoverLastIdx = -1;
+    fParts->HoverLastPos = TPoint{-1, -1};
     const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    const int32_t first = fSel->Current() < 0 ? 0 : fSel->Current() + 1;
+    const int32_t first = fParts->Sel->Current() < 0 ? 0 : fParts->Sel->Current() + 1;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = (first + k) % n;
-        if (i == fSel->Current() || GetImageFiltered(i))
+        if (i == fParts->Sel->Current() || GetImageFiltered(i))
             continue;
         const std::string name = GetImageFileName(i);
         if (name.empty())
@@ -213,33 +213,36 @@ void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
         ShowTextEditor(false);
         return;
     }
-    if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior && Key <= vkDown) {
-        const bool wasMulti = fSel->MultiSelecting, wasInclusive = fSel->Inclusive;
+    if (fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior &&
+        Key <= vkDown) {
+        const bool wasMulti = fParts->Sel->MultiSelecting, wasInclusive = fParts->Sel->Inclusive;
         struct TRestore {
             TRSCustomMView& V;
             bool M, I;
             ~TRestore() {
-                V.fSel->MultiSelecting = M;
-                V.fSel->Inclusive = I;
+                V.fParts->Sel->MultiSelecting = M;
+                V.fParts->Sel->Inclusive = I;
             }
         } restore{*this, wasMulti, wasInclusive};
-        if (fSel->EnableMultiSelect && (ctrl || shift)) {
-            fSel->MultiSelecting = true;
-            fSel->Inclusive = true;
+        if (fParts->Sel->EnableMultiSelect && (ctrl || shift)) {
+            fParts->Sel->MultiSelecting = true;
+            fParts->Sel->Inclusive = true;
         }
-        const int32_t rangeStart = !shift ? -1 : fSel->Anchor >= 0 ? fSel->Anchor : fSel->Current();
+        const int32_t rangeStart = !shift                     ? -1
+                                   : fParts->Sel->Anchor >= 0 ? fParts->Sel->Anchor
+                                                              : fParts->Sel->Current();
         SelectSeekEx(SeekOfKey(Key), rangeStart);
-        fSel->Anchor = rangeStart;
+        fParts->Sel->Anchor = rangeStart;
         DoViewChange(0);
         return;
     }
-    if (fKeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) &&
+    if (fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) &&
         sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssSelectAll) && sc != 0) {
         if (DoSelectionChanging(-99))
             SelectAll();
         return;
     }
-    if (!shift && !ctrl && !alt && fKeyInteract.Contains(TRSMKeyInteractItem::mkiLetterNavigation) &&
+    if (!shift && !ctrl && !alt && fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiLetterNavigation) &&
         ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))) {
         if (!SelectSeek(static_cast<char>(Key)))
             MessageBeep(kExclamationBeep);

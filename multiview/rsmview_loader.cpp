@@ -124,29 +124,29 @@ struct TRSMLoader final : TRSMLoaderSlot {
 };
 
 void TRSCustomMView::MakeLoaderPool() {
-    fPoolHost = std::make_unique<TPoolHost>(*this);
-    fPool = std::make_unique<TRSMLoaderPool>(*fPoolHost, *fQueue, fThreadCS);
-    fPool->Start();
+    fParts->PoolHost = std::make_unique<TPoolHost>(*this);
+    fParts->Pool = std::make_unique<TRSMLoaderPool>(*fParts->PoolHost, *fParts->Queue, fParts->ThreadCS);
+    fParts->Pool->Start();
 }
 
 int32_t TRSCustomMView::ThreadPoolSize() const {
-    return fPool->Size;
+    return fParts->Pool->Size;
 }
 
 void TRSCustomMView::SetThreadPoolSize(int32_t Value) {
-    fPool->Size = std::max(0, Value);
+    fParts->Pool->Size = std::max(0, Value);
 }
 
 int32_t TRSCustomMView::JobsRunning() const {
-    return fPool->Running();
+    return fParts->Pool->Running();
 }
 
 int32_t TRSCustomMView::JobsWaiting() const {
-    return fPool->Waiting();
+    return fParts->Pool->Waiting();
 }
 
 int32_t TRSCustomMView::JobsRunningPeak() const {
-    return fPool->Peak();
+    return fParts->Pool->Peak();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,39 +155,40 @@ int32_t TRSCustomMView::JobsRunningPeak() const {
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
     // Videos and the other kinds the settings name show the desktop's thumbnail when only a
     // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
-    return !fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
+    return !fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
            FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
 }
 
 bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
-    return fEnableLoadExplorerThumbnails && fLayout->StoreType != TRSStoreType::rstNormal &&
-           !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+    return fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
+           !fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
            St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
 }
 
 bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
-    return fWicFastLoading && !fEnableLoadEXIFThumbnails && !fEnableLoadExplorerThumbnails &&
-           (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal ||
+    return fParts->WicFastLoading && !fParts->EnableLoadEXIFThumbnails &&
+           !fParts->EnableLoadExplorerThumbnails &&
+           (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal ||
             !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
 }
 
 TPoint TRSCustomMView::LoaderSize(bool Cell) const {
-    if (std::this_thread::get_id() == fMainThread)
+    if (std::this_thread::get_id() == fParts->MainThread)
         return ThumbSizeInfo(Cell ? TRSThumbSizeType::itsCell : TRSThumbSizeType::itsImage, !Cell);
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return Cell ? fLoaderCell : fLoaderArea;
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return Cell ? fParts->LoaderCell : fParts->LoaderArea;
 }
 
 bool TRSCustomMView::LoadPending(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fQueue->Find(idx) >= 0 || fPool->Loading(idx);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return fParts->Queue->Find(idx) >= 0 || fParts->Pool->Loading(idx);
 }
 
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
     if (fMBitmap->IsVirtual())
         return false;
     // The entry is read under the lock: a completion sets its source type meanwhile.
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
         throw ERSException(SMViewInvalidIndex());
@@ -200,48 +201,48 @@ bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
             Pool.UpdateCounters();
             Pool.Resume();
         }
-    } signal{*fPool};
+    } signal{*fParts->Pool};
     if (info->image)
         return true;
-    fQueue->Prune();
+    fParts->Queue->Prune();
     // A file above DeproritizeLargeImages bytes always waits behind the others.
-    const bool large = fQueue->IsLarge(info->FileSize);
-    if (fQueue->Move(idx, Position, large))
+    const bool large = fParts->Queue->IsLarge(info->FileSize);
+    if (fParts->Queue->Move(idx, Position, large))
         return true;
-    if (fPool->Loading(idx))
+    if (fParts->Pool->Loading(idx))
         return true;
-    fPool->Clean();
+    fParts->Pool->Clean();
     // Device objects are read at once by painting (ObtainImageNow): the device browser is the
     // window thread's.
     if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
         return false;
-    fQueue->Add(idx, Position, large);
+    fParts->Queue->Add(idx, Position, large);
     return true;
 }
 
 void TRSCustomMView::CancelImageLoad(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fQueue->Cancel(idx);
-    fPool->Cancel(idx);
-    fPool->UpdateCounters();
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->Queue->Cancel(idx);
+    fParts->Pool->Cancel(idx);
+    fParts->Pool->UpdateCounters();
 }
 
 void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fQueue->Shift(From, Delta);
-    fPool->Shift(From, Delta);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->Queue->Shift(From, Delta);
+    fParts->Pool->Shift(From, Delta);
 }
 
 void TRSCustomMView::AbortAllLoads() {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fQueue->Clear();
-    fPool->CancelAll();
-    fPool->UpdateCounters();
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->Queue->Clear();
+    fParts->Pool->CancelAll();
+    fParts->Pool->UpdateCounters();
 }
 
 void TRSCustomMView::StopLoaders() {
     AbortAllLoads();
-    fPool->Stop();
+    fParts->Pool->Stop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -249,23 +250,23 @@ void TRSCustomMView::StopLoaders() {
 
 void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
                                        bool AllowThumbnail) {
-    if (FullResolution || fLayout->StoreType == TRSStoreType::rstNormal) {
+    if (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal) {
         Params.OptimizeLoadingParams(0, 0, true);
         Params.SetGetThumbnail(false);
         Params.SetGetMetaData(true);
     } else {
         const TPoint A = LoaderSize(false);
-        const int32_t scale = fLayout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
-        const int32_t w = MulDiv(std::max(A.X, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
-        const int32_t h = MulDiv(std::max(A.Y, 1), fLayout->ThumbnailClipping + 100, 100) * scale;
-        const bool thumbnails = AllowThumbnail || fEnableLoadEXIFThumbnails;
+        const int32_t scale = fParts->Layout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
+        const bool thumbnails = AllowThumbnail || fParts->EnableLoadEXIFThumbnails;
         Params.OptimizeLoadingParams(w, h, thumbnails);
         Params.SetGetThumbnail(thumbnails);
-        Params.SetGetMetaData(fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
-                              fEnableLoadEXIFThumbnails || fEnableAdjustOrientation ||
-                              fLayout->StoreType == TRSStoreType::rstThumb);
+        Params.SetGetMetaData(fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
+                              fParts->EnableLoadEXIFThumbnails || fParts->EnableAdjustOrientation ||
+                              fParts->Layout->StoreType == TRSStoreType::rstThumb);
     }
-    Params.SetEnableAdjustOrientation(fEnableAdjustOrientation);
+    Params.SetEnableAdjustOrientation(fParts->EnableAdjustOrientation);
     if (OnCreateParams)
         OnCreateParams(this, idx, Params);
 }
@@ -284,22 +285,22 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         l->IO = std::make_unique<TRastrumIO>(nullptr);
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
-        const bool allowThumb = fDeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
-                                fLayout->StoreType != TRSStoreType::rstNormal &&
-                                info->FileSize > fQueue->DeproritizeLargeImages;
+        const bool allowThumb = fParts->DeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
+                                fParts->Layout->StoreType != TRSStoreType::rstNormal &&
+                                info->FileSize > fParts->Queue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
         l->IO->SetAsyncMode(true);
         l->IO->OnAsyncCallDone = [this, l](TObject*, const TRSIOAsyncResult&) { ImageLoadFinished(l); };
         std::string name = info->Filename;
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
-        fPool->Adopt(std::move(loader), idx);
+        fParts->Pool->Adopt(std::move(loader), idx);
         if (TriesDesktopThumbnailFirst(info->SourceType) && name.find("::") == std::string::npos) {
             // The desktop's thumbnail, made at once on this thread; without one the file is
             // decoded below.
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true)) {
-                if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+                if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                     // The header only, here: a file whose header this library cannot read
                     // keeps its thumbnail all the same.
                     l->IO->SetAsyncMode(false);
@@ -308,14 +309,14 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
                 }
                 l->IO->SetAborting(false);
                 ImageLoadFinished(l);
-                fPool->UpdateCounters();
+                fParts->Pool->UpdateCounters();
                 return;
             }
         }
-        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+        if (fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
             // No picture is decoded: the completion gives the entry its icon, and the file's
             // header is read (here) only for rsixWantParams.
-            if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+            if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                 l->IO->SetAsyncMode(false);
                 l->IO->ParamsFromFile(name, true);
                 l->IO->SetAsyncMode(true);
@@ -323,20 +324,20 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
                 l->IO->Params().SetDefaultParams();
             }
             ImageLoadFinished(l);
-            fPool->UpdateCounters();
+            fParts->Pool->UpdateCounters();
             return;
         }
-        ++fDecodeCount;
+        ++fParts->DecodeCount;
         if (UsesDesktopThumbnail(name)) {
             // Made at once on this thread; the completion stores it.
             const TPoint A = LoaderSize(false);
             l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
             ImageLoadFinished(l);
-            fPool->UpdateCounters();
+            fParts->Pool->UpdateCounters();
             return;
         }
         l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
-        if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
+        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
             l->IO->LoadFromFileAuto(name);
@@ -354,22 +355,23 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         }
         l->Tag = TRSMLoaderSlot::kFinished;
     }
-    fPool->UpdateCounters();
+    fParts->Pool->UpdateCounters();
 }
 
 void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (fDestroying) {
-        fPool->Complete(*Loader, nullptr);
+        fParts->Pool->Complete(*Loader, nullptr);
         return;
     }
     // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
     // its header when they were read.
-    const bool iconOnly = fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
+    const bool iconOnly =
+        fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
     const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
-    const bool removeUnreadable = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
+    const bool removeUnreadable = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
     if (((failed && !removeUnreadable) || iconOnly) && Loader->Tag >= 0) {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         LoadPlaceholderImage(Loader->Bitmap, Loader->Tag, st);
     }
     const bool keepParams = !failed && (!iconOnly || Loader->IO->Params().FileType() != 0);
@@ -378,14 +380,14 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
     bool iconWanted = false;
-    fPool->Complete(*Loader, [&](int32_t idx) {
+    fParts->Pool->Complete(*Loader, [&](int32_t idx) {
         TRSImageInfo* info = ImageInfo(idx);
         if (idx >= 0 && info) {
             if (failed && removeUnreadable) {
                 // Stored nothing: the window's thread removes the entry (found again by
                 // its name, whatever was inserted or removed meanwhile).
                 notice = kNoticeRemoveUnreadable;
-                fUnreadable.push_back(info->Filename);
+                fParts->Unreadable.push_back(info->Filename);
             } else {
                 if (info->SourceType != TRSSourceType::rsstFolderIcon &&
                     info->SourceType != TRSSourceType::rsstDeviceIcon)
@@ -395,8 +397,8 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
             }
             noted = idx;
         }
-        iconWanted = !fIconWanted.empty();
-        fAllDisplayed = false;
+        iconWanted = !fParts->IconWanted.empty();
+        fParts->AllDisplayed = false;
     });
     if (noted >= 0)
         PostNotice(notice, noted);
@@ -405,9 +407,9 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
 }
 
 void TRSCustomMView::FillWantedIcons() {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     std::vector<std::string> names;
-    names.swap(fIconWanted);
+    names.swap(fParts->IconWanted);
     for (const std::string& name : names)
         for (int32_t i = 0; i < ImageCount(); ++i) {
             TRSImageInfo* info = ImageInfo(i);
@@ -430,8 +432,8 @@ void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
     if (Msg == kNoticeRemoveUnreadable) {
         std::vector<std::string> names;
         {
-            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-            names.swap(fUnreadable);
+            std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+            names.swap(fParts->Unreadable);
         }
         bool removed = false;
         for (const std::string& name : names)
@@ -475,7 +477,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     if (fMBitmap->IsVirtual())
         return false;
     CancelImageLoad(idx);
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     TRSImageInfo* info = ImageInfo(idx);
     if (info && LoadsByID(*info))
         return LoadImageByID(idx, *info);
@@ -508,13 +510,13 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     bool ok = false, keepParams = true;
     int32_t delay = -1;
     try {
-        if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+        if (fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
             st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
             // No picture is decoded: the entry's icon, and its header's parameters with
             // rsixWantParams.
             LoadPlaceholderImage(bmp, idx, st);
             keepParams =
-                fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+                fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
             io.SetAborting(false);
             ok = true;
         }
@@ -522,8 +524,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &bmp, A.X, A.Y, true)) {
                 ok = true;
-                keepParams =
-                    fIOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+                keepParams = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
+                             io.ParamsFromFile(file, true);
                 io.SetAborting(false);
             }
         }
@@ -532,18 +534,18 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // browser that filled the view (the entry's ID), its thumbnail when only a thumbnail
             // is kept, and read as what its content is. Without the browser, for a folder or
             // device entry, or when the copy fails, the entry gets its placeholder.
-            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fPortableDevices &&
+            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->PortableDevices &&
                 IsKnownFileFormat(name, false)) {
-                ++fDecodeCount;
+                ++fParts->DecodeCount;
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
-                ok = fPortableDevices->CopyStreamFromDevice(info->ID, &object,
-                                                            fLayout->StoreType != TRSStoreType::rstNormal) &&
+                ok = fParts->PortableDevices->CopyStreamFromDevice(
+                         info->ID, &object, fParts->Layout->StoreType != TRSStoreType::rstNormal) &&
                      io.LoadFromStream(object, 0);
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
             }
         } else if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
-            ++fDecodeCount;
+            ++fParts->DecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
             if (frameEntry) {
                 ok = LoadOnDemandFrame(io, frame, delay);
@@ -552,7 +554,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
             } else {
                 io.SetWicFastLoading(LoaderWicFastLoading(file, false));
-                ok = fIOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
+                ok = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
                          ? io.LoadFromFile(file, false)
                          : io.LoadFromFileAuto(file);
             }
@@ -565,7 +567,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     io.OnProgress = nullptr;
     io.OnFinishWork = nullptr;
     if (!ok) {
-        if (fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) && st == TRSSourceType::rsstDefault)
+        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+            st == TRSSourceType::rsstDefault)
             return false; // nothing stored: painting removes the entry
         LoadPlaceholderImage(bmp, idx, st);
     }
@@ -583,20 +586,20 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
 TRastrumIO& TRSCustomMView::GetOnDemandIO(const std::string& FileName, int32_t& Frame) {
     std::string file;
     SplitFrameFileName(FileName, file, Frame);
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    for (auto& [name, io] : fMultiOnDemands)
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    for (auto& [name, io] : fParts->MultiOnDemands)
         if (name == file)
             return *io;
-    fMultiOnDemands.emplace_back(file, std::make_unique<TRastrumIO>(nullptr));
-    return *fMultiOnDemands.back().second;
+    fParts->MultiOnDemands.emplace_back(file, std::make_unique<TRastrumIO>(nullptr));
+    return *fParts->MultiOnDemands.back().second;
 }
 
 bool TRSCustomMView::LoadOnDemandFrame(TRastrumIO& IO, int32_t Frame, int32_t& Delay) {
     Delay = 0;
     std::string file;
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-        for (const auto& [name, io] : fMultiOnDemands)
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+        for (const auto& [name, io] : fParts->MultiOnDemands)
             if (io.get() == &IO)
                 file = name;
     }
@@ -625,18 +628,18 @@ bool TRSCustomMView::LoadOnDemandFrame(TRastrumIO& IO, int32_t Frame, int32_t& D
 }
 
 void TRSCustomMView::FreeOnDemandIOs() {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    fMultiOnDemands.clear();
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    fParts->MultiOnDemands.clear();
 }
 
 int32_t TRSCustomMView::OnDemandIOCount() const {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return static_cast<int32_t>(fMultiOnDemands.size());
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return static_cast<int32_t>(fParts->MultiOnDemands.size());
 }
 
 int32_t TRSCustomMView::RequestIndex(int32_t Position) const {
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-    return fQueue->Entry(Position);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+    return fParts->Queue->Entry(Position);
 }
 
 bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
@@ -674,12 +677,12 @@ bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
 
 bool TRSCustomMView::RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon,
                                    bool& Stretch, bool& Pending) {
-    Stretch = fCaches->StretchIcon(Large, Folder);
-    const bool window = std::this_thread::get_id() == fMainThread;
+    Stretch = fParts->Caches->StretchIcon(Large, Folder);
+    const bool window = std::this_thread::get_id() == fParts->MainThread;
     const int32_t size = Stretch && Large ? kLargeIconSize : kStandardIconSize;
     if (!DesktopIconToBitmap(File, size, Icon, window, Pending) || Icon.Width() < 1 || Icon.Height() < 1)
         return false;
-    if (!Stretch && fCaches->DoubleStandardIcon())
+    if (!Stretch && fParts->Caches->DoubleStandardIcon())
         ResampleBitmapInPlace(Icon, TResampleFilter::rfNearest, Icon.Width() * 2, Icon.Height() * 2);
     return true;
 }
@@ -694,7 +697,7 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     const bool folder =
         SourceType == TRSSourceType::rsstFolderIcon || SourceType == TRSSourceType::rsstDeviceIcon;
     if (!folder && OnWrongImage &&
-        !fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
+        !fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
         Bitmap.Allocate(W, H, TRSPixelFormat::rs24RGB);
         bool handled = false;
         OnWrongImage(this, &Bitmap, idx, handled);
@@ -709,36 +712,37 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
     const bool device = IsWPDPath(file);
     const bool exists = device || PathExists(file);
     if ((folder ||
-         fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+         fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
         device) {
         const int32_t stock = SourceType == TRSSourceType::rsstDeviceIcon   ? kStockIconDevice
                               : SourceType == TRSSourceType::rsstFolderIcon ? kStockIconFolder
                                                                             : kStockIconDocument;
         if (GetStockIconBitmap(stock, &Bitmap) && Bitmap.Width() > 0)
             return;
-    } else if ((folder ||
-                fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
+    } else if ((folder || fParts->Layout->ThumbnailOptionsEx.Contains(
+                              TRSMThumbnailOptionEx::rstxShowIconForUnknownFormat)) &&
                exists) {
         // The bare icon at the IconSize rule's size, fetched once per file type (the frames of
         // a file share it); the cell fits it when it draws it.
         TRSBitmap* cached = &Bitmap;
-        if (fCaches->Icons().RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached, true))
+        if (fParts->Caches->Icons().RetrieveFromCache(TCachedIconType::citIconOnly, name, folder, cached,
+                                                      true))
             return;
         bool stretch = false, pending = false;
         if (RuleSizedIcon(file, folder, true, Bitmap, stretch, pending)) {
             if (OnImageOut)
                 OnImageOut(this, idx, &Bitmap);
-            fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
-            fCaches->Icons().SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
+            fParts->Caches->Icons().SetEnabled(fParts->Caches->EnableImageCaching);
+            fParts->Caches->Icons().SaveToCache(&Bitmap, TCachedIconType::citIconOnly, name, folder);
             return;
         }
         if (pending)
             if (const TRSImageInfo* info = ImageInfo(idx)) {
-                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                fIconWanted.push_back(info->Filename);
+                std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+                fParts->IconWanted.push_back(info->Filename);
             }
     }
-    if (fLayout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
+    if (fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxEnableInternalIcons)) {
         DrawBuiltInPage(Bitmap, !exists);
         return;
     }
@@ -761,27 +765,27 @@ void TRSCustomMView::LoadPlaceholderImage(TRSBitmap& Bitmap, int32_t idx, TRSSou
 }
 
 int32_t TRSCustomMView::LookAhead() const {
-    return fQueue->LookAhead;
+    return fParts->Queue->LookAhead;
 }
 
 void TRSCustomMView::SetLookAhead(int32_t Value) {
-    fQueue->LookAhead = std::max(0, Value);
+    fParts->Queue->LookAhead = std::max(0, Value);
 }
 
 int32_t TRSCustomMView::MaintainInvisibleImages() const {
-    return fQueue->MaintainInvisibleImages;
+    return fParts->Queue->MaintainInvisibleImages;
 }
 
 void TRSCustomMView::SetMaintainInvisibleImages(int32_t Value) {
-    fQueue->MaintainInvisibleImages = std::max(-1, Value);
+    fParts->Queue->MaintainInvisibleImages = std::max(-1, Value);
 }
 
 int64_t TRSCustomMView::DeproritizeLargeImages() const {
-    return fQueue->DeproritizeLargeImages;
+    return fParts->Queue->DeproritizeLargeImages;
 }
 
 void TRSCustomMView::SetDeproritizeLargeImages(int64_t Value) {
-    fQueue->DeproritizeLargeImages = std::max<int64_t>(0, Value);
+    fParts->Queue->DeproritizeLargeImages = std::max<int64_t>(0, Value);
 }
 
 } // namespace rs

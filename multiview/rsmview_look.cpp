@@ -8,211 +8,211 @@
 namespace rs {
 
 TResampleFilter TRSCustomMView::ThumbnailDisplayFilter() const {
-    return fLook->ThumbnailDisplayFilter;
+    return fParts->Look->ThumbnailDisplayFilter;
 }
 
 bool TRSCustomMView::EnableAlphaChannel() const {
-    return fLook->EnableAlphaChannel;
+    return fParts->Look->EnableAlphaChannel;
 }
 
 void TRSCustomMView::SetEnableAlphaChannel(bool Value) {
-    StoreAndRepaint(fLook->EnableAlphaChannel, Value);
+    StoreAndRepaint(fParts->Look->EnableAlphaChannel, Value);
 }
 
 bool TRSCustomMView::FillThumbnail() const {
-    return fLook->FillThumbnail;
+    return fParts->Look->FillThumbnail;
 }
 
 void TRSCustomMView::SetFillThumbnail(bool Value) {
-    StoreAndRepaint(fLook->FillThumbnail, Value);
+    StoreAndRepaint(fParts->Look->FillThumbnail, Value);
 }
 
 TColor TRSCustomMView::ThumbnailsBackground() const {
-    return fLook->ThumbnailsBackground;
+    return fParts->Look->ThumbnailsBackground;
 }
 
 void TRSCustomMView::SetThumbnailsBackground(TColor Value) {
-    StoreAndRepaint(fLook->ThumbnailsBackground, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBackground, Value);
 }
 
 TColor TRSCustomMView::ThumbnailsBackgroundSelected() const {
-    return fLook->ThumbnailsBackgroundSelected;
+    return fParts->Look->ThumbnailsBackgroundSelected;
 }
 
 void TRSCustomMView::SetThumbnailsBackgroundSelected(TColor Value) {
-    StoreAndRepaint(fLook->ThumbnailsBackgroundSelected, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBackgroundSelected, Value);
 }
 
 TColor TRSCustomMView::ThumbnailsBackgroundHover() const {
-    return fLook->ThumbnailsBackgroundHover;
+    return fParts->Look->ThumbnailsBackgroundHover;
 }
 
 void TRSCustomMView::SetThumbnailsBackgroundHover(TColor Value) {
-    StoreAndRepaint(fLook->ThumbnailsBackgroundHover, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBackgroundHover, Value);
 }
 
 int32_t TRSCustomMView::ThumbnailsBorderWidth() const {
-    return fLook->ThumbnailsBorderWidth;
+    return fParts->Look->ThumbnailsBorderWidth;
 }
 
 void TRSCustomMView::SetThumbnailsBorderWidth(int32_t Value) {
-    StoreAndRepaint(fLook->ThumbnailsBorderWidth, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBorderWidth, Value);
 }
 
 TStyleElements TRSCustomMView::StyleElements() const {
-    return fLook->StyleElements;
+    return fParts->Look->StyleElements;
 }
 
 void TRSCustomMView::SetStyleElements(const TStyleElements& Value) {
-    StoreAndRepaint(fLook->StyleElements, Value);
+    StoreAndRepaint(fParts->Look->StyleElements, Value);
 }
 
 TColor TRSCustomMView::ThumbnailsBorderColor() const {
-    return fLook->ThumbnailsBorderColor;
+    return fParts->Look->ThumbnailsBorderColor;
 }
 
 void TRSCustomMView::SetThumbnailsBorderColor(TColor Value) {
-    StoreAndRepaint(fLook->ThumbnailsBorderColor, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBorderColor, Value);
 }
 
 bool TRSCustomMView::ThumbnailsBorderCurved() const {
-    return fLook->ThumbnailsBorderCurved;
+    return fParts->Look->ThumbnailsBorderCurved;
 }
 
 void TRSCustomMView::SetThumbnailsBorderCurved(bool Value) {
-    StoreAndRepaint(fLook->ThumbnailsBorderCurved, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBorderCurved, Value);
 }
 
 bool TRSCustomMView::SelectionAntialiased() const {
-    return fLook->ThumbnailsBorderCurved;
+    return fParts->Look->ThumbnailsBorderCurved;
 }
 
 int32_t TRSCustomMView::SelectionWidth() const {
-    return fLook->SelectionWidth;
+    return fParts->Look->SelectionWidth;
 }
 
 void TRSCustomMView::SetSelectionWidth(int32_t Value) {
-    StoreAndRepaint(fLook->SelectionWidth, Value);
+    StoreAndRepaint(fParts->Look->SelectionWidth, Value);
 }
 
 int32_t TRSCustomMView::SelectionWidthNoFocus() const {
-    return fLook->SelectionWidthNoFocus;
+    return fParts->Look->SelectionWidthNoFocus;
 }
 
 void TRSCustomMView::SetSelectionWidthNoFocus(int32_t Value) {
-    StoreAndRepaint(fLook->SelectionWidthNoFocus, Value);
+    StoreAndRepaint(fParts->Look->SelectionWidthNoFocus, Value);
 }
 
 TColor TRSCustomMView::SelectionColor() const {
-    return fLook->SelectionColor;
+    return fParts->Look->SelectionColor;
 }
 
 void TRSCustomMView::SetSelectionColor(TColor Value) {
-    StoreAndRepaint(fLook->SelectionColor, Value);
+    StoreAndRepaint(fParts->Look->SelectionColor, Value);
 }
 
 bool TRSCustomMView::VisibleSelection() const {
-    return fLook->VisibleSelection;
+    return fParts->Look->VisibleSelection;
 }
 
 void TRSCustomMView::SetVisibleSelection(bool Value) {
-    StoreAndRepaint(fLook->VisibleSelection, Value);
+    StoreAndRepaint(fParts->Look->VisibleSelection, Value);
 }
 
 bool TRSCustomMView::ThumbnailsInternalBorder() const {
-    return fLook->ThumbnailsInternalBorder;
+    return fParts->Look->ThumbnailsInternalBorder;
 }
 
 void TRSCustomMView::SetThumbnailsInternalBorder(bool Value) {
-    StoreAndRepaint(fLook->ThumbnailsInternalBorder, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsInternalBorder, Value);
 }
 
 TColor TRSCustomMView::ThumbnailsInternalBorderColor() const {
-    return fLook->ThumbnailsInternalBorderColor;
+    return fParts->Look->ThumbnailsInternalBorderColor;
 }
 
 void TRSCustomMView::SetThumbnailsInternalBorderColor(TColor Value) {
-    StoreAndRepaint(fLook->ThumbnailsInternalBorderColor, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsInternalBorderColor, Value);
 }
 
 TBrushStyle TRSCustomMView::TextBackgroundStyle() const {
-    return fLook->TextBackgroundStyle;
+    return fParts->Look->TextBackgroundStyle;
 }
 
 void TRSCustomMView::SetTextBackgroundStyle(TBrushStyle Value) {
-    StoreAndRepaint(fLook->TextBackgroundStyle, Value);
+    StoreAndRepaint(fParts->Look->TextBackgroundStyle, Value);
 }
 
 TBrushStyle TRSCustomMView::DefaultTextBackgroundStyle() const {
-    return fLook->TextBackgroundStyle;
+    return fParts->Look->TextBackgroundStyle;
 }
 
 TColor TRSCustomMView::TextBackgroundColor() const {
-    return fLook->TextBackgroundColor;
+    return fParts->Look->TextBackgroundColor;
 }
 
 void TRSCustomMView::SetTextBackgroundColor(TColor Value) {
-    StoreAndRepaint(fLook->TextBackgroundColor, Value);
+    StoreAndRepaint(fParts->Look->TextBackgroundColor, Value);
 }
 
 TRSMTruncSide TRSCustomMView::TextTruncSide() const {
-    return fLook->TextTruncSide;
+    return fParts->Look->TextTruncSide;
 }
 
 void TRSCustomMView::SetTextTruncSide(TRSMTruncSide Value) {
-    StoreAndRepaint(fLook->TextTruncSide, Value);
+    StoreAndRepaint(fParts->Look->TextTruncSide, Value);
 }
 
 TColor TRSCustomMView::SelectedFontColor() const {
-    return fLook->SelectedFontColor;
+    return fParts->Look->SelectedFontColor;
 }
 
 void TRSCustomMView::SetSelectedFontColor(TColor Value) {
-    StoreAndRepaint(fLook->SelectedFontColor, Value);
+    StoreAndRepaint(fParts->Look->SelectedFontColor, Value);
 }
 
 int32_t TRSCustomMView::ThumbsRounded() const {
-    return fLook->ThumbsRounded;
+    return fParts->Look->ThumbsRounded;
 }
 
 void TRSCustomMView::SetThumbsRounded(int32_t Value) {
-    StoreAndRepaint(fLook->ThumbsRounded, std::max(0, Value), true);
+    StoreAndRepaint(fParts->Look->ThumbsRounded, std::max(0, Value), true);
 }
 
 TRSBackgroundStyle TRSCustomMView::ThumbnailsBackgroundStyle() const {
-    return fLook->ThumbnailsBackgroundStyle;
+    return fParts->Look->ThumbnailsBackgroundStyle;
 }
 
 void TRSCustomMView::SetThumbnailsBackgroundStyle(TRSBackgroundStyle Value) {
-    StoreAndRepaint(fLook->ThumbnailsBackgroundStyle, Value);
+    StoreAndRepaint(fParts->Look->ThumbnailsBackgroundStyle, Value);
 }
 
 const TRect& TRSCustomMView::ThumbnailFrameRect() const {
-    return fLook->ThumbnailFrameRect();
+    return fParts->Look->ThumbnailFrameRect();
 }
 
 TBitmap* TRSCustomMView::ThumbnailFrame() const {
-    return fLook->ThumbnailFrame();
+    return fParts->Look->ThumbnailFrame();
 }
 
 void TRSCustomMView::SetThumbnailFrame(const TBitmap* Value) {
-    SetThumbnailFrames(Value, fLook->ThumbnailFrameSelected(), fLook->ThumbnailFrameRect());
+    SetThumbnailFrames(Value, fParts->Look->ThumbnailFrameSelected(), fParts->Look->ThumbnailFrameRect());
 }
 
 TBitmap* TRSCustomMView::ThumbnailFrameSelected() const {
-    return fLook->ThumbnailFrameSelected();
+    return fParts->Look->ThumbnailFrameSelected();
 }
 
 void TRSCustomMView::SetThumbnailFrameSelected(const TBitmap* Value) {
-    SetThumbnailFrames(fLook->ThumbnailFrame(), Value, fLook->ThumbnailFrameRect());
+    SetThumbnailFrames(fParts->Look->ThumbnailFrame(), Value, fParts->Look->ThumbnailFrameRect());
 }
 
 void TRSCustomMView::SetThumbnailFrameRect(const TRect& Value) {
-    SetThumbnailFrames(fLook->ThumbnailFrame(), fLook->ThumbnailFrameSelected(), Value);
+    SetThumbnailFrames(fParts->Look->ThumbnailFrame(), fParts->Look->ThumbnailFrameSelected(), Value);
 }
 
 TColor TRSCustomMView::ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) const {
-    return fLook->StyleColor(Kind, Color, Element);
+    return fParts->Look->StyleColor(Kind, Color, Element);
 }
 
 } // namespace rs

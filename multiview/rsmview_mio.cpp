@@ -26,20 +26,20 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
     }
     TRSBitmap* GetTargetBitmap(int32_t idx, bool FullResolution) override {
         (void)FullResolution; // stored images are the full ones unless rstThumb made them smaller
-        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
         if (const TRSImageInfo* info = V.ImageInfo(idx); info && !info->image)
             V.ObtainImageNow(idx);
         return V.fMBitmap->GetTRSBitmap(idx);
     }
     void ReleaseTargetBitmap(int32_t idx, bool SaveChanges) override {
-        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
         V.fMBitmap->ReleaseBitmap(idx, SaveChanges);
         if (SaveChanges)
             V.ClearImageCache(idx);
     }
     bool LoadTargetImage(int32_t idx, TStream* Stream, const std::string& FileName, int32_t Frame,
                          int32_t FileFormat) override {
-        std::lock_guard<std::recursive_mutex> lock(V.fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
         V.CancelImageLoad(idx);
         V.ClearImageCache(idx);
         if (!V.fMBitmap->RS_SetImageFromStreamOrFile(idx, Stream, FileName, Frame, FileFormat))
@@ -95,9 +95,9 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
 };
 
 IRSMIOTarget& TRSCustomMView::MIOTarget() {
-    if (!fMIOTarget)
-        fMIOTarget = std::make_unique<TRSMViewTarget>(*this);
-    return *fMIOTarget;
+    if (!fParts->MIOTarget)
+        fParts->MIOTarget = std::make_unique<TRSMViewTarget>(*this);
+    return *fParts->MIOTarget;
 }
 
 // ---- a component's binding to a view (AttachedMView) ----
@@ -163,14 +163,14 @@ void TRastrumMIO::SetAttachedTarget(IRSMIOTarget* Value) {
 }
 
 TRastrumMIO& TRSCustomMView::MIO() {
-    if (!fMIO) {
-        fMIO = std::make_unique<TRastrumMIO>(nullptr);
-        fMIO->SetAttachedTarget(&MIOTarget());
+    if (!fParts->MIO) {
+        fParts->MIO = std::make_unique<TRastrumMIO>(nullptr);
+        fParts->MIO->SetAttachedTarget(&MIOTarget());
         // The component reports through the view's events.
-        fMIO->OnProgress = ForwardProgress();
-        fMIO->OnFinishWork = ForwardFinishWork();
+        fParts->MIO->OnProgress = ForwardProgress();
+        fParts->MIO->OnFinishWork = ForwardFinishWork();
     }
-    return *fMIO;
+    return *fParts->MIO;
 }
 
 } // namespace rs

@@ -173,8 +173,8 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
             DeselectNoUpdate(false);
             AddToSelection(last, false);
         }
-        fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-        fCurrentSortOptions.Clear();
+        fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+        fParts->CurrentSortOptions.Clear();
     }
     if (!LoadOnDemand) {
         if (OnProgress)
@@ -194,9 +194,9 @@ void TRSCustomMView::SetEntryTexts(int32_t idx, const TFillTexts& Texts, const s
 }
 
 TRSPortableDevices& TRSCustomMView::PortableDevices() {
-    if (!fPortableDevices)
-        fPortableDevices = std::make_unique<TRSPortableDevices>();
-    return *fPortableDevices;
+    if (!fParts->PortableDevices)
+        fParts->PortableDevices = std::make_unique<TRSPortableDevices>();
+    return *fParts->PortableDevices;
 }
 
 void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
@@ -238,8 +238,8 @@ void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit,
         ++added;
     }
     ArrangeThumbnails();
-    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    fCurrentSortOptions.Clear();
+    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fParts->CurrentSortOptions.Clear();
 }
 
 TRSCustomMView::TFillScope::TFillScope(TRSCustomMView& V, bool Changed) : View(V), SelectionChanged(Changed) {
@@ -298,8 +298,8 @@ void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Di
             continue;
         SetEntryTexts(idx, {DefaultTopText, DefaultInfoText, DefaultBottomText}, name);
     }
-    fCurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    fCurrentSortOptions.Clear();
+    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    fParts->CurrentSortOptions.Clear();
 }
 
 bool TRSCustomMView::FillWithDrives() {
@@ -332,7 +332,7 @@ void TRSCustomMView::LoadFromFileOnDemand(const std::string& FileName, bool Appe
 void TRSCustomMView::EnsureImageLoaded(int32_t idx) {
     if (idx < 0 || idx >= ImageCount())
         return;
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (!ImageInfo(idx)->image)
         ObtainImageNow(idx);
 }
@@ -341,8 +341,8 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
     const int32_t n = ImageCount();
     if (n == 0)
         return -1;
-    const bool single = fLayout->DisplayMode == TRSMDisplayMode::mdSingle;
-    const int32_t cur = single ? fFrame : fSel->Current();
+    const bool single = fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle;
+    const int32_t cur = single ? fFrame : fParts->Sel->Current();
     int32_t target = cur;
     switch (Destination) {
     case TRSIOSeekDestination::rsioSeekFirst:
@@ -372,11 +372,12 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
 void TRSCustomMView::ScrollToSelectedImage() {
     if (fLockPaint > 0 || fLockUpdate > 0)
         return;
-    if (fSel->Current() >= ImageCount())
-        fSel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
-    if (!HasParentWindow() || fSel->Current() < 0 || (fSel->EnableMultiSelect && fSel->MultiSelecting))
+    if (fParts->Sel->Current() >= ImageCount())
+        fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
+    if (!HasParentWindow() || fParts->Sel->Current() < 0 ||
+        (fParts->Sel->EnableMultiSelect && fParts->Sel->MultiSelecting))
         return;
-    const TRSImageInfo* info = ImageInfo(fSel->Current());
+    const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
     const int32_t cw = ClientWidth(), ch = ClientHeight();
     const auto axis = [](int32_t Origin, int32_t Pos, int32_t Size, int32_t Client, bool First) {
@@ -414,9 +415,9 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFi
 
 void TRSCustomMView::ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending,
                                    bool& CaseSensitive) const {
-    OrderBy = fCurrentSortBy;
-    Ascending = !fCurrentSortOptions.Contains(TRSMSortOption::rssDescending);
-    CaseSensitive = fCurrentSortOptions.Contains(TRSMSortOption::rssCaseSensitive);
+    OrderBy = fParts->CurrentSortBy;
+    Ascending = !fParts->CurrentSortOptions.Contains(TRSMSortOption::rssDescending);
+    CaseSensitive = fParts->CurrentSortOptions.Contains(TRSMSortOption::rssCaseSensitive);
 }
 
 int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSortBy OrderBy,
@@ -452,8 +453,8 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
     bool tieByName = true;
     switch (OrderBy) {
     case rssbFilename:
-        r = fNameKeys ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
-                      : CompareDisplayNames(a.Filename, b.Filename, cs, natural);
+        r = fParts->NameKeys ? fParts->NameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+                             : CompareDisplayNames(a.Filename, b.Filename, cs, natural);
         tieByName = false;
         break;
     case rssbTopText:
@@ -472,8 +473,8 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
                  static_cast<int64_t>(GetImageOriginalWidth(B)) * GetImageOriginalHeight(B));
         break;
     case rssbFilenameWithoutPath:
-        r = fNameKeys
-                ? fNameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
+        r = fParts->NameKeys
+                ? fParts->NameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
                 : CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
         tieByName = false;
         break;
@@ -492,8 +493,8 @@ int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSort
     }
     case rssbFileType: {
         auto typeOf = [&](const TRSImageInfo& I) {
-            return I.FileTypeIndex >= 0 && I.FileTypeIndex < static_cast<int32_t>(fFileTypeList.size())
-                       ? fFileTypeList[static_cast<size_t>(I.FileTypeIndex)]
+            return I.FileTypeIndex >= 0 && I.FileTypeIndex < static_cast<int32_t>(fParts->FileTypeList.size())
+                       ? fParts->FileTypeList[static_cast<size_t>(I.FileTypeIndex)]
                        : std::string();
         };
         r = Sign(CompareText(typeOf(a), typeOf(b)));
@@ -515,7 +516,7 @@ void TRSCustomMView::ApplyOrder(const std::vector<int32_t>& Order) {
     std::iota(cur.begin(), cur.end(), 0);
     std::iota(where.begin(), where.end(), 0);
     AbortAllLoads();
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     LockUpdate();
     for (int32_t p = 0; p < n; ++p) {
         const int32_t want = Order[static_cast<size_t>(p)];
@@ -541,14 +542,14 @@ void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, bool Ascending, bool Ca
 
 void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& SortOptions) {
     if (OrderBy == TRSRastrumMViewSortBy::rssbFileType) {
-        fFileTypeList.clear();
+        fParts->FileTypeList.clear();
         for (int32_t i = 0; i < ImageCount(); ++i) {
-            fFileTypeList.push_back(GetImageFileType(i));
+            fParts->FileTypeList.push_back(GetImageFileType(i));
             ImageInfo(i)->FileTypeIndex = i;
         }
     }
-    fCurrentSortBy = OrderBy;
-    fCurrentSortOptions = SortOptions;
+    fParts->CurrentSortBy = OrderBy;
+    fParts->CurrentSortOptions = SortOptions;
     if (OrderBy != TRSRastrumMViewSortBy::rssbCustom && OrderBy != TRSRastrumMViewSortBy::rssbNone) {
         const TRSMSortOptions o = SortOptions;
         // Names are converted and collated once for the whole sort, not on every comparison.
@@ -567,22 +568,22 @@ void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& 
         struct TKeysScope {
             const TDisplayNameKeys*& Slot;
             ~TKeysScope() { Slot = nullptr; }
-        } scope{fNameKeys};
-        fNameKeys = keys.get();
+        } scope{fParts->NameKeys};
+        fParts->NameKeys = keys.get();
         Sort([this, OrderBy, o](int32_t A, int32_t B) { return CompareEntries(A, B, OrderBy, o); });
-        fCurrentSortBy = OrderBy;
-        fCurrentSortOptions = SortOptions;
+        fParts->CurrentSortBy = OrderBy;
+        fParts->CurrentSortOptions = SortOptions;
     }
-    fFileTypeList.clear();
+    fParts->FileTypeList.clear();
 }
 
 void TRSCustomMView::Sort(const TRSRastrumMViewSortCompare& Compare) {
-    fCurrentSortBy = TRSRastrumMViewSortBy::rssbCustom;
-    fCurrentSortOptions.Clear();
+    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbCustom;
+    fParts->CurrentSortOptions.Clear();
     const int32_t n = ImageCount();
     if (n == 0 || !Compare)
         return;
-    const int32_t sel = fSel->Current();
+    const int32_t sel = fParts->Sel->Current();
     DeselectNoUpdate(false);
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -600,22 +601,22 @@ void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
     const int32_t n = ImageCount();
     if (idx < 0 || idx >= n || destination < 0 || destination == idx)
         return;
-    const int32_t sel = fSel->Current();
-    const std::vector<int32_t> mapped = fSel->MovedList(idx, destination, n);
+    const int32_t sel = fParts->Sel->Current();
+    const std::vector<int32_t> mapped = fParts->Sel->MovedList(idx, destination, n);
     AbortAllLoads();
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         LockUpdate();
         fMBitmap->MoveImage(idx, destination);
         --fLockUpdate;
     }
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     if (!mapped.empty()) {
-        fSel->Place(mapped.front(), mapped);
+        fParts->Sel->Place(mapped.front(), mapped);
     } else {
         DeselectNoUpdate(false);
         AddToSelection(sel, false);
-        fSel->MarkUnsorted();
+        fParts->Sel->MarkUnsorted();
     }
     UpdateEx(false, false);
     DoChanged();
@@ -625,16 +626,16 @@ void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOr
     const int32_t n = ImageCount();
     if (beforeImage < 0 || beforeImage > n || fMBitmap->IsVirtual())
         return;
-    if (!fSel->EnableMultiSelect) {
-        MoveImage(fSel->Current(), beforeImage);
+    if (!fParts->Sel->EnableMultiSelect) {
+        MoveImage(fParts->Sel->Current(), beforeImage);
         return;
     }
     if (UseDisplayOrder)
         MultiSelectSortList();
-    std::vector<int32_t> list = fSel->Listed();
-    const bool temporary = list.empty() && fSel->Current() >= 0;
+    std::vector<int32_t> list = fParts->Sel->Listed();
+    const bool temporary = list.empty() && fParts->Sel->Current() >= 0;
     if (temporary)
-        list.push_back(fSel->Current());
+        list.push_back(fParts->Sel->Current());
     if (list.empty())
         return;
     // The new order: the others in their order, the listed entries (in list order) where
@@ -657,7 +658,7 @@ void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOr
     for (int32_t& i : list)
         i = slot[static_cast<size_t>(i)];
     CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fSel->Place(list.front(), temporary ? std::vector<int32_t>{} : list);
+    fParts->Sel->Place(list.front(), temporary ? std::vector<int32_t>{} : list);
     UpdateEx(false, false);
     DoChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the thumbnail view's own units use beside its header (private to multiview/): the
 // container, the multi-image I/O component, the animation, the transition engine, the
-// parts the view holds by pointer and the class library's drawing, menus and controls.
+// holder of the view's parts (rsmview_parts_p.h) with their hosts (rsmview_hosts_p.h) and
+// the class library's drawing, menus and controls.
 // rsmview.h names these by forward declarations only; seeing the full declarations here
 // also checks the names rsmview.h redeclares (rsmviewbuttons.h, rsgestureevent.h,
 // rsundoevents.h) against them in every unit of the view.
@@ -14,6 +15,8 @@
 #include "rsmlayoutsettings.h"
 #include "rsmultibitmap.h"
 #include "rsmview.h"
+#include "rsmview_hosts_p.h"
+#include "rsmview_parts_p.h"
 #include "rssettings_types.h"
 #include "rsstreamrecords.h"
 #include "rstexteditsession.h"

@@ -32,11 +32,11 @@ namespace rs {
 using enum TRSMThumbnailOptionEx;
 
 void TRSCustomMView::SetEnableImageCaching(bool Value) {
-    StoreAndRepaint(fCaches->EnableImageCaching, Value, true);
+    StoreAndRepaint(fParts->Caches->EnableImageCaching, Value, true);
 }
 
 void TRSCustomMView::SetThumbnailDisplayFilter(TResampleFilter Value) {
-    StoreAndRepaint(fLook->ThumbnailDisplayFilter, Value, true);
+    StoreAndRepaint(fParts->Look->ThumbnailDisplayFilter, Value, true);
 }
 
 void TRSCustomMView::PaintViewArea(TBitmap& Dest, bool Clip, const TRect& Rect) {
@@ -71,9 +71,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     fMBitmap->CopyToRSBitmap(idx, &src);
     if (src.Width() < 1 || src.Height() < 1)
         return nullptr;
-    ++fCaches->ThumbnailsMade;
+    ++fParts->Caches->ThumbnailsMade;
     // The annotations kept with the image's parameters, drawn on the copy before it shrinks.
-    if (fCaches->AnnotationsVisible && fLayout->StoreType != TRSStoreType::rstThumb)
+    if (fParts->Caches->AnnotationsVisible && fParts->Layout->StoreType != TRSStoreType::rstThumb)
         if (TIOParams* params = fMBitmap->GetParams(idx)) {
             // Marks that cannot be drawn leave the thumbnail without them.
             RegisterAnnotationViewOps();
@@ -89,7 +89,7 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     const int32_t sh = ShadowSizeFor(L, Info.SourceType, AH);
     const bool image =
         Info.SourceType == TRSSourceType::rsstDefault || Info.SourceType == TRSSourceType::rsstCustomImage;
-    const int32_t clip = image ? fLayout->ThumbnailClipping : 0;
+    const int32_t clip = image ? fParts->Layout->ThumbnailClipping : 0;
     const int32_t bw = std::max(1, AW - sh), bh = std::max(1, AH - sh);
     // The application may change the picture before it is fitted (a new size is fitted).
     if (OnImageOut) {
@@ -99,16 +99,17 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     }
     int32_t vw = 0, vh = 0;
     CalcFitFillSize(src.Width(), src.Height(), bw, bh, clip, W, H, vw, vh);
-    bool stretch = image && fLayout->ThumbnailOptionsEx.Contains(rstxStretchSmallImages), twice = false;
+    bool stretch = image && fParts->Layout->ThumbnailOptionsEx.Contains(rstxStretchSmallImages),
+         twice = false;
     if (!image)
-        fCaches->IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
+        fParts->Caches->IconCellSizing(src.Width(), src.Height(), W, H, stretch, twice);
     if (!stretch && src.Width() < bw && src.Height() < bh) {
         W = vw = src.Width();
         H = vh = src.Height();
     }
     W = std::max(W, 1);
     H = std::max(H, 1);
-    TResampleFilter f = fLook->ThumbnailDisplayFilter;
+    TResampleFilter f = fParts->Look->ThumbnailDisplayFilter;
     const bool bwShrink = src.PixelFormat() == TRSPixelFormat::rs1g && (W < src.Width() || H < src.Height());
     if (bwShrink || (f == TResampleFilter::rfNone && W < 2.5 * AW && H < 2.5 * AH))
         f = TResampleFilter::rfFastLinear;
@@ -134,8 +135,8 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
         H *= 2;
         ResampleBitmapInPlace(*t, TResampleFilter::rfNearest, W, H);
     }
-    if (fLook->ThumbsRounded > 0) {
-        const int32_t r = std::min(AW, AH) / fLook->ThumbsRounded;
+    if (fParts->Look->ThumbsRounded > 0) {
+        const int32_t r = std::min(AW, AH) / fParts->Look->ThumbsRounded;
         RoundImageBitmap(*t, r, r);
     }
     if (sh < 1) {
@@ -148,9 +149,9 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
     H += sh;
     const int32_t left = (W - w0) / 2, top = (H - h0) / 2;
     Info.InternalRect = TRect{left, top, left + w0 + 1, top + h0 + 1};
-    SoftShadowBitmap(*t, fLayout->SoftShadow.OffsetX(), fLayout->SoftShadow.OffsetY(), this, {}, 0,
-                     RGBToColor(fLayout->SoftShadow.ShadowColor), true, fLayout->SoftShadow.Intensity,
-                     fLayout->SoftShadow.Radius);
+    SoftShadowBitmap(*t, fParts->Layout->SoftShadow.OffsetX(), fParts->Layout->SoftShadow.OffsetY(), this, {},
+                     0, RGBToColor(fParts->Layout->SoftShadow.ShadowColor), true,
+                     fParts->Layout->SoftShadow.Intensity, fParts->Layout->SoftShadow.Radius);
     W = t->Width();
     H = t->Height();
     return t;
@@ -158,35 +159,35 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
 
 std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
                                           bool KnownSize) {
-    if (!fCaches->Disk().Enabled || !fCaches->EnableImageCaching ||
-        fLayout->StoreType == TRSStoreType::rstNormal || Info.SourceType != TRSSourceType::rsstDefault ||
-        fMBitmap->IsVirtual() ||
-        !fCaches->Disk().CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
-                                  KnownSize ? Info.ImageOriginalHeight : -1))
+    if (!fParts->Caches->Disk().Enabled || !fParts->Caches->EnableImageCaching ||
+        fParts->Layout->StoreType == TRSStoreType::rstNormal ||
+        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
+        !fParts->Caches->Disk().CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
+                                         KnownSize ? Info.ImageOriginalHeight : -1))
         return {};
     // The key holds the file's dates and size: a file changed since is a miss.
     if (Info.EditDate == 0)
         GetImageEditDate(idx);
     const TRSMLayout L = LayoutParams();
     const std::string key =
-        TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH), fLayout->ThumbnailClipping, AW,
-                                AH, fCaches->Disk().SaveFormat);
+        TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH),
+                                fParts->Layout->ThumbnailClipping, AW, AH, fParts->Caches->Disk().SaveFormat);
     return TRSMDiskCache::CacheFileName(key);
 }
 
 bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) {
     // The entry is read and given its pixels under the loader lock: a completion stores them
     // meanwhile.
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (Info.cacheImage || Info.image)
         return false;
     const std::string name = DiskCacheName(idx, Info, AW, AH, false);
     if (name.empty())
         return false;
-    std::unique_ptr<TRSBitmap> cached = fCaches->Disk().LoadCachedImage(name);
+    std::unique_ptr<TRSBitmap> cached = fParts->Caches->Disk().LoadCachedImage(name);
     if (!cached)
         return false;
-    Info.cacheImage = fCaches->Keep(*cached, idx, Info.Filename);
+    Info.cacheImage = fParts->Caches->Keep(*cached, idx, Info.Filename);
     Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
     CancelImageLoad(idx);
     return Info.cacheImage != nullptr;
@@ -217,14 +218,14 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TR
         dw = icon->Width();
         dh = icon->Height();
     }
-    const TResampleFilter f = fLook->ThumbnailDisplayFilter == TResampleFilter::rfNone
+    const TResampleFilter f = fParts->Look->ThumbnailDisplayFilter == TResampleFilter::rfNone
                                   ? TResampleFilter::rfFastLinear
-                                  : fLook->ThumbnailDisplayFilter;
+                                  : fParts->Look->ThumbnailDisplayFilter;
     ResampleBitmapInPlace(*icon, f, std::max(dw, 1), std::max(dh, 1));
     if (sh >= 1)
-        SoftShadowBitmap(*icon, fLayout->SoftShadow.OffsetX(), fLayout->SoftShadow.OffsetY(), this, {}, 0,
-                         RGBToColor(fLayout->SoftShadow.ShadowColor), true, fLayout->SoftShadow.Intensity,
-                         fLayout->SoftShadow.Radius);
+        SoftShadowBitmap(*icon, fParts->Layout->SoftShadow.OffsetX(), fParts->Layout->SoftShadow.OffsetY(),
+                         this, {}, 0, RGBToColor(fParts->Layout->SoftShadow.ShadowColor), true,
+                         fParts->Layout->SoftShadow.Intensity, fParts->Layout->SoftShadow.Radius);
     return icon;
 }
 
@@ -247,19 +248,19 @@ void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int3
 
 int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position,
                                       bool MeasureOnly) {
-    if (Text.empty() || !fCell.Dest)
+    if (Text.empty() || !fParts->Cell.Dest)
         return 0;
-    TCanvas& c = *fCell.Dest->Canvas();
+    TCanvas& c = *fParts->Cell.Dest->Canvas();
     c.SetFont(Font);
     c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
-    const TRSMTextLook look = fLook->TextLook(fCell.Selected, Font.Color());
+    const TRSMTextLook look = fParts->Look->TextLook(fParts->Cell.Selected, Font.Color());
     if (look.FontColor != clNone)
         c.Font().SetColor(look.FontColor);
     TBrushStyle backStyle = look.BackStyle;
     TColor backColor = look.BackColor;
     TRSMTruncSide truncSide = look.TruncSide;
     if (!MeasureOnly && OnGetTextEx) {
-        OnGetTextEx(this, fCell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
+        OnGetTextEx(this, fParts->Cell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
         if (Text.empty())
             return 0;
     }
@@ -268,16 +269,18 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
     c.Brush().SetStyle(backStyle);
     if (backStyle != TBrushStyle::bsClear)
         c.Brush().SetColor(backColor);
-    const int32_t m = fLayout->TextMargin, X = fCell.X, Y = fCell.Y, cw = fCell.cw, ch = fCell.ch;
-    const int32_t tbw = fCell.tbw, chk = fCell.chk;
-    const bool columns = tbw != 0 && fLayout->Style == TRSMStyle::rsmsColumns;
+    const int32_t m = fParts->Layout->TextMargin, X = fParts->Cell.X, Y = fParts->Cell.Y,
+                  cw = fParts->Cell.cw, ch = fParts->Cell.ch;
+    const int32_t tbw = fParts->Cell.tbw, chk = fParts->Cell.chk;
+    const bool columns = tbw != 0 && fParts->Layout->Style == TRSMStyle::rsmsColumns;
     const TRSMLayout L = columns ? LayoutParams() : TRSMLayout{};
     int32_t W = 0;
     if (tbw == 0)
         W = cw - 2 * m - 2;
     else if (columns)
-        W = rs::ColumnWidth(L, static_cast<int32_t>(Position)) - (fCell.Placed ? m : 2 * m);
-    else if (fLayout->Style == TRSMStyle::rsmsFlatAndWide || fLayout->Style == TRSMStyle::rsmsFilenames)
+        W = rs::ColumnWidth(L, static_cast<int32_t>(Position)) - (fParts->Cell.Placed ? m : 2 * m);
+    else if (fParts->Layout->Style == TRSMStyle::rsmsFlatAndWide ||
+             fParts->Layout->Style == TRSMStyle::rsmsFilenames)
         W = tbw - 2 * m;
     if (W <= 0)
         return 0;
@@ -289,12 +292,12 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
         x = X + 1;
         xo = (cw - tw - 2) / 2;
         y = Position == TRSMTextPos::rsmtpTop    ? Y + m
-            : Position == TRSMTextPos::rsmtpInfo ? Y + ch - fCell.G.Bottom
+            : Position == TRSMTextPos::rsmtpInfo ? Y + ch - fParts->Cell.G.Bottom
                                                  : Y + ch - th - m - 1;
         W = cw - 2;
     } else if (columns) {
         // The columns are top, bottom, info from left to right.
-        x = X + chk + cw - tbw + (fCell.Placed ? 0 : m);
+        x = X + chk + cw - tbw + (fParts->Cell.Placed ? 0 : m);
         if (Position != TRSMTextPos::rsmtpTop)
             x += rs::ColumnWidth(L, 0);
         if (Position == TRSMTextPos::rsmtpInfo)
@@ -313,7 +316,7 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
             J = (Hh - th) / 2;
         }
         if (J < 0) {
-            if (fCell.Placed)
+            if (fParts->Cell.Placed)
                 return 0;
             J = 0;
         }
@@ -322,16 +325,17 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
         else if (Position == TRSMTextPos::rsmtpInfo)
             y = Y + m + I + J;
         else
-            y = fCell.Placed ? Y + m + 2 * I + J : Y + (ch - th) / 2;
+            y = fParts->Cell.Placed ? Y + m + 2 * I + J : Y + (ch - th) / 2;
     }
     int32_t result = 0;
     if (MeasureOnly) {
-        result = x + xo + tw + fCell.G.Right - X - chk;
+        result = x + xo + tw + fParts->Cell.G.Right - X - chk;
     } else {
-        if (fLayout->ThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) && backStyle != TBrushStyle::bsClear)
+        if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) &&
+            backStyle != TBrushStyle::bsClear)
             c.FillRect(TRect{X + chk + 1, y, X + chk + cw - 1, y + th});
         c.TextOut(x + xo, y, Text);
-        if (fLayout->Style == TRSMStyle::rsmsACD) {
+        if (fParts->Layout->Style == TRSMStyle::rsmsACD) {
             c.Brush().SetStyle(TBrushStyle::bsClear);
             c.Pen().SetStyle(TPenStyle::psSolid);
             c.Pen().SetWidth(1);
@@ -340,92 +344,26 @@ int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMT
         }
     }
     const size_t slot = static_cast<size_t>(Position);
-    fTextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
-    fLineRect[slot] = fTextRect[slot];
-    fCell.Placed = true;
+    fParts->TextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
+    fParts->LineRect[slot] = fParts->TextRect[slot];
+    fParts->Cell.Placed = true;
     return result;
 }
 
 void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
-    const TRSMLayout L = LayoutParams();
-    const int32_t hh = ColumnHeaderHeight(L);
-    if (hh <= 0)
-        return;
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    if (fLook->FillThumbnail) {
-        TRSViewBackgroundParams p = ThemedBackgroundParams();
-        p.X = 0;
-        p.Y = 0;
-        p.Width = std::min(cell.X, Dest.Width());
-        p.Height = std::min(hh, Dest.Height());
-        p.ImageRect = TRect{0, 0, 0, 0};
-        PaintViewBackground(Dest, p);
-    }
-    if (!fLayout->ShowText)
-        return;
-    bool placed = false;
-    // Drawn in the order top, info, bottom; each at its column's place.
-    for (const TRSMTextPos pos : {TRSMTextPos::rsmtpTop, TRSMTextPos::rsmtpInfo, TRSMTextPos::rsmtpBottom})
-        DrawColumnCaption(*Dest.Canvas(), fLayout->DefaultText[static_cast<int32_t>(pos)], pos, hh, placed);
+    fParts->Columns->DrawHeaders(Dest);
 }
 
 void TRSCustomMView::DrawColumnCaption(TCanvas& c, TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
                                        int32_t RowHeight, bool& Placed) {
-    const TRSMLayout L = LayoutParams();
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const int32_t m = fLayout->TextMargin, tbw = EffectiveTextBlockWidth(L);
-    const auto col = static_cast<int32_t>(Position);
-    if (col < 0 || col >= 3)
-        return;
-    std::string caption = DefaultTextCaption(Kind);
-    DoGetText(-1, caption, Position);
-    if (caption.empty()) {
-        fTextColsCurrentRight[col] = 0;
-        return;
-    }
-    c.SetFont(fLayout->InfoTextFont);
-    c.Font().SetHeight(TruncToInt32(DPIFactor() * fLayout->InfoTextFont.Height()));
-    // The caption's colour is the font's; the line's background and truncation as a cell's.
-    const TRSMTextLook look = fLook->TextLook(false, fLayout->InfoTextFont.Color());
-    TBrushStyle backStyle = look.BackStyle;
-    TColor backColor = look.BackColor;
-    TRSMTruncSide truncSide = look.TruncSide;
-    if (OnGetTextEx) {
-        OnGetTextEx(this, -1, Position, caption, c.Font(), backStyle, backColor, truncSide);
-        if (caption.empty())
-            return;
-    }
-    if (!Enabled())
-        c.Font().SetColor(clGrayText);
-    c.Brush().SetStyle(backStyle);
-    if (backStyle != TBrushStyle::bsClear)
-        c.Brush().SetColor(backColor);
-    int32_t x = CheckboxIndent() + cell.X - tbw;
-    const int32_t W = rs::ColumnWidth(L, col) - (Placed ? m : 2 * m);
-    if (W <= 0) {
-        fTextColsCurrentRight[col] = x;
-        return;
-    }
-    caption = ShortenTextWithEllipsis(
-        caption, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
-    const int32_t th = c.TextHeight(caption);
-    if (!Placed)
-        x += m;
-    if (Position != TRSMTextPos::rsmtpTop)
-        x += rs::ColumnWidth(L, 0);
-    if (Position == TRSMTextPos::rsmtpInfo)
-        x += rs::ColumnWidth(L, 1);
-    PaintColumnHeader(c, TRect{x, 0, x + W, RowHeight}, col);
-    c.TextOut(x, (RowHeight - th) / 2, caption);
-    Placed = true;
-    fTextColsCurrentRight[col] = x + W;
+    fParts->Columns->DrawCaption(c, Kind, Position, RowHeight, Placed);
 }
 
 void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t idx, bool Selected) {
     // A loader may not store into this entry while its cell is drawn.
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     const TRSMLayout L = LayoutParams();
-    for (TRect& r : fTextRect)
+    for (TRect& r : fParts->TextRect)
         r = TRect{};
     const TRSMGaps G = ThumbGaps(L);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
@@ -436,14 +374,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     if (OnBeforeImageDraw)
         OnBeforeImageDraw(this, idx, X, Y, &c);
     // A frame picture behind the cell; the cell's content goes into its frame rectangle.
-    const bool framed = fLook->Framed();
+    const bool framed = fParts->Look->Framed();
     if (framed) {
         c.StretchDraw(TRect{X, Y, X + cw - tbw, Y + ch},
-                      Selected ? *fLook->ThumbnailFrameSelected() : *fLook->ThumbnailFrame());
-        cw = fLook->ThumbnailFrameRect().Width();
-        ch = fLook->ThumbnailFrameRect().Height();
-        X += fLook->ThumbnailFrameRect().Left;
-        Y += fLook->ThumbnailFrameRect().Top;
+                      Selected ? *fParts->Look->ThumbnailFrameSelected() : *fParts->Look->ThumbnailFrame());
+        cw = fParts->Look->ThumbnailFrameRect().Width();
+        ch = fParts->Look->ThumbnailFrameRect().Height();
+        X += fParts->Look->ThumbnailFrameRect().Left;
+        Y += fParts->Look->ThumbnailFrameRect().Top;
     }
     if (OnBeforeImageDrawEx) {
         TRect r{0, 0, cw, ch};
@@ -453,51 +391,54 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         X += r.Left;
         Y += r.Top;
     }
-    fCell = TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
+    fParts->Cell = TParts::TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
     // The image area of this cell (a frame or the application may have changed it).
     const int32_t AW = std::max(1, cw - tbw - G.Left - G.Right), AH = std::max(1, ch - G.Top - G.Bottom);
 
     // Texts first: the wide styles let the background hug them.
     std::string texts[3]; // top, bottom, info
-    if (fLayout->ShowText) {
+    if (fParts->Layout->ShowText) {
         for (int k = 0; k < 3; ++k)
             texts[k] = GetDisplayText(idx, static_cast<TRSMTextPos>(k), true, false);
-        if (fLayout->Style == TRSMStyle::rsmsFilenames) {
+        if (fParts->Layout->Style == TRSMStyle::rsmsFilenames) {
             if (texts[1].empty())
                 texts[1] = !texts[0].empty() ? texts[0] : texts[2];
             texts[0].clear();
             texts[2].clear();
         }
-        if ((fLayout->Style == TRSMStyle::rsmsFlatAndWide || fLayout->Style == TRSMStyle::rsmsFilenames) &&
-            fLook->ThumbnailsBorderWidth == 0) {
-            const TFont* fonts[3] = {&fLayout->TopTextFont, &fLayout->BottomTextFont, &fLayout->InfoTextFont};
+        if ((fParts->Layout->Style == TRSMStyle::rsmsFlatAndWide ||
+             fParts->Layout->Style == TRSMStyle::rsmsFilenames) &&
+            fParts->Look->ThumbnailsBorderWidth == 0) {
+            const TFont* fonts[3] = {&fParts->Layout->TopTextFont, &fParts->Layout->BottomTextFont,
+                                     &fParts->Layout->InfoTextFont};
             int32_t widest = 0;
             for (int k : {0, 2, 1})
                 widest =
                     std::max(widest, DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), true));
-            fCell.Placed = false;
+            fParts->Cell.Placed = false;
             fw = (widest > 0 && widest < cw ? widest : 0) + chk;
         }
     }
 
     // Background and border.
-    const bool hover = idx == fHoverLastIdx && fLayout->DisplayMode != TRSMDisplayMode::mdSingle;
+    const bool hover =
+        idx == fParts->HoverLastIdx && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle;
     TRSMCellState state;
     state.Selected = Selected;
     state.Hover = hover;
     state.Enabled = Enabled();
     state.Focused = Focused();
-    state.Single = fLayout->DisplayMode == TRSMDisplayMode::mdSingle;
-    state.ImageBackgroundFill = fLayout->ThumbnailOptionsEx.Contains(rstxFillWithImgBackground);
+    state.Single = fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle;
+    state.ImageBackgroundFill = fParts->Layout->ThumbnailOptionsEx.Contains(rstxFillWithImgBackground);
     state.ImageBackground = Info.Background;
     state.ViewBackground = Background();
-    TRSMCellColors colors = fLook->CellColors(state);
+    TRSMCellColors colors = fParts->Look->CellColors(state);
     TColor back = colors.Back, border = colors.Border;
     int32_t bw = colors.BorderWidth;
     TRSBackgroundStyle backStyle = colors.BackStyle;
     if (OnGetColors)
-        OnGetColors(this, idx, Selected, idx == fHoverLastIdx, back, backStyle, border, bw);
-    const bool curved = fLook->ThumbnailsBorderCurved && fLayout->Style != TRSMStyle::rsmsACD;
+        OnGetColors(this, idx, Selected, idx == fParts->HoverLastIdx, back, backStyle, border, bw);
+    const bool curved = fParts->Look->ThumbnailsBorderCurved && fParts->Layout->Style != TRSMStyle::rsmsACD;
     if (back != clNone) {
         if (fw == 0)
             fw = cw;
@@ -538,7 +479,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         dh = t.Height();
         place(dw, dh);
         t.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, dw, dh,
-                          fLook->EnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
+                          fParts->Look->EnableAlphaChannel, false, 255, TResampleFilter::rfNone, true,
                           TRSRenderOperation::rslNormal, 1.0);
         drawn = true;
     };
@@ -546,43 +487,47 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         if (std::unique_ptr<TRSBitmap> t = MakeDisplayThumbnail(idx, Info, AW, AH, dw, dh)) {
             place(t->Width(), t->Height());
             t->RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, xD, yD, dw, dh, 0, 0, t->Width(),
-                               t->Height(), fLook->EnableAlphaChannel, false, 255,
-                               fLook->ThumbnailDisplayFilter, true, TRSRenderOperation::rslNormal, 1.0);
+                               t->Height(), fParts->Look->EnableAlphaChannel, false, 255,
+                               fParts->Look->ThumbnailDisplayFilter, true, TRSRenderOperation::rslNormal,
+                               1.0);
             drawn = true;
-            if (fCaches->EnableImageCaching) {
-                Info.cacheImage = fCaches->Keep(*t, idx, Info.Filename);
+            if (fParts->Caches->EnableImageCaching) {
+                Info.cacheImage = fParts->Caches->Keep(*t, idx, Info.Filename);
                 if (const std::string name = DiskCacheName(idx, Info, AW, AH, true); !name.empty())
-                    fCaches->Disk().SaveCachedImage(t.get(), name);
+                    fParts->Caches->Disk().SaveCachedImage(t.get(), name);
                 // Under rstFastThumb the full image goes once its thumbnail is cached.
-                if (fLayout->StoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
-                    Info.image != fHeldImage)
+                if (fParts->Layout->StoreType == TRSStoreType::rstFastThumb && CanReloadImage(Info) &&
+                    Info.image != fParts->HeldImage)
                     fMBitmap->DropImage(idx);
             }
         }
     } else if (Info.cacheImage) {
         // Drawn from where the cache keeps it (every repaint draws every cell); an image
         // with alpha or a palette is copied out first.
-        if (!fCaches->List().ViewBitmap(Info.cacheImage, render))
-            if (TRSBitmap* t = fCaches->List().GetBitmap(Info.cacheImage)) {
+        if (!fParts->Caches->List().ViewBitmap(Info.cacheImage, render))
+            if (TRSBitmap* t = fParts->Caches->List().GetBitmap(Info.cacheImage)) {
                 render(*t);
-                fCaches->List().ReleaseBitmap(t, false);
+                fParts->Caches->List().ReleaseBitmap(t, false);
             }
-    } else if (fLayout->ThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
-               !(fLayout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty())) {
+    } else if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxEnableInternalIcons) &&
+               !(fParts->Layout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) &&
+                 !Info.Filename.empty())) {
         DrawPlaceholder(c, X + chk + G.Left, Y + G.Top, AW, AH);
-    } else if (fLayout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) && !Info.Filename.empty()) {
+    } else if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxShowIconWhileLoading) &&
+               !Info.Filename.empty()) {
         // Still loading: the file's icon, prepared once per file type.
         const bool folder = Info.SourceType == TRSSourceType::rsstFolderIcon ||
                             Info.SourceType == TRSSourceType::rsstDeviceIcon;
         TRSBitmap* icon = nullptr;
         std::unique_ptr<TRSBitmap> made;
-        if (!fCaches->Icons().RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder, icon,
-                                                false)) {
+        if (!fParts->Caches->Icons().RetrieveFromCache(TCachedIconType::citFullDraw, Info.Filename, folder,
+                                                       icon, false)) {
             made = MakeLoadingIcon(idx, Info, AW, AH, folder);
             icon = made.get();
             if (icon) {
-                fCaches->Icons().SetEnabled(fCaches->EnableImageCaching);
-                fCaches->Icons().SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename, folder);
+                fParts->Caches->Icons().SetEnabled(fParts->Caches->EnableImageCaching);
+                fParts->Caches->Icons().SaveToCache(icon, TCachedIconType::citFullDraw, Info.Filename,
+                                                    folder);
             }
         }
         if (icon) {
@@ -591,21 +536,22 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             iconShown = true;
         }
     }
-    if (drawn && fLook->ThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
+    if (drawn && fParts->Look->ThumbnailsInternalBorder && Info.SourceType == TRSSourceType::rsstDefault) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
-        c.Pen().SetColor(fLook->ThumbnailsInternalBorderColor);
+        c.Pen().SetColor(fParts->Look->ThumbnailsInternalBorderColor);
         c.Rectangle(xD + Info.InternalRect.Left, yD + Info.InternalRect.Top, xD + Info.InternalRect.Right,
                     yD + Info.InternalRect.Bottom);
     }
 
-    if (fLayout->ShowText) {
-        const TFont* fonts[3] = {&fLayout->TopTextFont, &fLayout->BottomTextFont, &fLayout->InfoTextFont};
+    if (fParts->Layout->ShowText) {
+        const TFont* fonts[3] = {&fParts->Layout->TopTextFont, &fParts->Layout->BottomTextFont,
+                                 &fParts->Layout->InfoTextFont};
         for (int k : {0, 2, 1})
             DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), false);
     }
-    if (fLayout->Style == TRSMStyle::rsmsACD && (drawn || iconShown)) {
+    if (fParts->Layout->Style == TRSMStyle::rsmsACD && (drawn || iconShown)) {
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Pen().SetStyle(TPenStyle::psSolid);
         c.Pen().SetWidth(1);
@@ -635,13 +581,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 c.Rectangle(X - i, Y - i, X + w + i, Y + ch + i);
         }
     }
-    fCell.Dest = nullptr;
+    fParts->Cell.Dest = nullptr;
 }
 
 std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const TPoint& Cell,
                                                            const TRect& Client) {
-    if (fGridOrder.Count != Count || Count <= 0 || fLayout->DisplayMode != TRSMDisplayMode::mdGrid ||
-        ImageInfo(0) != fGridOrder.First || ImageInfo(Count - 1) != fGridOrder.Last)
+    if (fParts->GridOrder.Count != Count || Count <= 0 ||
+        fParts->Layout->DisplayMode != TRSMDisplayMode::mdGrid || ImageInfo(0) != fParts->GridOrder.First ||
+        ImageInfo(Count - 1) != fParts->GridOrder.Last)
         return {0, Count};
     const int64_t top = std::min(Client.Top, Client.Bottom), bottom = std::max(Client.Top, Client.Bottom);
     // Rows go down with the index: the first entry whose cell reaches the top of the client
@@ -672,7 +619,7 @@ std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const 
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
-    if (fAnimation) {
+    if (fParts->Animation) {
         PaintAnimation(Dest, PaintRect);
         return;
     }
@@ -681,7 +628,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
         const int64_t cols = (ClientWidth() + std::max(outer.X, 1) - 1) / std::max(outer.X, 1);
         const int64_t rows = (ClientHeight() + std::max(outer.Y, 1) - 1) / std::max(outer.Y, 1);
-        fCaches->List().SetMaxImagesInMemory(
+        fParts->Caches->List().SetMaxImagesInMemory(
             static_cast<int32_t>(std::clamp<int64_t>(cols * rows, keep, 1 << 20)));
     }
     bool restart = true;
@@ -693,10 +640,10 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         const TPoint cellSize = ThumbSizeInfo(TRSThumbSizeType::itsCell);
         const TRect client{0, 0, Width() - 1, Height() - 1};
         const auto shown = [&](const TRSImageInfo& Info) { return IsCellInRect(Info, cellSize, client); };
-        bool prev = fAllDisplayed;
-        fAllDisplayed = true;
-        const int32_t n = fLayout->DisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
-        const int32_t start = fLayout->DisplayMode == TRSMDisplayMode::mdSingle || Playing()
+        bool prev = fParts->AllDisplayed;
+        fParts->AllDisplayed = true;
+        const int32_t n = fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle && count > 0 ? 1 : count;
+        const int32_t start = fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle || Playing()
                                   ? std::clamp(fFrame, 0, std::max(count - 1, 0))
                                   : 0;
         int32_t first = -1, last = count - 1, drawn = 0;
@@ -715,8 +662,8 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                         shownFirst = i;
                     shownLast = i;
                 }
-            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-            fQueue->SetShown(shownFirst, shownLast);
+            std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+            fParts->Queue->SetShown(shownFirst, shownLast);
         }
         // Entries outside the candidates are off screen and change nothing below: from the
         // first entry on, only the candidates are walked.
@@ -740,7 +687,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 continue;
             // The entry's pixels are looked at and drawn under the loader lock: a completion
             // stores them meanwhile.
-            std::unique_lock<std::recursive_mutex> cellLock(fThreadCS);
+            std::unique_lock<std::recursive_mutex> cellLock(fParts->ThreadCS);
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 prev = false;
                 const TPoint area = DrawnImageArea(LayoutParams());
@@ -748,11 +695,12 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
             }
             if (!info->image && !info->cacheImage && !fMBitmap->IsVirtual()) {
                 bool queued = false;
-                if ((fLayout->StoreType == TRSStoreType::rstFastThumb || idx != fSel->Current()) &&
+                if ((fParts->Layout->StoreType == TRSStoreType::rstFastThumb ||
+                     idx != fParts->Sel->Current()) &&
                     ThreadPoolSize() != 0)
                     queued = RequestImage(idx, drawn);
                 if (!queued && !ObtainImageNow(idx) &&
-                    fIOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+                    fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
                     ImageInfo(idx)->SourceType == TRSSourceType::rsstDefault) {
                     RemoveImage(idx, false);
                     ArrangeThumbnails();
@@ -761,10 +709,11 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 }
                 info = ImageInfo(idx);
             }
-            bool selected = fSel->IsSelected(idx);
-            selected = selected && fLook->VisibleSelection && fLayout->DisplayMode == TRSMDisplayMode::mdGrid;
+            bool selected = fParts->Sel->IsSelected(idx);
+            selected = selected && fParts->Look->VisibleSelection &&
+                       fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid;
             if (!info->image && !info->cacheImage)
-                fAllDisplayed = false;
+                fParts->AllDisplayed = false;
             DrawThumbnail(Dest, *info, idx, selected);
             ++drawn;
         }
@@ -773,11 +722,11 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         DrawColumnHeaders(Dest);
         // Look-ahead: the entries after the screen are queued behind everything else, unless
         // the disk cache holds their thumbnails (a loader would decode the file instead).
-        const int32_t lookAhead = fQueue->LookAhead, keep = fQueue->MaintainInvisibleImages;
+        const int32_t lookAhead = fParts->Queue->LookAhead, keep = fParts->Queue->MaintainInvisibleImages;
         if (lookAhead > 0 && ThreadPoolSize() > 0 && last + 1 < count) {
             {
-                std::lock_guard<std::recursive_mutex> lock(fThreadCS);
-                fQueue->ClearLookAhead();
+                std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
+                fParts->Queue->ClearLookAhead();
             }
             const int32_t m = std::min(lookAhead, count - 1 - last);
             const TPoint area = DrawnImageArea(LayoutParams());
@@ -785,7 +734,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                 TRSImageInfo* info = ImageInfo(i);
                 bool wanted = false;
                 {
-                    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+                    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
                     // An entry already queued or being read is left to its loader (painting
                     // looked in the disk cache before queuing it): every paint would
                     // otherwise hash its key and look for the file again.
@@ -793,7 +742,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                         TakeFromDiskCache(i, *info, area.X, area.Y);
                     wanted = info && !info->image && !info->cacheImage && !info->Filtered;
                     if (wanted)
-                        fQueue->AddLookAhead(i);
+                        fParts->Queue->AddLookAhead(i);
                 }
                 if (wanted)
                     RequestImage(i, -1);
@@ -802,17 +751,17 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
         // Entries far from the screen give up their pixels (they can be read again).
         if (keep >= 0 && first >= 0) {
             const int32_t m = std::max(lookAhead, keep);
-            std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+            std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
             for (int32_t i = 0; i < count; ++i) {
                 TRSImageInfo* info = ImageInfo(i);
-                if (info && info->image && info->image != fHeldImage && (i < first - m || i > last + 1 + m) &&
-                    CanReloadImage(*info))
+                if (info && info->image && info->image != fParts->HeldImage &&
+                    (i < first - m || i > last + 1 + m) && CanReloadImage(*info))
                     fMBitmap->DropImage(i);
             }
         }
         if (progress)
             OnDrawProgress(this, 100, 0);
-        if (fAllDisplayed && !prev && OnAllDisplayed && JobsRunning() == 0 && JobsWaiting() == 0)
+        if (fParts->AllDisplayed && !prev && OnAllDisplayed && JobsRunning() == 0 && JobsWaiting() == 0)
             OnAllDisplayed(this);
     }
 }
@@ -823,37 +772,39 @@ void TRSCustomMView::PaintTo(TBitmap& Dest) {
 
 void TRSCustomMView::PaintWindow(const TRect& Rect) {
     // A running transition shows its own frames (painting is locked meanwhile).
-    if (fTransitionFrame && TransitionRunning()) {
-        CopyToScreen(*fTransitionFrame, TRect{0, 0, fTransitionFrame->Width(), fTransitionFrame->Height()});
+    if (fParts->TransitionFrame && TransitionRunning()) {
+        CopyToScreen(*fParts->TransitionFrame,
+                     TRect{0, 0, fParts->TransitionFrame->Width(), fParts->TransitionFrame->Height()});
         return;
     }
     if (PaintBackBuffer(Rect))
-        CopyToScreen(*fBackBuffer, TRect{0, 0, fBackBuffer->Width(), fBackBuffer->Height()});
+        CopyToScreen(*fParts->BackBuffer,
+                     TRect{0, 0, fParts->BackBuffer->Width(), fParts->BackBuffer->Height()});
 }
 
 bool TRSCustomMView::PaintBackBuffer(const TRect& PaintRect) {
     const int32_t w = ClientWidth(), h = ClientHeight();
     if (fLockPaint > 0 || w <= 0 || h <= 0)
         return false;
-    if (fBackBuffer->Width() != w || fBackBuffer->Height() != h ||
-        fBackBuffer->PixelFormat() != TPixelFormat::pf24bit) {
-        fBackBuffer->SetPixelFormat(TPixelFormat::pf24bit);
-        fBackBuffer->SetSize(w, h);
+    if (fParts->BackBuffer->Width() != w || fParts->BackBuffer->Height() != h ||
+        fParts->BackBuffer->PixelFormat() != TPixelFormat::pf24bit) {
+        fParts->BackBuffer->SetPixelFormat(TPixelFormat::pf24bit);
+        fParts->BackBuffer->SetSize(w, h);
     }
     // While updates are locked the buffer shows what it showed before.
     if (fLockUpdate == 0)
-        PaintToEx(*fBackBuffer, PaintRect);
+        PaintToEx(*fParts->BackBuffer, PaintRect);
     return true;
 }
 
 void TRSCustomMView::PaintToCanvas(TCanvas& DestCanvas, const TRect& PaintRect) {
     if (PaintBackBuffer(PaintRect))
-        DestCanvas.Draw(0, 0, *fBackBuffer);
+        DestCanvas.Draw(0, 0, *fParts->BackBuffer);
 }
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,
                                         const TRect& FrameRect) {
-    fLook->SetThumbnailFrames(Frame, FrameSelected, FrameRect);
+    fParts->Look->SetThumbnailFrames(Frame, FrameSelected, FrameRect);
     ClearAllImageCaches();
     InvalidateClient();
 }

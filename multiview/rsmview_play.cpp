@@ -38,15 +38,15 @@ int32_t TRSCustomMView::UnlockUpdateEx() {
 // Display modes
 
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    if (fShowThumbnailHint)
+    if (fParts->ShowThumbnailHint)
         SetHint("");
     if (Playing()) {
-        fSaveDM = Value;
+        fParts->SaveDM = Value;
         return;
     }
-    if (Value == fLayout->DisplayMode)
+    if (Value == fParts->Layout->DisplayMode)
         return;
-    fLayout->DisplayMode = Value;
+    fParts->Layout->DisplayMode = Value;
     UpdateEx(true, false);
 }
 
@@ -54,7 +54,7 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
     if (Value == fFrame || Value < 0 || Value >= ImageCount())
         return;
     const int32_t cw = ClientWidth(), ch = ClientHeight();
-    if (fTransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 || fLockPaint > 0 ||
+    if (fParts->TransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 || fLockPaint > 0 ||
         !HasParentWindow()) {
         fFrame = Value;
         UpdateEx(false, false);
@@ -63,8 +63,8 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
     // The client area as it is, then as it will be: the engine goes from one to the other
     // and shows its frames at the client origin.
     TRSTransitionEffects& e = TransitionEngine();
-    e.SetTransition(fTransitionEffect);
-    e.SetDuration(fTransitionDuration);
+    e.SetTransition(fParts->TransitionEffect);
+    e.SetDuration(fParts->TransitionDuration);
     e.SetSizes(cw, ch);
     PaintTo(*e.SourceShot());
     fFrame = Value;
@@ -74,7 +74,7 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
 }
 
 void TRSCustomMView::CenterSelected() {
-    const TRSImageInfo* info = ImageInfo(fSel->Current());
+    const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
     if (!info)
         return;
     const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
@@ -93,19 +93,19 @@ void TRSCustomMView::CenterFrame() {
 // Playback
 
 void TRSCustomMView::TPlayHost::PlayStarting() {
-    V.fSaveDM = V.fLayout->DisplayMode;
-    V.fSaveSel = V.fSel->Current();
+    V.fParts->SaveDM = V.fParts->Layout->DisplayMode;
+    V.fParts->SaveSel = V.fParts->Sel->Current();
     V.Deselect();
 }
 
 void TRSCustomMView::TPlayHost::PlayStopped() {
-    V.SetDisplayMode(V.fSaveDM);
-    V.SetSelectedImage(V.fSaveSel);
+    V.SetDisplayMode(V.fParts->SaveDM);
+    V.SetSelectedImage(V.fParts->SaveSel);
 }
 
 bool TRSCustomMView::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
-    if (V.fPlayTimerHook)
-        V.fPlayTimerHook(IntervalMs);
+    if (V.fParts->PlayTimerHook)
+        V.fParts->PlayTimerHook(IntervalMs);
     else if (IntervalMs > 0)
         return V.SetWindowTimer(kPlayTimerId, IntervalMs);
     else
@@ -118,23 +118,24 @@ void TRSCustomMView::TimerMessage(int32_t Id) {
     if (Id == kDragScrollTimerId) {
         DragScrollTick(CursorClientPos());
     } else if (Id == kAnimationTimerId) {
-        if (fAnimation && fAnimation->NeedRefresh())
+        if (fParts->Animation && fParts->Animation->NeedRefresh())
             InvalidateClient();
     } else if (Id == kPlayTimerId) {
         PlayFrame();
     } else if (Id == kEditTimerId) {
         KillWindowTimer(kEditTimerId);
-        if (fSel->Current() >= 0 && fSel->Current() == fEditAfterClick && MultiSelectedImagesCount() == 1)
-            ShowTextEditorAt(fEditClickPt, true);
-        fEditAfterClick = -1;
+        if (fParts->Sel->Current() >= 0 && fParts->Sel->Current() == fParts->EditAfterClick &&
+            MultiSelectedImagesCount() == 1)
+            ShowTextEditorAt(fParts->EditClickPt, true);
+        fParts->EditAfterClick = -1;
     }
 }
 
 TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
     if (V.fDestroying)
         return TRSPlayStep::Hold();
-    if (V.fLayout->DisplayMode != TRSMDisplayMode::mdSingle) {
-        V.fLayout->DisplayMode = TRSMDisplayMode::mdSingle;
+    if (V.fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle) {
+        V.fParts->Layout->DisplayMode = TRSMDisplayMode::mdSingle;
         V.UpdateEx(true, false);
     }
     const int32_t n = V.ImageCount();
@@ -173,8 +174,8 @@ TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
 
 void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
     const TRSImageInfo* info = ImageInfo(idx);
-    const bool thumbs =
-        fLayout->StoreType == TRSStoreType::rstThumb || fLayout->StoreType == TRSStoreType::rstFastThumb;
+    const bool thumbs = fParts->Layout->StoreType == TRSStoreType::rstThumb ||
+                        fParts->Layout->StoreType == TRSStoreType::rstFastThumb;
     bool reduced = false;
     if (info->image && FullResolution && thumbs) {
         const int32_t ow = GetImageOriginalWidth(idx), oh = GetImageOriginalHeight(idx);
@@ -183,21 +184,21 @@ void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
     if (info->image && !reduced)
         return;
     // A full-resolution load stores the full image, not another reduced copy.
-    const TRSStoreType kept = fLayout->StoreType;
+    const TRSStoreType kept = fParts->Layout->StoreType;
     struct TRestore {
         TRSStoreType& Field;
         TRSStoreType Value;
         ~TRestore() { Field = Value; }
-    } restore{fLayout->StoreType, kept};
+    } restore{fParts->Layout->StoreType, kept};
     if (FullResolution && thumbs)
-        fLayout->StoreType = TRSStoreType::rstNormal;
+        fParts->Layout->StoreType = TRSStoreType::rstNormal;
     ObtainImageNow(idx);
 }
 
 void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution) {
     if (idx < 0 || idx >= ImageCount())
         throw ERSException(SMViewInvalidIndex());
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (!fMBitmap->IsVirtual())
         LoadForAccess(idx, FullResolution);
     if (fMBitmap->IsVirtual() || ImageInfo(idx)->image)
@@ -207,7 +208,7 @@ void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolu
 TRSBitmap* TRSCustomMView::GetTRSBitmap(int32_t idx, bool FullResolution) {
     if (idx < 0 || idx >= ImageCount())
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (fMBitmap->IsVirtual())
         return fMBitmap->GetTRSBitmap(idx);
     LoadForAccess(idx, FullResolution);

@@ -64,11 +64,11 @@ void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMV
 void TRSCustomMView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
     TRSView::DoContextPopup(MousePos, Handled);
     Handled = false;
-    if (PopupMenu() || fPopupMenus.Empty())
+    if (PopupMenu() || fParts->PopupMenus.Empty())
         return;
-    const bool onImage =
-        fPopupMenus.Contains(TRSMPopupMode::impSelection) && ImageAtPos(MousePos.X, MousePos.Y, true) >= 0;
-    if (!fPopupMenus.Contains(TRSMPopupMode::impDefault) && !onImage)
+    const bool onImage = fParts->PopupMenus.Contains(TRSMPopupMode::impSelection) &&
+                         ImageAtPos(MousePos.X, MousePos.Y, true) >= 0;
+    if (!fParts->PopupMenus.Contains(TRSMPopupMode::impDefault) && !onImage)
         return;
     const TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
     const bool folder = ClassName() == "TRastrumFolderMView";
@@ -76,16 +76,16 @@ void TRSCustomMView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
         folder ? (onImage ? settings.FolderMViewSelectionPopupMenu() : settings.FolderMViewDefaultPopupMenu())
                : (onImage ? settings.MViewSelectionPopupMenu() : settings.MViewDefaultPopupMenu());
     const int32_t identifier = (folder ? 12002 : 12000) + (onImage ? 1 : 0);
-    fPopup.reset();
-    fPopup = std::make_unique<TPopupMenu>(nullptr);
-    fPopup->SetPopupComponent(this);
-    fPopup->SetImages(GetGlobalSettings()->PopupMenuImageList());
-    FillMViewPopupMenu(*fPopup, *this, items, identifier);
-    if (fPopup->Items().Count() == 0)
+    fParts->Popup.reset();
+    fParts->Popup = std::make_unique<TPopupMenu>(nullptr);
+    fParts->Popup->SetPopupComponent(this);
+    fParts->Popup->SetImages(GetGlobalSettings()->PopupMenuImageList());
+    FillMViewPopupMenu(*fParts->Popup, *this, items, identifier);
+    if (fParts->Popup->Items().Count() == 0)
         return;
     Handled = true;
     const TPoint p = ClientToScreen(MousePos);
-    fPopup->Popup(p.X, p.Y);
+    fParts->Popup->Popup(p.X, p.Y);
 }
 
 } // namespace rs

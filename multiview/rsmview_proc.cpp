@@ -12,23 +12,23 @@ namespace rs {
 
 TRSBitmap* TRSCustomMView::GetRSBitmap() {
     // A virtual container draws its images anew on every access: nothing can be held.
-    TRSImageInfo* info = ImageInfo(fSel->Current());
+    TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
     if (!info || fMBitmap->IsVirtual())
         return nullptr;
-    if (fHeldBitmap && fHeldImage == info->image)
-        return fHeldBitmap;
+    if (fParts->HeldBitmap && fParts->HeldImage == info->image)
+        return fParts->HeldBitmap;
     ReleaseHeldBitmap(true);
-    fHeldBitmap = GetTRSBitmap(fSel->Current(), true);
-    fHeldImage = fHeldBitmap ? ImageInfo(fSel->Current())->image : nullptr;
-    return fHeldBitmap;
+    fParts->HeldBitmap = GetTRSBitmap(fParts->Sel->Current(), true);
+    fParts->HeldImage = fParts->HeldBitmap ? ImageInfo(fParts->Sel->Current())->image : nullptr;
+    return fParts->HeldBitmap;
 }
 
 void TRSCustomMView::ReleaseHeldBitmap(bool SaveChanges) {
-    if (!fHeldBitmap)
+    if (!fParts->HeldBitmap)
         return;
-    fHeldBitmap = nullptr;
-    void* image = fHeldImage;
-    fHeldImage = nullptr;
+    fParts->HeldBitmap = nullptr;
+    void* image = fParts->HeldImage;
+    fParts->HeldImage = nullptr;
     // Found by its image: the entry may have moved since it was borrowed.
     for (int32_t i = 0; i < ImageCount(); ++i)
         if (ImageInfo(i)->image == image) {
@@ -38,7 +38,7 @@ void TRSCustomMView::ReleaseHeldBitmap(bool SaveChanges) {
 }
 
 void TRSCustomMView::ImageEdited() {
-    const bool held = fHeldBitmap != nullptr;
+    const bool held = fParts->HeldBitmap != nullptr;
     ReleaseHeldBitmap(true);
     if (held)
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
@@ -46,23 +46,23 @@ void TRSCustomMView::ImageEdited() {
 }
 
 TRastrumProc& TRSCustomMView::Proc() {
-    if (fSel->Current() < 0 && ImageCount() > 0)
+    if (fParts->Sel->Current() < 0 && ImageCount() > 0)
         SetSelectedImage(0);
-    if (!fProc) {
-        fProc = std::make_unique<TRastrumProc>(nullptr);
-        fProc->SetAttachedRastrum(this);
-        fProc->OnProgress = ForwardProgress();
-        fProc->OnFinishWork = ForwardFinishWork();
-        fProc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
-                                   int32_t Index, bool& Handled) {
+    if (!fParts->Proc) {
+        fParts->Proc = std::make_unique<TRastrumProc>(nullptr);
+        fParts->Proc->SetAttachedRastrum(this);
+        fParts->Proc->OnProgress = ForwardProgress();
+        fParts->Proc->OnFinishWork = ForwardFinishWork();
+        fParts->Proc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
+                                          int32_t Index, bool& Handled) {
             UndoRedoHandler(IsUndo, Source, UndoObj, Index, Handled);
         };
     }
-    fProc->SetRS_MViewIndex(fSel->Current());
+    fParts->Proc->SetRS_MViewIndex(fParts->Sel->Current());
     // The component follows the current image: attached again when the view holds none.
-    if (!fHeldBitmap || fProc->AttachedRSBitmap() != fHeldBitmap)
-        fProc->SetAttachedRastrum(this);
-    return *fProc;
+    if (!fParts->HeldBitmap || fParts->Proc->AttachedRSBitmap() != fParts->HeldBitmap)
+        fParts->Proc->SetAttachedRastrum(this);
+    return *fParts->Proc;
 }
 
 void TRSCustomMView::UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index,
@@ -78,7 +78,7 @@ void TRSCustomMView::UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject*
     auto* snapshot = dynamic_cast<TRSBitmap*>(UndoObj);
     if (!snapshot || Index >= ImageCount())
         return;
-    if (Index == fSel->Current()) {
+    if (Index == fParts->Sel->Current()) {
         if (TRSBitmap* b = GetRSBitmap())
             b->Assign(snapshot);
         ReleaseHeldBitmap(true);

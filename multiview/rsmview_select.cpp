@@ -32,12 +32,12 @@ bool TRSCustomMView::DoSelectionChanging(int32_t NewIndex) {
 }
 
 void TRSCustomMView::DoImageSelect(int32_t idx) {
-    if (fUserAction && !fDestroying && OnImageSelect)
+    if (fParts->UserAction && !fDestroying && OnImageSelect)
         OnImageSelect(this, idx);
 }
 
 void TRSCustomMView::DoImageDeselect(int32_t idx) {
-    if (fUserAction && !fDestroying && OnImageDeselect)
+    if (fParts->UserAction && !fDestroying && OnImageDeselect)
         OnImageDeselect(this, idx);
 }
 
@@ -68,7 +68,7 @@ class TRSCustomMView::TSelectionHost final : public IRSMSelectionHost {
     int32_t EntryAtGridPos(int32_t Row, int32_t Col) override { return V.ImageAtGridPos(Row, Col); }
     bool SelectionFrozen() override { return V.Playing(); }
     void BeforeSelectionStep() override { V.HideTextEditor(false); }
-    bool SelectionShown() override { return V.fLook->VisibleSelection; }
+    bool SelectionShown() override { return V.fParts->Look->VisibleSelection; }
     void RepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
     void EntrySelected(int32_t idx) override { V.DoImageSelect(idx); }
     void EntryDeselected(int32_t idx) override { V.DoImageDeselect(idx); }
@@ -90,35 +90,35 @@ std::unique_ptr<IRSMSelectionHost> TRSCustomMView::NewSelectionHost(TRSCustomMVi
 }
 
 int32_t TRSCustomMView::SelectedImage() const {
-    return fSel->Current();
+    return fParts->Sel->Current();
 }
 
 bool TRSCustomMView::EnableMultiSelect() const {
-    return fSel->EnableMultiSelect;
+    return fParts->Sel->EnableMultiSelect;
 }
 
 void TRSCustomMView::SetEnableMultiSelect(bool Value) {
-    fSel->EnableMultiSelect = Value;
+    fParts->Sel->EnableMultiSelect = Value;
 }
 
 bool TRSCustomMView::MultiSelecting() const {
-    return fSel->MultiSelecting;
+    return fParts->Sel->MultiSelecting;
 }
 
 void TRSCustomMView::SetMultiSelecting(bool Value) {
-    fSel->MultiSelecting = Value;
+    fParts->Sel->MultiSelecting = Value;
 }
 
 const TRSMultiSelectionOptions& TRSCustomMView::MultiSelectionOptions() const {
-    return fSel->Options;
+    return fParts->Sel->Options;
 }
 
 void TRSCustomMView::SetMultiSelectionOptions(const TRSMultiSelectionOptions& Value) {
-    fSel->Options = Value;
+    fParts->Sel->Options = Value;
 }
 
 bool TRSCustomMView::MultiSelectedImagesAutoSort() const {
-    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
+    return !fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoDontSortMultiSelection);
 }
 
 void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
@@ -126,7 +126,7 @@ void TRSCustomMView::SetMultiSelectedImagesAutoSort(bool Value) {
 }
 
 bool TRSCustomMView::TrackMouseSelection() const {
-    return !fSel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
+    return !fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoHideSelectionRect);
 }
 
 void TRSCustomMView::SetTrackMouseSelection(bool Value) {
@@ -135,77 +135,77 @@ void TRSCustomMView::SetTrackMouseSelection(bool Value) {
 
 void TRSCustomMView::SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
     if (On)
-        fSel->Options.Include(Option);
+        fParts->Sel->Options.Include(Option);
     else
-        fSel->Options.Exclude(Option);
+        fParts->Sel->Options.Exclude(Option);
 }
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
-    fSel->Step(idx, Invalidate);
+    fParts->Sel->Step(idx, Invalidate);
 }
 
 void TRSCustomMView::ClearMultiSelection(bool Invalidate) {
-    fSel->ClearList(Invalidate);
+    fParts->Sel->ClearList(Invalidate);
 }
 
 void TRSCustomMView::DeselectNoUpdate(bool Invalidate) {
-    fSel->DeselectQuiet(Invalidate);
+    fParts->Sel->DeselectQuiet(Invalidate);
 }
 
 void TRSCustomMView::Deselect() {
-    fSel->Deselect();
+    fParts->Sel->Deselect();
 }
 
 void TRSCustomMView::SetSelectedImageEx(int32_t idx, bool Invalidate) {
-    fSel->SetCurrent(idx, Invalidate);
+    fParts->Sel->SetCurrent(idx, Invalidate);
 }
 
 bool TRSCustomMView::IsSelected(int32_t idx) const {
-    return fSel->IsSelected(idx);
+    return fParts->Sel->IsSelected(idx);
 }
 
 void TRSCustomMView::SelectImage(int32_t idx) {
-    fSel->Select(idx);
+    fParts->Sel->Select(idx);
 }
 
 void TRSCustomMView::UnselectImage(int32_t idx) {
-    fSel->Unselect(idx);
+    fParts->Sel->Unselect(idx);
 }
 
 void TRSCustomMView::ToggleSelectImage(int32_t idx) {
-    fSel->Toggle(idx);
+    fParts->Sel->Toggle(idx);
 }
 
 void TRSCustomMView::BeginSelectImages() {
-    fSel->BeginBatch();
+    fParts->Sel->BeginBatch();
 }
 
 void TRSCustomMView::EndSelectImages() {
-    fSel->EndBatch();
+    fParts->Sel->EndBatch();
 }
 
 void TRSCustomMView::SelectAll() {
-    fSel->SelectAll();
+    fParts->Sel->SelectAll();
 }
 
 void TRSCustomMView::MultiSelectSortList() {
-    fSel->SortList();
+    fParts->Sel->SortList();
 }
 
 int32_t TRSCustomMView::MultiSelectedImages(int32_t i) {
-    return fSel->Item(i);
+    return fParts->Sel->Item(i);
 }
 
 int32_t TRSCustomMView::MultiSelectedImagesCount() const {
-    return fSel->Count();
+    return fParts->Sel->Count();
 }
 
 std::vector<int32_t> TRSCustomMView::EditTargetImages() {
-    return fSel->Targets();
+    return fParts->Sel->Targets();
 }
 
 std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
-    return fSel->List();
+    return fParts->Sel->List();
 }
 
 int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
@@ -218,7 +218,8 @@ int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx = fLayout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fSel->Current();
+    const int32_t idx =
+        fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fParts->Sel->Current();
     return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
 }
 
@@ -230,7 +231,7 @@ void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
     Dest.Clear();
-    if (fLayout->DisplayMode == TRSMDisplayMode::mdGrid && fSel->EnableMultiSelect) {
+    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid && fParts->Sel->EnableMultiSelect) {
         for (const int32_t i : MultiSelectedImagesList())
             if (std::string name = GetImageFileName(i); !name.empty())
                 Dest.Add(name);
@@ -246,209 +247,146 @@ void TRSCustomMView::FilenamesToImageIDs(TStrings& List) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Check boxes
+// Check boxes and thumbnail buttons (rsmcellcontrolsview.h) and what they ask of the view
+
+class TRSCustomMView::TControlsHost final : public IRSMViewCellControlsHost {
+  public:
+    explicit TControlsHost(TRSCustomMView& View) : V(View) {}
+    int32_t ControlsEntryCount() override { return V.ImageCount(); }
+    bool ControlsEntryShown(int32_t idx) override { return !V.GetImageFiltered(idx); }
+    bool ControlsEntryChecked(int32_t idx) override { return V.ImageInfo(idx)->Checked; }
+    void ControlsSetEntryChecked(int32_t idx, bool Checked) override { V.ImageInfo(idx)->Checked = Checked; }
+    bool ControlsEntryCell(int32_t idx, TRect& Cell) override {
+        const TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info)
+            return false;
+        const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        Cell = TRect{info->X, info->Y, info->X + cell.X, info->Y + cell.Y};
+        return true;
+    }
+    int32_t ControlsEntryAt(int32_t X, int32_t Y) override { return V.ImageAtPoint(X, Y, true, true); }
+    TPoint ControlsOrigin() override { return TPoint{V.fViewX, V.fViewY}; }
+    TRSMStyle ControlsStyle() override { return V.fParts->Layout->Style; }
+    double ControlsDPI() override { return V.DPIFactor(); }
+    int32_t ControlsCellWidth() override {
+        return rs::ThumbSizeInfo(V.LayoutParams(), TRSThumbSizeType::itsCell, false).X;
+    }
+    bool ControlsPaintLocked() override { return V.fLockPaint > 0; }
+    void ControlsRepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
+    void ControlsRepaintAll() override { V.InvalidateClient(); }
+    std::unique_ptr<TBitmap> ControlsDefaultCheckImage(bool Checked) override {
+        auto b = std::make_unique<TBitmap>();
+        DrawStyleCheckBox(*b, Checked, V.fParts->Look->CellBackground(V.Background()));
+        return b;
+    }
+    void ControlsCheckboxClicked(int32_t idx, bool& Checked) override {
+        if (V.OnCheckboxClick)
+            V.OnCheckboxClick(&V, idx, Checked);
+    }
+    void ControlsSetButtonHandlers(TRSGetButtonEvent Get, TRSButtonClickEvent Click) override {
+        V.OnGetButton = std::move(Get);
+        V.OnButtonClick = std::move(Click);
+    }
+    bool ControlsHasButtonHandlers() override { return V.OnGetButton && V.OnButtonClick; }
+    bool ControlsDrawButton(int32_t idx, int32_t Button, TRSBitmap& Bitmap) override {
+        if (!V.OnGetButton)
+            return false;
+        V.OnGetButton(&V, idx, Button, &Bitmap);
+        return true;
+    }
+    void ControlsButtonClicked(int32_t idx, int32_t Button) override {
+        if (V.OnButtonClick)
+            V.OnButtonClick(&V, idx, Button);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMViewCellControlsHost> TRSCustomMView::NewControlsHost(TRSCustomMView& View) {
+    return std::make_unique<TControlsHost>(View);
+}
 
 bool TRSCustomMView::GetChecked(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx))
-        return false;
-    return ImageInfo(idx)->Checked;
+    return fParts->Controls->GetChecked(idx);
 }
 
 void TRSCustomMView::SetChecked(int32_t idx, bool v) {
-    if (idx < 0 || idx >= ImageCount() || GetImageFiltered(idx) || ImageInfo(idx)->Checked == v)
-        return;
-    ImageInfo(idx)->Checked = v;
-    if (fCheckedCount >= 0)
-        fCheckedCount += v ? 1 : -1;
-    if (fLockPaint == 0)
-        InvalidateImage(idx);
+    fParts->Controls->SetChecked(idx, v);
 }
 
 int32_t TRSCustomMView::CheckedCount() {
-    if (fCheckedCount < 0) {
-        fCheckedCount = 0;
-        for (int32_t i = 0; i < ImageCount(); ++i)
-            if (!GetImageFiltered(i) && ImageInfo(i)->Checked)
-                ++fCheckedCount;
-    }
-    return fCheckedCount;
+    return fParts->Controls->CheckedCount();
 }
 
 void TRSCustomMView::CheckAll() {
-    LockPaint();
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (!GetImageFiltered(i))
-            SetChecked(i, true);
-    NPUnlockPaint();
-    InvalidateClient();
+    fParts->Controls->CheckAll();
 }
 
 void TRSCustomMView::UncheckAll() {
-    LockPaint();
-    // Every entry, also those the filter hides (SetChecked skips them).
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (ImageInfo(i)->Checked) {
-            ImageInfo(i)->Checked = false;
-            if (fCheckedCount > 0 && !GetImageFiltered(i))
-                --fCheckedCount;
-        }
-    NPUnlockPaint();
-    InvalidateClient();
+    fParts->Controls->UncheckAll();
 }
 
 std::unique_ptr<TBitmap> TRSCustomMView::CreateDefaultCheckImage(bool Checked) const {
-    const TColor back = fLook->CellBackground(Background());
-    auto b = std::make_unique<TBitmap>();
-    DrawStyleCheckBox(*b, Checked, back);
-    return b;
+    return fParts->ControlsHost->ControlsDefaultCheckImage(Checked);
 }
 
 void TRSCustomMView::SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
                                        TBitmap* CustomUncheckedImage) {
-    fControls.CheckboxMarginH = iHorzMargin;
-    fControls.CheckboxMarginV = iVertMargin;
-    fControls.SetCheckImages(CustomCheckedImage, CustomUncheckedImage);
-    InvalidateClient();
+    fParts->Controls->SetCheckboxParams(iHorzMargin, iVertMargin, CustomCheckedImage, CustomUncheckedImage);
 }
 
 int32_t TRSCustomMView::CheckboxIndent() const {
-    return fControls.CheckboxIndent(fLayout->Style, DPIFactor());
+    return fParts->Controls->CheckboxIndent();
 }
 
 TRect TRSCustomMView::CheckboxRect(int32_t idx, bool InClient) {
-    if (!ImageInfo(idx) || !fControls.CheckedImage())
-        return TRect{};
-    TRect r = fControls.CheckboxRect(CellRectOf(idx), fLayout->Style, DPIFactor());
-    if (InClient)
-        OffsetRect(r, -fViewX, -fViewY);
-    return r;
+    return fParts->Controls->CheckboxRect(idx, InClient);
 }
 
 int32_t TRSCustomMView::CheckboxAtPos(int32_t X, int32_t Y) {
-    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || !fControls.CheckedImage())
-        return -1;
-    const int32_t idx = ImageAtPoint(X, Y, true, true);
-    if (idx < 0)
-        return -1;
-    const TRect r = CheckboxRect(idx, true);
-    return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom ? idx : -1;
+    return fParts->Controls->CheckboxAtPos(X, Y);
 }
 
 bool TRSCustomMView::ClickCheckbox(int32_t X, int32_t Y) {
-    const int32_t idx = CheckboxAtPos(X, Y);
-    if (idx < 0)
-        return false;
-    bool checked = !GetChecked(idx);
-    if (OnCheckboxClick)
-        OnCheckboxClick(this, idx, checked);
-    SetChecked(idx, checked);
-    return true;
+    return fParts->Controls->ClickCheckbox(X, Y);
 }
 
 void TRSCustomMView::DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) {
-    if (fControls.Checkboxes == TRSMCheckboxType::rscbNone || fLockPaint > 0)
-        return;
-    fControls.EnsureCheckImages([this](bool Checked) { return CreateDefaultCheckImage(Checked); });
-    const bool checked = GetChecked(idx);
-    if (!checked && !Hover && fControls.Checkboxes != TRSMCheckboxType::rscbAlways)
-        return;
-    const TRect r = CheckboxRect(idx, true);
-    Canvas.Draw(r.Left, r.Top, checked ? *fControls.CheckedImage() : *fControls.UncheckedImage());
+    fParts->Controls->DrawCheckbox(Canvas, idx, Hover);
 }
-
-// ---------------------------------------------------------------------------------------
-// Thumbnail buttons
 
 void TRSCustomMView::AddThumbButtons(int32_t Count, int32_t Width, int32_t Height,
                                      TRSGetButtonEvent GetButtonEvent, TRSButtonClickEvent ButtonClickEvent,
                                      TRSMCheckboxPos Position, bool AlignVert, int32_t HMargin,
                                      int32_t VMargin, int32_t Spacing) {
-    OnGetButton = std::move(GetButtonEvent);
-    OnButtonClick = std::move(ButtonClickEvent);
-    fControls.ButtonCount = OnGetButton && OnButtonClick ? std::max(0, Count) : 0;
-    fControls.ButtonWidth = std::max(0, Width);
-    fControls.ButtonHeight = std::max(0, Height);
-    fControls.ButtonPos = Position;
-    fControls.ButtonsVert = AlignVert;
-    fControls.ButtonMarginH = HMargin;
-    fControls.ButtonMarginV = VMargin;
-    fControls.ButtonSpacing = Spacing;
-    InvalidateClient();
+    fParts->Controls->AddThumbButtons(Count, Width, Height, std::move(GetButtonEvent),
+                                      std::move(ButtonClickEvent), Position, AlignVert, HMargin, VMargin,
+                                      Spacing);
 }
 
 TRect TRSCustomMView::CellRectOf(int32_t idx) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return TRect{};
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    return TRect{info->X, info->Y, info->X + cell.X + CheckboxIndent(), info->Y + cell.Y};
+    return fParts->Controls->CellRect(idx);
 }
 
 TRect TRSCustomMView::ButtonRect(int32_t i, const TRect& CellRect, bool InClient) const {
-    TRect r = fControls.ButtonRect(i, CellRect, fLayout->Style, DPIFactor());
-    if (InClient)
-        OffsetRect(r, -fViewX, -fViewY);
-    return r;
+    return fParts->Controls->ButtonRect(i, CellRect, InClient);
 }
 
 int32_t TRSCustomMView::ButtonsExtent(bool CheckFit) const {
-    if (fControls.ButtonCount <= 0)
-        return 0;
-    const int32_t cellWidth =
-        CheckFit ? rs::ThumbSizeInfo(LayoutParams(), TRSThumbSizeType::itsCell, false).X : -1;
-    return fControls.ButtonsExtent(fLayout->Style, DPIFactor(), cellWidth);
+    return fParts->Controls->ButtonsExtent(CheckFit);
 }
 
 int32_t TRSCustomMView::ButtonAtPos(int32_t X, int32_t Y, int32_t& ButtonIdx) {
-    ButtonIdx = -1;
-    if (fControls.ButtonCount <= 0 || ButtonsExtent(true) == 0)
-        return -1;
-    const int32_t idx = ImageAtPoint(X, Y, true, true);
-    if (idx < 0)
-        return -1;
-    const TRect cell = CellRectOf(idx);
-    const int32_t dx = X + fViewX, dy = Y + fViewY;
-    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
-        const TRect r = ButtonRect(i, cell, false);
-        if (dx >= r.Left && dx <= r.Right && dy >= r.Top && dy <= r.Bottom) {
-            ButtonIdx = i;
-            return idx;
-        }
-    }
-    return -1;
+    return fParts->Controls->ButtonAtPos(X, Y, ButtonIdx);
 }
 
 bool TRSCustomMView::ClickButton(int32_t X, int32_t Y) {
-    int32_t b = -1;
-    const int32_t idx = ButtonAtPos(X, Y, b);
-    if (idx < 0)
-        return false;
-    if (OnButtonClick)
-        OnButtonClick(this, idx, b);
-    return true;
+    return fParts->Controls->ClickButton(X, Y);
 }
 
 void TRSCustomMView::DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) {
-    if (fControls.ButtonCount <= 0 || fLockPaint > 0 || ButtonsExtent(true) == 0 || !OnGetButton)
-        return;
-    const double f = DPIFactor();
-    const int32_t w = TruncToInt32(f * fControls.ButtonWidth), h = TruncToInt32(f * fControls.ButtonHeight);
-    if (w <= 0 || h <= 0)
-        return;
-    for (int32_t i = 0; i < fControls.ButtonCount; ++i) {
-        TRSBitmap b;
-        b.Allocate(w, h, TRSPixelFormat::rs24RGB);
-        b.SetModified(false);
-        OnGetButton(this, idx, i, &b);
-        if (!b.Modified())
-            continue;
-        const TRect r = ButtonRect(i, CellRect, false);
-        const int32_t x = r.Left + (r.Right - r.Left - b.Width()) / 2,
-                      y = r.Top + (r.Bottom - r.Top - b.Height()) / 2;
-        b.RenderToTBitmap(&Dest, nullptr, nullptr, nullptr, x, y, b.Width(), b.Height(), 0, 0, b.Width(),
-                          b.Height(), false, false, 255, TResampleFilter::rfNone, true,
-                          TRSRenderOperation::rslNormal, 1.0);
-    }
+    fParts->Controls->DrawThumbButtons(Dest, idx, CellRect);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -496,8 +434,8 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         V.DelayedUpdateAttachedRastrumView();
     }
     void ArmRename(int32_t idx, int32_t X, int32_t Y) override {
-        V.fEditAfterClick = idx;
-        V.fEditClickPt = TPoint{X, Y};
+        V.fParts->EditAfterClick = idx;
+        V.fParts->EditClickPt = TPoint{X, Y};
         V.SetWindowTimer(kEditTimerId, 250);
     }
     void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
@@ -518,31 +456,31 @@ std::unique_ptr<IRSMMouseHost> TRSCustomMView::NewMouseHost(TRSCustomMView& View
 }
 
 const TRSMMouseInteract& TRSCustomMView::MouseInteract() const {
-    return fMouse->MouseInteract;
+    return fParts->Mouse->MouseInteract;
 }
 
 void TRSCustomMView::SetMouseInteract(const TRSMMouseInteract& Value) {
-    fMouse->MouseInteract = Value;
+    fParts->Mouse->MouseInteract = Value;
 }
 
 bool TRSCustomMView::CheckThumbBoundsOnSelect() const {
-    return fMouse->CheckThumbBoundsOnSelect;
+    return fParts->Mouse->CheckThumbBoundsOnSelect;
 }
 
 void TRSCustomMView::SetCheckThumbBoundsOnSelect(bool Value) {
-    fMouse->CheckThumbBoundsOnSelect = Value;
+    fParts->Mouse->CheckThumbBoundsOnSelect = Value;
 }
 
 int32_t TRSCustomMView::MouseDownThumbIndex() const {
-    return fMouse->Press.HSIdx;
+    return fParts->Mouse->Press.HSIdx;
 }
 
 void TRSCustomMView::SelectAtPos(int32_t X, int32_t Y, TShiftState Shift) {
-    fMouse->SelectAt(X, Y, Shift);
+    fParts->Mouse->SelectAt(X, Y, Shift);
 }
 
 void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, int32_t X, int32_t Y) {
-    fMouse->RightClickAsLeft(Button, Shift, X, Y);
+    fParts->Mouse->RightClickAsLeft(Button, Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -550,12 +488,12 @@ void TRSCustomMView::RightClickAsLeft(TMouseButton& Button, TShiftState& Shift, 
 // grid, the text columns' borders, hover and hints, the editor) around the mouse part's
 
 TRSCustomMView::TUserActionScope::TUserActionScope(TRSCustomMView& V, int32_t After)
-    : View(V), Was(V.fUserAction), After(After) {
-    View.fUserAction = true;
+    : View(V), Was(V.fParts->UserAction), After(After) {
+    View.fParts->UserAction = true;
 }
 
 TRSCustomMView::TUserActionScope::~TUserActionScope() {
-    View.fUserAction = Was;
+    View.fParts->UserAction = Was;
     if (After >= 0)
         View.DoAfterEvent(static_cast<TRSAfterEvent>(After));
 }
@@ -563,84 +501,80 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
 void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     (void)ClientPt;
     (void)Shift;
-    fMouse->DoubleClick();
+    fParts->Mouse->DoubleClick();
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseDown(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
-    if (!fMouse->Begin(Shift))
+    if (!fParts->Mouse->Begin(Shift))
         return;
-    if (fResizingTextColIdx >= 0) {
-        // A press on a column border starts resizing that column.
-        fResizingTextColClickX = X;
-        fResizingTextColWidth = ColumnWidth(fResizingTextColIdx);
+    // A press on a column border starts resizing that column.
+    if (fParts->Columns->Press(X))
         return;
-    }
-    if (fMouse->Press.DrawMouseSelection)
+    if (fParts->Mouse->Press.DrawMouseSelection)
         InvalidateClient();
     HideTextEditor(true);
     if (Visible() && Enabled())
         SetFocus();
-    fMouse->Record(Button, Shift, X, Y);
+    fParts->Mouse->Record(Button, Shift, X, Y);
     // An animation takes the left button: its slider, its bar, or the image under the point.
-    if (fAnimation) {
+    if (fParts->Animation) {
         if (Button == TMouseButton::mbLeft) {
-            if (fAnimation->IsInsideScrollbarSlider(X, Y)) {
-                fAnimSliderDrag = true;
-            } else if (fAnimation->IsInsideScrollbar(X, Y)) {
-                fAnimation->MoveScrollbarSliderTo(X);
-                SetSelectedImage(fAnimation->CurrentImage());
-            } else if (const int32_t idx = fAnimation->FindImageAt(X, Y); idx >= 0) {
-                fAnimation->SetCurrentImage(idx);
+            if (fParts->Animation->IsInsideScrollbarSlider(X, Y)) {
+                fParts->AnimSliderDrag = true;
+            } else if (fParts->Animation->IsInsideScrollbar(X, Y)) {
+                fParts->Animation->MoveScrollbarSliderTo(X);
+                SetSelectedImage(fParts->Animation->CurrentImage());
+            } else if (const int32_t idx = fParts->Animation->FindImageAt(X, Y); idx >= 0) {
+                fParts->Animation->SetCurrentImage(idx);
                 SetSelectedImage(idx);
             }
         }
         return;
     }
-    fMouse->SelectOnPress(Button, Shift, X, Y);
+    fParts->Mouse->SelectOnPress(Button, Shift, X, Y);
 }
 
 void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseMove(Shift, X, Y);
     TUserActionScope user(*this);
-    fMouse->Moved(Shift, X, Y);
-    if (fResizingTextColClickX < 0)
-        fResizingTextColIdx = -1;
+    fParts->Mouse->Moved(Shift, X, Y);
+    fParts->Columns->Moved();
     struct TCursorBack {
         TRSCustomMView& V;
         ~TCursorBack() {
-            if (V.fResizingTextColIdx < 0 && V.ControlCursor() == crHSplit)
+            if (V.fParts->Columns->Grabbed() < 0 && V.ControlCursor() == crHSplit)
                 V.SetControlCursor(crDefault);
         }
     } cursorBack{*this};
     // An application's drag of the entries holds the selection still.
-    if (fMouse->EntriesDragged())
+    if (fParts->Mouse->EntriesDragged())
         return;
-    if (fAnimation) {
-        if (fAnimSliderDrag && fMouse->Press.MDown && MouseCapture()) {
-            fAnimation->MoveScrollbarSliderTo(X);
-            SetSelectedImage(fAnimation->CurrentImage());
+    if (fParts->Animation) {
+        if (fParts->AnimSliderDrag && fParts->Mouse->Press.MDown && MouseCapture()) {
+            fParts->Animation->MoveScrollbarSliderTo(X);
+            SetSelectedImage(fParts->Animation->CurrentImage());
         }
         return;
     }
-    if (!fMouse->Dragging(Shift) || fResizingTextColIdx >= 0) {
+    if (!fParts->Mouse->Dragging(Shift) || fParts->Columns->Grabbed() >= 0) {
         TrackHover(X, Y);
         TrackColumnBorder(X, Y);
         UpdateHint(X, Y, false);
         return;
     }
     UpdateHint(X, Y, true);
-    fMouse->Drag(Shift, X, Y);
+    fParts->Mouse->Drag(Shift, X, Y);
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
     const bool asked = static_cast<bool>(OnGetHint);
-    std::string text = asked && fShowThumbnailHint ? std::string() : Hint();
+    std::string text = asked && fParts->ShowThumbnailHint ? std::string() : Hint();
     TRSHintSource source = TRSHintSource::rshsControl;
     int32_t button = -1;
     const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (!Dragging && fShowThumbnailHint && fLayout->DisplayMode != TRSMDisplayMode::mdSingle) {
+    if (!Dragging && fParts->ShowThumbnailHint && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle) {
         GetThumbnailHintText(idx, text);
         source = TRSHintSource::rshsThumbnail;
     }
@@ -652,7 +586,7 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
         else
             button = -1;
     }
-    if (fShowThumbnailHint)
+    if (fParts->ShowThumbnailHint)
         GetThumbnailHint(source, idx, button, text);
     if (asked)
         OnGetHint(this, source, idx, button, text);
@@ -663,36 +597,36 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
 }
 
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
-    if (fHoverLastPos.X < 0)
-        fHoverLastPos = TPoint{X, Y};
-    const bool boxes = fControls.Checkboxes == TRSMCheckboxType::rscbShowOnHover;
-    const bool colour = !boxes && fLayout->DisplayMode == TRSMDisplayMode::mdGrid &&
-                        fLook->ThumbnailsBackgroundHover != clNone;
+    if (fParts->HoverLastPos.X < 0)
+        fParts->HoverLastPos = TPoint{X, Y};
+    const bool boxes = fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
+    const bool colour = !boxes && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
+                        fParts->Look->ThumbnailsBackgroundHover != clNone;
     if ((!boxes && !colour) || fLockPaint > 0)
         return;
     // Nothing until the pointer has moved more than 10 pixels from where hovering started.
-    if (std::abs(X - fHoverLastPos.X) <= 10 && std::abs(Y - fHoverLastPos.Y) <= 10)
+    if (std::abs(X - fParts->HoverLastPos.X) <= 10 && std::abs(Y - fParts->HoverLastPos.Y) <= 10)
         return;
     const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (idx == fHoverLastIdx)
+    if (idx == fParts->HoverLastIdx)
         return;
-    if (fHoverLastIdx >= 0)
-        InvalidateImage(fHoverLastIdx);
-    fHoverLastIdx = idx;
+    if (fParts->HoverLastIdx >= 0)
+        InvalidateImage(fParts->HoverLastIdx);
+    fParts->HoverLastIdx = idx;
     if (idx >= 0)
         InvalidateImage(idx);
 }
 
 void TRSCustomMView::MouseEnterLeave(bool Entered) {
     TRSView::MouseEnterLeave(Entered);
-    if (Entered || fHoverLastIdx < 0)
+    if (Entered || fParts->HoverLastIdx < 0)
         return;
-    InvalidateImage(fHoverLastIdx);
-    fHoverLastIdx = -1;
+    InvalidateImage(fParts->HoverLastIdx);
+    fParts->HoverLastIdx = -1;
 }
 
 void TRSCustomMView::ContinueDragging() {
-    const TRSMPress& press = fMouse->Press;
+    const TRSMPress& press = fParts->Mouse->Press;
     if (!press.MDown || !MouseCapture())
         return;
     // The pointer rests where the last move left it.
@@ -704,65 +638,25 @@ void TRSCustomMView::ContinueDragging() {
 void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TRSView::MouseUp(Button, Shift, X, Y);
     TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
-    fMouse->End(Shift);
-    if (fResizingTextColIdx >= 0) {
-        // The column stays grabbed until a move finds no border under the pointer.
-        fResizingTextColClickX = -1;
+    fParts->Mouse->End(Shift);
+    // The column stays grabbed until a move finds no border under the pointer.
+    if (fParts->Columns->Release())
+        return;
+    if (!fParts->Mouse->Release() || Playing() || fParts->Mouse->EntriesDragged())
+        return;
+    if (fParts->Animation) {
+        fParts->AnimSliderDrag = false;
         return;
     }
-    if (!fMouse->Release() || Playing() || fMouse->EntriesDragged())
-        return;
-    if (fAnimation) {
-        fAnimSliderDrag = false;
-        return;
-    }
-    if (!fMouse->Click(Button, Shift, X, Y))
+    if (!fParts->Mouse->Click(Button, Shift, X, Y))
         return;
     if (Y < ColumnHeaderHeight(LayoutParams()))
-        for (int32_t i = 0; i < 3; ++i)
-            if (X < fTextColsCurrentRight[i]) {
-                ColumnHeaderClick(i);
-                break;
-            }
+        if (const int32_t col = fParts->Columns->ColumnAt(X); col >= 0)
+            ColumnHeaderClick(col);
 }
 
 bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
-    if (fLayout->Style != TRSMStyle::rsmsColumns)
-        return false;
-    const TRSMLayout L = LayoutParams();
-    if (fResizingTextColClickX < 0) {
-        if (Y >= ColumnHeaderHeight(L))
-            return false;
-        const int32_t cellW = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false).X;
-        for (int32_t i = 0; i < 3; ++i) {
-            const int32_t r = fTextColsCurrentRight[i];
-            if (r > 0 && std::abs(X - r) < 5 &&
-                (X < cellW || fLayout->TextBlockWidth >= 0 || rs::ColumnWidth(L, 2) == 0)) {
-                fResizingTextColIdx = i;
-                SetControlCursor(crHSplit);
-                return true;
-            }
-        }
-        return false;
-    }
-    // Dragging a border: the columns left of it keep their widths, those right of it
-    // share what is left.
-    const int32_t col = fResizingTextColIdx;
-    if (col >= 1)
-        fLayout->TextColumnWidths[0] = rs::ColumnWidth(L, 0);
-    if (col == 2)
-        fLayout->TextColumnWidths[1] = rs::ColumnWidth(L, 1);
-    if (col <= 1)
-        fLayout->TextColumnWidths[2] = -1;
-    if (col == 0)
-        fLayout->TextColumnWidths[1] = -1;
-    int32_t available = ClientWidth() - ZoomedCell(L).X - 2 * EffectiveHorizBorder(L);
-    for (int32_t i = 0; i < col; ++i)
-        available -= rs::ColumnWidth(L, i);
-    fLayout->TextColumnWidths[col] =
-        std::max(0, std::min(X + fResizingTextColWidth - fResizingTextColClickX, available));
-    UpdateEx(false, false);
-    return true;
+    return fParts->Columns->Track(X, Y);
 }
 
 } // namespace rs

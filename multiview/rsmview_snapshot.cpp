@@ -75,30 +75,30 @@ bool TRSCustomMView::LoadSnapshot(const std::string& FileName) {
 void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed,
                                     bool SaveParams, const TRSProcessStreamEvent& GetExtraParams) {
     // A geometry the reader would refuse is refused here, before anything is written.
-    if (!fLayout->SnapshotHeadOk())
+    if (!fParts->Layout->SnapshotHeadOk())
         throw ERSException(
             "Thumbnail size, gaps or text margin beyond what a snapshot holds (sides up to 16384 "
             "within the pixel budget)");
     // The loaders store pixels into the lists being written.
-    std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     snapshot::WriteHeader(Stream, std::string_view(kViewMagic, kViewMagicLen), kViewVersion, ClassID,
                           Compressed);
 
     TMemoryStream packed;
     TStream& body = Compressed ? static_cast<TStream&>(packed) : Stream;
     TRSStateWriter out(body);
-    fLayout->WriteSnapshotHead(body);
+    fParts->Layout->WriteSnapshotHead(body);
     if (GetExtraParams)
         GetExtraParams(this, body, kViewVersion);
     TRSVirtualImageList* images = fMBitmap->RS_ImageList();
     images->SaveToStream(body, OnProgress, this);
     out.Flag(SaveCache);
     if (SaveCache)
-        fCaches->List().SaveToStream(body, nullptr, this);
+        fParts->Caches->List().SaveToStream(body, nullptr, this);
     const int32_t n = fMBitmap->IsVirtual() ? 0 : ImageCount();
     WriteInt32LE(body, n);
     for (int32_t i = 0; i < n; ++i) {
-        ImageInfo(i)->SaveToStream(body, SaveCache, images, &fCaches->List());
+        ImageInfo(i)->SaveToStream(body, SaveCache, images, &fParts->Caches->List());
         TIOParams* params = SaveParams ? fMBitmap->GetParams(i) : nullptr;
         out.Flag(params != nullptr);
         if (params)
@@ -175,14 +175,14 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
     }
 
     // Everything read and checked: the view takes it.
-    fLayout->TakeSnapshotHead(head);
+    fParts->Layout->TakeSnapshotHead(head);
     {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         fMBitmap->ReplaceEntries(std::move(images), std::move(records), std::move(params));
         caches->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
-        fCaches->Replace(std::move(caches));
+        fParts->Caches->Replace(std::move(caches));
         fFilteredCount = ImageCount();
-        fCheckedCount = -1;
+        fParts->Controls->ForgetCheckedCount();
     }
     // A text line takes its room when its default kind shows something or an entry has a text
     // of its own there.
@@ -192,36 +192,37 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
                 return true;
         return false;
     };
-    fLayout->TopTextHeight =
-        fLayout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::TopText)
+    fParts->Layout->TopTextHeight = fParts->Layout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
+                                            anyText(&TRSImageInfo::TopText)
+                                        ? -13
+                                        : 0;
+    fParts->Layout->BottomTextHeight =
+        fParts->Layout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
+                anyText(&TRSImageInfo::BottomText)
             ? -13
             : 0;
-    fLayout->BottomTextHeight =
-        fLayout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::BottomText)
-            ? -13
-            : 0;
-    fLayout->InfoTextHeight =
-        fLayout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone || anyText(&TRSImageInfo::InfoText)
-            ? -13
-            : 0;
+    fParts->Layout->InfoTextHeight = fParts->Layout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
+                                             anyText(&TRSImageInfo::InfoText)
+                                         ? -13
+                                         : 0;
     UpdateEx(!cacheSaved, false);
     return true;
 }
 
 void TRSCustomMView::CopySelection(TRSCustomMView* SourceMView) {
-    if (!SourceMView || SourceMView->ImageCount() != ImageCount() || !fSel->EnableMultiSelect)
+    if (!SourceMView || SourceMView->ImageCount() != ImageCount() || !fParts->Sel->EnableMultiSelect)
         return;
     DeselectNoUpdate(false);
-    const bool was = fSel->MultiSelecting;
-    fSel->MultiSelecting = true;
+    const bool was = fParts->Sel->MultiSelecting;
+    fParts->Sel->MultiSelecting = true;
     try {
         for (int32_t idx : SourceMView->MultiSelectedImagesList())
             AddToSelection(idx, false);
     } catch (...) {
-        fSel->MultiSelecting = was;
+        fParts->Sel->MultiSelecting = was;
         throw;
     }
-    fSel->MultiSelecting = was;
+    fParts->Sel->MultiSelecting = was;
     UpdateEx(false, false);
     DoSelectionChanged();
 }
@@ -244,9 +245,9 @@ void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMV
         else if (Height == 0)
             Height = -13;
     };
-    room(fLayout->TopTextHeight, TopText);
-    room(fLayout->InfoTextHeight, InfoText);
-    room(fLayout->BottomTextHeight, BottomText);
+    room(fParts->Layout->TopTextHeight, TopText);
+    room(fParts->Layout->InfoTextHeight, InfoText);
+    room(fParts->Layout->BottomTextHeight, BottomText);
 }
 
 int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {
@@ -259,17 +260,17 @@ int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)
     LockPaint();
     int32_t removed = 0;
     try {
-        std::lock_guard<std::recursive_mutex> lock(fThreadCS);
+        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         removed = Op(*m);
     } catch (...) {
         NPUnlockPaint();
         throw;
     }
     fFilteredCount = ImageCount();
-    fCheckedCount = -1;
-    if (fSel->Current() >= ImageCount())
-        fSel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
-    fSel->DropFrom(ImageCount());
+    fParts->Controls->ForgetCheckedCount();
+    if (fParts->Sel->Current() >= ImageCount())
+        fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
+    fParts->Sel->DropFrom(ImageCount());
     NPUnlockPaint();
     if (removed > 0) {
         UpdateEx(true, false);

@@ -25,7 +25,7 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
     using enum TRSRastrumMViewDefaultText;
     TUpdateScope locked(*this);
     ClearAllImageCaches();
-    fLayout->Style = aStyle;
+    fParts->Layout->Style = aStyle;
     const bool wide = aStyle == TRSMStyle::rsmsFlatAndWide;
     const bool list = aStyle == TRSMStyle::rsmsColumns || aStyle == TRSMStyle::rsmsFilenames;
     if (iThumbZoom == 0)
@@ -36,23 +36,23 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
                           InfoText == rsdtNone && BottomText != rsdtNone);
     const bool tight = aStyle == TRSMStyle::rsmsColumns || compact;
     if (bAdjustFont) {
-        TFontStyles st = fLayout->TopTextFont.Style();
+        TFontStyles st = fParts->Layout->TopTextFont.Style();
         if (wide && InfoText != rsdtNone && BottomText != rsdtNone)
             st.Include(TFontStyle::fsBold);
         else
             st.Exclude(TFontStyle::fsBold);
-        fLayout->TopTextFont.SetStyle(st);
+        fParts->Layout->TopTextFont.SetStyle(st);
     }
     if (bAdjustStyle) {
         if (tight)
             SetThumbnailsBorderWidth(0);
-        else if (fLook->ThumbnailsBorderWidth == 0)
+        else if (fParts->Look->ThumbnailsBorderWidth == 0)
             SetThumbnailsBorderWidth(1);
         SetThumbnailOption(TRSMThumbnailOptionEx::rstxOnlyShowIcons, list);
     }
     if (bAdjustSpacing) {
         const int32_t gap = tight                                        ? 2
-                            : fLayout->SoftShadow.Enabled                ? 0
+                            : fParts->Layout->SoftShadow.Enabled         ? 0
                             : wide || aStyle == TRSMStyle::rsmsFilenames ? 4
                                                                          : 6;
         SetUpperGap(gap);
@@ -62,13 +62,13 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
         if (tight) {
             SetVertBorder(0);
             SetHorizBorder(0);
-            SetTextMargin(std::max(fLayout->TextMargin, 6));
+            SetTextMargin(std::max(fParts->Layout->TextMargin, 6));
         } else {
-            if (fLayout->VertBorder == 0)
+            if (fParts->Layout->VertBorder == 0)
                 SetVertBorder(8);
-            if (fLayout->HorizBorder == 0)
+            if (fParts->Layout->HorizBorder == 0)
                 SetHorizBorder(8);
-            if (fLayout->TextMargin > 4)
+            if (fParts->Layout->TextMargin > 4)
                 SetTextMargin(4);
         }
         SetTextBlockWidth(-1);
@@ -83,42 +83,43 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
 void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
                                       bool bSoftShadow, bool DarkColors) {
     TUpdateScope locked(*this);
-    fLayout->Style = TRSMStyle::rsmsFlat;
-    fLayout->SoftShadow.Radius = 2.0;
-    fLayout->SoftShadow.SetOffsetX(1);
-    fLayout->SoftShadow.SetOffsetY(1);
-    fLayout->SoftShadow.Intensity = 50;
-    fLayout->SoftShadow.Enabled = bSoftShadow;
+    fParts->Layout->Style = TRSMStyle::rsmsFlat;
+    fParts->Layout->SoftShadow.Radius = 2.0;
+    fParts->Layout->SoftShadow.SetOffsetX(1);
+    fParts->Layout->SoftShadow.SetOffsetY(1);
+    fParts->Layout->SoftShadow.Intensity = 50;
+    fParts->Layout->SoftShadow.Enabled = bSoftShadow;
     SetBackground(DarkColors ? ToColor(0x202020) : clWindow);
-    fLook->ThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
-    fLook->ThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
-    fLook->SelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
-    if (DarkColors || fLayout->TopTextFont.Color() != clWindowText)
-        for (TFont* f : {&fLayout->TopTextFont, &fLayout->InfoTextFont, &fLayout->BottomTextFont})
+    fParts->Look->ThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
+    fParts->Look->ThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
+    fParts->Look->SelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
+    if (DarkColors || fParts->Layout->TopTextFont.Color() != clWindowText)
+        for (TFont* f :
+             {&fParts->Layout->TopTextFont, &fParts->Layout->InfoTextFont, &fParts->Layout->BottomTextFont})
             f->SetColor(DarkColors ? clWhite : clWindowText);
-    fLook->ThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
-    fLook->ThumbnailsBackground = clNone;
-    fLayout->TextMargin = 4;
-    fLayout->HorizBorder = 8;
-    fLayout->VertBorder = 8;
+    fParts->Look->ThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
+    fParts->Look->ThumbnailsBackground = clNone;
+    fParts->Layout->TextMargin = 4;
+    fParts->Layout->HorizBorder = 8;
+    fParts->Layout->VertBorder = 8;
     const int32_t gap = bSoftShadow ? 0 : 6;
-    fLayout->UpperGap = fLayout->BottomGap = fLayout->LeftGap = gap;
-    fLayout->RightGap = -1;
-    fLook->TextBackgroundStyle = TBrushStyle::bsClear;
-    fLook->ThumbnailsInternalBorder = false;
+    fParts->Layout->UpperGap = fParts->Layout->BottomGap = fParts->Layout->LeftGap = gap;
+    fParts->Layout->RightGap = -1;
+    fParts->Look->TextBackgroundStyle = TBrushStyle::bsClear;
+    fParts->Look->ThumbnailsInternalBorder = false;
     if (iThumbWidth != 0 || iThumbHeight != 0) {
         SetThumbWidth(iThumbWidth);
         SetThumbHeight(iThumbHeight);
         ClearAllImageCaches();
     }
     if (bAutoGridWidth)
-        fLayout->GridWidth = fLayout->CurrentGridWidth = -1;
+        fParts->Layout->GridWidth = fParts->Layout->CurrentGridWidth = -1;
     ClearAllImageCaches();
     InvalidateClient();
 }
 
 int32_t TRSCustomMView::GetViewStyleIndex() const {
-    switch (fLayout->Style) {
+    switch (fParts->Layout->Style) {
     case TRSMStyle::rsmsColumns:
         return 0;
     case TRSMStyle::rsmsFilenames:
@@ -126,7 +127,7 @@ int32_t TRSCustomMView::GetViewStyleIndex() const {
     case TRSMStyle::rsmsFlatAndWide:
         return 2;
     default:
-        return 3 + std::max(0, TruncToInt32((fLayout->Zoom - 100) / 50));
+        return 3 + std::max(0, TruncToInt32((fParts->Layout->Zoom - 100) / 50));
     }
 }
 
@@ -142,7 +143,7 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
         else if (i == 2)
             SetStyle(TRSMStyle::rsmsFlatAndWide);
         else {
-            fLayout->Zoom = 50.0 * i - 50;
+            fParts->Layout->Zoom = 50.0 * i - 50;
             SetStyle(TRSMStyle::rsmsFlat);
         }
     }
@@ -152,53 +153,58 @@ void TRSCustomMView::SetViewStyleIndex(int32_t i) {
 // ---------------------------------------------------------------------------------------
 // Text columns
 
+// What the text columns (rsmtextcolumns.h) ask of the view.
+class TRSCustomMView::TColumnsHost final : public IRSMTextColumnsHost {
+  public:
+    explicit TColumnsHost(TRSCustomMView& View) : V(View) {}
+    TRSMLayout ColumnsLayout() override { return V.LayoutParams(); }
+    TRSMLayoutSettings& ColumnsSettings() override { return *V.fParts->Layout; }
+    TRSMCellLook& ColumnsLook() override { return *V.fParts->Look; }
+    TRSViewBackgroundParams ColumnsBackground() override { return V.ThemedBackgroundParams(); }
+    void ColumnsCaptionText(TRSRastrumMViewDefaultText Kind, TRSMTextPos Position,
+                            std::string& Caption) override {
+        Caption = DefaultTextCaption(Kind);
+        V.DoGetText(-1, Caption, Position);
+    }
+    void ColumnsCaptionLook(TRSMTextPos Position, std::string& Caption, TFont& Font, TBrushStyle& BackStyle,
+                            TColor& BackColor, TRSMTruncSide& TruncSide) override {
+        if (V.OnGetTextEx)
+            V.OnGetTextEx(&V, -1, Position, Caption, Font, BackStyle, BackColor, TruncSide);
+    }
+    void ColumnsPaintCaption(TCanvas& Canvas, const TRect& Rect, int32_t Col) override {
+        V.PaintColumnHeader(Canvas, Rect, Col);
+    }
+    bool ColumnsEnabled() override { return V.Enabled(); }
+    int32_t ColumnsIndent() override { return V.CheckboxIndent(); }
+    double ColumnsDPI() override { return V.DPIFactor(); }
+    int32_t ColumnsClientWidth() override { return V.ClientWidth(); }
+    void ColumnsSplitCursor() override { V.SetControlCursor(crHSplit); }
+    void ColumnsRelayout(bool UpdateCache) override { V.UpdateEx(UpdateCache, false); }
+    void ColumnsSetDefaultTexts(const std::array<TRSRastrumMViewDefaultText, 3>& Kinds) override {
+        TUpdateScope locked(V);
+        V.SetDefaultTopText(Kinds[0]);
+        V.SetDefaultBottomText(Kinds[1]);
+        V.SetDefaultInfoText(Kinds[2]);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMTextColumnsHost> TRSCustomMView::NewColumnsHost(TRSCustomMView& View) {
+    return std::make_unique<TColumnsHost>(View);
+}
+
 TRSCustomMView::TRSRastrumMViewCols TRSCustomMView::TextColumns() const {
-    TRSRastrumMViewCols cols;
-    for (const TRSRastrumMViewDefaultText k : fLayout->DefaultText)
-        if (k != TRSRastrumMViewDefaultText::rsdtNone)
-            cols.Include(k);
-    return cols;
+    return fParts->Columns->Kinds();
 }
 
 void TRSCustomMView::SetTextColumns(TRSRastrumMViewCols Value) {
-    using enum TRSRastrumMViewDefaultText;
-    Value.Exclude(rsdtNone);
-    if (Value.Empty())
-        Value.Include(rsdtFilename);
-    if (Value == TextColumns())
-        return;
-    // Positions: 0 top, 1 bottom, 2 info (the order of TRSMTextPos).
-    TRSRastrumMViewDefaultText next[3] = {rsdtNone, rsdtNone, rsdtNone};
-    for (int p = 0; p < 3; ++p)
-        if (Value.Contains(fLayout->DefaultText[p])) {
-            next[p] = fLayout->DefaultText[p];
-            Value.Exclude(fLayout->DefaultText[p]);
-        }
-    for (int k = 1; k < TRSRastrumMViewDefaultTextCount; ++k) {
-        const auto kind = static_cast<TRSRastrumMViewDefaultText>(k);
-        if (!Value.Contains(kind))
-            continue;
-        // Free positions fill bottom, top, info; once all are taken the info text is
-        // overwritten.
-        int free = 2;
-        for (const int p : {1, 0, 2})
-            if (next[p] == rsdtNone) {
-                free = p;
-                break;
-            }
-        next[free] = kind;
-    }
-    TUpdateScope locked(*this);
-    SetDefaultTopText(next[0]);
-    SetDefaultBottomText(next[1]);
-    SetDefaultInfoText(next[2]);
+    fParts->Columns->SetKinds(Value);
 }
 
 void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
-    if (Col < 0 || Col > 2 || fLayout->TextColumnWidths[Col] == Value)
-        return;
-    fLayout->TextColumnWidths[Col] = Value;
-    UpdateEx(true, false);
+    fParts->Columns->SetWidth(Col, Value);
 }
 
 TMsgLanguageWords TRSCustomMView::DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind) {
@@ -230,23 +236,24 @@ bool TRSCustomMView::IsStored(const std::string& Name) const {
         return false;
     if (Name == "ThumbWidth" || Name == "ThumbHeight") {
         const int32_t d = folder ? 130 : layer ? 120 : 100;
-        return fLayout->ThumbWidth != d || fLayout->ThumbHeight != d;
+        return fParts->Layout->ThumbWidth != d || fParts->Layout->ThumbHeight != d;
     }
     if (Name == "HorizBorder" || Name == "VertBorder") {
         const int32_t d = folder || layer ? 8 : 4;
-        return fLayout->HorizBorder != d || fLayout->VertBorder != d;
+        return fParts->Layout->HorizBorder != d || fParts->Layout->VertBorder != d;
     }
     if (Name == "BottomGap" || Name == "UpperGap" || Name == "LeftGap") {
         const int32_t d = folder ? 6 : layer ? 4 : 0;
-        return fLayout->BottomGap != d || fLayout->UpperGap != d || fLayout->LeftGap != d;
+        return fParts->Layout->BottomGap != d || fParts->Layout->UpperGap != d ||
+               fParts->Layout->LeftGap != d;
     }
-    const TFont* font = Name == "TopTextFont"      ? &fLayout->TopTextFont
-                        : Name == "InfoTextFont"   ? &fLayout->InfoTextFont
-                        : Name == "BottomTextFont" ? &fLayout->BottomTextFont
+    const TFont* font = Name == "TopTextFont"      ? &fParts->Layout->TopTextFont
+                        : Name == "InfoTextFont"   ? &fParts->Layout->InfoTextFont
+                        : Name == "BottomTextFont" ? &fParts->Layout->BottomTextFont
                                                    : nullptr;
     if (!font)
         return true;
-    if (fParentFont)
+    if (fParts->ParentFont)
         return false;
     // The default is the desktop's icon font at the height the view gives it.
     const TFont& icon = Screen().IconFont();
@@ -285,7 +292,7 @@ bool TRSCustomMView::ReadLegacyProperty(const std::string& Name, const std::stri
 }
 
 void TRSCustomMView::SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On) {
-    TRSMThumbnailOptionsEx o = fLayout->ThumbnailOptionsEx;
+    TRSMThumbnailOptionsEx o = fParts->Layout->ThumbnailOptionsEx;
     if (On)
         o.Include(Option);
     else
@@ -343,10 +350,10 @@ void DrawDemoShape(TRSBitmap& B, const TDemoShape& D) {
 } // namespace
 
 void TRSCustomMView::SetDesigning(bool Value) {
-    if (Value == fDesigning)
+    if (Value == fParts->Designing)
         return;
-    fDesigning = Value;
-    if (fDesigning)
+    fParts->Designing = Value;
+    if (fParts->Designing)
         ShowDesignPreview(DesignTimeView(), -1);
 }
 

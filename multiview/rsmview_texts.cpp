@@ -95,12 +95,12 @@ std::string LocaleDateText(TDateTime Value, bool WithTime) {
 
 void TRSCustomMView::SetDefaultText(TRSMTextPos Position, TRSRastrumMViewDefaultText Value) {
     const auto i = static_cast<size_t>(Position);
-    if (i >= 3 || fLayout->DefaultText[i] == Value)
+    if (i >= 3 || fParts->Layout->DefaultText[i] == Value)
         return;
-    fLayout->DefaultText[i] = Value;
-    int32_t& height = i == 0   ? fLayout->TopTextHeight
-                      : i == 1 ? fLayout->BottomTextHeight
-                               : fLayout->InfoTextHeight;
+    fParts->Layout->DefaultText[i] = Value;
+    int32_t& height = i == 0   ? fParts->Layout->TopTextHeight
+                      : i == 1 ? fParts->Layout->BottomTextHeight
+                               : fParts->Layout->InfoTextHeight;
     if (Value != rsdtNone && height == 0)
         height = -13;
     UpdateEx(true, false);
@@ -110,7 +110,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultTextOf(TRSMTextPos Position) c
     const auto i = static_cast<size_t>(Position);
     if (i >= 3)
         throw ERSException(SMViewInvalidTextPos());
-    return fLayout->DefaultText[i];
+    return fParts->Layout->DefaultText[i];
 }
 
 std::string TRSCustomMView::GetImageFileType(int32_t idx) {
@@ -274,9 +274,9 @@ void TRSCustomMView::GetThumbnailHintText(int32_t idx, std::string& Hint) {
 }
 
 void TRSCustomMView::SetShowThumbnailHint(bool Value) {
-    if (Value == fShowThumbnailHint)
+    if (Value == fParts->ShowThumbnailHint)
         return;
-    fShowThumbnailHint = Value;
+    fParts->ShowThumbnailHint = Value;
     // The hint stays as long as the program's hint setting says (the window system's own
     // time is short for a hint of seven lines).
     SetHintHideTimeout(Value ? GetGlobalSettings()->CustomHintTimeout() : -1);

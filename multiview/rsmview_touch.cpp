@@ -21,7 +21,7 @@ void TRSCustomMView::TTouchHost::GestureConfigure(const std::vector<TGestureConf
 }
 
 double TRSCustomMView::TTouchHost::GestureZoomNow(bool) {
-    return V.fLayout->Zoom;
+    return V.fParts->Layout->Zoom;
 }
 
 void TRSCustomMView::TTouchHost::GestureZoomTo(double Zoom, const TPoint&) {

@@ -545,7 +545,7 @@ bool TRastrumFolderMView::RenameFileInPlace() {
 }
 
 bool TRastrumFolderMView::SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText) {
-    const TRSRastrumMViewDefaultText Kind = fLayout->DefaultText[static_cast<int>(Position)];
+    const TRSRastrumMViewDefaultText Kind = fParts->Layout->DefaultText[static_cast<int>(Position)];
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilename)
         return RenameFile(idx, NewText);
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilenameNoExt)
@@ -730,7 +730,7 @@ void TRastrumFolderMView::ColumnHeaderClick(int32_t Column) {
         return;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K Kind = fLayout->DefaultText[Column];
+    const K Kind = fParts->Layout->DefaultText[Column];
     S Key = S::rssbNone;
     switch (Kind) {
     case K::rsdtFilename:
@@ -782,7 +782,7 @@ bool TRastrumFolderMView::ColumnCarriesSortKey(int32_t Column) const {
         return false;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K k = fLayout->DefaultText[Column];
+    const K k = fParts->Layout->DefaultText[Column];
     const auto In = [k](std::initializer_list<K> Kinds) {
         return std::find(Kinds.begin(), Kinds.end(), k) != Kinds.end();
     };

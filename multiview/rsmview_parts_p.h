@@ -1,0 +1,155 @@
+#pragma once
+// The thumbnail view's parts, their hosts and the rest of its state (TRSCustomMView::TParts),
+// held in one private holder so the view's header names them by forward declarations only.
+// The view's constructor makes the parts in the order written here (a host before its part),
+// each with the holder already in place; they go in the reverse order, before the container.
+// Private to the view's units (they include it through rsmview_p.h).
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "rsgesturehandler.h"
+#include "rsmattachedview.h"
+#include "rsmcellcontrolsview.h"
+#include "rsmcelllook.h"
+#include "rsmdisplaycaches.h"
+#include "rsmlayoutsettings.h"
+#include "rsmloaderpool.h"
+#include "rsmloadqueue.h"
+#include "rsmmouse.h"
+#include "rsmselection.h"
+#include "rsmtextcolumns.h"
+#include "rsmview.h"
+#include "rsplaybackclock.h"
+#include "rstexteditsession.h"
+
+namespace rs {
+
+struct TRSCustomMView::TParts {
+    // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
+    // options, shadow, the filter and the store type.
+    std::unique_ptr<TRSMLayoutSettings> Layout;
+    bool EnableLoadEXIFThumbnails = false, EnableAdjustOrientation = false;
+    bool EnableLoadExplorerThumbnails = false, WicFastLoading = false;
+    // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview.cpp).
+    std::unique_ptr<IRSMCellLookHost> LookHost;
+    std::unique_ptr<TRSMCellLook> Look;
+    // Loader state: ThreadCS guards the queue, the look-ahead list, the pool and the
+    // storing of loaded pixels.
+    mutable std::recursive_mutex ThreadCS;
+    // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
+    std::unique_ptr<TRSMLoadQueue> Queue;
+    TRSMLargeImageMethod DeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
+    TRSMIOOptionsEx IOOptionsEx;
+    TRSTask ProgressTask = TRSTask::rstUnknown;
+    std::thread::id MainThread = std::this_thread::get_id();
+    TPoint LoaderArea{1, 1}, LoaderCell{1, 1}; // under ThreadCS
+    std::vector<std::string> Unreadable;       // under ThreadCS: to be removed
+    std::vector<std::string> IconWanted;       // under ThreadCS: placeholders awaiting their icon
+    // The open frame readers by file name (GetOnDemandIO), under ThreadCS.
+    std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> MultiOnDemands;
+    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
+    // it reaches the queue and the lock above, and is made when everything else exists.
+    std::unique_ptr<TPoolHost> PoolHost;
+    std::unique_ptr<TRSMLoaderPool> Pool;
+    // Drawing.
+    std::unique_ptr<TBitmap> BackBuffer;
+    // The display copies, the disk cache and the icons of entries still loading
+    // (rsmdisplaycaches.h); their lists are used under ThreadCS only.
+    std::unique_ptr<TRSMDisplayCaches> Caches;
+    std::unique_ptr<IRSMIOTarget> MIOTarget;
+    std::unique_ptr<TRastrumMIO> MIO;
+    std::atomic<int32_t> DecodeCount{0};
+    int32_t HoverLastIdx = -1;
+    TPoint HoverLastPos{-1, -1}; // where hovering started (-1: reset)
+    TRect TextRect[3]{};         // top, bottom, info
+    // The same, kept from the last cell that drew each line (a cell whose line is empty
+    // leaves it): where the editor opens on an entry whose line is still empty.
+    TRect LineRect[3]{};
+    // The cell DrawThumbText works in (set by DrawThumbnail).
+    struct TCellText {
+        TBitmap* Dest = nullptr;
+        int32_t idx = -1;
+        bool Selected = false;
+        int32_t X = 0, Y = 0, cw = 0, ch = 0, chk = 0, tbw = 0;
+        TRSMGaps G;
+        bool Placed = false;
+    } Cell;
+    // What the last arrangement left in grid order (every entry shown, rows top to bottom
+    // in index order): the entry count and its first and last entries, so that a paint finds
+    // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
+    struct {
+        int32_t Count = -1;
+        const TRSImageInfo* First = nullptr;
+        const TRSImageInfo* Last = nullptr;
+    } GridOrder;
+    // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
+    std::unique_ptr<IRSMSelectionHost> SelHost;
+    std::unique_ptr<TRSMSelection> Sel;
+    TRSMKeyInteract KeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
+    bool AutoAdjustStyle = false;
+    TRSRastrumMViewSortBy CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
+    TRSMSortOptions CurrentSortOptions;
+    std::vector<std::string> FileTypeList;      // only while sorting by type
+    const TDisplayNameKeys* NameKeys = nullptr; // only while sorting by name: entry i's name key
+    // The attached image view (rsmattachedview.h).
+    std::unique_ptr<TRSMAttachedView> Attached;
+    // The built-in context menus.
+    TRSMPopupModes PopupMenus;
+    std::unique_ptr<TPopupMenu> Popup;
+    // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
+    // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
+    // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts; then the entry
+    // and the line being edited.
+    std::unique_ptr<TTouchHost> TouchHost;
+    std::unique_ptr<TRSGestureHandler> Touch;
+    std::unique_ptr<TEditHost> EditHost;
+    std::unique_ptr<TRSTextEditSession> Edit;
+    int32_t EditorIndex = -1;
+    TRSMTextPos EditorField = TRSMTextPos::rsmtpBottom;
+    int32_t EditAfterClick = -1; // the image the editing timer was armed for
+    TPoint EditClickPt{};        // where that click was released
+    bool ParentFont = false, Designing = false;
+    // The text columns of the columns style (rsmtextcolumns.h) and what they ask of the view
+    // (rsmview_styles.cpp).
+    std::unique_ptr<IRSMTextColumnsHost> ColumnsHost;
+    std::unique_ptr<TRSMTextColumns> Columns;
+    // Playback: the clock (rsplaybackclock.h) and what it asks of the view (rsmview_play.cpp),
+    // the display mode and current image it restores, transitions and the clock's timer hook.
+    std::unique_ptr<TPlayHost> PlayHost;
+    std::unique_ptr<TRSPlaybackClock> PlayClock;
+    TRSMDisplayMode SaveDM = TRSMDisplayMode::mdGrid;
+    int32_t SaveSel = -1;
+    TRSTransitionType TransitionEffect{};
+    int32_t TransitionDuration = 1000;
+    TRSMPlayTimerHook PlayTimerHook;
+    bool ShowThumbnailHint = false;
+    // The check boxes and thumbnail buttons of the cells (rsmcellcontrolsview.h) and what they
+    // ask of the view (rsmview_select.cpp).
+    std::unique_ptr<IRSMViewCellControlsHost> ControlsHost;
+    std::unique_ptr<TRSMViewCellControls> Controls;
+    // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
+    std::unique_ptr<IRSMMouseHost> MouseHost;
+    std::unique_ptr<TRSMMouse> Mouse;
+    std::atomic<bool> AllDisplayed{false};
+    bool UserAction = false;
+    std::unique_ptr<TRSAnimation> Animation;
+    std::unique_ptr<TRSPortableDevices> PortableDevices;
+    bool AnimSliderDrag = false; // the animation's scroll-bar slider is held
+    // The current image as held for attached components: its entry's image handle.
+    TRSBitmap* HeldBitmap = nullptr;
+    void* HeldImage = nullptr;
+    std::unique_ptr<TRastrumProc> Proc;
+    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
+    std::unique_ptr<IRSTransitionScheduler> TransitionScheduler;
+    std::unique_ptr<IRSTransitionOwner> TransitionOwner;
+    std::unique_ptr<TRSTransitionEffects> TransitionEngine;
+    std::unique_ptr<TBitmap> TransitionFrame;
+};
+
+} // namespace rs

@@ -1,0 +1,233 @@
+// The thumbnail view's properties over the state its holder of parts keeps
+// (rsmview_parts_p.h): one-line reads and writes under the view's names.
+#include "rsmview.h"
+#include "rsmview_p.h"
+
+namespace rs {
+
+TRSTransitionType TRSCustomMView::TransitionEffect() const {
+    return fParts->TransitionEffect;
+}
+
+void TRSCustomMView::SetTransitionEffect(TRSTransitionType Value) {
+    fParts->TransitionEffect = Value;
+}
+
+int32_t TRSCustomMView::TransitionDuration() const {
+    return fParts->TransitionDuration;
+}
+
+void TRSCustomMView::SetTransitionDuration(int32_t Value) {
+    fParts->TransitionDuration = Value;
+}
+
+bool TRSCustomMView::Playing() const {
+    return fParts->PlayClock->Playing();
+}
+
+void TRSCustomMView::SetPlaying(bool Value) {
+    fParts->PlayClock->SetPlaying(Value);
+}
+
+bool TRSCustomMView::PlayLoop() const {
+    return fParts->PlayClock->Loop();
+}
+
+void TRSCustomMView::SetPlayLoop(bool Value) {
+    fParts->PlayClock->SetLoop(Value);
+}
+
+double TRSCustomMView::PlaySpeed() const {
+    return fParts->PlayClock->Speed();
+}
+
+void TRSCustomMView::SetPlaySpeed(double Value) {
+    fParts->PlayClock->SetSpeed(Value);
+}
+
+void TRSCustomMView::SetPlayTimerHook(TRSMPlayTimerHook Hook) {
+    fParts->PlayTimerHook = std::move(Hook);
+}
+
+TRSMCheckboxType TRSCustomMView::Checkboxes() const {
+    return fParts->Controls->Checkboxes;
+}
+
+void TRSCustomMView::SetCheckboxes(TRSMCheckboxType Value) {
+    StoreAndRepaint(fParts->Controls->Checkboxes, Value);
+}
+
+TRSMCheckboxPos TRSCustomMView::CheckboxPos() const {
+    return fParts->Controls->CheckboxPos;
+}
+
+void TRSCustomMView::SetCheckboxPos(TRSMCheckboxPos Value) {
+    StoreAndRepaint(fParts->Controls->CheckboxPos, Value);
+}
+
+TRastrumView* TRSCustomMView::AttachedRastrumView() const {
+    return fParts->Attached->View();
+}
+
+int32_t TRSCustomMView::AttachedViewUpdates() const {
+    return fParts->Attached->Updates();
+}
+
+const TRSMPopupModes& TRSCustomMView::PopupMenus() const {
+    return fParts->PopupMenus;
+}
+
+void TRSCustomMView::SetPopupMenus(const TRSMPopupModes& Value) {
+    fParts->PopupMenus = Value;
+}
+
+TPopupMenu* TRSCustomMView::AutoPopupMenu() const {
+    return fParts->Popup.get();
+}
+
+int32_t TRSCustomMView::TextEditorIndex() const {
+    return fParts->EditorIndex;
+}
+
+bool TRSCustomMView::ShowThumbnailHint() const {
+    return fParts->ShowThumbnailHint;
+}
+
+int32_t TRSCustomMView::ButtonCount() const {
+    return fParts->Controls->ButtonCount;
+}
+
+int32_t TRSCustomMView::TextColumnRight(int32_t Col) const {
+    return fParts->Columns->Right(Col);
+}
+
+int32_t TRSCustomMView::ResizingTextColumn() const {
+    return fParts->Columns->Grabbed();
+}
+
+bool TRSCustomMView::ParentFont() const {
+    return fParts->ParentFont;
+}
+
+void TRSCustomMView::SetParentFont(bool Value) {
+    fParts->ParentFont = Value;
+}
+
+bool TRSCustomMView::Designing() const {
+    return fParts->Designing;
+}
+
+bool TRSCustomMView::AutoAdjustStyle() const {
+    return fParts->AutoAdjustStyle;
+}
+
+void TRSCustomMView::SetAutoAdjustStyle(bool Value) {
+    fParts->AutoAdjustStyle = Value;
+}
+
+const TRSMKeyInteract& TRSCustomMView::KeyInteract() const {
+    return fParts->KeyInteract;
+}
+
+void TRSCustomMView::SetKeyInteract(const TRSMKeyInteract& Value) {
+    fParts->KeyInteract = Value;
+}
+
+bool TRSCustomMView::HasProc() const {
+    return fParts->Proc != nullptr;
+}
+
+TRSAnimation* TRSCustomMView::Animation() const {
+    return fParts->Animation.get();
+}
+
+void TRSCustomMView::SetProgressTask(TRSTask Task) {
+    fParts->ProgressTask = Task;
+}
+
+TRSTask TRSCustomMView::ProgressTask() const {
+    return fParts->ProgressTask;
+}
+
+const TRect& TRSCustomMView::TopTextRect() const {
+    return fParts->TextRect[0];
+}
+
+const TRect& TRSCustomMView::BottomTextRect() const {
+    return fParts->TextRect[1];
+}
+
+const TRect& TRSCustomMView::InfoTextRect() const {
+    return fParts->TextRect[2];
+}
+
+bool TRSCustomMView::AllDisplayed() const {
+    return fParts->AllDisplayed;
+}
+
+bool TRSCustomMView::HasMIO() const {
+    return fParts->MIO != nullptr;
+}
+
+int32_t TRSCustomMView::DecodeCount() const {
+    return fParts->DecodeCount.load();
+}
+
+TRSMLargeImageMethod TRSCustomMView::DeproritizeLargeImageMethod() const {
+    return fParts->DeproritizeLargeImageMethod;
+}
+
+void TRSCustomMView::SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) {
+    fParts->DeproritizeLargeImageMethod = Value;
+}
+
+const TRSMIOOptionsEx& TRSCustomMView::IOOptionsEx() const {
+    return fParts->IOOptionsEx;
+}
+
+void TRSCustomMView::SetIOOptionsEx(const TRSMIOOptionsEx& Value) {
+    fParts->IOOptionsEx = Value;
+}
+
+bool TRSCustomMView::EnableLoadEXIFThumbnails() const {
+    return fParts->EnableLoadEXIFThumbnails;
+}
+
+void TRSCustomMView::SetEnableLoadEXIFThumbnails(bool Value) {
+    fParts->EnableLoadEXIFThumbnails = Value;
+}
+
+bool TRSCustomMView::EnableAdjustOrientation() const {
+    return fParts->EnableAdjustOrientation;
+}
+
+void TRSCustomMView::SetEnableAdjustOrientation(bool Value) {
+    fParts->EnableAdjustOrientation = Value;
+}
+
+bool TRSCustomMView::EnableLoadExplorerThumbnails() const {
+    return fParts->EnableLoadExplorerThumbnails;
+}
+
+void TRSCustomMView::SetEnableLoadExplorerThumbnails(bool Value) {
+    fParts->EnableLoadExplorerThumbnails = Value;
+}
+
+bool TRSCustomMView::WicFastLoading() const {
+    return fParts->WicFastLoading;
+}
+
+void TRSCustomMView::SetWicFastLoading(bool Value) {
+    fParts->WicFastLoading = Value;
+}
+
+void TRSCustomMView::PlayFrame() {
+    fParts->PlayClock->Step();
+}
+
+void TRSCustomMView::DesignTimeViewChanged() {
+    if (fParts->Designing)
+        ShowDesignPreview(DesignTimeView(), -1);
+}
+
+} // namespace rs
