@@ -438,6 +438,16 @@ template <class TObjects> class TPageImageBounds {
         return fLargestInBytes > static_cast<double>(PixelBudget);
     }
 
+    // Forgets what was read of the pages and the reading itself (the objects it read are no
+    // longer the document's: the engine rebuilt its table); Order stays the caller's.
+    void Forget() {
+        fTried = false;
+        fImages.reset();
+        fObjects.reset();
+        fLargest.clear();
+        fLargestInBytes = -1;
+    }
+
     // Whether page Index draws an image past the budget. Make() gives the reading of the
     // objects (a unique_ptr; null, or a throw, when the document cannot be read so): a page
     // whose images cannot be read is drawn as it stands.

@@ -141,6 +141,8 @@ struct RsPdfDoc {
     const uint8_t* Data = nullptr;
     size_t Size = 0;
     bool Rebuilt = false;
+    // Whether the page tree was last walked over the rebuilt table (Bounds.Order is then its).
+    bool WalkedRebuilt = false;
 };
 
 namespace rs {
@@ -159,6 +161,24 @@ void EnsureGlobalParams() {
     if (!globalParams) {
         globalParams = std::make_unique<GlobalParams>();
         setErrorCallback(Quiet);
+    }
+}
+
+// Walks the page tree (pdfbounds::WalkPageTree) into Doc.Bounds.Order; false for a tree the
+// engine is not to read. The engine rebuilds its cross-reference table when an object it is
+// asked for is not where the table says, and the rebuilt table may give the numbers other
+// objects (documents written one after another: the later objects take them over). A walk
+// during which that happened went on over two tables, so it is made again over the rebuilt one
+// (the engine rebuilds a table once).
+bool WalkTree(RsPdfDoc& Doc, int64_t& Pages) {
+    for (;;) {
+        const bool rebuilt = Doc.Rebuilt;
+        TPopplerObjects objects(*Doc.Doc->getXRef());
+        if (pdfbounds::WalkPageTree(objects, Pages, &Doc.Bounds.Order) != pdfbounds::TPageTree::Sound)
+            return false;
+        Doc.WalkedRebuilt = Doc.Rebuilt;
+        if (Doc.Rebuilt == rebuilt)
+            return true;
     }
 }
 
@@ -188,13 +208,14 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         // (a loop, or one page named 100,000 times) or holds more nodes than any document is
         // refused before the engine builds its list of pages.
         int64_t treePages = -1;
-        {
-            TPopplerObjects objects(*d->Doc->getXRef());
-            if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
-                pdfbounds::TPageTree::Sound) {
-                *Error = RS_PDF_ERR_FORMAT;
-                return nullptr;
-            }
+        if (!WalkTree(*d, treePages)) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        // Counting the pages may make the engine rebuild its table too.
+        if (d->Doc->getNumPages() > 0 && d->Rebuilt && !d->WalkedRebuilt && !WalkTree(*d, treePages)) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
         }
         if (d->Doc->getNumPages() <= 0) {
             // A page tree without pages is still a document (a new one, or one whose pages
@@ -275,17 +296,30 @@ void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
         Doc->Bounds.PixelBudget = Pixels;
 }
 
-// Whether page Index draws an image past the pixel budget: the images the page declares, read
-// through the engine's own objects; where the engine had to rebuild the cross-reference table
-// (a damaged document, or several documents one after the other), objects it found by a scan
-// may stand outside the tree the check walked, and every image the bytes declare counts as well.
-bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
-    if (Doc->Bounds.OverBudget(Index,
-                               [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
-        return true;
-    if (!Doc->Rebuilt)
-        return false;
-    return Doc->Bounds.BytesOverBudget(Doc->Data, Doc->Size);
+// 0 when page Index draws no image past the pixel budget, else the code to answer: the images
+// the page declares, read through the engine's own objects; where the engine had to rebuild the
+// cross-reference table (a damaged document, or several documents one after the other),
+// objects it found by a scan may stand outside the tree the check walked, and every image the
+// bytes declare counts as well. A table the engine rebuilt after the tree was walked (while the
+// check read the page, or at any reading since the opening) makes the walk and what the check
+// read stale: both are made again over the rebuilt table.
+int32_t PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
+    for (;;) {
+        const bool rebuilt = Doc->Rebuilt;
+        if (rebuilt && !Doc->WalkedRebuilt) {
+            int64_t pages = 0;
+            Doc->Bounds.Forget();
+            if (!WalkTree(*Doc, pages))
+                return RS_PDF_ERR_FORMAT;
+        }
+        const bool over = Doc->Bounds.OverBudget(
+            Index, [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); });
+        if (Doc->Rebuilt != rebuilt)
+            continue;
+        if (over || (rebuilt && Doc->Bounds.BytesOverBudget(Doc->Data, Doc->Size)))
+            return RS_PDF_RENDER_OVER_BUDGET;
+        return 0;
+    }
 }
 
 // Draws page Index: at Resolution when above 0 (the whole page, as the engine's own tools draw
@@ -308,8 +342,8 @@ int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHe
     const double h = turned ? p->getCropWidth() : p->getCropHeight();
     if (w <= 0 || h <= 0)
         return RS_PDF_ERR_PAGE;
-    if (PageOverBudget(Doc, Index))
-        return RS_PDF_RENDER_OVER_BUDGET;
+    if (const int32_t err = PageOverBudget(Doc, Index))
+        return err;
     EnsureGlobalParams();
     const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
     const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;

@@ -560,7 +560,9 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
                              "pdfdocument/trailer-without-catalogue-inline-80000sq-mask-2.pdf",
                              // Documents one after another, whose table the engine rebuilds from
                              // the objects it finds: a mask stands outside the tree it walks.
-                             "pdfpage/documents-one-after-another-rebuilt-table-80000sq-mask.pdf"})
+                             "pdfpage/documents-one-after-another-rebuilt-table-80000sq-mask.pdf",
+                             // The same, the table rebuilt while the tree was walked.
+                             "pdfpage/documents-one-after-another-table-rebuilt-during-the-walk.pdf"})
         cases.push_back({seed, ReadBytes(std::string(RS_TEST_DATA) + "/../fuzz/corpus/" + seed), true});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -605,6 +607,69 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
+}
+
+// A document written twice, one after the other, with the first one's table, whose entry for
+// the first page-tree node is wrong (a fuzzing finding): the engine rebuilds its table from the
+// objects it finds when the walk of the tree asks for that node, and then reads the second
+// document, whose later objects take the numbers over, a page drawing a 20000 x 20000 inline
+// mask. The walk had gone on over the first document's numbers, so the check read another
+// object as the page and the engine drew the mask (for minutes at 80000 x 80000). The mask's
+// content is written in hexadecimal, which a reading of the bytes as they stand does not decode:
+// only the reading of the page the engine draws finds it.
+TEST_P(PdfHostilePages, ATreeWalkedWhileTheEngineRebuildsItsTableIsWalkedAgain) {
+    std::string hex;
+    const std::string draw = "q 200 0 0 200 0 0 cm BI /IM true /W 20000 /H 20000 /D [1 0] ID \nEI Q";
+    for (const unsigned char c : draw) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> at;
+    const auto object = [&](int32_t Number, const std::string& Body) {
+        at.push_back(out.size());
+        out += std::to_string(Number) + " 0 obj\n" + Body + "\nendobj\n";
+    };
+    // The first document: a blank page.
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    // The second: its catalogue, an object 2 that is no node, and its page.
+    object(1, "<< /Type /Catalog /Pages 4 0 R >>");
+    object(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    object(4, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>");
+    object(5, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>");
+    object(6, "<< /Filter /ASCIIHexDecode /Length " + std::to_string(hex.size() + 1) + " >>\nstream\n" + hex +
+                  ">\nendstream");
+    // The first document's table, its entry for object 2 naming object 3's place.
+    const size_t xref = out.size();
+    out += "xref\n0 4\n0000000000 65535 f \n";
+    char line[32];
+    for (const size_t o : {at[0], at[2], at[2]}) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
+    try {
+        doc.LoadFromBytes(std::vector<uint8_t>(out.begin(), out.end()));
+    } catch (const EPdfException&) {
+        return; // refused as soon as it is read
+    }
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                      64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // The growth a child reports is what its body commits, however long it runs: the watchdog that
