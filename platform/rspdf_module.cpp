@@ -62,6 +62,8 @@ class TQpdfObjects {
     static bool IsStream(const THandle& H) { return THandle(H).isStream(); }
     static int32_t Count(const THandle& A) { return THandle(A).getArrayNItems(); }
     static THandle Item(const THandle& A, int32_t I) { return THandle(A).getArrayItem(I); }
+    // qpdf reads an object when its handle is first asked about: every kid is read.
+    static bool LeafUnread(const THandle&, int32_t, pdfbounds::TObjectId&) { return false; }
     static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
         if (!H.isIndirect())
             return false;

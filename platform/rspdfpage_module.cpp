@@ -46,7 +46,9 @@ class TPopplerObjects {
         Ref Named = Ref::INVALID();          // the reference it was reached by
     };
 
-    explicit TPopplerObjects(XRef& X) : fX(X) {}
+    // Data: the document's bytes, for LeafUnread (none: every kid is read).
+    explicit TPopplerObjects(XRef& X, const uint8_t* Data = nullptr, size_t Size = 0)
+        : fX(X), fData(Data), fSize(Size) {}
 
     THandle PagesRoot() {
         const ::Object catalog = fX.getCatalog();
@@ -65,6 +67,22 @@ class TPopplerObjects {
     static bool IsStream(const THandle& H) { return H.Obj->isStream(); }
     static int32_t Count(const THandle& A) { return A.Obj->isArray() ? A.Obj->arrayGetLength() : 0; }
     THandle Item(const THandle& A, int32_t I) { return From(A.Obj->arrayGetNF(I)); }
+    // A kid the table places, uncompressed, at an offset whose bytes hold a plain dictionary
+    // without kids (the engine's parser was most of a large tree's walk).
+    bool LeafUnread(const THandle& A, int32_t I, pdfbounds::TObjectId& Id) {
+        const ::Object& kid = A.Obj->arrayGetNF(I);
+        if (!kid.isRef() || !fData)
+            return false;
+        const Ref r = kid.getRef();
+        if (r.num < 0 || r.num >= fX.getNumObjects())
+            return false;
+        const XRefEntry* e = fX.getEntry(r.num, false);
+        if (!e || e->type != xrefEntryUncompressed || e->gen != r.gen || e->offset < 0 || !e->obj.isNull() ||
+            e->getFlag(XRefEntry::Updated))
+            return false;
+        Id = {r.num, r.gen};
+        return pdfbounds::PlainLeafAt(fData, fSize, static_cast<uint64_t>(e->offset), Id);
+    }
     static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
         if (H.Named == Ref::INVALID())
             return false;
@@ -128,6 +146,8 @@ class TPopplerObjects {
     THandle FromRef(Ref R) { return {std::make_shared<const ::Object>(fX.fetch(R)), R}; }
 
     XRef& fX;
+    const uint8_t* fData;
+    size_t fSize;
 };
 
 } // namespace rs
@@ -173,7 +193,7 @@ void EnsureGlobalParams() {
 bool WalkTree(RsPdfDoc& Doc, int64_t& Pages) {
     for (;;) {
         const bool rebuilt = Doc.Rebuilt;
-        TPopplerObjects objects(*Doc.Doc->getXRef());
+        TPopplerObjects objects(*Doc.Doc->getXRef(), Doc.Data, Doc.Size);
         if (pdfbounds::WalkPageTree(objects, Pages, &Doc.Bounds.Order) != pdfbounds::TPageTree::Sound)
             return false;
         Doc.WalkedRebuilt = Doc.Rebuilt;

@@ -423,6 +423,47 @@ TEST_P(PdfHostilePages, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
     }
 }
 
+// The walk of the tree counts a kid whose bytes show a plain dictionary without kids as a page
+// without reading it. A node whose kids the bytes do not show plainly (the name written with an
+// escape, a comment or a string before it, the node away from where the table places it) is
+// read all the same, and the page it names twice is found.
+TEST_P(PdfHostilePages, NodesTheBytesDoNotShowPlainlyAreReadByTheWalk) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    const auto twice = [&](const std::string& Node) {
+        return MakePdfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>", Node, page});
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TCase> cases = {
+        {"an escaped name", twice("<< /Type /Pages /Parent 2 0 R /K#69ds [4 0 R 4 0 R] /Count 2 >>")},
+        {"a comment", twice("<< /Type /Pages /Parent 2 0 R % a node\n/Kids [4 0 R 4 0 R] /Count 2 >>")},
+        {"a string", twice("<< /Type /Pages /Parent 2 0 R /T (node) /Kids [4 0 R 4 0 R] /Count 2 >>")},
+    };
+    // The node away from where the table places it (at the page's place): the table is rebuilt.
+    const std::vector<uint8_t> placed =
+        twice("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 4 0 R] /Count 2 >>");
+    std::string moved(placed.begin(), placed.end());
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%010zu", moved.find("4 0 obj"));
+    // The entries follow "xref", the section's line and the free entry, 20 bytes each.
+    const size_t entries = moved.find('\n', moved.find("xref\n") + 5) + 1;
+    moved.replace(entries + 20 * 3, 10, offset);
+    cases.push_back(
+        {"a node away from its place in the table", std::vector<uint8_t>(moved.begin(), moved.end())});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDocument owned(GetParam());
+        try {
+            owned.Doc().LoadFromBytes(c.Bytes);
+            ADD_FAILURE() << "opened with " << owned.Doc().PageCount() << " pages";
+        } catch (const EPdfException&) {
+        }
+    }
+}
+
 TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
     TPdfDocument doc;
     doc.LoadFromBytes(ManyPages(100000));
