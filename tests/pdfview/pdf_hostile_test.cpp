@@ -260,6 +260,46 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
     }
 }
 
+// The text of a page is read with its whole content: 60 MB of operators that save and restore
+// the graphics state, from a compressed stream of about 60 KB, then one word. The reading stops
+// after the time a drawing of the page would have (a second for a page of 200 x 200 points) and
+// the page gives no text, where it read on to the end before; a page of ordinary text gives its
+// text as ever.
+TEST_F(PdfHostile, ATextThatReadsPastItsTimeGivesNone) {
+    std::string ops;
+    ops.reserve(size_t{60} << 20);
+    while (ops.size() < (size_t{60} << 20))
+        ops += "q Q\n";
+    const auto page = [](const std::string& Content) {
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font "
+                   "<< /F1 5 0 R >> >> >>");
+        const std::string z = Deflated(Content + "BT /F1 12 Tf 10 10 Td (word) Tj ET\n");
+        pdf.Object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
+                   "\nendstream");
+        pdf.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        return pdf.Bytes();
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Pdf;
+        int32_t Chars;
+    };
+    const TCase cases[] = {{"60 MB of state saves, then a word", page(ops), 0}, {"a word", page(""), 4}};
+    ops.clear();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPdfDocument doc;
+        doc.LoadFromBytes(c.Pdf);
+        ASSERT_EQ(doc.PageCount(), 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(doc.Pages(0).GetCharCount(), c.Chars);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
 // Images written inline in a content stream (BI ... ID ... EI) and those of Type 3 glyphs are
 // drawn in one operator too: a 20000 x 20000 1-bit image of 50 KB of zlib, inline in the page,
 // in a form, in a glyph's procedure, or an image of the glyphs' own resources, ran for seconds
