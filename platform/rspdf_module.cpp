@@ -112,6 +112,17 @@ class TQpdfObjects {
     static THandle Null() { return QPDFObjectHandle::newNull(); }
     // Whether qpdf found the document damaged so far (it reads objects as they are asked for).
     bool Damaged() const { return fQ->anyWarnings(); }
+    // Whether the table places an object where the bytes Data do not start it: the engine
+    // rebuilds its table when it first reads that object, maybe while drawing, after the checks
+    // read the objects as the table placed them.
+    bool AnyMisplaced(const uint8_t* Data, size_t Size) const {
+        for (const auto& [og, e] : fQ->getXRefTable())
+            if (e.getType() == 1 &&
+                !pdfbounds::ObjectStartsAt(Data, Size, static_cast<uint64_t>(e.getOffset()),
+                                           {og.getObj(), og.getGen()}))
+                return true;
+        return false;
+    }
 
   private:
     // The decoded bytes of a stream handed to the scan.
@@ -141,7 +152,8 @@ struct RsPdfDoc {
     rs::pdfbounds::TPageImageBounds<rs::TQpdfObjects> Bounds;
     // That reading, once made (Bounds owns it).
     const rs::TQpdfObjects* Reading = nullptr;
-    // Whether qpdf found the document damaged, or could not read it, at the opening.
+    // Whether qpdf found the document damaged, or could not read it, at the opening, or its
+    // table places an object where the bytes do not start it.
     bool Damaged = false;
     // The engine's core over the same bytes, made at the first reading of a page's text: its
     // reading takes the time bound the binding's does not (let go before the binding's
@@ -226,13 +238,14 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         int64_t treePages = -1;
         try {
             TQpdfObjects objects(OpenQpdf(Data, Size, d->Password.c_str()));
+            const bool misplaced = objects.AnyMisplaced(Data, static_cast<size_t>(Size));
             if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
                 pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
             qpdfRead = true;
-            d->Damaged = objects.Damaged();
+            d->Damaged = misplaced || objects.Damaged();
         } catch (const std::exception& e) {
             d->Damaged = true;
             qpdfError = QpdfError(e);

@@ -204,26 +204,30 @@ double LargestImageInBytes(const uint8_t* Data, size_t Size) {
     return largest;
 }
 
-bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id) {
-    // An ordinary page's dictionary is far shorter: a longer one is read.
-    constexpr uint64_t kMaxPlainLeaf = 4096;
-    if (!Data || Offset >= Size)
-        return false;
-    const uint8_t* p = Data + Offset;
-    const uint8_t* const e = Data + std::min<uint64_t>(Size, Offset + kMaxPlainLeaf);
-    const auto skipSpace = [&] {
-        while (p < e && IsSpace(*p))
-            ++p;
-    };
-    // The next token of regular bytes (nothing past the window: a token cut by it is no token).
-    const auto token = [&]() -> std::string_view {
-        const uint8_t* const b = p;
-        while (p < e && IsRegular(*p))
-            ++p;
-        if (p == e)
-            return {};
-        return {reinterpret_cast<const char*>(b), static_cast<size_t>(p - b)};
-    };
+namespace {
+
+// The whitespace at P passed over (up to E).
+void SkipSpace(const uint8_t*& P, const uint8_t* E) {
+    while (P < E && IsSpace(*P))
+        ++P;
+}
+
+// The token of regular bytes at P, P left after it; nothing when it runs to E (a token cut by
+// the window read is no token).
+std::string_view TokenAt(const uint8_t*& P, const uint8_t* E) {
+    const uint8_t* const b = P;
+    while (P < E && IsRegular(*P))
+        ++P;
+    if (P == E)
+        return {};
+    return {reinterpret_cast<const char*>(b), static_cast<size_t>(P - b)};
+}
+
+// The bytes of object Id's start at P, "N G obj" after whitespace, read up to E; P is left
+// after "obj" and its whitespace.
+bool ObjectStart(const uint8_t*& P, const uint8_t* E, const TObjectId& Id) {
+    const auto skipSpace = [&] { SkipSpace(P, E); };
+    const auto token = [&] { return TokenAt(P, E); };
     const auto isInteger = [](std::string_view T, int64_t Want) {
         int64_t v = 0;
         const auto r = std::from_chars(T.data(), T.data() + T.size(), v);
@@ -239,6 +243,29 @@ bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjec
     if (token() != "obj")
         return false;
     skipSpace();
+    return true;
+}
+
+} // namespace
+
+bool ObjectStartsAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id) {
+    if (!Data || Offset >= Size)
+        return false;
+    const uint8_t* p = Data + Offset;
+    return ObjectStart(p, Data + std::min<uint64_t>(Size, Offset + 64), Id);
+}
+
+bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id) {
+    // An ordinary page's dictionary is far shorter: a longer one is read.
+    constexpr uint64_t kMaxPlainLeaf = 4096;
+    if (!Data || Offset >= Size)
+        return false;
+    const uint8_t* p = Data + Offset;
+    const uint8_t* const e = Data + std::min<uint64_t>(Size, Offset + kMaxPlainLeaf);
+    const auto skipSpace = [&] { SkipSpace(p, e); };
+    const auto token = [&] { return TokenAt(p, e); };
+    if (!ObjectStart(p, e, Id))
+        return false;
     if (e - p < 2 || p[0] != '<' || p[1] != '<')
         return false;
     int32_t depth = 0;

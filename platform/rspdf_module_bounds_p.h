@@ -111,6 +111,11 @@ class TInlineImageScan {
 // kMaxContentBytes of stream data read, infinity (a document too large to check so).
 double LargestImageInBytes(const uint8_t* Data, size_t Size);
 
+// Whether the bytes at Offset of a document start object Id: "N G obj" (after whitespace). A
+// table entry whose object does not stand there makes the engine rebuild its table when it
+// first reads that object, whenever that is (while drawing: after the checks read the objects).
+bool ObjectStartsAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id);
+
 // Whether the bytes at Offset of a document hold object Id as a dictionary of plain tokens with
 // no /Kids, told without the engine's parser: "N G obj", a dictionary of names, numbers,
 // references, arrays and dictionaries, then endobj. A page-tree leaf so written is counted

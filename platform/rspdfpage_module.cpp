@@ -120,6 +120,20 @@ class TPopplerObjects {
         Scan.Finish();
     }
     THandle Object(const pdfbounds::TObjectId& Id) { return FromRef({Id.first, Id.second}); }
+    // Reads the first object the table places where its bytes do not start it: the engine then
+    // rebuilds its table (once), now rather than while it draws.
+    void ReadFirstMisplaced() {
+        for (int32_t i = 1, n = fData ? fX.getNumObjects() : 0; i < n; ++i) {
+            const XRefEntry* e = fX.getEntry(i, false);
+            if (!e || e->type != xrefEntryUncompressed || !e->obj.isNull())
+                continue;
+            if (e->offset < 0 ||
+                !pdfbounds::ObjectStartsAt(fData, fSize, static_cast<uint64_t>(e->offset), {i, e->gen})) {
+                (void)fX.fetch(i, e->gen);
+                return;
+            }
+        }
+    }
     template <class F> void EachObject(F&& Proc) {
         for (int32_t i = 1, n = fX.getNumObjects(); i < n; ++i) {
             const XRefEntry* e = fX.getEntry(i, false);
@@ -227,6 +241,10 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         // The page tree is walked by us first, each node once: a tree that names a node twice
         // (a loop, or one page named 100,000 times) or holds more nodes than any document is
         // refused before the engine builds its list of pages.
+        // An object the table places where its bytes do not start makes the engine rebuild
+        // its table when it first reads it, maybe while drawing, after the checks read the
+        // objects of the table as it was: it is read first.
+        TPopplerObjects(*d->Doc->getXRef(), Data, d->Size).ReadFirstMisplaced();
         int64_t treePages = -1;
         if (!WalkTree(*d, treePages)) {
             *Error = RS_PDF_ERR_FORMAT;

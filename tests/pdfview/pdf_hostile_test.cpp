@@ -753,6 +753,68 @@ TEST_P(PdfHostilePages, ATreeWalkedWhileTheEngineRebuildsItsTableIsWalkedAgain) 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// The same shape met while drawing: the page's image (object 5) is a small one where the table
+// places it and a 20000 x 20000 mask later in the file, and the table places the font's
+// descriptor wrongly. The check reads the page, its image and its font before drawing; the
+// engine reads the descriptor only when it draws the text, rebuilds its table then, and draws the
+// later object 5 it now finds, the mask. A table that the engine would rebuild is rebuilt before
+// the tree is walked, and the page is refused.
+TEST_P(PdfHostilePages, ATableTheEngineWouldRebuildWhileDrawingIsRebuiltFirst) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> at(9, 0);
+    const auto object = [&](int32_t Number, const std::string& Body) {
+        at[static_cast<size_t>(Number)] = out.size();
+        out += std::to_string(Number) + " 0 obj\n" + Body + "\nendobj\n";
+    };
+    const auto image = [](int32_t Side) {
+        return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(Side) + " /Height " +
+               std::to_string(Side) + " /ImageMask true /Decode [1 0] /Length 1 >>\nstream\n\xff\nendstream";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << "
+              "/F1 6 0 R >> /XObject << /I 5 0 R >> >> >>");
+    object(4, Stream("", "BT /F1 12 Tf 10 10 Td (a) Tj ET q 200 0 0 200 0 0 cm /I Do Q"));
+    object(5, image(8));
+    object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 97 /LastChar 97 /Widths [500] "
+              "/FontDescriptor 7 0 R >>");
+    object(7,
+           "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+           "/Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    const size_t small = at[5];
+    object(5, image(20000));
+    // The first image's place for object 5, the page's place for object 7.
+    at[5] = small;
+    at[7] = at[3];
+    const size_t xref = out.size();
+    out += "xref\n0 8\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t i = 1; i <= 7; ++i) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at[i]);
+        out += line;
+    }
+    out += "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
+    try {
+        doc.LoadFromBytes(std::vector<uint8_t>(out.begin(), out.end()));
+    } catch (const EPdfException&) {
+        return; // refused as soon as it is read
+    }
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                      64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 // The growth a child reports is what its body commits, however long it runs: the watchdog that
 // caps the child reads its resident figures every millisecond, and when each reading allocated
 // (a C stream) the freed blocks waited in the address sanitizer's quarantine, so a child that
