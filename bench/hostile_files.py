@@ -459,6 +459,10 @@ def build():
     add("pdf-kids-100000-one-page-padded.pdf",
         pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000) + [b"null"] * 100000),
         "a page tree naming one page 100,000 times, with as many objects as it counts pages")
+    pages = [b"<< /Type /Catalog /Pages 2 0 R >>",
+             b"<< /Type /Pages /Kids [" + b"".join(b"%d 0 R " % (3 + i) for i in range(100000)) + b"] /Count 100000 >>"]
+    pages += [b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"] * 100000
+    add("pdf-100000-pages.pdf", pdf(pages), "a valid document of 100,000 blank letter pages (the first is drawn)")
     # Images written inline in the content and in a Type 3 glyph: one operator each.
     inline = b"BI /IM true /W 80000 /H 80000 /D [1 0] /F /Fl ID\n" + bits + b"\nEI"
     add("pdf-inline-80000sq-1-bit.pdf", pdf(pdf_page(b"q 612 0 0 792 0 0 cm " + inline + b" Q")),

@@ -9,6 +9,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Stream.h>
+#include <poppler/TextOutputDev.h>
+#include <poppler/goo/GooString.h>
 #include <poppler/qt6/poppler-form.h>
 #include <poppler/qt6/poppler-link.h>
 #include <poppler/qt6/poppler-qt6.h>
@@ -62,6 +68,8 @@ class TQpdfObjects {
     static bool IsStream(const THandle& H) { return THandle(H).isStream(); }
     static int32_t Count(const THandle& A) { return THandle(A).getArrayNItems(); }
     static THandle Item(const THandle& A, int32_t I) { return THandle(A).getArrayItem(I); }
+    // qpdf reads an object when its handle is first asked about: every kid is read.
+    static bool LeafUnread(const THandle&, int32_t, pdfbounds::TObjectId&) { return false; }
     static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
         if (!H.isIndirect())
             return false;
@@ -104,6 +112,17 @@ class TQpdfObjects {
     static THandle Null() { return QPDFObjectHandle::newNull(); }
     // Whether qpdf found the document damaged so far (it reads objects as they are asked for).
     bool Damaged() const { return fQ->anyWarnings(); }
+    // Whether the table places an object where the bytes Data do not start it: the engine
+    // rebuilds its table when it first reads that object, maybe while drawing, after the checks
+    // read the objects as the table placed them.
+    bool AnyMisplaced(const uint8_t* Data, size_t Size) const {
+        for (const auto& [og, e] : fQ->getXRefTable())
+            if (e.getType() == 1 &&
+                !pdfbounds::ObjectStartsAt(Data, Size, static_cast<uint64_t>(e.getOffset()),
+                                           {og.getObj(), og.getGen()}))
+                return true;
+        return false;
+    }
 
   private:
     // The decoded bytes of a stream handed to the scan.
@@ -133,8 +152,13 @@ struct RsPdfDoc {
     rs::pdfbounds::TPageImageBounds<rs::TQpdfObjects> Bounds;
     // That reading, once made (Bounds owns it).
     const rs::TQpdfObjects* Reading = nullptr;
-    // Whether qpdf found the document damaged, or could not read it, at the opening.
+    // Whether qpdf found the document damaged, or could not read it, at the opening, or its
+    // table places an object where the bytes do not start it.
     bool Damaged = false;
+    // The engine's core over the same bytes, made at the first reading of a page's text: its
+    // reading takes the time bound the binding's does not (let go before the binding's
+    // document, which keeps the engine's process-wide parameters).
+    std::unique_ptr<PDFDoc> TextDoc;
 };
 
 namespace rs {
@@ -214,13 +238,14 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         int64_t treePages = -1;
         try {
             TQpdfObjects objects(OpenQpdf(Data, Size, d->Password.c_str()));
+            const bool misplaced = objects.AnyMisplaced(Data, static_cast<size_t>(Size));
             if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
                 pdfbounds::TPageTree::Sound) {
                 *Error = RS_PDF_ERR_FORMAT;
                 return nullptr;
             }
             qpdfRead = true;
-            d->Damaged = objects.Damaged();
+            d->Damaged = misplaced || objects.Damaged();
         } catch (const std::exception& e) {
             d->Damaged = true;
             qpdfError = QpdfError(e);
@@ -392,6 +417,76 @@ int32_t RenderPageArea(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t 
                            PaperColor, BGRA, Stride);
 }
 
+bool TextDeadlinePassed(void* Deadline) {
+    return static_cast<pdfbounds::TRenderDeadline*>(Deadline)->Check();
+}
+
+// A word of a page's text as the engine reads it: its text, its box, each character's box, and
+// whether a space follows; Next is the word that follows it on its line (-1 none).
+struct TTextWord {
+    QString Text;
+    QRectF Box;
+    std::vector<QRectF> Chars;
+    bool SpaceAfter = false;
+    int32_t Next = -1;
+};
+
+// The words of page Index in reading order, read by the engine's core within the time
+// TRenderDeadline gives the page's area at 72 dots an inch (at least a second): the engine reads
+// the text with the page's whole content, and millions of operators from a small compressed
+// stream read for many seconds. False past the time or when the page does not read.
+bool ReadWords(RsPdfDoc& Doc, int32_t Index, std::vector<TTextWord>& Words) {
+    Words.clear();
+    if (!Doc.TextDoc) {
+        std::optional<GooString> pw;
+        if (!Doc.Password.empty())
+            pw.emplace(Doc.Password);
+        auto* bytes = new MemStream(reinterpret_cast<const char*>(Doc.Data), 0,
+                                    static_cast<Goffset>(Doc.Size), Object(objNull));
+        Doc.TextDoc = std::make_unique<PDFDoc>(bytes, pw, pw);
+    }
+    PDFDoc& d = *Doc.TextDoc;
+    if (!d.isOk() || Index < 0 || Index >= d.getNumPages() || !globalParams)
+        return false;
+    ::Page* p = d.getPage(Index + 1);
+    if (!p)
+        return false;
+    TextOutputDev text(nullptr, false, 0, false, false);
+    if (!text.isOk())
+        return false;
+    pdfbounds::TRenderDeadline deadline(std::max(0.0, p->getCropWidth()) * std::max(0.0, p->getCropHeight()));
+    d.displayPageSlice(&text, Index + 1, 72, 72, 0, false, false, false, -1, -1, -1, -1, TextDeadlinePassed,
+                       &deadline);
+    if (deadline.Passed())
+        return false;
+    const std::unique_ptr<TextWordList> list = text.makeWordList();
+    if (!list)
+        return true;
+    std::map<const TextWord*, int32_t> at;
+    const int32_t n = list->getLength();
+    Words.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const TextWord* w = list->get(i);
+        TTextWord& out = Words[static_cast<size_t>(i)];
+        const std::unique_ptr<GooString> t(w->getText());
+        out.Text = QString::fromUtf8(t->c_str());
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        w->getBBox(&x0, &y0, &x1, &y1);
+        out.Box = QRectF(x0, y0, x1 - x0, y1 - y0);
+        for (int32_t c = 0; c < w->getLength(); ++c) {
+            w->getCharBBox(c, &x0, &y0, &x1, &y1);
+            out.Chars.emplace_back(x0, y0, x1 - x0, y1 - y0);
+        }
+        out.SpaceAfter = w->hasSpaceAfter();
+        at[w] = i;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const auto next = at.find(list->get(i)->nextWord());
+        Words[static_cast<size_t>(i)].Next = next == at.end() ? -1 : next->second;
+    }
+    return true;
+}
+
 int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Context) {
     try {
         auto p = PageOf(Doc, Index);
@@ -402,20 +497,24 @@ int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Contex
         if (PageOverBudget(Doc, Index))
             return RS_PDF_RENDER_OVER_BUDGET;
         const double ph = p->pageSizeF().height();
-        auto boxes = p->textList();
+        std::vector<TTextWord> words;
+        if (!ReadWords(*Doc, Index, words))
+            return RS_PDF_ERR_UNKNOWN;
         const double none = 0; // an empty box: Left > Right
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const Poppler::TextBox& b = *boxes[i];
-            const QString t = b.text();
-            const double size = b.boundingBox().height();
+        for (size_t i = 0; i < words.size(); ++i) {
+            const TTextWord& w = words[i];
+            const QString& t = w.Text;
+            const double size = w.Box.height();
             const auto ucs = t.toUcs4();
             for (qsizetype c = 0; c < ucs.size(); ++c) {
-                const QRectF r = c < t.size() ? b.charBoundingBox(static_cast<int>(c)) : b.boundingBox();
+                const QRectF r = c >= t.size()                             ? w.Box
+                                 : static_cast<size_t>(c) < w.Chars.size() ? w.Chars[static_cast<size_t>(c)]
+                                                                           : QRectF();
                 Proc(Context, ucs[c], r.left(), ph - r.top(), r.right(), ph - r.bottom(), size);
             }
-            if (i + 1 < boxes.size()) {
-                if (b.nextWord() == boxes[i + 1].get()) {
-                    if (b.hasSpaceAfter())
+            if (i + 1 < words.size()) {
+                if (w.Next == static_cast<int32_t>(i + 1)) {
+                    if (w.SpaceAfter)
                         Proc(Context, ' ', 1, none, none, none, size);
                 } else {
                     Proc(Context, '\r', 1, none, none, none, size);

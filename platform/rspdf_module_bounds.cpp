@@ -204,6 +204,105 @@ double LargestImageInBytes(const uint8_t* Data, size_t Size) {
     return largest;
 }
 
+namespace {
+
+// The whitespace at P passed over (up to E).
+void SkipSpace(const uint8_t*& P, const uint8_t* E) {
+    while (P < E && IsSpace(*P))
+        ++P;
+}
+
+// The token of regular bytes at P, P left after it; nothing when it runs to E (a token cut by
+// the window read is no token).
+std::string_view TokenAt(const uint8_t*& P, const uint8_t* E) {
+    const uint8_t* const b = P;
+    while (P < E && IsRegular(*P))
+        ++P;
+    if (P == E)
+        return {};
+    return {reinterpret_cast<const char*>(b), static_cast<size_t>(P - b)};
+}
+
+// The bytes of object Id's start at P, "N G obj" after whitespace, read up to E; P is left
+// after "obj" and its whitespace.
+bool ObjectStart(const uint8_t*& P, const uint8_t* E, const TObjectId& Id) {
+    const auto skipSpace = [&] { SkipSpace(P, E); };
+    const auto token = [&] { return TokenAt(P, E); };
+    const auto isInteger = [](std::string_view T, int64_t Want) {
+        int64_t v = 0;
+        const auto r = std::from_chars(T.data(), T.data() + T.size(), v);
+        return !T.empty() && r.ec == std::errc() && r.ptr == T.data() + T.size() && v == Want;
+    };
+    skipSpace();
+    if (!isInteger(token(), Id.first))
+        return false;
+    skipSpace();
+    if (!isInteger(token(), Id.second))
+        return false;
+    skipSpace();
+    if (token() != "obj")
+        return false;
+    skipSpace();
+    return true;
+}
+
+} // namespace
+
+bool ObjectStartsAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id) {
+    if (!Data || Offset >= Size)
+        return false;
+    const uint8_t* p = Data + Offset;
+    return ObjectStart(p, Data + std::min<uint64_t>(Size, Offset + 64), Id);
+}
+
+bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id) {
+    // An ordinary page's dictionary is far shorter: a longer one is read.
+    constexpr uint64_t kMaxPlainLeaf = 4096;
+    if (!Data || Offset >= Size)
+        return false;
+    const uint8_t* p = Data + Offset;
+    const uint8_t* const e = Data + std::min<uint64_t>(Size, Offset + kMaxPlainLeaf);
+    const auto skipSpace = [&] { SkipSpace(p, e); };
+    const auto token = [&] { return TokenAt(p, e); };
+    if (!ObjectStart(p, e, Id))
+        return false;
+    if (e - p < 2 || p[0] != '<' || p[1] != '<')
+        return false;
+    int32_t depth = 0;
+    do {
+        skipSpace();
+        if (e - p < 2)
+            return false;
+        const uint8_t c = *p;
+        if (c == '<' || c == '>') {
+            if (p[1] != c) // a hexadecimal string
+                return false;
+            depth += c == '<' ? 1 : -1;
+            p += 2;
+        } else if (c == '[' || c == ']') {
+            ++p;
+        } else if (c == '/') {
+            ++p;
+            const std::string_view name = token();
+            if (name.empty() || name.front() == 'K' || name.find('#') != std::string_view::npos)
+                return false;
+        } else if (IsRegular(c)) {
+            // Numbers, references and the three constant words; any other word is read by the
+            // engine's parser.
+            const std::string_view t = token();
+            const bool number = !t.empty() && t.find_first_not_of("0123456789.+-") == std::string_view::npos;
+            if (!number && t != "R" && t != "true" && t != "false" && t != "null")
+                return false;
+        } else {
+            return false; // a string, a comment, a brace
+        }
+    } while (depth > 0);
+    if (depth != 0)
+        return false;
+    skipSpace();
+    return token() == "endobj";
+}
+
 void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
     if (Len > fBudget) {
         fOver = true;

@@ -12,6 +12,9 @@
 //   bool Has(const THandle& D, const char* Name)
 //   bool IsDict(h), IsArray(h), IsStream(h)  (a stream is no dictionary)
 //   int32_t Count(const THandle& A), THandle Item(const THandle& A, int32_t I)
+//   bool LeafUnread(const THandle& A, int32_t I, TObjectId& Id)  whether item I of A names (as
+//                                    Id) a dictionary without /Kids, told without reading it
+//                                    (PlainLeafAt); false whenever the reading cannot tell
 //   bool Id(const THandle& H, TObjectId& Id)  the object and generation H was named by
 //   bool Number(h, double&), bool Integer(h, int64_t&), bool NameIs(h, const char* Name)
 //   void EachValue(const THandle& D, F&& Proc)  Proc(THandle) for every entry of D
@@ -108,6 +111,18 @@ class TInlineImageScan {
 // kMaxContentBytes of stream data read, infinity (a document too large to check so).
 double LargestImageInBytes(const uint8_t* Data, size_t Size);
 
+// Whether the bytes at Offset of a document start object Id: "N G obj" (after whitespace). A
+// table entry whose object does not stand there makes the engine rebuild its table when it
+// first reads that object, whenever that is (while drawing: after the checks read the objects).
+bool ObjectStartsAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id);
+
+// Whether the bytes at Offset of a document hold object Id as a dictionary of plain tokens with
+// no /Kids, told without the engine's parser: "N G obj", a dictionary of names, numbers,
+// references, arrays and dictionaries, then endobj. A page-tree leaf so written is counted
+// without being read; anything else (strings, comments, escaped names, any name starting with K,
+// a stream, another object where this one should stand) answers false, and the object is read.
+bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjectId& Id);
+
 namespace walk {
 
 // A node's kids when it is a node of the tree (an array of kids), else a null object (a page).
@@ -127,9 +142,9 @@ template <class TObjects> double DeclaredPixels(TObjects& O, const typename TObj
 } // namespace walk
 
 // A page as the walk of the tree found it: its object, and the object whose /Resources it
-// draws with (the page's own, else the nearest node above it that has them). A first number of
-// -1 is an object written inside another (no object of its own to read again); Resources {0, 0}
-// is none.
+// draws with when it has none of its own (the page itself when the walk read them there, else
+// the nearest node above it that has them). A first number of -1 is an object written inside
+// another (no object of its own to read again); Resources {0, 0} is none.
 struct TPageRef {
     TObjectId Page{-1, 0};
     TObjectId Resources{0, 0};
@@ -141,8 +156,10 @@ struct TPageRef {
 // passed over (the engine passes them over too). Each kid is read when its turn comes, not when
 // its node names it, and each node walked is let go (O.Release: a reading that keeps every
 // object it has read drops it, so the walk holds the nodes on the way down, not the whole
-// tree; such a reading is spent by the walk). Throws what the reading throws for a document it
-// cannot read.
+// tree; such a reading is spent by the walk). A kid the reading tells for a page without
+// reading it (O.LeafUnread) is counted by its number alone: most of a large document's objects
+// are its pages, and reading each cost most of the walk. Throws what the reading throws for a
+// document it cannot read.
 template <class TObjects>
 TPageTree WalkPageTree(TObjects& O, int64_t& Pages, std::vector<TPageRef>* Order = nullptr) {
     using THandle = typename TObjects::THandle;
@@ -193,7 +210,19 @@ TPageTree WalkPageTree(TObjects& O, int64_t& Pages, std::vector<TPageRef>* Order
                 levels.pop_back();
                 continue;
             }
-            node = O.Item(at.Kids, at.Next++);
+            const int32_t i = at.Next++;
+            if (O.LeafUnread(at.Kids, i, id)) {
+                if (!seen.insert(id).second)
+                    return TPageTree::NamedTwice;
+                if (++nodes > kMaxPageTreeNodes)
+                    return TPageTree::TooLarge;
+                ++Pages;
+                // Its own resources, if any, are found when the page is read.
+                if (Order)
+                    Order->push_back({id, at.Resources});
+                continue;
+            }
+            node = O.Item(at.Kids, i);
             resources = at.Resources;
             // A node walked before was a dictionary (it may read as null now that it is let go).
             if (O.Id(node, id) && seen.count(id) != 0)
@@ -238,7 +267,9 @@ template <class TObjects> class TDeclaredImages {
                     page = FindPage(Index, resources);
                 } else {
                     page = fO.Object(ref.Page);
-                    if (ref.Resources.first > 0)
+                    if (fO.IsDict(fO.Key(page, "Resources")))
+                        resources = fO.Key(page, "Resources");
+                    else if (ref.Resources.first > 0)
                         resources = fO.Key(fO.Object(ref.Resources), "Resources");
                 }
             }
@@ -436,6 +467,16 @@ template <class TObjects> class TPageImageBounds {
         if (fLargestInBytes < 0)
             fLargestInBytes = LargestImageInBytes(Data, Size);
         return fLargestInBytes > static_cast<double>(PixelBudget);
+    }
+
+    // Forgets what was read of the pages and the reading itself (the objects it read are no
+    // longer the document's: the engine rebuilt its table); Order stays the caller's.
+    void Forget() {
+        fTried = false;
+        fImages.reset();
+        fObjects.reset();
+        fLargest.clear();
+        fLargestInBytes = -1;
     }
 
     // Whether page Index draws an image past the budget. Make() gives the reading of the

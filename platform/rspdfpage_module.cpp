@@ -46,7 +46,9 @@ class TPopplerObjects {
         Ref Named = Ref::INVALID();          // the reference it was reached by
     };
 
-    explicit TPopplerObjects(XRef& X) : fX(X) {}
+    // Data: the document's bytes, for LeafUnread (none: every kid is read).
+    explicit TPopplerObjects(XRef& X, const uint8_t* Data = nullptr, size_t Size = 0)
+        : fX(X), fData(Data), fSize(Size) {}
 
     THandle PagesRoot() {
         const ::Object catalog = fX.getCatalog();
@@ -65,6 +67,22 @@ class TPopplerObjects {
     static bool IsStream(const THandle& H) { return H.Obj->isStream(); }
     static int32_t Count(const THandle& A) { return A.Obj->isArray() ? A.Obj->arrayGetLength() : 0; }
     THandle Item(const THandle& A, int32_t I) { return From(A.Obj->arrayGetNF(I)); }
+    // A kid the table places, uncompressed, at an offset whose bytes hold a plain dictionary
+    // without kids (the engine's parser was most of a large tree's walk).
+    bool LeafUnread(const THandle& A, int32_t I, pdfbounds::TObjectId& Id) {
+        const ::Object& kid = A.Obj->arrayGetNF(I);
+        if (!kid.isRef() || !fData)
+            return false;
+        const Ref r = kid.getRef();
+        if (r.num < 0 || r.num >= fX.getNumObjects())
+            return false;
+        const XRefEntry* e = fX.getEntry(r.num, false);
+        if (!e || e->type != xrefEntryUncompressed || e->gen != r.gen || e->offset < 0 || !e->obj.isNull() ||
+            e->getFlag(XRefEntry::Updated))
+            return false;
+        Id = {r.num, r.gen};
+        return pdfbounds::PlainLeafAt(fData, fSize, static_cast<uint64_t>(e->offset), Id);
+    }
     static bool Id(const THandle& H, pdfbounds::TObjectId& Id) {
         if (H.Named == Ref::INVALID())
             return false;
@@ -102,6 +120,20 @@ class TPopplerObjects {
         Scan.Finish();
     }
     THandle Object(const pdfbounds::TObjectId& Id) { return FromRef({Id.first, Id.second}); }
+    // Reads the first object the table places where its bytes do not start it: the engine then
+    // rebuilds its table (once), now rather than while it draws.
+    void ReadFirstMisplaced() {
+        for (int32_t i = 1, n = fData ? fX.getNumObjects() : 0; i < n; ++i) {
+            const XRefEntry* e = fX.getEntry(i, false);
+            if (!e || e->type != xrefEntryUncompressed || !e->obj.isNull())
+                continue;
+            if (e->offset < 0 ||
+                !pdfbounds::ObjectStartsAt(fData, fSize, static_cast<uint64_t>(e->offset), {i, e->gen})) {
+                (void)fX.fetch(i, e->gen);
+                return;
+            }
+        }
+    }
     template <class F> void EachObject(F&& Proc) {
         for (int32_t i = 1, n = fX.getNumObjects(); i < n; ++i) {
             const XRefEntry* e = fX.getEntry(i, false);
@@ -128,6 +160,8 @@ class TPopplerObjects {
     THandle FromRef(Ref R) { return {std::make_shared<const ::Object>(fX.fetch(R)), R}; }
 
     XRef& fX;
+    const uint8_t* fData;
+    size_t fSize;
 };
 
 } // namespace rs
@@ -141,6 +175,8 @@ struct RsPdfDoc {
     const uint8_t* Data = nullptr;
     size_t Size = 0;
     bool Rebuilt = false;
+    // Whether the page tree was last walked over the rebuilt table (Bounds.Order is then its).
+    bool WalkedRebuilt = false;
 };
 
 namespace rs {
@@ -159,6 +195,24 @@ void EnsureGlobalParams() {
     if (!globalParams) {
         globalParams = std::make_unique<GlobalParams>();
         setErrorCallback(Quiet);
+    }
+}
+
+// Walks the page tree (pdfbounds::WalkPageTree) into Doc.Bounds.Order; false for a tree the
+// engine is not to read. The engine rebuilds its cross-reference table when an object it is
+// asked for is not where the table says, and the rebuilt table may give the numbers other
+// objects (documents written one after another: the later objects take them over). A walk
+// during which that happened went on over two tables, so it is made again over the rebuilt one
+// (the engine rebuilds a table once).
+bool WalkTree(RsPdfDoc& Doc, int64_t& Pages) {
+    for (;;) {
+        const bool rebuilt = Doc.Rebuilt;
+        TPopplerObjects objects(*Doc.Doc->getXRef(), Doc.Data, Doc.Size);
+        if (pdfbounds::WalkPageTree(objects, Pages, &Doc.Bounds.Order) != pdfbounds::TPageTree::Sound)
+            return false;
+        Doc.WalkedRebuilt = Doc.Rebuilt;
+        if (Doc.Rebuilt == rebuilt)
+            return true;
     }
 }
 
@@ -187,14 +241,19 @@ RsPdfDoc* Open(const uint8_t* Data, uint64_t Size, const char* Password, int32_t
         // The page tree is walked by us first, each node once: a tree that names a node twice
         // (a loop, or one page named 100,000 times) or holds more nodes than any document is
         // refused before the engine builds its list of pages.
+        // An object the table places where its bytes do not start makes the engine rebuild
+        // its table when it first reads it, maybe while drawing, after the checks read the
+        // objects of the table as it was: it is read first.
+        TPopplerObjects(*d->Doc->getXRef(), Data, d->Size).ReadFirstMisplaced();
         int64_t treePages = -1;
-        {
-            TPopplerObjects objects(*d->Doc->getXRef());
-            if (pdfbounds::WalkPageTree(objects, treePages, &d->Bounds.Order) !=
-                pdfbounds::TPageTree::Sound) {
-                *Error = RS_PDF_ERR_FORMAT;
-                return nullptr;
-            }
+        if (!WalkTree(*d, treePages)) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
+        }
+        // Counting the pages may make the engine rebuild its table too.
+        if (d->Doc->getNumPages() > 0 && d->Rebuilt && !d->WalkedRebuilt && !WalkTree(*d, treePages)) {
+            *Error = RS_PDF_ERR_FORMAT;
+            return nullptr;
         }
         if (d->Doc->getNumPages() <= 0) {
             // A page tree without pages is still a document (a new one, or one whose pages
@@ -275,17 +334,30 @@ void SetPixelBudget(RsPdfDoc* Doc, int64_t Pixels) {
         Doc->Bounds.PixelBudget = Pixels;
 }
 
-// Whether page Index draws an image past the pixel budget: the images the page declares, read
-// through the engine's own objects; where the engine had to rebuild the cross-reference table
-// (a damaged document, or several documents one after the other), objects it found by a scan
-// may stand outside the tree the check walked, and every image the bytes declare counts as well.
-bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
-    if (Doc->Bounds.OverBudget(Index,
-                               [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); }))
-        return true;
-    if (!Doc->Rebuilt)
-        return false;
-    return Doc->Bounds.BytesOverBudget(Doc->Data, Doc->Size);
+// 0 when page Index draws no image past the pixel budget, else the code to answer: the images
+// the page declares, read through the engine's own objects; where the engine had to rebuild the
+// cross-reference table (a damaged document, or several documents one after the other),
+// objects it found by a scan may stand outside the tree the check walked, and every image the
+// bytes declare counts as well. A table the engine rebuilt after the tree was walked (while the
+// check read the page, or at any reading since the opening) makes the walk and what the check
+// read stale: both are made again over the rebuilt table.
+int32_t PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
+    for (;;) {
+        const bool rebuilt = Doc->Rebuilt;
+        if (rebuilt && !Doc->WalkedRebuilt) {
+            int64_t pages = 0;
+            Doc->Bounds.Forget();
+            if (!WalkTree(*Doc, pages))
+                return RS_PDF_ERR_FORMAT;
+        }
+        const bool over = Doc->Bounds.OverBudget(
+            Index, [Doc] { return std::make_unique<TPopplerObjects>(*Doc->Doc->getXRef()); });
+        if (Doc->Rebuilt != rebuilt)
+            continue;
+        if (over || (rebuilt && Doc->Bounds.BytesOverBudget(Doc->Data, Doc->Size)))
+            return RS_PDF_RENDER_OVER_BUDGET;
+        return 0;
+    }
 }
 
 // Draws page Index: at Resolution when above 0 (the whole page, as the engine's own tools draw
@@ -308,8 +380,8 @@ int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHe
     const double h = turned ? p->getCropWidth() : p->getCropHeight();
     if (w <= 0 || h <= 0)
         return RS_PDF_ERR_PAGE;
-    if (PageOverBudget(Doc, Index))
-        return RS_PDF_RENDER_OVER_BUDGET;
+    if (const int32_t err = PageOverBudget(Doc, Index))
+        return err;
     EnsureGlobalParams();
     const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
     const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;

@@ -260,6 +260,46 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
     }
 }
 
+// The text of a page is read with its whole content: 60 MB of operators that save and restore
+// the graphics state, from a compressed stream of about 60 KB, then one word. The reading stops
+// after the time a drawing of the page would have (a second for a page of 200 x 200 points) and
+// the page gives no text, where it read on to the end before; a page of ordinary text gives its
+// text as ever.
+TEST_F(PdfHostile, ATextThatReadsPastItsTimeGivesNone) {
+    std::string ops;
+    ops.reserve(size_t{60} << 20);
+    while (ops.size() < (size_t{60} << 20))
+        ops += "q Q\n";
+    const auto page = [](const std::string& Content) {
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font "
+                   "<< /F1 5 0 R >> >> >>");
+        const std::string z = Deflated(Content + "BT /F1 12 Tf 10 10 Td (word) Tj ET\n");
+        pdf.Object("<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
+                   "\nendstream");
+        pdf.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        return pdf.Bytes();
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Pdf;
+        int32_t Chars;
+    };
+    const TCase cases[] = {{"60 MB of state saves, then a word", page(ops), 0}, {"a word", page(""), 4}};
+    ops.clear();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPdfDocument doc;
+        doc.LoadFromBytes(c.Pdf);
+        ASSERT_EQ(doc.PageCount(), 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(doc.Pages(0).GetCharCount(), c.Chars);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
 // Images written inline in a content stream (BI ... ID ... EI) and those of Type 3 glyphs are
 // drawn in one operator too: a 20000 x 20000 1-bit image of 50 KB of zlib, inline in the page,
 // in a form, in a glyph's procedure, or an image of the glyphs' own resources, ran for seconds
@@ -423,6 +463,47 @@ TEST_P(PdfHostilePages, PageTreesThatNameANodeTwiceAreRefusedAtOnce) {
     }
 }
 
+// The walk of the tree counts a kid whose bytes show a plain dictionary without kids as a page
+// without reading it. A node whose kids the bytes do not show plainly (the name written with an
+// escape, a comment or a string before it, the node away from where the table places it) is
+// read all the same, and the page it names twice is found.
+TEST_P(PdfHostilePages, NodesTheBytesDoNotShowPlainlyAreReadByTheWalk) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    const auto twice = [&](const std::string& Node) {
+        return MakePdfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>", Node, page});
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TCase> cases = {
+        {"an escaped name", twice("<< /Type /Pages /Parent 2 0 R /K#69ds [4 0 R 4 0 R] /Count 2 >>")},
+        {"a comment", twice("<< /Type /Pages /Parent 2 0 R % a node\n/Kids [4 0 R 4 0 R] /Count 2 >>")},
+        {"a string", twice("<< /Type /Pages /Parent 2 0 R /T (node) /Kids [4 0 R 4 0 R] /Count 2 >>")},
+    };
+    // The node away from where the table places it (at the page's place): the table is rebuilt.
+    const std::vector<uint8_t> placed =
+        twice("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 4 0 R] /Count 2 >>");
+    std::string moved(placed.begin(), placed.end());
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%010zu", moved.find("4 0 obj"));
+    // The entries follow "xref", the section's line and the free entry, 20 bytes each.
+    const size_t entries = moved.find('\n', moved.find("xref\n") + 5) + 1;
+    moved.replace(entries + 20 * 3, 10, offset);
+    cases.push_back(
+        {"a node away from its place in the table", std::vector<uint8_t>(moved.begin(), moved.end())});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDocument owned(GetParam());
+        try {
+            owned.Doc().LoadFromBytes(c.Bytes);
+            ADD_FAILURE() << "opened with " << owned.Doc().PageCount() << " pages";
+        } catch (const EPdfException&) {
+        }
+    }
+}
+
 TEST_F(PdfHostile, PageTreesAndOutlinesAreReadAsTheyStand) {
     TPdfDocument doc;
     doc.LoadFromBytes(ManyPages(100000));
@@ -560,7 +641,9 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
                              "pdfdocument/trailer-without-catalogue-inline-80000sq-mask-2.pdf",
                              // Documents one after another, whose table the engine rebuilds from
                              // the objects it finds: a mask stands outside the tree it walks.
-                             "pdfpage/documents-one-after-another-rebuilt-table-80000sq-mask.pdf"})
+                             "pdfpage/documents-one-after-another-rebuilt-table-80000sq-mask.pdf",
+                             // The same, the table rebuilt while the tree was walked.
+                             "pdfpage/documents-one-after-another-table-rebuilt-during-the-walk.pdf"})
         cases.push_back({seed, ReadBytes(std::string(RS_TEST_DATA) + "/../fuzz/corpus/" + seed), true});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -605,6 +688,131 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
+}
+
+// A document written twice, one after the other, with the first one's table, whose entry for
+// the first page-tree node is wrong (a fuzzing finding): the engine rebuilds its table from the
+// objects it finds when the walk of the tree asks for that node, and then reads the second
+// document, whose later objects take the numbers over, a page drawing a 20000 x 20000 inline
+// mask. The walk had gone on over the first document's numbers, so the check read another
+// object as the page and the engine drew the mask (for minutes at 80000 x 80000). The mask's
+// content is written in hexadecimal, which a reading of the bytes as they stand does not decode:
+// only the reading of the page the engine draws finds it.
+TEST_P(PdfHostilePages, ATreeWalkedWhileTheEngineRebuildsItsTableIsWalkedAgain) {
+    std::string hex;
+    const std::string draw = "q 200 0 0 200 0 0 cm BI /IM true /W 20000 /H 20000 /D [1 0] ID \nEI Q";
+    for (const unsigned char c : draw) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> at;
+    const auto object = [&](int32_t Number, const std::string& Body) {
+        at.push_back(out.size());
+        out += std::to_string(Number) + " 0 obj\n" + Body + "\nendobj\n";
+    };
+    // The first document: a blank page.
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    // The second: its catalogue, an object 2 that is no node, and its page.
+    object(1, "<< /Type /Catalog /Pages 4 0 R >>");
+    object(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    object(4, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>");
+    object(5, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>");
+    object(6, "<< /Filter /ASCIIHexDecode /Length " + std::to_string(hex.size() + 1) + " >>\nstream\n" + hex +
+                  ">\nendstream");
+    // The first document's table, its entry for object 2 naming object 3's place.
+    const size_t xref = out.size();
+    out += "xref\n0 4\n0000000000 65535 f \n";
+    char line[32];
+    for (const size_t o : {at[0], at[2], at[2]}) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
+    try {
+        doc.LoadFromBytes(std::vector<uint8_t>(out.begin(), out.end()));
+    } catch (const EPdfException&) {
+        return; // refused as soon as it is read
+    }
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                      64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// The same shape met while drawing: the page's image (object 5) is a small one where the table
+// places it and a 20000 x 20000 mask later in the file, and the table places the font's
+// descriptor wrongly. The check reads the page, its image and its font before drawing; the
+// engine reads the descriptor only when it draws the text, rebuilds its table then, and draws the
+// later object 5 it now finds, the mask. A table that the engine would rebuild is rebuilt before
+// the tree is walked, and the page is refused.
+TEST_P(PdfHostilePages, ATableTheEngineWouldRebuildWhileDrawingIsRebuiltFirst) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> at(9, 0);
+    const auto object = [&](int32_t Number, const std::string& Body) {
+        at[static_cast<size_t>(Number)] = out.size();
+        out += std::to_string(Number) + " 0 obj\n" + Body + "\nendobj\n";
+    };
+    const auto image = [](int32_t Side) {
+        return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(Side) + " /Height " +
+               std::to_string(Side) + " /ImageMask true /Decode [1 0] /Length 1 >>\nstream\n\xff\nendstream";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << "
+              "/F1 6 0 R >> /XObject << /I 5 0 R >> >> >>");
+    object(4, Stream("", "BT /F1 12 Tf 10 10 Td (a) Tj ET q 200 0 0 200 0 0 cm /I Do Q"));
+    object(5, image(8));
+    object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 97 /LastChar 97 /Widths [500] "
+              "/FontDescriptor 7 0 R >>");
+    object(7,
+           "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+           "/Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    const size_t small = at[5];
+    object(5, image(20000));
+    // The first image's place for object 5, the page's place for object 7.
+    at[5] = small;
+    at[7] = at[3];
+    const size_t xref = out.size();
+    out += "xref\n0 8\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t i = 1; i <= 7; ++i) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at[i]);
+        out += line;
+    }
+    out += "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    TTestDocument owned(GetParam());
+    TPdfDocument& doc = owned.Doc();
+    try {
+        doc.LoadFromBytes(std::vector<uint8_t>(out.begin(), out.end()));
+    } catch (const EPdfException&) {
+        return; // refused as soon as it is read
+    }
+    ASSERT_EQ(doc.PageCount(), 1);
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                      64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // The growth a child reports is what its body commits, however long it runs: the watchdog that
