@@ -91,6 +91,17 @@ using TRSLayerCommandGroups = TSet<TRSLayerCommandGroup, 16>;
 // The command groups of the layers of a kind (what TRSLayer::CommandGroups answers for them).
 TRSLayerCommandGroups LayerKindCommandGroups(TRSLayerKind Kind);
 
+// How a layer of a kind is placed point by point with the pointer (TRSLayer::PointPlacing):
+// what the points tool asks of the kind it is about to make, before the layer exists.
+enum class TRSPointPlacing : uint8_t {
+    rsppNone,    // not placed by points (a box dragged open)
+    rsppSegment, // both ends at once, the press and the pointer: done at two points
+    rsppPath,    // a path, point after point, open until it is ended or closed
+    rsppArms,    // an angle's vertex and arms one point after the other: done at three points
+};
+// The placing of the layers of a kind (what TRSLayer::PointPlacing answers for them).
+TRSPointPlacing LayerKindPointPlacing(TRSLayerKind Kind);
+
 // What turning a text layer turns: its text (Rotate), its border shape (BorderRotate) or
 // both.
 enum class TRSRotateMode : uint8_t { rsrmTextOnly = 0, rsrmShapeOnly = 1, rsrmBoth = 2 };

@@ -24,6 +24,20 @@ std::array<TRSLayerMaker, TRSLayerKindCount>& KindMakers() {
 }
 } // namespace
 
+template <TRSLayerKind Kind> std::unique_ptr<TRSLayerOfKind<Kind>> NewLayerOf(IRSLayerOwner* Owner) {
+    if constexpr (Kind == TRSLayerKind::rslkImage)
+        return std::make_unique<TRSImageLayer>(Owner, nullptr, false);
+    else
+        return std::make_unique<TRSLayerOfKind<Kind>>(Owner);
+}
+
+template std::unique_ptr<TRSImageLayer> NewLayerOf<TRSLayerKind::rslkImage>(IRSLayerOwner*);
+template std::unique_ptr<TRSShapeLayer> NewLayerOf<TRSLayerKind::rslkShape>(IRSLayerOwner*);
+template std::unique_ptr<TRSLineLayer> NewLayerOf<TRSLayerKind::rslkLine>(IRSLayerOwner*);
+template std::unique_ptr<TRSPolylineLayer> NewLayerOf<TRSLayerKind::rslkPolyline>(IRSLayerOwner*);
+template std::unique_ptr<TRSTextLayer> NewLayerOf<TRSLayerKind::rslkText>(IRSLayerOwner*);
+template std::unique_ptr<TRSAngleLayer> NewLayerOf<TRSLayerKind::rslkAngle>(IRSLayerOwner*);
+
 void SetLayerKindMaker(TRSLayerKind Kind, TRSLayerMaker Maker) {
     const auto k = static_cast<size_t>(Kind);
     if (k < KindMakers().size())
@@ -31,19 +45,20 @@ void SetLayerKindMaker(TRSLayerKind Kind, TRSLayerMaker Maker) {
 }
 
 std::unique_ptr<TRSLayer> NewLayerOfKind(TRSLayerKind Kind, IRSLayerOwner* Owner) {
+    using enum TRSLayerKind;
     switch (Kind) {
-    case TRSLayerKind::rslkImage:
-        return std::make_unique<TRSImageLayer>(Owner, nullptr, false);
-    case TRSLayerKind::rslkShape:
-        return std::make_unique<TRSShapeLayer>(Owner);
-    case TRSLayerKind::rslkLine:
-        return std::make_unique<TRSLineLayer>(Owner);
-    case TRSLayerKind::rslkPolyline:
-        return std::make_unique<TRSPolylineLayer>(Owner);
-    case TRSLayerKind::rslkAngle:
-        return std::make_unique<TRSAngleLayer>(Owner);
-    case TRSLayerKind::rslkText:
-        return std::make_unique<TRSTextLayer>(Owner);
+    case rslkImage:
+        return NewLayerOf<rslkImage>(Owner);
+    case rslkShape:
+        return NewLayerOf<rslkShape>(Owner);
+    case rslkLine:
+        return NewLayerOf<rslkLine>(Owner);
+    case rslkPolyline:
+        return NewLayerOf<rslkPolyline>(Owner);
+    case rslkAngle:
+        return NewLayerOf<rslkAngle>(Owner);
+    case rslkText:
+        return NewLayerOf<rslkText>(Owner);
     default:
         break;
     }

@@ -76,10 +76,14 @@ class TRSImageLayer : public TRSLayer {
     bool OwnsImageBitmap() const override { return fFreeBitmapOnDestroy; }
     // Re-allocates the bitmap at max(Width, 1) x max(Height, 1) filled with FillColor.
     void Clear(TColor FillColor, int32_t Width, int32_t Height);
+    bool ClearImage(TColor FillColor, int32_t Width, int32_t Height) override {
+        Clear(FillColor, Width, Height);
+        return true;
+    }
     // Crops the bitmap to its non-transparent pixels; False (nothing changed) when there are none.
     bool CropAlpha();
     // Back to the bitmap's own size (no notice).
-    void RestoreSize();
+    void RestoreSize() override;
 
     // Outline colour for edge smoothing when layers are merged (set from a template layer).
     TColor RS_ApplySmoothing = clNone;

@@ -510,6 +510,19 @@ TRSLayerCommandGroups LayerKindCommandGroups(TRSLayerKind Kind) {
     return {};
 }
 
+TRSPointPlacing LayerKindPointPlacing(TRSLayerKind Kind) {
+    switch (Kind) {
+    case TRSLayerKind::rslkLine:
+        return TRSPointPlacing::rsppSegment;
+    case TRSLayerKind::rslkPolyline:
+        return TRSPointPlacing::rsppPath;
+    case TRSLayerKind::rslkAngle:
+        return TRSPointPlacing::rsppArms;
+    default:
+        return TRSPointPlacing::rsppNone;
+    }
+}
+
 std::string TRSLayer::GetDescription() {
     return {};
 }

@@ -268,6 +268,16 @@ class TRSLayer : public TObject, public IRSEditItem {
     // layer that is no picture. Whether the layer frees its bitmap with itself.
     virtual bool ReplaceImageBitmap(TRSBitmap* Bitmap, bool Owned) { return false; }
     virtual bool OwnsImageBitmap() const { return false; }
+    // A picture layer goes back to its bitmap's own size (no notice); the other kinds have no
+    // size of their own to return to (IsOriginalSize answers true) and keep their box.
+    virtual void RestoreSize() {}
+    // A picture layer starts afresh as one colour: its bitmap becomes max(Width, 1) x
+    // max(Height, 1) rs24RGB pixels of FillColor at its own size, and a side of at most 1
+    // moves the layer to 1 on that axis. False, nothing changed, for a layer that is no picture.
+    virtual bool ClearImage(TColor FillColor, int32_t Width, int32_t Height) {
+        (void)FillColor, (void)Width, (void)Height;
+        return false;
+    }
     // Whether the layer is edited by its points (grips on each point, points added and
     // moved by the mouse).
     virtual bool EditsByPoints() const { return false; }
@@ -327,6 +337,8 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual void SizeToContent(bool EnlargeOnly) { (void)EnlargeOnly; }
     // The groups of commands the toolbars and menus offer for this layer (those of its kind).
     virtual TRSLayerCommandGroups CommandGroups() const { return LayerKindCommandGroups(Kind()); }
+    // How the layer is placed point by point (that of its kind).
+    virtual TRSPointPlacing PointPlacing() const { return LayerKindPointPlacing(Kind()); }
     // One step of placing a new layer's points (client pixels): Start is the first press,
     // Pointer the pointer now, Count the points placed so far (0: the layer starts afresh),
     // which the step brings up to date. True when the layer got a point more. A path places

@@ -264,35 +264,44 @@ std::unique_ptr<TRSImagingObject> AnnotMarkOfLayer(TRSLayer& L) {
         a.bHighlighting = AnnotBool(L.Opacity() <= 0.5);
         break;
     case TRSLayerKind::rslkLine: {
-        auto& line = static_cast<TRSLineLayer&>(L);
-        const TPoint p0 = line.LinePoint1(), p1 = line.LinePoint2();
+        TPoint p0, p1;
+        if (!L.SegmentEnds(p0, p1))
+            return nullptr;
         a.uType = OIAN_STRAIGHT_LINE;
         a.lrBounds = AnnotNormalised(TRect(p0.X, p0.Y, p1.X, p1.Y));
-        a.rgbColor1 = ColorToRGBQuad(line.LineColor());
-        a.uLineSize = static_cast<uint32_t>(std::max(line.LineWidth(), 0));
-        a.bHighlighting = AnnotBool(line.Transparency() < 200);
+        // A line's border is its line.
+        a.rgbColor1 = ColorToRGBQuad(L.BorderColor());
+        a.uLineSize = static_cast<uint32_t>(std::max(L.BorderWidth(), 0));
+        a.bHighlighting = AnnotBool(L.Transparency() < 200);
         AnnotRelativePoints(*m, {p0, p1});
         break;
     }
     case TRSLayerKind::rslkPolyline: {
-        auto& poly = static_cast<TRSPolylineLayer&>(L);
-        poly.Update();
-        a.lrBounds = AnnotNormalised(poly.LayerRect());
+        L.Update();
+        IRSPointPath* path = L.PointPath();
+        if (!path)
+            return nullptr;
+        a.lrBounds = AnnotNormalised(L.LayerRect());
         std::vector<TPoint> pts;
-        poly.GetPointEx(pts, TRSPointBase::rspbBitmap);
+        pts.reserve(static_cast<size_t>(std::max(path->PointCount(), 0)));
+        for (int32_t i = 0; i < path->PointCount(); ++i)
+            pts.push_back(path->GetPoint(i, TRSPointBase::rspbBitmap));
         a.uType = OIAN_FREEHAND_LINE;
-        a.rgbColor1 = ColorToRGBQuad(poly.BorderColor());
-        a.uLineSize = static_cast<uint32_t>(std::max(poly.BorderWidth(), 0));
-        a.bHighlighting = AnnotBool(poly.Transparency() < 200);
+        a.rgbColor1 = ColorToRGBQuad(L.BorderColor());
+        a.uLineSize = static_cast<uint32_t>(std::max(L.BorderWidth(), 0));
+        a.bHighlighting = AnnotBool(L.Transparency() < 200);
         AnnotRelativePoints(*m, pts);
         break;
     }
     case TRSLayerKind::rslkText: {
-        auto& text = static_cast<TRSTextLayer&>(L);
-        TFont& font = text.Font();
-        if (text.FillColor() != clNone) {
+        TFont* textFont = L.RS_Font();
+        const TRSLayerDrawnForm form = L.DrawnForm();
+        if (!textFont || !form.IsTextBox)
+            return nullptr;
+        TFont& font = *textFont;
+        if (L.FillColor() != clNone) {
             a.uType = OIAN_ATTACH_A_NOTE;
-            a.rgbColor1 = ColorToRGBQuad(text.FillColor());
+            a.rgbColor1 = ColorToRGBQuad(L.FillColor());
             a.rgbColor2 = ColorToRGBQuad(font.Color());
         } else {
             a.uType = OIAN_TYPED_TEXT;
@@ -306,7 +315,7 @@ std::unique_ptr<TRSImagingObject> AnnotMarkOfLayer(TRSLayer& L) {
         f.lfItalic = style.Contains(TFontStyle::fsItalic) ? 1 : 0;
         f.lfUnderline = style.Contains(TFontStyle::fsUnderline) ? 1 : 0;
         f.lfStrikeOut = style.Contains(TFontStyle::fsStrikeOut) ? 1 : 0;
-        m->text = AnnotTextOfLayer(text.Text());
+        m->text = AnnotTextOfLayer(form.Text);
         break;
     }
     default:

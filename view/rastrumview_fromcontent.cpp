@@ -260,7 +260,7 @@ int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std
         LayerEffectHooks().SoftShadow(*bmp, iShadowOffset, iShadowOffset, 128, clBlack, true, 100,
                                       iBlurRadius);
     CropLayerToOpaque(*bmp);
-    static_cast<TRSImageLayer*>(l)->RestoreSize();
+    l->RestoreSize();
     V.RS_SetLayerChangePending(true);
     return idx;
 }
@@ -363,7 +363,7 @@ void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
                 l->SetPosY(l->PosY() + kept.Top);
             }
         }
-        static_cast<TRSImageLayer*>(l)->RestoreSize();
+        l->RestoreSize();
         l->LayerChange(true);
     }
     V.SetLayersCurrentEx(saved, false, false, false);

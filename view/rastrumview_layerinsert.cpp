@@ -43,10 +43,10 @@ bool TRSViewLayerOps::LoadLayerFile(const std::string& FileName, TRSBitmap& Dest
     }
 }
 
-int32_t TRSViewLayerOps::InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
-                                         int32_t Width, int32_t Height) {
-    return LayersInsertEx(Position, Kind, PosX, PosY, Width, Height, nullptr, false, InsertUndoAsked(), true,
-                          true);
+int32_t TRSViewLayerOps::InsertMadeLayer(int32_t Position, std::unique_ptr<TRSLayer> Layer, int32_t PosX,
+                                         int32_t PosY, int32_t Width, int32_t Height) {
+    return PlaceNewLayer(Position, std::move(Layer), PosX, PosY, Width, Height, InsertUndoAsked(), true,
+                         true);
 }
 
 int32_t TRSViewLayerOps::InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX,
@@ -81,8 +81,9 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& FileN
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint,
                                       TColor LineColor, int32_t LineWidth) {
-    const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkLine, 0, 0, 0, 0);
-    auto& line = static_cast<TRSLineLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto made = NewLayerOf<TRSLayerKind::rslkLine>(&V);
+    TRSLineLayer& line = *made;
+    const int32_t idx = InsertMadeLayer(Position, std::move(made), 0, 0, 0, 0);
     line.SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, TRSPointBase::rspbBitmap, false, true);
     if (LineColor != clNone)
         line.SetLineColor(LineColor);
@@ -93,16 +94,19 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY,
                                       int32_t Width, int32_t Height) {
-    const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]).SetShape(Shape);
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    TRSShapeLayer& shape = *made;
+    const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, Width, Height);
+    shape.SetShape(Shape);
     return FinishInsert(idx);
 }
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
                                       int32_t BorderWidth, TColor FillColor) {
-    const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, Rect.Left, Rect.Top,
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    TRSShapeLayer& shape = *made;
+    const int32_t idx = InsertMadeLayer(Position, std::move(made), Rect.Left, Rect.Top,
                                         Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
-    auto& shape = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
     shape.SetShape(Shape);
     shape.SetBorderColor(BorderColor);
     shape.SetBorderWidth(BorderWidth);
@@ -113,8 +117,9 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TR
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize,
                                       TColor FontColor, const std::string& FontName,
                                       const TFontStyles& FontStyle, int32_t PosX, int32_t PosY) {
-    const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkText, PosX, PosY, 0, 0);
-    auto& text = static_cast<TRSTextLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto made = NewLayerOf<TRSLayerKind::rslkText>(&V);
+    TRSTextLayer& text = *made;
+    const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, 0, 0);
     text.SetText(Text);
     if (!FontName.empty())
         text.Font().SetName(FontName);
@@ -148,8 +153,9 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
     }
     if (MaskInverted)
         std::swap(StartOpacity, EndOpacity);
-    const int32_t idx = InsertKindLayer(Position, TRSLayerKind::rslkShape, PosX, PosY, Width, Height);
-    auto& mask = static_cast<TRSShapeLayer&>(*fLayers[static_cast<size_t>(idx)]);
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    TRSShapeLayer& mask = *made;
+    const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, Width, Height);
     mask.SetShape(MaskShape);
     mask.SetFillGradient(MaskGradient);
     mask.SetFillColor(GreyOf(StartOpacity));

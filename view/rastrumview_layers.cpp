@@ -118,11 +118,21 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     } else {
         layer = NewLayerOfKind(Kind, &V);
     }
+    return PlaceNewLayer(Position, std::move(layer), PosX, PosY, Width, Height, DoSaveUndo, AssignDefaults,
+                         SelLayer);
+}
+
+int32_t TRSViewLayerOps::PlaceNewLayer(int32_t Position, std::unique_ptr<TRSLayer> Layer, int32_t PosX,
+                                       int32_t PosY, int32_t Width, int32_t Height, bool DoSaveUndo,
+                                       bool AssignDefaults, bool SelLayer) {
+    if (Position < 0 || Position > V.LayersCount())
+        throw EListError(SListIndexError(Position));
+    std::unique_ptr<TRSLayer> layer = std::move(Layer);
     V.MakeLayerGuidUnique(*layer);
 
     const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
-    SaveInsertUndo(Kind, DoSaveUndo);
+    SaveInsertUndo(layer->Kind(), DoSaveUndo);
 
     if (Width > 0)
         layer->SetWidth(Width);
@@ -266,7 +276,7 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
             fLayers.Remove(c + 1);
         const bool hasImageAbove = V.LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
-            static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
+            fLayers[0]->ClearImage(static_cast<TColor>(0xFFFFFF), 1, 1);
             if (fLayers.CurrentIndex() == 0) {
                 fHost.SetImageBitmap(fLayers[0]->Bitmap());
                 fHost.SetImageValid(true);

@@ -355,7 +355,7 @@ void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
     LayersClear(false);
     TRSLayer& l0 = *fLayers[0];
     l0.Bitmap()->AssignEx(&flat, false);
-    static_cast<TRSImageLayer&>(l0).RestoreSize();
+    l0.RestoreSize();
     l0.SetPosX(x);
     l0.SetPosY(y);
     fHost.SetImageBitmap(l0.Bitmap());

@@ -189,8 +189,14 @@ class TRSViewLayerOps {
     int32_t AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX, int32_t OriginY,
                                   bool ClosePolygon, bool SkipSmall);
 
-    int32_t InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
-                            int32_t Height);
+    // The second half of LayersInsertEx: places a layer already made (a new one, no other
+    // list's) at Position with its box, undo entry, defaults and selection.
+    int32_t PlaceNewLayer(int32_t Position, std::unique_ptr<TRSLayer> Layer, int32_t PosX, int32_t PosY,
+                          int32_t Width, int32_t Height, bool DoSaveUndo, bool AssignDefaults, bool SelLayer);
+    // An insertion overload's layer, made by the overload as its kind's class, placed as
+    // LayersInsert places one (undo as asked, defaults, selected); its index.
+    int32_t InsertMadeLayer(int32_t Position, std::unique_ptr<TRSLayer> Layer, int32_t PosX, int32_t PosY,
+                            int32_t Width, int32_t Height);
     int32_t InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX, int32_t PosY);
     // The insertion's undo entry for a layer of Kind ("New Image Layer" ...), when DoSaveUndo.
     void SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo);

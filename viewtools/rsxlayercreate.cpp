@@ -26,8 +26,10 @@ constexpr int32_t kHintOpSize = 114;
 constexpr int32_t kHintOpRuler = 800;
 constexpr TColor kRulerRed = ToColor(0x0000FF);
 
+// The kinds placed end by end (a segment, an angle's arms): one side long enough makes them.
 bool IsLineLike(TRSLayerKind K) {
-    return K == TRSLayerKind::rslkLine || K == TRSLayerKind::rslkAngle;
+    const TRSPointPlacing P = LayerKindPointPlacing(K);
+    return P == TRSPointPlacing::rsppSegment || P == TRSPointPlacing::rsppArms;
 }
 
 } // namespace

@@ -31,6 +31,16 @@ double Degrees(const TPoint& A, const TPoint& B) {
     return LineAngle(A.X, A.Y, B.X, B.Y) * 180 / M_PI;
 }
 
+// What a measurement of a layer placed so reports, and the hint shown while it is placed.
+TRSMeasureType PlacingMeasure(TRSPointPlacing P) {
+    return P == TRSPointPlacing::rsppArms ? TRSMeasureType::rsmAngle : TRSMeasureType::rsmLength;
+}
+int32_t PlacingHintOp(TRSPointPlacing P) {
+    return P == TRSPointPlacing::rsppSegment ? kHintOpLine
+           : P == TRSPointPlacing::rsppPath  ? kHintOpPolyline
+                                             : kHintOpAngle;
+}
+
 } // namespace
 
 double LineCurveValue(const TPoint& A, const TPoint& B, const TPoint& P, bool Circular) {
@@ -60,8 +70,9 @@ TRSLayerKind TRSLayerPointsInteraction::LayerKind() const {
                : g.Contains(miMeasureAngle) ? TRSLayerKind::rslkAngle
                                             : TRSLayerKind::rslkLine;
     }
+    // A kind that is not placed by points makes a line.
     const TRSLayerKind k = fSetup.LayerKind;
-    return k == TRSLayerKind::rslkPolyline || k == TRSLayerKind::rslkAngle ? k : TRSLayerKind::rslkLine;
+    return LayerKindPointPlacing(k) != TRSPointPlacing::rsppNone ? k : TRSLayerKind::rslkLine;
 }
 
 TRSLayer* TRSLayerPointsInteraction::CreatingLayer() {
@@ -108,10 +119,10 @@ bool TRSLayerPointsInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     if (Button != TMouseButton::mbLeft)
         return false;
     if (fActive && !Editing()) {
-        const TRSLayerKind k = LayerKind();
-        if (k == TRSLayerKind::rslkLine && fCreatingPtCount >= 2) {
+        const TRSPointPlacing placing = LayerKindPointPlacing(LayerKind());
+        if (placing == TRSPointPlacing::rsppSegment && fCreatingPtCount >= 2) {
             Enact();
-        } else if (k == TRSLayerKind::rslkAngle && fCreatingPtCount >= 2) {
+        } else if (placing == TRSPointPlacing::rsppArms && fCreatingPtCount >= 2) {
             fCreatingPtCount = 3;
             fCreatingPtConfirmed = true;
             Enact();
@@ -266,6 +277,7 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         return;
     fScreenPt2 = LimitToLayer0(fScreenPt2);
     const TRSLayerKind kind = LayerKind();
+    const TRSPointPlacing placing = LayerKindPointPlacing(kind);
     if (!CreatingLayer()) {
         const TRSToolProcKernels& k = ToolProcKernels();
         const bool undo = !IsRuler() && k.AutoUndo && k.AutoUndo(v) &&
@@ -276,9 +288,10 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         if (l && IsRuler()) {
             const double s = GetDPIScale(&v), a = l->Scaled() ? s * 100 / v.ZoomX() : 1 / s;
             const int32_t w = std::max(1, RoundToInt32(2 * a));
-            l->SetRulerMode(kind == TRSLayerKind::rslkPolyline ? TRSRulerMode::rsrmHintOnly
-                                                               : TRSRulerMode::rsrmLabel);
-            if (kind != TRSLayerKind::rslkAngle)
+            // A path's ruler shows as a hint only (the layer itself turns a label into one).
+            l->SetRulerMode(TRSRulerMode::rsrmLabel);
+            // An angle is measured in degrees, whatever the units.
+            if (placing != TRSPointPlacing::rsppArms)
                 l->SetRulerUnits(GetGlobalSettings()->DefaultMeasureUnit());
             l->SetBorderColor(kMeasureRed);
             l->SetBorderWidth(w);
@@ -346,12 +359,9 @@ void TRSLayerPointsInteraction::CreatingMove(TShiftState Shift) {
         if (l->PlacePoints(fScreenPt1, fScreenPt2, fCreatingPtCount, lock))
             v.DoLayerNotify(fCreatingLayerIdx, TRSLayerEvent::rslAddedPoint);
         if (IsRuler())
-            Measure(*l,
-                    kind == TRSLayerKind::rslkAngle ? TRSMeasureType::rsmAngle : TRSMeasureType::rsmLength);
+            Measure(*l, PlacingMeasure(placing));
     }
-    PointsHint(*l, kind == TRSLayerKind::rslkLine       ? kHintOpLine
-                   : kind == TRSLayerKind::rslkPolyline ? kHintOpPolyline
-                                                        : kHintOpAngle);
+    PointsHint(*l, PlacingHintOp(placing));
     if (IsRuler())
         FireUserInteractionEvent(TRSUserInteractionEvent::rsiMeasuringLength, 0);
 }
@@ -460,9 +470,10 @@ bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int3
         return false;
     fCurveStartPoint = fCurveEndPoint = -1;
     TRSLayer* l = CreatingLayer();
-    const TRSLayerKind kind = LayerKind();
+    const TRSPointPlacing placing = LayerKindPointPlacing(LayerKind());
     if (IsRuler()) {
-        if (kind == TRSLayerKind::rslkLine || (kind == TRSLayerKind::rslkAngle && fCreatingPtCount >= 3))
+        if (placing == TRSPointPlacing::rsppSegment ||
+            (placing == TRSPointPlacing::rsppArms && fCreatingPtCount >= 3))
             Cancel();
         return false;
     }
@@ -471,9 +482,9 @@ bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int3
     if (!l)
         return false;
     bool finish = false;
-    if (kind == TRSLayerKind::rslkLine)
+    if (placing == TRSPointPlacing::rsppSegment)
         finish = fCreatingPtCount >= 2 && (std::abs(X - fScreenPt1.X) > 1 || std::abs(Y - fScreenPt1.Y) > 1);
-    else if (kind == TRSLayerKind::rslkAngle)
+    else if (placing == TRSPointPlacing::rsppArms)
         finish = fCreatingPtCount >= 3;
     else if (Continuous())
         finish = true;
@@ -484,7 +495,7 @@ bool TRSLayerPointsInteraction::MouseUpExclusive(TMouseButton, TShiftState, int3
     }
     if (!finish)
         return false;
-    if (!fCreatingPtConfirmed && kind == TRSLayerKind::rslkPolyline) {
+    if (!fCreatingPtConfirmed && placing == TRSPointPlacing::rsppPath) {
         fCreatingPtConfirmed = true;
         ++fCreatingPtCount;
     }

@@ -372,11 +372,50 @@ TEST_F(LayerStack, BadArgumentsChangeAndRecordNothing) {
     } catch (const ERSException& e) {
         EXPECT_STREQ(e.what(), "Layer insertion error - Invalid Type: 9");
     }
+    // The overloads that make a layer of their own kind check the place before placing it.
+    EXPECT_THROW(v->LayersInsert(5, TPoint{1, 1}, TPoint{9, 9}, clRed, 2), EListError);
+    EXPECT_THROW(v->LayersInsert(5, TRSShape::rssStar5, 1, 1, 9, 9), EListError);
+    EXPECT_THROW(v->LayersInsert(5, TRSShape::rssRectangle, TRect{1, 1, 9, 9}, clRed, 1, clNone), EListError);
+    EXPECT_THROW(v->LayersInsert(-1, "text", 10, clBlack, "", TFontStyles{}, 1, 1), EListError);
     v->LayersRemoveEx(7, true, false, false, true);
     v->LayersArrangeEx(1, 1, true, false, false);
     v->LayersArrangeEx(9, 1, true, false, false);
     EXPECT_EQ(proc.UndoCount(), 0);
     EXPECT_TRUE(test::SameStack(StackRecords(*v), before));
+}
+
+// The view's layer defaults go on every new layer first: what an overload gives its layer
+// comes after them and stays.
+TEST_F(LayerStack, OverloadsSetTheirOwnValuesOverTheLayerDefaults) {
+    auto v = NewView();
+    v->LayerDefaults().Add("RSLP_BorderWidth=7");
+    v->LayerDefaults().Add("RSLP_Transparency=100");
+    // (A mask goes above the layer it masks: the places move, so each layer is named.)
+    v->GetLayer(v->LayersAdd(TRSShape::rssStar5, 3, 4, 30, 40))->SetName("star");
+    v->GetLayer(v->LayersAdd(TRSShape::rssRectangle, TRect{7, 8, 57, 28}, clBlue, 3, clYellow))
+        ->SetName("framed");
+    v->GetLayer(
+         v->LayersAdd(0x20, 0xE0, TRSGDIPlusGradient::gpgVertical, TRSShape::rssEllipse, 5, 6, 40, 30, false))
+        ->SetName("mask");
+    v->GetLayer(v->LayersAdd(TPoint{10, 12}, TPoint{60, 40}, clRed, 4))->SetName("line");
+    const auto named = [&](const std::string& Name) -> TRSLayer& {
+        for (int32_t i = 1; i < v->LayersCount(); ++i)
+            if (v->GetLayer(i)->Name() == Name)
+                return *v->GetLayer(i);
+        ADD_FAILURE() << Name;
+        return *v->GetLayer(0);
+    };
+    struct TCase {
+        const char* Name;
+        int32_t BorderWidth;
+    } cases[] = {{"star", 7}, {"framed", 3}, {"mask", 0}, {"line", 4}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(named(c.Name).BorderWidth(), c.BorderWidth);
+        EXPECT_EQ(named(c.Name).Transparency(), 100);
+    }
+    EXPECT_EQ(static_cast<TRSShapeLayer&>(named("star")).Shape(), TRSShape::rssStar5);
+    EXPECT_TRUE(named("mask").IsMask());
 }
 
 // Each step is undone to the exact stack before it.
