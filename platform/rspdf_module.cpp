@@ -47,6 +47,37 @@
 
 namespace rs {
 
+namespace {
+
+// Counts what passes and hands it on to a caller's procedure (none: only counted); past Limit
+// bytes it stops the decoding that feeds it.
+class TLimitedPipe : public Pipeline {
+  public:
+    TLimitedPipe(uint64_t Limit, TRsPdfBytesProc Proc, void* Context)
+        : Pipeline("rs content", nullptr), fLimit(Limit), fProc(Proc), fContext(Context) {}
+    void write(unsigned char const* Data, size_t Len) override {
+        if (Len > fLimit - fSize) {
+            fOver = true;
+            throw std::length_error("the content decodes to more than its limit");
+        }
+        fSize += Len;
+        if (fProc && Len > 0)
+            fProc(fContext, Data, Len);
+    }
+    void finish() override {}
+    bool Over() const { return fOver; }
+    uint64_t Size() const { return fSize; }
+
+  private:
+    uint64_t fLimit;
+    TRsPdfBytesProc fProc;
+    void* fContext;
+    uint64_t fSize = 0;
+    bool fOver = false;
+};
+
+} // namespace
+
 // qpdf's reading of a document as the bounds read objects (rspdf_module_bounds_p.h).
 class TQpdfObjects {
   public:
@@ -100,6 +131,16 @@ class TQpdfObjects {
     static void Decode(const THandle& Stream, pdfbounds::TInlineImageScan& Scan) {
         TScanPipe pipe(Scan);
         THandle(Stream).pipeStreamData(&pipe, 0, qpdf_dl_generalized, true);
+    }
+    // Counted as qpdf hands them over, never held (asked for only of a stream that decodes far).
+    static uint64_t StoredBytes(const THandle& Stream) {
+        TLimitedPipe stored(UINT64_MAX, nullptr, nullptr);
+        try {
+            THandle(Stream).pipeStreamData(&stored, 0, qpdf_dl_none, true);
+        } catch (...) {
+            // What was read counts.
+        }
+        return stored.Size();
     }
     THandle Object(const pdfbounds::TObjectId& Id) { return fQ->getObject(Id.first, Id.second); }
     template <class F> void EachObject(F&& Proc) {
@@ -641,33 +682,6 @@ int32_t DocInfo(RsPdfDoc* Doc, int32_t* FileVersion, int32_t* Permissions, int32
         return RS_PDF_ERR_UNKNOWN;
     }
 }
-
-// Counts what passes and hands it on to a caller's procedure (none: only counted); past Limit
-// bytes it stops the decoding that feeds it.
-class TLimitedPipe : public Pipeline {
-  public:
-    TLimitedPipe(uint64_t Limit, TRsPdfBytesProc Proc, void* Context)
-        : Pipeline("rs content", nullptr), fLimit(Limit), fProc(Proc), fContext(Context) {}
-    void write(unsigned char const* Data, size_t Len) override {
-        if (Len > fLimit - fSize) {
-            fOver = true;
-            throw std::length_error("the content decodes to more than its limit");
-        }
-        fSize += Len;
-        if (fProc && Len > 0)
-            fProc(fContext, Data, Len);
-    }
-    void finish() override {}
-    bool Over() const { return fOver; }
-    uint64_t Size() const { return fSize; }
-
-  private:
-    uint64_t fLimit;
-    TRsPdfBytesProc fProc;
-    void* fContext;
-    uint64_t fSize = 0;
-    bool fOver = false;
-};
 
 int32_t Files(RsPdfDoc* Doc, TRsPdfFileProc Proc, void* Context) {
     try {

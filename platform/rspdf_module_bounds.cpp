@@ -190,7 +190,7 @@ double LargestImageInBytes(const uint8_t* Data, size_t Size) {
                 stored.Finish();
                 largest = std::max(largest, stored.Largest());
                 if (ZlibHeader(data)) {
-                    TInlineImageScan decoded(budget);
+                    TInlineImageScan decoded(budget, [&data] { return uint64_t{data.size()}; });
                     Inflated(data, decoded);
                     decoded.Finish();
                     largest = std::max(largest, decoded.Largest());
@@ -304,10 +304,20 @@ bool PlainLeafAt(const uint8_t* Data, size_t Size, uint64_t Offset, const TObjec
 }
 
 void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
+    if (Len > fLimit - std::min(fWritten, fLimit) && fStored) {
+        // The least limit passed: the stream's own, from its stored bytes, from now on.
+        fLimit = DecodeLimit(fStored());
+        fStored = nullptr;
+    }
+    if (Len > fLimit - std::min(fWritten, fLimit)) {
+        fOver = fPastLimit = true;
+        throw TContentOver();
+    }
     if (Len > fBudget) {
         fOver = true;
         throw TContentOver();
     }
+    fWritten += Len;
     fBudget -= Len;
     const uint8_t* p = Data;
     const uint8_t* const end = Data + Len;

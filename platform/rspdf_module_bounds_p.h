@@ -20,6 +20,7 @@
 //   void EachValue(const THandle& D, F&& Proc)  Proc(THandle) for every entry of D
 //   void Decode(const THandle& Stream, TInlineImageScan& Scan)  the stream's decoded bytes
 //                                    to Scan.Write, then Scan.Finish; may throw
+//   uint64_t StoredBytes(const THandle& Stream)  the bytes the stream holds before its filters
 //   THandle Object(const TObjectId& Id)  the object Id names
 //   void EachObject(F&& Proc)        Proc(THandle) for every object of the file
 //   void Release(const THandle& H)   lets go of the object H was named by, once walked (a
@@ -31,6 +32,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +51,20 @@ inline constexpr int64_t kMaxPageTreeNodes = int64_t{1} << 22;
 // The most decoded bytes of content read for one page: past them the engine, at its few
 // million operators a second, is stopped by its time bound long before it gets there.
 inline constexpr uint64_t kMaxContentBytes = uint64_t{256} << 20;
+
+// A stream may decode to max(kLeastDecodeLimit, kDecodeRatio x its stored bytes), what a reader
+// of an input that size may commit at most; past it the stream is no page's content but a
+// decompression bomb (2 GiB of zeros behind two Flate filters is 4 KB), and it counts as over
+// the pixel budget: the scan stops there, and the engine, which would lex a run of whitespace
+// that long as one token without asking its abort check, never meets it.
+inline constexpr uint64_t kLeastDecodeLimit = uint64_t{64} << 20;
+inline constexpr uint64_t kDecodeRatio = 1024;
+
+inline uint64_t DecodeLimit(uint64_t Stored) {
+    if (Stored >= std::numeric_limits<uint64_t>::max() / kDecodeRatio)
+        return std::numeric_limits<uint64_t>::max();
+    return std::max(kLeastDecodeLimit, Stored * kDecodeRatio);
+}
 
 enum class TPageTree : uint8_t {
     Sound,      // every node named once, within kMaxPageTreeNodes
@@ -68,13 +85,19 @@ struct TContentOver : std::length_error {
 // an image's data end at the first EI standing alone, as the engine ends them.
 class TInlineImageScan {
   public:
-    explicit TInlineImageScan(uint64_t& Budget) : fBudget(Budget) {}
+    // Stored, when given, tells the bytes the stream holds as stored, asked for only once the
+    // stream has decoded past kLeastDecodeLimit: the scan then stops at DecodeLimit of them.
+    explicit TInlineImageScan(uint64_t& Budget, std::function<uint64_t()> Stored = {})
+        : fBudget(Budget), fStored(std::move(Stored)),
+          fLimit(fStored ? kLeastDecodeLimit : std::numeric_limits<uint64_t>::max()) {}
 
-    // Past the budget: throws TContentOver (Over() answers true from then on).
+    // Past the budget, or past the stream's decode limit: throws TContentOver (Over() answers
+    // true from then on; PastDecodeLimit() too in the second case).
     void Write(const uint8_t* Data, size_t Len);
     void Finish() { EndToken(); }
     double Largest() const { return fLargest; }
     bool Over() const { return fOver; }
+    bool PastDecodeLimit() const { return fPastLimit; }
 
   private:
     enum class TState : uint8_t { Content, String, Comment, Dictionary, Data };
@@ -86,6 +109,10 @@ class TInlineImageScan {
 
     static constexpr size_t kMaxDictionary = 4096;
     uint64_t& fBudget;
+    std::function<uint64_t()> fStored; // asked once, at the least limit
+    uint64_t fLimit;
+    uint64_t fWritten = 0;
+    bool fPastLimit = false;
     TState fState = TState::Content;
     // The content's token so far: its first two bytes and its length (3: longer than BI). The
     // content is read byte by byte, most of a page's time in this scan, so no string grows.
@@ -310,7 +337,9 @@ template <class TObjects> class TDeclaredImages {
         // An object seen before (by its number) is passed over.
         const auto again = [&](const THandle& H) { return fO.Id(H, id) && !seen.insert(id).second; };
         double largest = 0;
-        for (size_t steps = 0; !todo.empty() && steps < 100000; ++steps) {
+        // Past any budget (a stream past its decode limit), nothing more is read.
+        constexpr double kPast = std::numeric_limits<double>::infinity();
+        for (size_t steps = 0; !todo.empty() && steps < 100000 && largest < kPast; ++steps) {
             const TWork work = todo.back();
             todo.pop_back();
             const THandle& content = work.Content;
@@ -372,7 +401,8 @@ template <class TObjects> class TDeclaredImages {
         uint64_t budget = kMaxContentBytes;
         try {
             fO.EachObject([&](const THandle& o) {
-                if (!fO.IsStream(o))
+                // Past any budget already (a stream past its decode limit): nothing more to read.
+                if (!fO.IsStream(o) || largest == std::numeric_limits<double>::infinity())
                     return;
                 if (fO.NameIs(fO.Key(o, "Subtype"), "Image"))
                     largest = std::max(largest, walk::DeclaredPixels(fO, o));
@@ -430,17 +460,20 @@ template <class TObjects> class TDeclaredImages {
         if (named)
             if (const auto at = fInline.find(key); at != fInline.end())
                 return at->second;
-        TInlineImageScan scan(Budget);
+        TInlineImageScan scan(Budget, [&] { return fO.StoredBytes(Stream); });
         try {
             fO.Decode(Stream, scan);
         } catch (...) {
             // Past the budget, or data that do not decode (the engine draws nothing of them
             // either): what was read counts.
         }
+        // A stream that decodes past its limit counts as over any pixel budget.
+        const double largest =
+            scan.PastDecodeLimit() ? std::numeric_limits<double>::infinity() : scan.Largest();
         // A reading cut by the budget is not remembered: another page's starts with its own.
-        if (!scan.Over() && named)
-            fInline[key] = scan.Largest();
-        return scan.Largest();
+        if ((!scan.Over() || scan.PastDecodeLimit()) && named)
+            fInline[key] = largest;
+        return largest;
     }
 
     TObjects& fO;

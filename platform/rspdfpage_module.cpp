@@ -119,6 +119,11 @@ class TPopplerObjects {
             Scan.Write(buf, static_cast<size_t>(n));
         Scan.Finish();
     }
+    // The length of the part of the file the engine reads the stream from.
+    static uint64_t StoredBytes(const THandle& S) {
+        BaseStream* b = S.Obj->getStream()->getBaseStream();
+        return b ? static_cast<uint64_t>(std::max<Goffset>(b->getLength(), 0)) : 0;
+    }
     THandle Object(const pdfbounds::TObjectId& Id) { return FromRef({Id.first, Id.second}); }
     // Reads the first object the table places where its bytes do not start it: the engine then
     // rebuilds its table (once), now rather than while it draws.

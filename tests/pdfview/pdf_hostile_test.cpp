@@ -109,6 +109,36 @@ class TTestDocument {
     std::unique_ptr<TPdfDocument> fDoc;
 };
 
+// Page 0 of Doc, drawn into a box, is refused for the pixel budget; it is not drawn into a part
+// of a bitmap either, nor is its text read.
+void ExpectFirstPageRefused(TPdfDocument& Doc) {
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    try {
+        RenderPdfPage(&b, Doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
+                      64);
+        ADD_FAILURE() << "drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+    }
+    TPdfBitmap part(24, 16, TPdfBitmapFormat::bfGray);
+    EXPECT_THROW(Doc.Pages(0).DrawToPdfBitmap(part, -4, -4, 48, 32, TPdfPageRotation::pr90Clockwise,
+                                              kPdfRenderAnnotations),
+                 EPdfException);
+    EXPECT_EQ(Doc.Pages(0).GetCharCount(), 0);
+}
+
+// Page 0 of Doc, 200 x 200 points, is drawn at 72 dots an inch, Level in each channel at its centre.
+void ExpectFirstPageDrawn(TPdfDocument& Doc, uint8_t Level) {
+    TRSBitmap b;
+    TRSPdfRenderInfo info;
+    ASSERT_TRUE(RenderPdfPage(&b, Doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
+    ASSERT_EQ(b.Width(), 200);
+    const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p[i], Level, 2) << i;
+}
+
 class PdfHostilePages : public ::testing::TestWithParam<TDrawnBy> {
   protected:
     void SetUp() override {
@@ -601,6 +631,71 @@ TEST_P(PdfHostilePages, APageOnlyTheEngineFindsIsCheckedAllTheSame) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// A stream that decodes past max(64 MiB, 1024 x its stored bytes) is a decompression bomb, not
+// a page's content, and counts as over the budget. Two fuzzing timeouts of one cause: a page
+// tree cut short, which qpdf does not follow to the page while the engine draws it, so every
+// stream of the file was read for inline images, and an attachment of 2 GiB of zeros behind two
+// Flate filters (about 4 KB) was decoded and scanned as far as the 256 MiB content budget, then
+// the page drawn; a page whose content is that stream was drawn after the engine had lexed the
+// zeros as whitespace, its abort check never asked. The check now stops at the stream's limit
+// and the page is refused, neither drawn nor its text read. Where the engine's own reading of
+// the tree finds the page (the page module), the attachment is no stream of the page and the
+// blank page is drawn. Highly compressed streams that stay within 64 MiB count as ever.
+TEST_P(PdfHostilePages, StreamsThatDecodePastTheirLimitAreRefused) {
+    enum class TOutcome : uint8_t { Drawn, Refused };
+    const std::string& bomb = TwoGiBBomb();
+    const std::string small = Deflated(ZerosDeflated(uint64_t{1} << 20));
+    const std::string grey = "BI /W 64 /H 64 /CS /G /BPC 8 ID " + std::string(64 * 64, '\x40') + "\nEI";
+    const std::string spacesThenGrey =
+        Deflated(std::string(size_t{1} << 20, ' ') + "q 200 0 0 200 0 0 cm " + grey + " Q");
+    // A one-page document: the page tree's node whole or cut short, the page's content (none
+    // when empty) and an attachment, each stored with its filters.
+    const auto document = [](bool CutShort, const std::string& Content, const std::string& Attachment) {
+        TPdfBuilder pdf;
+        pdf.Object(
+            "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(zeros.bin) 6 0 R] >> >> >>");
+        pdf.Object(std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + (CutShort ? "" : ">>"));
+        pdf.Object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] ") +
+                   (Content.empty() ? "" : "/Contents 4 0 R ") + ">>");
+        pdf.Object(Content);
+        pdf.Object(Attachment);
+        pdf.Object("<< /Type /Filespec /F (zeros.bin) /EF << /F 5 0 R >> >>");
+        return pdf.Bytes();
+    };
+    const auto twice = [](const std::string& Stored, const std::string& Entries = "") {
+        return Stream(Entries + " /Filter [/FlateDecode /FlateDecode]", Stored);
+    };
+    const auto once = [](const std::string& Stored) { return Stream("/Filter /FlateDecode", Stored); };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Pdf;
+        TOutcome Engine, Page; // through the engine module, through the page module
+        bool Grey;             // drawn: the page shows the grey image
+    };
+    const std::string empty = Stream("", "");
+    const std::vector<TCase> cases = {
+        {"a tree cut short, an attachment of 2 GiB", document(true, "", twice(bomb, "/Type /EmbeddedFile")),
+         TOutcome::Refused, TOutcome::Drawn, false},
+        {"a page whose content is 2 GiB", document(false, twice(bomb), empty), TOutcome::Refused,
+         TOutcome::Refused, false},
+        {"a tree cut short, an attachment of 1 MiB", document(true, "", twice(small, "/Type /EmbeddedFile")),
+         TOutcome::Drawn, TOutcome::Drawn, false},
+        {"a page of 1 MiB of spaces and an image", document(false, once(spacesThenGrey), empty),
+         TOutcome::Drawn, TOutcome::Drawn, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDocument owned(GetParam());
+        TPdfDocument& doc = owned.Doc();
+        doc.LoadFromBytes(c.Pdf);
+        ASSERT_EQ(doc.PageCount(), 1);
+        if ((GetParam() == TDrawnBy::PageModule ? c.Page : c.Engine) == TOutcome::Refused)
+            ExpectFirstPageRefused(doc);
+        else
+            ExpectFirstPageDrawn(doc, c.Grey ? 0x40 : 0xFF);
+    }
+}
+
 // Documents damaged so that the check's reading of the objects and the engine's part ways, the
 // fuzzing findings kept as seeds: a glyph procedure with a stray byte before its stream keyword
 // (qpdf reads a dictionary, the engine a stream), objects defined twice (each reader keeps
@@ -661,31 +756,13 @@ TEST_P(PdfHostilePages, DocumentsTheEngineReadsOtherwiseAreCheckedAsTheirBytesSt
             doc.LoadFromBytes(c.Pdf);
         }
         ASSERT_GE(doc.PageCount(), 1);
-        TRSBitmap b;
-        TRSPdfRenderInfo info;
         const auto start = std::chrono::steady_clock::now();
-        if (c.Refused) {
-            try {
-                RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info,
-                              64, 64);
-                ADD_FAILURE() << "drawn";
-            } catch (const EPdfException& e) {
-                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-            }
-            // Nor drawn into a part of a bitmap, nor is its text read (the engine passed over the
-            // image by reading every byte its size declares).
-            TPdfBitmap part(24, 16, TPdfBitmapFormat::bfGray);
-            EXPECT_THROW(doc.Pages(0).DrawToPdfBitmap(part, -4, -4, 48, 32, TPdfPageRotation::pr90Clockwise,
-                                                      kPdfRenderAnnotations),
-                         EPdfException);
-            EXPECT_EQ(doc.Pages(0).GetCharCount(), 0);
-        } else {
-            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
-            ASSERT_EQ(b.Width(), 200);
-            const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
-            for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(p[i], 0x40, 2) << i;
-        }
+        // Refused: nor is its text read (the engine passed over the image by reading every byte
+        // its size declares).
+        if (c.Refused)
+            ExpectFirstPageRefused(doc);
+        else
+            ExpectFirstPageDrawn(doc, 0x40);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
 }

@@ -61,3 +61,37 @@ if "--seeds" in sys.argv:
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"]))
+# With --bombs (run in tests/fuzz/corpus/pdfdocument, then copy what applies to ../pdfpage):
+# documents holding a stream of 2 GiB of zeros behind two Flate filters (about 4 KB stored).
+# The zeros are compressed once without compressing them all: after a full flush the
+# compressor starts afresh, so every further megabyte of zeros compresses to the same bytes.
+if "--bombs" in sys.argv:
+    import zlib
+
+    def zeros_deflated(n):
+        mib = 1 << 20
+        c = zlib.compressobj(9)
+        first = c.compress(bytes(mib)) + c.flush(zlib.Z_FULL_FLUSH)
+        again = c.compress(bytes(mib)) + c.flush(zlib.Z_FULL_FLUSH)
+        assert first[2:] == again
+        out = first + again * (n // mib - 1) + b"\x03\x00"
+        return out + (((n % 65521) << 16) | 1).to_bytes(4, "big")
+
+    bomb = zlib.compress(zeros_deflated(2 << 30), 9)
+    def bomb_stream(entries):
+        return (b"<< %s /Length %d /Filter [/FlateDecode /FlateDecode] >>\nstream\n" % (entries, len(bomb))
+                + bomb + b"\nendstream")
+    # The page tree's node cut short: qpdf finds no page, the engine reads past the damage and
+    # draws the page; the attachment beside it is the file's largest stream.
+    open("damaged-tree-attachment-of-2-GiB-in-4-KB.pdf", "wb").write(pdf([
+        b"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(zeros.bin) 5 0 R] >> >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 ",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        bomb_stream(b"/Type /EmbeddedFile"),
+        b"<< /Type /Filespec /F (zeros.bin) /EF << /F 4 0 R >> >>"]))
+    # A page whose content is the 2 GiB of zeros (whitespace to the engine's lexer).
+    open("page-content-of-2-GiB-in-4-KB.pdf", "wb").write(pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        bomb_stream(b"")]))
