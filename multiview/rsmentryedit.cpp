@@ -32,6 +32,109 @@ bool ByName(TRSRastrumMViewSortBy OrderBy) {
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------
+// Inserting and removing
+
+void TRSMEntryEdit::Insert(int32_t idx, TRSMSelectMode Mode) {
+    H.InsertEntry(idx);
+    const int32_t n = H.EntryCount();
+    if (Mode == TRSMSelectMode::imsAlways || (Mode == TRSMSelectMode::imsAuto && Sel.Current() < 0)) {
+        Sel.DeselectQuiet(false);
+        Sel.Step(std::min(idx, n - 1), false);
+    }
+    if (idx >= n && Mode != TRSMSelectMode::imsNever)
+        Sel.Anchor = Sel.Current();
+    H.EntryCreated(idx);
+    H.EntryCountChanged();
+    H.EntriesRefresh(Mode != TRSMSelectMode::imsNever);
+    H.EntriesSelectionChanged();
+}
+
+void TRSMEntryEdit::InsertFilled(int32_t Idx, TRSMSelectMode Mode, const std::function<void()>& Direct,
+                                 const std::function<void(int32_t At)>& Fill) {
+    if (H.EntriesFixed()) {
+        if (Direct)
+            Direct();
+        return;
+    }
+    Insert(Idx, Mode);
+    // The container appends past the end.
+    const int32_t at = std::clamp(Idx, 0, H.EntryCount() - 1);
+    if (Fill)
+        Fill(at);
+    H.EntryAdded(at);
+}
+
+int32_t TRSMEntryEdit::Append(const std::function<void(int32_t idx)>& InsertAt) {
+    const int32_t idx = H.EntryCount();
+    InsertAt(idx);
+    return idx;
+}
+
+bool TRSMEntryEdit::Remove(int32_t idx, bool Bulk) {
+    if (idx < 0 || idx >= H.EntryCount() || H.EntriesFixed())
+        return false;
+    const int32_t sel = Sel.Current();
+    if (!Bulk)
+        Sel.DeselectQuiet(false);
+    H.EntryLeaving(idx);
+    H.RemoveEntry(idx);
+    if (Bulk) {
+        // The selection stays on its images: the indexes after idx move down with them.
+        Sel.Removed(idx);
+    } else {
+        int32_t i = sel;
+        if (idx == sel && idx >= H.EntryCount())
+            i = H.EntryCount() - 1;
+        else if (idx < sel)
+            i = sel - 1;
+        Sel.Step(i, false);
+    }
+    H.EntryCountChanged();
+    return true;
+}
+
+void TRSMEntryEdit::Delete(int32_t idx, const std::function<void()>& Direct) {
+    if (H.EntriesFixed()) {
+        if (idx >= 0 && idx < H.EntryCount() && Direct)
+            Direct();
+    } else if (Remove(idx, false)) {
+        H.EntriesRefresh(true);
+    }
+    H.EntriesChanged();
+}
+
+void TRSMEntryEdit::DeleteSelected(int32_t Shown) {
+    if (H.EntriesFixed())
+        return;
+    if (Shown >= 0) {
+        Remove(Shown, false);
+    } else if (!Sel.EnableMultiSelect) {
+        Remove(Sel.Current(), false);
+    } else {
+        std::vector<int32_t> list = Sel.Listed();
+        std::sort(list.begin(), list.end());
+        // From the highest index down, so the lower indexes stay valid.
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            Remove(*it, false);
+    }
+    H.EntriesRefresh(true);
+    H.EntriesChanged();
+}
+
+void TRSMEntryEdit::DeleteAll() {
+    if (H.EntriesFixed())
+        return;
+    Sel.DeselectQuiet(false);
+    for (int32_t i = H.EntryCount() - 1; i >= 0; --i)
+        Remove(i, true);
+    Sel.Anchor = 0;
+    H.EntriesChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting and moving
+
 void TRSMEntryEdit::ResetSort() {
     fSortedBy = TRSRastrumMViewSortBy::rssbFilename;
     fSortedWith.Clear();
@@ -175,6 +278,7 @@ void TRSMEntryEdit::Sort(const TRSRastrumMViewSortCompare& Compare) {
     ApplyOrder(order);
     H.EntriesReordered();
     Sel.Step(sel, false);
+    H.EntriesRefresh(false);
     H.EntriesChanged();
 }
 
@@ -215,6 +319,7 @@ void TRSMEntryEdit::Move(int32_t idx, int32_t Destination) {
         Sel.Step(sel, false);
         Sel.MarkUnsorted();
     }
+    H.EntriesRefresh(false);
     H.EntriesChanged();
 }
 
@@ -255,6 +360,7 @@ void TRSMEntryEdit::MoveSelectedTo(int32_t beforeImage, bool UseDisplayOrder) {
         i = slot[static_cast<size_t>(i)];
     H.EntriesReordered();
     Sel.Place(list.front(), temporary ? std::vector<int32_t>{} : list);
+    H.EntriesRefresh(false);
     H.EntriesChanged();
 }
 

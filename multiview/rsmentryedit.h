@@ -1,11 +1,13 @@
 #pragma once
-// The order of the thumbnail view's entries (TRSMEntryEdit behind IRSMEntryEditHost), a part
-// of the view: sorting by a key or by a caller's comparison, the key and options of the last
-// sort, and moving one entry or the selected ones, with the selection following.
+// The thumbnail view's entries as a list (TRSMEntryEdit behind IRSMEntryEditHost), a part of
+// the view: inserting, appending and removing entries, sorting by a key or by a caller's
+// comparison with the key and options of the last sort, and moving one entry or the selected
+// ones, with the selection following every change.
 //
 // It holds entry indexes only. Its host gives what a sort compares of an entry and changes
-// the container (an exchange or a move of two entries, with loads stopped and the loader
-// lock held around a whole reordering); the selection is the view's selection part.
+// the container (an insertion, a removal, an exchange or a move, with the loads under way,
+// the caches and the animation kept in step; loads stopped and the loader lock held around
+// a whole reordering); the selection is the view's selection part.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,8 +50,30 @@ class IRSMEntryEditHost {
     virtual void MoveEntry(int32_t idx, int32_t Destination) = 0;
     // The order changed: the container's change notice.
     virtual void EntriesReordered() = 0;
-    // The change is complete: a refresh and the view's changed notice.
+    // ---- inserting and removing ----
+    // Inserts an empty entry at idx (the container appends past the end), with the loads
+    // under way, the count of shown entries and the animation following.
+    virtual void InsertEntry(int32_t idx) = 0;
+    // Entry idx was made: the application's notice, then the container's.
+    virtual void EntryCreated(int32_t idx) = 0;
+    // Entry idx was added and filled: the application's notice and the changed notice.
+    virtual void EntryAdded(int32_t idx) = 0;
+    // Entry idx is about to go: its load cancelled, the application told, what the view
+    // holds of its image given back and its display copy dropped.
+    virtual void EntryLeaving(int32_t idx) = 0;
+    // Removes entry idx, with the loads under way, the count of shown entries and the
+    // animation following.
+    virtual void RemoveEntry(int32_t idx) = 0;
+    // The number of entries changed: the container's change notice, the checked count
+    // counted again.
+    virtual void EntryCountChanged() = 0;
+    // ---- after a change ----
+    // A refresh; ShowCurrent: the current image scrolled into view where the view keeps it
+    // there.
+    virtual void EntriesRefresh(bool ShowCurrent) = 0;
+    // The view's changed notice, and its selection's.
     virtual void EntriesChanged() = 0;
+    virtual void EntriesSelectionChanged() = 0;
 };
 
 class TRSMEntryEdit {
@@ -57,6 +81,32 @@ class TRSMEntryEdit {
     TRSMEntryEdit(IRSMEntryEditHost& Host, TRSMSelection& Selection) : H(Host), Sel(Selection) {}
     TRSMEntryEdit(const TRSMEntryEdit&) = delete;
     TRSMEntryEdit& operator=(const TRSMEntryEdit&) = delete;
+
+    // ---- inserting and removing ----
+    // Inserts an empty entry at idx (past the end: appended); the selection moves to it
+    // always, or with imsAuto only when nothing is current. Then the notices and a refresh
+    // (showing the current image unless imsNever).
+    void Insert(int32_t idx, TRSMSelectMode Mode);
+    // Inserts an entry at Idx and fills it: on a fixed container Direct alone (the container
+    // inserts by itself); otherwise Insert, then Fill on the entry's index (Idx within the
+    // entries) and the added notice.
+    void InsertFilled(int32_t Idx, TRSMSelectMode Mode, const std::function<void()>& Direct,
+                      const std::function<void(int32_t At)>& Fill);
+    // Inserts through InsertAt at the end; the index it was asked for.
+    int32_t Append(const std::function<void(int32_t idx)>& InsertAt);
+    // Removes entry idx (false when outside the entries or the container is fixed). In bulk
+    // the selection stays on its images; otherwise the index that was current stays current
+    // (moving down one when an entry before it went, or onto the new last entry).
+    bool Remove(int32_t idx, bool Bulk);
+    // Removes entry idx with a refresh and the changed notice; on a fixed container Direct
+    // alone for an index within the entries.
+    void Delete(int32_t idx, const std::function<void()>& Direct);
+    // Removes the entry Shown (>= 0: the one entry shown), else the selected entries (the
+    // current one without multi-select), from the highest index down; a refresh and the
+    // changed notice. Nothing on a fixed container.
+    void DeleteSelected(int32_t Shown);
+    // Removes every entry, nothing selected, the anchor back at 0.
+    void DeleteAll();
 
     // ---- sorting ----
     // The key and options of the last sort (a fill resets them to file name, ascending).

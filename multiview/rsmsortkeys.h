@@ -1,6 +1,7 @@
 #pragma once
-// The keys and options of sorting the thumbnail view's entries, and a caller's comparison:
-// shared by the view's header and its entry order part.
+// The keys and options of sorting the thumbnail view's entries, a caller's comparison, the
+// selecting of an inserted entry and the name shown for a file: shared by the view's header
+// and its entry list part.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +9,9 @@
 #include "tset.h"
 
 namespace rs {
+
+// Whether an inserted entry becomes the selection: never, when nothing is current, always.
+enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
 
 // Keys of sorting the entries.
 enum class TRSRastrumMViewSortBy : uint8_t {

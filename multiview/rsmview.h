@@ -122,7 +122,7 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
 
-enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+// TRSMSelectMode: rsmsortkeys.h.
 
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;

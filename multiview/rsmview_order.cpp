@@ -1,7 +1,8 @@
-// Reordering the thumbnail view's entries: sorting by a key or a caller's comparison, and
-// moving one entry or the whole selection. The selection follows through the selection
-// model; loads under way are dropped first (their indexes would no longer name their
-// entries) and asked for again by the next paint.
+// Filling the thumbnail view from a folder, a list, a device or a file's frames, and what its
+// entry list part (rsmentryedit.h) asks of it: the container's insertions, removals and
+// reorderings with the loads, caches, animation and notices kept in step. Loads under way
+// are dropped before a reordering (their indexes would no longer name their entries) and
+// asked for again by the next paint.
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -418,10 +419,52 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
     void SwapEntries(int32_t A, int32_t B) override { V.fMBitmap->SwapImages(A, B); }
     void MoveEntry(int32_t idx, int32_t Destination) override { V.fMBitmap->MoveImage(idx, Destination); }
     void EntriesReordered() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
-    void EntriesChanged() override {
-        V.UpdateEx(false, false);
-        V.DoChanged();
+    void InsertEntry(int32_t idx) override {
+        V.fParts->AllDisplayed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+            V.fMBitmap->InsertImage(idx);
+            V.ShiftLoadIndexes(idx, 1);
+        }
+        ++V.fFilteredCount;
+        if (TRSAnimation* a = V.fParts->Animation.get(); a && a->ImageCount() + 1 == V.ImageCount())
+            a->InsertImage(std::min(idx, V.ImageCount() - 1));
     }
+    void EntryCreated(int32_t idx) override {
+        if (V.OnCreateImage)
+            V.OnCreateImage(&V, idx);
+    }
+    void EntryAdded(int32_t idx) override { V.DoImageAdded(idx); }
+    void EntryLeaving(int32_t idx) override {
+        V.CancelImageLoad(idx);
+        if (V.OnDestroyImage)
+            V.OnDestroyImage(&V, idx);
+        if (const TRSImageInfo* info = V.ImageInfo(idx); info && info->image) {
+            if (info->image == V.fParts->HeldImage)
+                V.ReleaseHeldBitmap(true);
+            V.ClearImageCache(idx);
+        }
+    }
+    void RemoveEntry(int32_t idx) override {
+        {
+            // A loader finishing now must see the entries and its index moved together.
+            std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+            V.fMBitmap->DeleteImage(idx);
+            V.ShiftLoadIndexes(idx + 1, -1);
+        }
+        --V.fFilteredCount;
+        if (V.fParts->Animation)
+            V.fParts->Animation->DeleteImage(idx);
+    }
+    void EntryCountChanged() override {
+        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        V.fParts->Controls->ForgetCheckedCount();
+    }
+    void EntriesRefresh(bool ShowCurrent) override {
+        V.UpdateEx(false, ShowCurrent && V.fSelectedImageAlwaysVisible);
+    }
+    void EntriesChanged() override { V.DoChanged(); }
+    void EntriesSelectionChanged() override { V.DoSelectionChanged(); }
 
   private:
     TRSCustomMView& V;

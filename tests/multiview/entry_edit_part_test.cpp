@@ -1,6 +1,7 @@
-// The thumbnail view's entry order as a part of its own, over a fake view: the sort keys and
-// the place of folders and device icons, a caller's comparison, the fewest exchanges for a
-// new order, and moving one entry or the selected ones with the selection following.
+// The thumbnail view's entry list as a part of its own, over a fake view: inserting and
+// removing with the selection kept in step, the sort keys and the place of folders and
+// device icons, a caller's comparison, the fewest exchanges for a new order, and moving one
+// entry or the selected ones with the selection following.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +70,20 @@ class TFakeEntriesHost final : public IRSMEntryEditHost {
         Entries.insert(Entries.begin() + std::min<int32_t>(Destination, EntryCount()), e);
     }
     void EntriesReordered() override { Log.push_back("reordered"); }
+    void InsertEntry(int32_t idx) override {
+        Log.push_back("insert " + std::to_string(idx));
+        Entries.insert(Entries.begin() + std::min<int32_t>(idx, EntryCount()), TEntry{"new"});
+    }
+    void EntryCreated(int32_t idx) override { Log.push_back("created " + std::to_string(idx)); }
+    void EntryAdded(int32_t idx) override { Log.push_back("added " + std::to_string(idx)); }
+    void EntryLeaving(int32_t idx) override { Log.push_back("leaving " + At(idx).Name); }
+    void RemoveEntry(int32_t idx) override { Entries.erase(Entries.begin() + idx); }
+    void EntryCountChanged() override { Log.push_back("count"); }
+    void EntriesRefresh(bool ShowCurrent) override {
+        Log.push_back(ShowCurrent ? "refresh shown" : "refresh");
+    }
     void EntriesChanged() override { Log.push_back("changed"); }
+    void EntriesSelectionChanged() override { Log.push_back("selection"); }
 
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
@@ -152,7 +166,7 @@ TEST_F(EntryEdit, AComparisonSortIsStableAndLeavesTheCurrentIndex) {
     EXPECT_EQ(Sel.Current(), 2);
     EXPECT_EQ(Order.SortedBy(), TRSRastrumMViewSortBy::rssbCustom);
     // One reordering under the lock, then the container's notice, then the refresh.
-    EXPECT_EQ(Host.Log, (std::vector<std::string>{"rearrange", "reordered", "changed"}));
+    EXPECT_EQ(Host.Log, (std::vector<std::string>{"rearrange", "reordered", "refresh", "changed"}));
     // No comparison, or no entries: only the key is recorded.
     Host.Log.clear();
     Order.Sort(TRSRastrumMViewSortCompare{});
@@ -263,6 +277,170 @@ TEST_F(EntryEdit, MovingTheSelectedEntries) {
     Order.MoveSelectedTo(0, false);
     EXPECT_TRUE(Host.Log.empty());
     EXPECT_EQ(Host.Names(), (std::vector<std::string>{"e0", "e1", "e2"}));
+}
+
+TEST_F(EntryEdit, AnInsertedEntryIsSelectedByTheMode) {
+    using enum TRSMSelectMode;
+    struct Case {
+        const char* Name;
+        TRSMSelectMode Mode;
+        int32_t Current, At; // current before (-1: none), where to insert
+        int32_t NewCurrent, Anchor;
+        const char* Refresh;
+    };
+    const Case cases[] = {
+        {"always", imsAlways, 0, 1, 1, 0, "refresh shown"},
+        {"auto keeps a current image", imsAuto, 2, 1, 2, 2, "refresh shown"},
+        {"auto takes it when none is current", imsAuto, -1, 1, 1, 0, "refresh shown"},
+        {"never", imsNever, 0, 1, 0, 0, "refresh"},
+        // Appended: the new last entry; only an index past the new end moves the anchor there
+        // (where a Shift range starts).
+        {"appended", imsAlways, 0, 3, 3, 0, "refresh shown"},
+        {"far past the end", imsAlways, 0, 9, 3, 3, "refresh shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Plain({"e0", "e1", "e2"});
+        Sel.Forget();
+        Sel.Anchor = 0;
+        if (c.Current >= 0)
+            Sel.SetCurrent(c.Current, false);
+        Host.Log.clear();
+        Order.Insert(c.At, c.Mode);
+        EXPECT_EQ(Host.EntryCount(), 4);
+        EXPECT_EQ(Host.Entries[static_cast<size_t>(std::min(c.At, 3))].Name, "new");
+        EXPECT_EQ(Sel.Current(), c.NewCurrent);
+        EXPECT_EQ(Sel.Anchor, c.Anchor);
+        const std::string at = std::to_string(c.At);
+        EXPECT_EQ(Host.Log, (std::vector<std::string>{"insert " + at, "created " + at, "count", c.Refresh,
+                                                      "selection"}));
+    }
+}
+
+TEST_F(EntryEdit, AFilledInsertionFillsTheEntryItMadeOrLeavesAFixedContainerToItself) {
+    Plain({"e0", "e1"});
+    std::vector<int32_t> filled;
+    int32_t direct = 0;
+    const auto fill = [&](int32_t At) { filled.push_back(At); };
+    Order.InsertFilled(
+        1, TRSMSelectMode::imsAlways, [&] { ++direct; }, fill);
+    // Past the end: filled where the container put it.
+    Order.InsertFilled(
+        7, TRSMSelectMode::imsAlways, [&] { ++direct; }, fill);
+    EXPECT_EQ(filled, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(direct, 0);
+    EXPECT_EQ(Host.Log.back(), "added 3");
+    EXPECT_EQ(
+        Order.Append([&](int32_t idx) { Order.InsertFilled(idx, TRSMSelectMode::imsNever, nullptr, fill); }),
+        4);
+    EXPECT_EQ(filled.back(), 4);
+    Host.Fixed = true;
+    Host.Log.clear();
+    Order.InsertFilled(
+        0, TRSMSelectMode::imsAlways, [&] { ++direct; }, fill);
+    Order.InsertFilled(0, TRSMSelectMode::imsAlways, nullptr, fill);
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(filled.size(), 3u);
+    EXPECT_TRUE(Host.Log.empty());
+}
+
+TEST_F(EntryEdit, ARemovalKeepsTheCurrentIndexInStep) {
+    struct Case {
+        const char* Name;
+        int32_t Current, Removed, NewCurrent;
+    };
+    const Case cases[] = {
+        {"before the current one", 3, 1, 2},
+        {"after it", 1, 3, 1},
+        {"the current one: its follower", 2, 2, 2},
+        {"the current last one: the new last", 4, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Plain({"e0", "e1", "e2", "e3", "e4"});
+        Sel.Forget();
+        Sel.SetCurrent(c.Current, false);
+        Host.Log.clear();
+        EXPECT_TRUE(Order.Remove(c.Removed, false));
+        EXPECT_EQ(Sel.Current(), c.NewCurrent);
+        EXPECT_EQ(Host.Log, (std::vector<std::string>{"leaving e" + std::to_string(c.Removed), "count"}));
+    }
+    // In bulk the listed images keep their entries.
+    Plain({"e0", "e1", "e2", "e3", "e4"});
+    Sel.Forget();
+    Sel.EnableMultiSelect = true;
+    Sel.MultiSelecting = true;
+    Sel.Step(1, false);
+    Sel.Step(4, false);
+    Sel.MultiSelecting = false;
+    EXPECT_TRUE(Order.Remove(2, true));
+    std::vector<int32_t> list = Sel.Listed();
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 3}));
+    // Outside the entries, or a fixed container: nothing.
+    EXPECT_FALSE(Order.Remove(-1, false));
+    EXPECT_FALSE(Order.Remove(4, false));
+    Host.Fixed = true;
+    EXPECT_FALSE(Order.Remove(0, false));
+    EXPECT_EQ(Host.EntryCount(), 4);
+}
+
+TEST_F(EntryEdit, DeletingTheSelectedOrEveryEntry) {
+    struct Case {
+        const char* Name;
+        bool Multi;
+        std::vector<int32_t> Selected; // the last one current
+        int32_t Shown;
+        std::vector<std::string> Left;
+    };
+    const Case cases[] = {
+        {"the listed ones", true, {3, 1}, -1, {"e0", "e2", "e4"}},
+        {"the current one", false, {3}, -1, {"e0", "e1", "e2", "e4"}},
+        {"the one shown", true, {3, 1}, 4, {"e0", "e1", "e2", "e3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Plain({"e0", "e1", "e2", "e3", "e4"});
+        Sel.Forget();
+        Sel.EnableMultiSelect = c.Multi;
+        Sel.MultiSelecting = c.Multi;
+        for (int32_t i : c.Selected)
+            Sel.Step(i, false);
+        Sel.MultiSelecting = false;
+        Host.Log.clear();
+        Order.DeleteSelected(c.Shown);
+        EXPECT_EQ(Host.Names(), c.Left);
+        ASSERT_GE(Host.Log.size(), 2u);
+        EXPECT_EQ(Host.Log[Host.Log.size() - 2], "refresh shown");
+        EXPECT_EQ(Host.Log.back(), "changed");
+    }
+    Sel.EnableMultiSelect = false;
+    Sel.SetCurrent(2, false);
+    Sel.Anchor = 2;
+    Order.DeleteAll();
+    EXPECT_EQ(Host.EntryCount(), 0);
+    EXPECT_EQ(Sel.Current(), -1);
+    EXPECT_EQ(Sel.Anchor, 0);
+    EXPECT_EQ(Host.Log.back(), "changed");
+}
+
+TEST_F(EntryEdit, AFixedContainerDeletesByItself) {
+    Plain({"e0", "e1"});
+    Host.Fixed = true;
+    int32_t direct = 0;
+    for (const int32_t idx : {-1, 0, 2})
+        Order.Delete(idx, [&] { ++direct; });
+    Order.DeleteSelected(0);
+    Order.DeleteAll();
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(Host.EntryCount(), 2);
+    EXPECT_EQ(Host.Log, (std::vector<std::string>{"changed", "changed", "changed"}));
+    Host.Fixed = false;
+    Sel.SetCurrent(1, false);
+    Host.Log.clear();
+    Order.Delete(1, [&] { ++direct; });
+    EXPECT_EQ(Host.Names(), (std::vector<std::string>{"e0"}));
+    EXPECT_EQ(Host.Log, (std::vector<std::string>{"leaving e1", "count", "refresh shown", "changed"}));
 }
 
 } // namespace
