@@ -36,6 +36,7 @@
 #include "rsmdisplaycaches.h"
 #include "rsmlayout.h"
 #include "rsmselectoptions.h"
+#include "rsmsortkeys.h"
 #include "rsmviewbuttons.h"
 #include "rsmviewevents.h"
 #include "rsmviewtypes.h"
@@ -86,6 +87,7 @@ class TRSMLoaderPool;
 class TRSMViewCellControls;
 class TRSMTextColumns;
 class IRSMTextColumnsHost;
+class IRSMEntryEditHost;
 class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class TRastrumView;
@@ -100,9 +102,7 @@ class TStrings;
 // when Text is no token; and the token of a kind (empty for the kinds without one).
 TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
 std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
-// The name shown for a file: the part after the last "/", without a final ".lnk" (any
-// case); FileName itself when that is empty.
-std::string DisplayFileName(const std::string& FileName);
+// DisplayFileName: rsmsortkeys.h.
 // A file's size, its creation date (the status-change time: the file system keeps no birth
 // time we can rely on; the edit date when that is 0) and its last edit, as local date-times.
 // False, nothing set, when the file is not there.
@@ -122,7 +122,7 @@ using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
 
-enum class TRSMSelectMode : uint8_t { imsNever, imsAuto, imsAlways };
+// TRSMSelectMode: rsmsortkeys.h.
 
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
@@ -132,28 +132,7 @@ enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFi
 // The mouse actions and the options of selecting several images: rsmselectoptions.h; the
 // events and their types: rsmviewevents.h.
 
-// Keys of sorting the entries.
-enum class TRSRastrumMViewSortBy : uint8_t {
-    rssbFilename,
-    rssbTopText,
-    rssbBottomText,
-    rssbInfoText,
-    rssbImageSize,
-    rssbFilenameWithoutPath,
-    rssbFileExtension,
-    rssbFileSize,
-    rssbCreateDate,
-    rssbEditDate,
-    rssbFileType,
-    rssbCustom,
-    rssbNone,
-};
-enum class TRSMSortOption : uint8_t { rssDescending, rssCaseSensitive, rssNaturalSorting };
-using TRSMSortOptions = TSet<TRSMSortOption, 8>;
-// A caller's order of two entries by index: <0, 0, >0.
-using TRSRastrumMViewSortCompare = std::function<int32_t(int32_t Item1, int32_t Item2)>;
-// The comparison as a bound method of an object: the function type holds either.
-using TRSRastrumMViewSortCompareEx = TRSRastrumMViewSortCompare;
+// Keys of sorting the entries: rsmsortkeys.h.
 
 // The keyboard's moves of the current image.
 enum class TRSSeek : uint8_t {
@@ -1550,8 +1529,9 @@ class TRSCustomMView : public TRSView,
     // GetFileInfo) and marks a folder; -1 when refused.
     int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
                             bool LoadOnDemand);
-    // Puts the entries in the order Order (original indexes) with the fewest exchanges.
-    void ApplyOrder(const std::vector<int32_t>& Order);
+    // The entry order's host (rsmview_order.cpp).
+    class TEntriesHost;
+    static std::unique_ptr<IRSMEntryEditHost> NewEntriesHost(TRSCustomMView& View);
     void DetachView();
     // Sets (or, with Hook false, clears) the attached view's button handlers.
     void HookAttachedViewButtons(bool Hook);

@@ -19,78 +19,46 @@ namespace rs {
 // ---------------------------------------------------------------------------------------
 // Inserting
 
-void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
-    fParts->AllDisplayed = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        fMBitmap->InsertImage(idx);
-        ShiftLoadIndexes(idx, 1);
-    }
-    ++fFilteredCount;
-    if (fParts->Animation && fParts->Animation->ImageCount() + 1 == ImageCount())
-        fParts->Animation->InsertImage(std::min(idx, ImageCount() - 1));
-    if (SelectMode == TRSMSelectMode::imsAlways ||
-        (SelectMode == TRSMSelectMode::imsAuto && fParts->Sel->Current() < 0)) {
-        DeselectNoUpdate(false);
-        AddToSelection(std::min(idx, ImageCount() - 1), false);
-    }
-    if (idx >= ImageCount() && SelectMode != TRSMSelectMode::imsNever)
-        fParts->Sel->Anchor = fParts->Sel->Current();
-    if (OnCreateImage)
-        OnCreateImage(this, idx);
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fParts->Controls->ForgetCheckedCount();
-    UpdateEx(false, SelectMode != TRSMSelectMode::imsNever && fSelectedImageAlwaysVisible);
-    DoSelectionChanged();
-}
-
 namespace {
-// The index an insertion at Idx gives its entry (the container appends past the end).
-int32_t InsertedAt(TRSCustomMView& V, int32_t Idx) {
-    return std::clamp(Idx, 0, V.ImageCount() - 1);
+// Entry At of View (over its container M) names FileName, loaded now unless LoadOnDemand.
+void SetFileEntry(TRSCustomMView& View, TRSMultiBitmap& M, int32_t At, const std::string& FileName,
+                  bool LoadOnDemand) {
+    M.SetImageFileName(At, FileName);
+    if (!LoadOnDemand && M.SetImage(At, FileName, 0, 0)) {
+        if (TRSImageInfo* info = View.ImageInfo(At)) {
+            info->ImageOriginalWidth = M.GetImageWidth(At);
+            info->ImageOriginalHeight = M.GetImageHeight(At);
+        }
+        View.UpdateEx(false, false);
+    }
 }
 } // namespace
 
+void TRSCustomMView::InsertImageEx(int32_t idx, TRSMSelectMode SelectMode) {
+    fParts->Entries->Insert(idx, SelectMode);
+}
+
 void TRSCustomMView::InsertImage(int32_t Idx) {
-    if (fMBitmap->IsVirtual()) {
-        fMBitmap->InsertImage(Idx);
-        return;
-    }
-    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
-    DoImageAdded(InsertedAt(*this, Idx));
+    fParts->Entries->InsertFilled(
+        Idx, TRSMSelectMode::imsAlways, [&] { fMBitmap->InsertImage(Idx); }, nullptr);
 }
 
 void TRSCustomMView::InsertImage(int32_t Idx, TRSBitmap* Bitmap) {
-    if (fMBitmap->IsVirtual()) {
-        fMBitmap->InsertImage(Idx, Bitmap);
-        return;
-    }
-    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
-    const int32_t at = InsertedAt(*this, Idx);
-    SetImage(at, Bitmap);
-    DoImageAdded(at);
+    fParts->Entries->InsertFilled(
+        Idx, TRSMSelectMode::imsAlways, [&] { fMBitmap->InsertImage(Idx, Bitmap); },
+        [&](int32_t At) { SetImage(At, Bitmap); });
 }
 
 void TRSCustomMView::InsertImage(int32_t Idx, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
-    if (fMBitmap->IsVirtual()) {
-        fMBitmap->InsertImage(Idx, Width, Height, PixelFormat);
-        return;
-    }
-    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
-    const int32_t at = InsertedAt(*this, Idx);
-    SetImage(at, Width, Height, PixelFormat);
-    DoImageAdded(at);
+    fParts->Entries->InsertFilled(
+        Idx, TRSMSelectMode::imsAlways, [&] { fMBitmap->InsertImage(Idx, Width, Height, PixelFormat); },
+        [&](int32_t At) { SetImage(At, Width, Height, PixelFormat); });
 }
 
 void TRSCustomMView::InsertImage(int32_t Idx, TStream& Stream, int32_t FileFormat) {
-    if (fMBitmap->IsVirtual()) {
-        fMBitmap->InsertImage(Idx, Stream, FileFormat);
-        return;
-    }
-    InsertImageEx(Idx, TRSMSelectMode::imsAlways);
-    const int32_t at = InsertedAt(*this, Idx);
-    SetImageFromStream(at, Stream, 0, FileFormat);
-    DoImageAdded(at);
+    fParts->Entries->InsertFilled(
+        Idx, TRSMSelectMode::imsAlways, [&] { fMBitmap->InsertImage(Idx, Stream, FileFormat); },
+        [&](int32_t At) { SetImageFromStream(At, Stream, 0, FileFormat); });
 }
 
 void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName) {
@@ -99,68 +67,38 @@ void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName) {
 
 void TRSCustomMView::InsertImage(int32_t Idx, const std::string& FileName, bool LoadOnDemand,
                                  bool bSelectIt) {
-    if (fMBitmap->IsVirtual())
-        return;
-    InsertImageEx(Idx, bSelectIt ? TRSMSelectMode::imsAlways : TRSMSelectMode::imsAuto);
-    const int32_t at = InsertedAt(*this, Idx);
-    fMBitmap->SetImageFileName(at, FileName);
-    if (!LoadOnDemand && fMBitmap->SetImage(at, FileName, 0, 0)) {
-        if (TRSImageInfo* info = ImageInfo(at)) {
-            info->ImageOriginalWidth = fMBitmap->GetImageWidth(at);
-            info->ImageOriginalHeight = fMBitmap->GetImageHeight(at);
-        }
-        UpdateEx(false, false);
-    }
-    DoImageAdded(at);
+    // A fixed container takes no file entry.
+    fParts->Entries->InsertFilled(
+        Idx, bSelectIt ? TRSMSelectMode::imsAlways : TRSMSelectMode::imsAuto, nullptr,
+        [&](int32_t At) { SetFileEntry(*this, *fMBitmap, At, FileName, LoadOnDemand); });
 }
 
 int32_t TRSCustomMView::AppendImage() {
-    const int32_t idx = ImageCount();
-    InsertImage(idx);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx); });
 }
 
 int32_t TRSCustomMView::AppendImage(TRSBitmap* Bitmap) {
-    const int32_t idx = ImageCount();
-    InsertImage(idx, Bitmap);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx, Bitmap); });
 }
 
 int32_t TRSCustomMView::AppendImage(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat) {
-    const int32_t idx = ImageCount();
-    InsertImage(idx, Width, Height, PixelFormat);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx, Width, Height, PixelFormat); });
 }
 
 int32_t TRSCustomMView::AppendImage(TStream& Stream, int32_t FileFormat) {
-    const int32_t idx = ImageCount();
-    InsertImage(idx, Stream, FileFormat);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx, Stream, FileFormat); });
 }
 
 int32_t TRSCustomMView::AppendImage(const std::string& FileName) {
-    const int32_t idx = ImageCount();
-    InsertImage(idx, FileName);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx, FileName); });
 }
 
 int32_t TRSCustomMView::AppendImage(const std::string& FileName, bool LoadOnDemand, bool bSelectIt) {
-    const int32_t idx = ImageCount();
-    InsertImage(idx, FileName, LoadOnDemand, bSelectIt);
-    return idx;
+    return fParts->Entries->Append([&](int32_t idx) { InsertImage(idx, FileName, LoadOnDemand, bSelectIt); });
 }
 
 int32_t TRSCustomMView::AppendImageEx(TRSBitmap* Bitmap) {
-    const int32_t idx = ImageCount();
-    if (fMBitmap->IsVirtual()) {
-        fMBitmap->InsertImage(idx, Bitmap);
-        return idx;
-    }
-    InsertImageEx(idx, TRSMSelectMode::imsAlways);
-    if (Bitmap)
-        SetImage(idx, Bitmap);
-    DoImageAdded(idx);
-    return idx;
+    return AppendImage(Bitmap);
 }
 
 int32_t TRSCustomMView::AppendSplit(TRSBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight,
@@ -221,80 +159,19 @@ void TRSCustomMView::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TR
 // Removing
 
 bool TRSCustomMView::RemoveImage(int32_t idx, bool Bulk) {
-    if (idx < 0 || idx >= ImageCount() || fMBitmap->IsVirtual())
-        return false;
-    CancelImageLoad(idx);
-    const int32_t sel = fParts->Sel->Current();
-    if (!Bulk)
-        DeselectNoUpdate(false);
-    if (OnDestroyImage)
-        OnDestroyImage(this, idx);
-    if (const TRSImageInfo* info = ImageInfo(idx); info && info->image) {
-        if (info->image == fParts->HeldImage)
-            ReleaseHeldBitmap(true);
-        ClearImageCache(idx);
-    }
-    {
-        // A loader finishing now must see the entries and its index moved together.
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        fMBitmap->DeleteImage(idx);
-        ShiftLoadIndexes(idx + 1, -1);
-    }
-    --fFilteredCount;
-    if (fParts->Animation)
-        fParts->Animation->DeleteImage(idx);
-    // In bulk the selection stays on its images: the indexes after idx move down with them.
-    if (Bulk)
-        fParts->Sel->Removed(idx);
-    if (!Bulk) {
-        int32_t i = sel;
-        if (idx == sel && idx >= ImageCount())
-            i = ImageCount() - 1;
-        else if (idx < sel)
-            i = sel - 1;
-        AddToSelection(i, false);
-    }
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fParts->Controls->ForgetCheckedCount();
-    return true;
+    return fParts->Entries->Remove(idx, Bulk);
 }
 
 void TRSCustomMView::DeleteImage(int32_t idx) {
-    if (fMBitmap->IsVirtual()) {
-        if (idx >= 0 && idx < ImageCount())
-            fMBitmap->DeleteImage(idx);
-    } else if (RemoveImage(idx, false)) {
-        UpdateEx(false, fSelectedImageAlwaysVisible);
-    }
-    DoChanged();
+    fParts->Entries->Delete(idx, [&] { fMBitmap->DeleteImage(idx); });
 }
 
 void TRSCustomMView::DeleteSelectedImages() {
-    if (fMBitmap->IsVirtual())
-        return;
-    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle) {
-        RemoveImage(fFrame, false);
-    } else if (!fParts->Sel->EnableMultiSelect) {
-        RemoveImage(fParts->Sel->Current(), false);
-    } else {
-        std::vector<int32_t> list = fParts->Sel->Listed();
-        std::sort(list.begin(), list.end());
-        // From the highest index down, so the lower indexes stay valid.
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            RemoveImage(*it, false);
-    }
-    UpdateEx(false, fSelectedImageAlwaysVisible);
-    DoChanged();
+    fParts->Entries->DeleteSelected(fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : -1);
 }
 
 void TRSCustomMView::DeleteAllImages() {
-    if (fMBitmap->IsVirtual())
-        return;
-    DeselectNoUpdate(false);
-    for (int32_t i = ImageCount() - 1; i >= 0; --i)
-        RemoveImage(i, true);
-    fParts->Sel->Anchor = 0;
-    DoChanged();
+    fParts->Entries->DeleteAll();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// Reordering the thumbnail view's entries: sorting by a key or a caller's comparison, and
-// moving one entry or the whole selection. The selection follows through the selection
-// model; loads under way are dropped first (their indexes would no longer name their
-// entries) and asked for again by the next paint.
+// Filling the thumbnail view from a folder, a list, a device or a file's frames, and what its
+// entry list part (rsmentryedit.h) asks of it: the container's insertions, removals and
+// reorderings with the loads, caches, animation and notices kept in step. Loads under way
+// are dropped before a reordering (their indexes would no longer name their entries) and
+// asked for again by the next paint.
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -24,24 +25,6 @@
 #include "sysutils.h"
 
 namespace rs {
-
-namespace {
-
-bool IsFolderEntry(const TRSImageInfo& I) {
-    return I.SourceType == TRSSourceType::rsstFolderIcon;
-}
-
-int32_t Sign(int64_t v) {
-    return v < 0 ? -1 : v > 0 ? 1 : 0;
-}
-
-std::string ExtensionOf(const std::string& Name) {
-    const std::string shown = DisplayFileName(Name);
-    const size_t dot = shown.rfind('.');
-    return dot == std::string::npos ? std::string() : shown.substr(dot);
-}
-
-} // namespace
 
 std::vector<std::string> SplitExtensionList(const std::string& List) {
     std::vector<std::string> out;
@@ -173,8 +156,7 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
             DeselectNoUpdate(false);
             AddToSelection(last, false);
         }
-        fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-        fParts->CurrentSortOptions.Clear();
+        fParts->Entries->ResetSort();
     }
     if (!LoadOnDemand) {
         if (OnProgress)
@@ -238,8 +220,7 @@ void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit,
         ++added;
     }
     ArrangeThumbnails();
-    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    fParts->CurrentSortOptions.Clear();
+    fParts->Entries->ResetSort();
 }
 
 TRSCustomMView::TFillScope::TFillScope(TRSCustomMView& V, bool Changed) : View(V), SelectionChanged(Changed) {
@@ -298,8 +279,7 @@ void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Di
             continue;
         SetEntryTexts(idx, {DefaultTopText, DefaultInfoText, DefaultBottomText}, name);
     }
-    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    fParts->CurrentSortOptions.Clear();
+    fParts->Entries->ResetSort();
 }
 
 bool TRSCustomMView::FillWithDrives() {
@@ -413,254 +393,115 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFi
                       DefaultInfoText, DefaultBottomText, bShowHiddenFiles, bShowFolders, "");
 }
 
+class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
+  public:
+    explicit TEntriesHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override { return V.ImageCount(); }
+    std::string EntryName(int32_t idx) override { return V.ImageInfo(idx)->Filename; }
+    TRSSourceType EntrySource(int32_t idx) override { return V.ImageInfo(idx)->SourceType; }
+    std::string EntryText(int32_t idx, TRSMTextPos Position) override {
+        return V.GetDisplayText(idx, Position, false, false);
+    }
+    int64_t EntryPixels(int32_t idx) override {
+        return static_cast<int64_t>(V.GetImageOriginalWidth(idx)) * V.GetImageOriginalHeight(idx);
+    }
+    int64_t EntryFileSize(int32_t idx) override { return V.GetImageFileSize(idx); }
+    TDateTime EntryDate(int32_t idx, bool Edit) override { return V.FileDate(idx, Edit); }
+    std::string EntryFileType(int32_t idx) override { return V.GetImageFileType(idx); }
+    bool EntriesFixed() override { return V.fMBitmap->IsVirtual(); }
+    void Rearrange(const std::function<void()>& Change) override {
+        V.AbortAllLoads();
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+        V.LockUpdate();
+        Change();
+        --V.fLockUpdate;
+    }
+    void SwapEntries(int32_t A, int32_t B) override { V.fMBitmap->SwapImages(A, B); }
+    void MoveEntry(int32_t idx, int32_t Destination) override { V.fMBitmap->MoveImage(idx, Destination); }
+    void EntriesReordered() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
+    void InsertEntry(int32_t idx) override {
+        V.fParts->AllDisplayed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+            V.fMBitmap->InsertImage(idx);
+            V.ShiftLoadIndexes(idx, 1);
+        }
+        ++V.fFilteredCount;
+        if (TRSAnimation* a = V.fParts->Animation.get(); a && a->ImageCount() + 1 == V.ImageCount())
+            a->InsertImage(std::min(idx, V.ImageCount() - 1));
+    }
+    void EntryCreated(int32_t idx) override {
+        if (V.OnCreateImage)
+            V.OnCreateImage(&V, idx);
+    }
+    void EntryAdded(int32_t idx) override { V.DoImageAdded(idx); }
+    void EntryLeaving(int32_t idx) override {
+        V.CancelImageLoad(idx);
+        if (V.OnDestroyImage)
+            V.OnDestroyImage(&V, idx);
+        if (const TRSImageInfo* info = V.ImageInfo(idx); info && info->image) {
+            if (info->image == V.fParts->HeldImage)
+                V.ReleaseHeldBitmap(true);
+            V.ClearImageCache(idx);
+        }
+    }
+    void RemoveEntry(int32_t idx) override {
+        {
+            // A loader finishing now must see the entries and its index moved together.
+            std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+            V.fMBitmap->DeleteImage(idx);
+            V.ShiftLoadIndexes(idx + 1, -1);
+        }
+        --V.fFilteredCount;
+        if (V.fParts->Animation)
+            V.fParts->Animation->DeleteImage(idx);
+    }
+    void EntryCountChanged() override {
+        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        V.fParts->Controls->ForgetCheckedCount();
+    }
+    void EntriesRefresh(bool ShowCurrent) override {
+        V.UpdateEx(false, ShowCurrent && V.fSelectedImageAlwaysVisible);
+    }
+    void EntriesChanged() override { V.DoChanged(); }
+    void EntriesSelectionChanged() override { V.DoSelectionChanged(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMEntryEditHost> TRSCustomMView::NewEntriesHost(TRSCustomMView& View) {
+    return std::make_unique<TEntriesHost>(View);
+}
+
 void TRSCustomMView::ProbeLastSort(TRSRastrumMViewSortBy& OrderBy, bool& Ascending,
                                    bool& CaseSensitive) const {
-    OrderBy = fParts->CurrentSortBy;
-    Ascending = !fParts->CurrentSortOptions.Contains(TRSMSortOption::rssDescending);
-    CaseSensitive = fParts->CurrentSortOptions.Contains(TRSMSortOption::rssCaseSensitive);
+    fParts->Entries->ProbeLastSort(OrderBy, Ascending, CaseSensitive);
 }
 
 int32_t TRSCustomMView::CompareEntries(int32_t A, int32_t B, TRSRastrumMViewSortBy OrderBy,
                                        const TRSMSortOptions& Options) {
-    using enum TRSRastrumMViewSortBy;
-    const TRSImageInfo& a = *ImageInfo(A);
-    const TRSImageInfo& b = *ImageInfo(B);
-    const bool cs = Options.Contains(TRSMSortOption::rssCaseSensitive);
-    const bool natural = Options.Contains(TRSMSortOption::rssNaturalSorting);
-    const int32_t sign = Options.Contains(TRSMSortOption::rssDescending) ? -1 : 1;
-    const bool va = a.SourceType == TRSSourceType::rsstDeviceIcon,
-               vb = b.SourceType == TRSSourceType::rsstDeviceIcon;
-    if (va != vb)
-        return sign * (va ? 1 : -1);
-    // Drive roots are the mounted volumes' roots among the folders.
-    const bool fa = IsFolderEntry(a), fb = IsFolderEntry(b);
-    const bool da = fa && IsMountRoot(a.Filename), db = fb && IsMountRoot(b.Filename);
-    if (da != db)
-        return sign * (da ? 1 : -1);
-    if (fa != fb)
-        return sign * (fa ? -1 : 1);
-    if ((fa || va) &&
-        (OrderBy == rssbFilename || OrderBy == rssbImageSize || OrderBy == rssbFilenameWithoutPath ||
-         OrderBy == rssbFileExtension || OrderBy == rssbFileSize || OrderBy == rssbFileType)) {
-        const bool ra = SameText(a.Filename, "RSF_DRIVES_FOLDER"),
-                   rb = SameText(b.Filename, "RSF_DRIVES_FOLDER");
-        if (ra || rb)
-            return ra == rb ? 0 : sign * (ra ? -1 : 1);
-        auto caption = [](const std::string& n) { return n.size() > 3 ? DisplayFileName(n) : n; };
-        return sign * CompareDisplayNames(caption(a.Filename), caption(b.Filename), cs, false);
-    }
-    int32_t r = 0;
-    bool tieByName = true;
-    switch (OrderBy) {
-    case rssbFilename:
-        r = fParts->NameKeys ? fParts->NameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
-                             : CompareDisplayNames(a.Filename, b.Filename, cs, natural);
-        tieByName = false;
-        break;
-    case rssbTopText:
-    case rssbBottomText:
-    case rssbInfoText: {
-        const TRSMTextPos p = OrderBy == rssbTopText      ? TRSMTextPos::rsmtpTop
-                              : OrderBy == rssbBottomText ? TRSMTextPos::rsmtpBottom
-                                                          : TRSMTextPos::rsmtpInfo;
-        r = CompareDisplayNames(GetDisplayText(A, p, false, false), GetDisplayText(B, p, false, false), cs,
-                                false);
-        tieByName = false;
-        break;
-    }
-    case rssbImageSize:
-        r = Sign(static_cast<int64_t>(GetImageOriginalWidth(A)) * GetImageOriginalHeight(A) -
-                 static_cast<int64_t>(GetImageOriginalWidth(B)) * GetImageOriginalHeight(B));
-        break;
-    case rssbFilenameWithoutPath:
-        r = fParts->NameKeys
-                ? fParts->NameKeys->Compare(static_cast<size_t>(A), static_cast<size_t>(B))
-                : CompareDisplayNames(DisplayFileName(a.Filename), DisplayFileName(b.Filename), cs, natural);
-        tieByName = false;
-        break;
-    case rssbFileExtension:
-        r = Sign(CompareText(ExtensionOf(a.Filename), ExtensionOf(b.Filename)));
-        break;
-    case rssbFileSize:
-        r = Sign(GetImageFileSize(A) - GetImageFileSize(B));
-        break;
-    case rssbCreateDate:
-    case rssbEditDate: {
-        const bool edit = OrderBy == rssbEditDate;
-        const TDateTime x = FileDate(A, edit), y = FileDate(B, edit);
-        r = x == y ? 0 : (x < y || !(x > y)) ? -1 : 1;
-        break;
-    }
-    case rssbFileType: {
-        auto typeOf = [&](const TRSImageInfo& I) {
-            return I.FileTypeIndex >= 0 && I.FileTypeIndex < static_cast<int32_t>(fParts->FileTypeList.size())
-                       ? fParts->FileTypeList[static_cast<size_t>(I.FileTypeIndex)]
-                       : std::string();
-        };
-        r = Sign(CompareText(typeOf(a), typeOf(b)));
-        break;
-    }
-    default:
-        tieByName = false;
-        break;
-    }
-    if (r == 0 && tieByName)
-        r = Sign(CompareStr(a.Filename, b.Filename));
-    return sign * r;
-}
-
-void TRSCustomMView::ApplyOrder(const std::vector<int32_t>& Order) {
-    const int32_t n = static_cast<int32_t>(Order.size());
-    // cur[slot] = original index now at slot; where[original] = its slot.
-    std::vector<int32_t> cur(static_cast<size_t>(n)), where(static_cast<size_t>(n));
-    std::iota(cur.begin(), cur.end(), 0);
-    std::iota(where.begin(), where.end(), 0);
-    AbortAllLoads();
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    LockUpdate();
-    for (int32_t p = 0; p < n; ++p) {
-        const int32_t want = Order[static_cast<size_t>(p)];
-        if (cur[static_cast<size_t>(p)] == want)
-            continue;
-        const int32_t s = where[static_cast<size_t>(want)];
-        fMBitmap->SwapImages(p, s);
-        std::swap(cur[static_cast<size_t>(p)], cur[static_cast<size_t>(s)]);
-        where[static_cast<size_t>(cur[static_cast<size_t>(p)])] = p;
-        where[static_cast<size_t>(cur[static_cast<size_t>(s)])] = s;
-    }
-    --fLockUpdate;
+    return fParts->Entries->Compare(A, B, OrderBy, Options);
 }
 
 void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, bool Ascending, bool CaseSensitive) {
-    TRSMSortOptions o;
-    if (!Ascending)
-        o.Include(TRSMSortOption::rssDescending);
-    if (CaseSensitive)
-        o.Include(TRSMSortOption::rssCaseSensitive);
-    Sort(OrderBy, o);
+    Sort(OrderBy, SortOptionsOf(Ascending, CaseSensitive));
 }
 
 void TRSCustomMView::Sort(TRSRastrumMViewSortBy OrderBy, const TRSMSortOptions& SortOptions) {
-    if (OrderBy == TRSRastrumMViewSortBy::rssbFileType) {
-        fParts->FileTypeList.clear();
-        for (int32_t i = 0; i < ImageCount(); ++i) {
-            fParts->FileTypeList.push_back(GetImageFileType(i));
-            ImageInfo(i)->FileTypeIndex = i;
-        }
-    }
-    fParts->CurrentSortBy = OrderBy;
-    fParts->CurrentSortOptions = SortOptions;
-    if (OrderBy != TRSRastrumMViewSortBy::rssbCustom && OrderBy != TRSRastrumMViewSortBy::rssbNone) {
-        const TRSMSortOptions o = SortOptions;
-        // Names are converted and collated once for the whole sort, not on every comparison.
-        std::unique_ptr<TDisplayNameKeys> keys;
-        if (OrderBy == TRSRastrumMViewSortBy::rssbFilename ||
-            OrderBy == TRSRastrumMViewSortBy::rssbFilenameWithoutPath) {
-            std::vector<std::string> names;
-            names.reserve(static_cast<size_t>(ImageCount()));
-            for (int32_t i = 0; i < ImageCount(); ++i)
-                names.push_back(OrderBy == TRSRastrumMViewSortBy::rssbFilename
-                                    ? ImageInfo(i)->Filename
-                                    : DisplayFileName(ImageInfo(i)->Filename));
-            keys = std::make_unique<TDisplayNameKeys>(names, o.Contains(TRSMSortOption::rssCaseSensitive),
-                                                      o.Contains(TRSMSortOption::rssNaturalSorting));
-        }
-        struct TKeysScope {
-            const TDisplayNameKeys*& Slot;
-            ~TKeysScope() { Slot = nullptr; }
-        } scope{fParts->NameKeys};
-        fParts->NameKeys = keys.get();
-        Sort([this, OrderBy, o](int32_t A, int32_t B) { return CompareEntries(A, B, OrderBy, o); });
-        fParts->CurrentSortBy = OrderBy;
-        fParts->CurrentSortOptions = SortOptions;
-    }
-    fParts->FileTypeList.clear();
+    fParts->Entries->Sort(OrderBy, SortOptions);
 }
 
 void TRSCustomMView::Sort(const TRSRastrumMViewSortCompare& Compare) {
-    fParts->CurrentSortBy = TRSRastrumMViewSortBy::rssbCustom;
-    fParts->CurrentSortOptions.Clear();
-    const int32_t n = ImageCount();
-    if (n == 0 || !Compare)
-        return;
-    const int32_t sel = fParts->Sel->Current();
-    DeselectNoUpdate(false);
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t A, int32_t B) { return Compare(A, B) < 0; });
-    ApplyOrder(order);
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    AddToSelection(sel, false);
-    UpdateEx(false, false);
-    DoChanged();
+    fParts->Entries->Sort(Compare);
 }
 
 void TRSCustomMView::MoveImage(int32_t idx, int32_t destination) {
-    if (fMBitmap->IsVirtual())
-        throw ERSException(SVirtualMultiBitmapUnsupported());
-    const int32_t n = ImageCount();
-    if (idx < 0 || idx >= n || destination < 0 || destination == idx)
-        return;
-    const int32_t sel = fParts->Sel->Current();
-    const std::vector<int32_t> mapped = fParts->Sel->MovedList(idx, destination, n);
-    AbortAllLoads();
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        LockUpdate();
-        fMBitmap->MoveImage(idx, destination);
-        --fLockUpdate;
-    }
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    if (!mapped.empty()) {
-        fParts->Sel->Place(mapped.front(), mapped);
-    } else {
-        DeselectNoUpdate(false);
-        AddToSelection(sel, false);
-        fParts->Sel->MarkUnsorted();
-    }
-    UpdateEx(false, false);
-    DoChanged();
+    fParts->Entries->Move(idx, destination);
 }
 
 void TRSCustomMView::MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder) {
-    const int32_t n = ImageCount();
-    if (beforeImage < 0 || beforeImage > n || fMBitmap->IsVirtual())
-        return;
-    if (!fParts->Sel->EnableMultiSelect) {
-        MoveImage(fParts->Sel->Current(), beforeImage);
-        return;
-    }
-    if (UseDisplayOrder)
-        MultiSelectSortList();
-    std::vector<int32_t> list = fParts->Sel->Listed();
-    const bool temporary = list.empty() && fParts->Sel->Current() >= 0;
-    if (temporary)
-        list.push_back(fParts->Sel->Current());
-    if (list.empty())
-        return;
-    // The new order: the others in their order, the listed entries (in list order) where
-    // the entry at beforeImage stood.
-    std::vector<bool> listed(static_cast<size_t>(n), false);
-    for (int32_t i : list)
-        listed[static_cast<size_t>(i)] = true;
-    std::vector<int32_t> order;
-    order.reserve(static_cast<size_t>(n));
-    for (int32_t k = 0; k <= n; ++k) {
-        if (k == beforeImage)
-            order.insert(order.end(), list.begin(), list.end());
-        if (k < n && !listed[static_cast<size_t>(k)])
-            order.push_back(k);
-    }
-    ApplyOrder(order);
-    std::vector<int32_t> slot(static_cast<size_t>(n));
-    for (int32_t p = 0; p < n; ++p)
-        slot[static_cast<size_t>(order[static_cast<size_t>(p)])] = p;
-    for (int32_t& i : list)
-        i = slot[static_cast<size_t>(i)];
-    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    fParts->Sel->Place(list.front(), temporary ? std::vector<int32_t>{} : list);
-    UpdateEx(false, false);
-    DoChanged();
+    fParts->Entries->MoveSelectedTo(beforeImage, UseDisplayOrder);
 }
 
 } // namespace rs

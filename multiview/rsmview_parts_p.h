@@ -18,6 +18,7 @@
 #include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentryedit.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
@@ -93,10 +94,9 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMSelection> Sel;
     TRSMKeyInteract KeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
     bool AutoAdjustStyle = false;
-    TRSRastrumMViewSortBy CurrentSortBy = TRSRastrumMViewSortBy::rssbFilename;
-    TRSMSortOptions CurrentSortOptions;
-    std::vector<std::string> FileTypeList;      // only while sorting by type
-    const TDisplayNameKeys* NameKeys = nullptr; // only while sorting by name: entry i's name key
+    // The entries' order (rsmentryedit.h) and what it asks of the view (rsmview_order.cpp).
+    std::unique_ptr<IRSMEntryEditHost> EntriesHost;
+    std::unique_ptr<TRSMEntryEdit> Entries;
     // The attached image view (rsmattachedview.h).
     std::unique_ptr<TRSMAttachedView> Attached;
     // The built-in context menus.

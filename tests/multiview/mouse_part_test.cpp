@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_selection_host.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int32_t kCellSide = 100, kGridColumns = 4;
 
-struct TFakeView final : public IRSMSelectionHost, public IRSMMouseHost {
+struct TFakeView final : public TQuietSelectionHost, public IRSMMouseHost {
     int32_t Count = 40;
     TPoint Origin{0, 0}, Client{400, 300};
     std::vector<std::string> Log;
@@ -25,21 +26,10 @@ struct TFakeView final : public IRSMSelectionHost, public IRSMMouseHost {
 
     // ---- IRSMSelectionHost ----
     int32_t EntryCount() override { return Count; }
-    bool EntryHidden(int32_t) override { return false; }
     int32_t EntryRow(int32_t idx) override { return idx / kGridColumns; }
     int32_t EntryCol(int32_t idx) override { return idx % kGridColumns; }
     int32_t EntryAtGridPos(int32_t Row, int32_t Col) override { return Row * kGridColumns + Col; }
-    bool SelectionFrozen() override { return false; }
-    void BeforeSelectionStep() override {}
     bool SelectionShown() override { return true; }
-    void RepaintEntry(int32_t) override {}
-    void EntrySelected(int32_t) override {}
-    void EntryDeselected(int32_t) override {}
-    void CurrentLeaving(bool) override {}
-    void CurrentUnselected(int32_t) override {}
-    void CurrentChanged() override {}
-    void SelectionRefresh(bool) override {}
-    void SelectionChanged() override {}
 
     // ---- IRSMMouseHost ----
     TPoint ScrollOrigin() override { return Origin; }
