@@ -451,21 +451,17 @@ TEST_F(PnmTest, BinaryRowsReadInBandsAreTheSerialRows) {
 
             TMemoryStream memory;
             LoadText(memory, data);
-            TRSBitmap fromMemory;
-            bool memoryAborting = false;
-            read(memory, fromMemory, memoryAborting);
-            EXPECT_EQ(memoryAborting, serialAborting);
-            EXPECT_TRUE(RowBytes(fromMemory) == RowBytes(serial));
-            EXPECT_EQ(memory.Position(), after);
-
             WriteFileBytes(dir.File("in.pnm"), data);
             TFileStream file(dir.File("in.pnm"), fmOpenRead);
-            TRSBitmap fromFile;
-            bool fileAborting = false;
-            read(file, fromFile, fileAborting);
-            EXPECT_EQ(fileAborting, serialAborting);
-            EXPECT_TRUE(RowBytes(fromFile) == RowBytes(serial));
-            EXPECT_EQ(file.Position(), after);
+            for (TStream* banded : {static_cast<TStream*>(&memory), static_cast<TStream*>(&file)}) {
+                SCOPED_TRACE(banded == &memory ? "from memory" : "from a file");
+                TRSBitmap b;
+                bool aborting = false;
+                read(*banded, b, aborting);
+                EXPECT_EQ(aborting, serialAborting);
+                EXPECT_TRUE(RowBytes(b) == RowBytes(serial));
+                EXPECT_EQ(banded->Position(), after);
+            }
         }
     }
     settings->SetImageProcThreadsMinSize(minSize);
