@@ -1,6 +1,7 @@
 #include "rspnm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsrasterio_p.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsutils_text.h"
@@ -327,14 +329,8 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
             else
                 scale8 = ScaleTable8(h.Maxval, h.Wide() ? 65536 : 256);
         }
-        for (int32_t y = 0; y < height; ++y) {
-            auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-            uint8_t* src = inPlace ? row : buf.data();
-            const int64_t got = truncated ? 0 : In.ReadBytes(src, stored);
-            if (got < stored) {
-                truncated = true;
-                std::memset(src + got, 0, static_cast<size_t>(stored - got));
-            }
+        // One row as stored in Src (the row itself when read in place) into the bitmap's Row.
+        const auto convert = [&](uint8_t* row, const uint8_t* src) {
             if (h.Kind == '4') {
                 for (int64_t i = 0; i < stored; ++i)
                     row[i] = static_cast<uint8_t>(~row[i]);
@@ -380,8 +376,55 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                     }
                 }
             }
-            if (!rowDone(y))
+        };
+        TRSRowJob job(0, height, w);
+        if (In.CanReadAt() && RowsMayBand(&Bitmap) && job.Bands() > 1) {
+            // Rows read where they lie, in bands on the processing threads: each band reads
+            // its rows into the bitmap's memory it is the first to touch, so the whole
+            // process does not wait for one thread to read (and commit) the image first.
+            // Short rows come a block of them at a time, as the serial reader takes them.
+            const int64_t perRead = stored >= 16384 ? 1 : std::max<int64_t>(1, 65536 / stored);
+            std::atomic<bool> cut{false};
+            job.Writes(&Bitmap).Progress([&](int32_t Done) { return rowDone(Done - 1); });
+            job.Run([&](TRSRowBand& Band) {
+                std::vector<uint8_t> own(perRead > 1 || !inPlace ? static_cast<size_t>(perRead * stored) : 0);
+                const int32_t end = Band.First + Band.Count;
+                for (int32_t y = Band.First; y < end;) {
+                    const auto n = static_cast<int32_t>(std::min<int64_t>(perRead, end - y));
+                    auto* first = own.empty() ? static_cast<uint8_t*>(Bitmap.GetScanLine(y)) : own.data();
+                    const int64_t got = In.ReadAt(int64_t{y} * stored, first, n * stored);
+                    if (got < n * stored) {
+                        cut.store(true, std::memory_order_relaxed);
+                        std::memset(first + got, 0, static_cast<size_t>(n * stored - got));
+                    }
+                    for (int32_t k = 0; k < n; ++k, ++y) {
+                        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+                        const uint8_t* src = own.empty() ? row : own.data() + k * stored;
+                        if (inPlace && src != row)
+                            std::memcpy(row, src, static_cast<size_t>(stored));
+                        convert(row, src);
+                        if (!Band.Done())
+                            return;
+                    }
+                }
+            });
+            In.SkipBytes(int64_t{height} * stored);
+            if (job.Stopped())
                 return;
+            truncated = cut.load();
+        } else {
+            for (int32_t y = 0; y < height; ++y) {
+                auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+                uint8_t* src = inPlace ? row : buf.data();
+                const int64_t got = truncated ? 0 : In.ReadBytes(src, stored);
+                if (got < stored) {
+                    truncated = true;
+                    std::memset(src + got, 0, static_cast<size_t>(stored - got));
+                }
+                convert(row, src);
+                if (!rowDone(y))
+                    return;
+            }
         }
     }
     if (truncated)

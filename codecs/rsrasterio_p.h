@@ -40,6 +40,7 @@ class TCodecInput : public TStream {
             fEnd = std::max(pos, size);
             // Never more than the data: a small file does not zero-fill a whole block.
             fBuf.resize(static_cast<size_t>(std::clamp<int64_t>(fEnd - pos, 1, kBlock)));
+            FindPlace(Source);
         }
     }
     ~TCodecInput() override {
@@ -157,6 +158,15 @@ class TCodecInput : public TStream {
         fSource = nullptr;
     }
 
+    // Whether the rest of the data may be read in pieces from several threads at once
+    // (ReadAt): a sized source over a file descriptor or over memory.
+    bool CanReadAt() const { return fSized && fSource && (fFd >= 0 || fMemory != nullptr); }
+    // Up to Count bytes from Offset bytes past the next byte to take, into Dest; the number
+    // delivered (fewer at the end of the data or when the file ends first). Takes nothing
+    // (SkipBytes does), moves no position: safe from several threads at once. Only where
+    // CanReadAt.
+    int64_t ReadAt(int64_t Offset, void* Dest, int64_t Count) const;
+
     // TStream: reading only.
     int64_t Read(void* Buffer, int64_t Count) override {
         if (Count == 1)
@@ -230,7 +240,12 @@ class TCodecInput : public TStream {
         return true;
     }
 
+    // Sized sources: the descriptor or the memory behind the stream, for ReadAt.
+    void FindPlace(TStream& Source);
+
     TStream* fSource;
+    int fFd = -1;
+    const uint8_t* fMemory = nullptr;
     bool fSized = false;
     int64_t fStart = 0, fEnd = 0; // sized sources: where the data begin and end
     int64_t fTaken = 0;           // bytes taken from fStart

@@ -881,10 +881,7 @@ void TPdfDocument::CheckActive() const {
 }
 
 void TPdfDocument::ReleaseBytes() {
-    if (fMapped)
-        ::munmap(fMapped, fMappedSize);
-    fMapped = nullptr;
-    fMappedSize = 0;
+    fMapping.reset();
     std::vector<uint8_t>().swap(fOwned);
     fData = nullptr;
     fSize = 0;
@@ -945,12 +942,10 @@ void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& 
         if (LoadOption == TPdfDocumentLoadOption::dloMMF) {
             if (size == 0)
                 RaiseOS(EINVAL);
-            void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (m == MAP_FAILED)
+            fMapping = TRSMappedFile::Map(fd, size);
+            if (!fMapping)
                 RaiseOS(errno);
-            fMapped = m;
-            fMappedSize = size;
-            fData = static_cast<const uint8_t*>(m);
+            fData = fMapping->Data();
             fSize = size;
         } else {
             if (size == 0)
@@ -985,7 +980,40 @@ void TPdfDocument::LoadFromActiveStream(TStream* Stream, const std::string& Pass
     LoadFromStream(*Stream, Password);
 }
 
+bool TPdfDocument::MapStream(TStream& Stream, const std::string& Password) {
+    auto* handle = dynamic_cast<THandleStream*>(&Stream);
+    if (!handle)
+        return false;
+    struct stat st {};
+    if (::fstat(handle->Handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size >= (int64_t{1} << 31))
+        return false;
+    const int64_t at = Stream.Position();
+    if (at < 0 || at >= st.st_size)
+        return false;
+    std::unique_ptr<TRSMappedFile> mapping =
+        TRSMappedFile::Map(handle->Handle(), static_cast<size_t>(st.st_size));
+    if (!mapping)
+        return false;
+    Close();
+    fMapping = std::move(mapping);
+    fData = fMapping->Data() + at;
+    fSize = static_cast<uint64_t>(st.st_size - at);
+    // The stream ends where a read of the bytes would have left it.
+    Stream.Seek(0, TSeekOrigin::soEnd);
+    try {
+        OpenBytes(Password);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    return true;
+}
+
 void TPdfDocument::LoadFromStream(TStream& Stream, const std::string& Password) {
+    // A regular file is handed to the engine as its mapped pages: no copy of the document.
+    if (MapStream(Stream, Password))
+        return;
     // The bytes from the stream's position on (a stream positioned after its start holds
     // fewer than its size).
     // The stream reads in order; a short read raises the stream's own error.
@@ -1088,10 +1116,7 @@ void TPdfDocument::AdoptBytes(std::vector<uint8_t> Bytes) {
         throw EPdfException(EngineErrorText(err));
     Engine().Close(fDocument);
     fDocument = d;
-    if (fMapped)
-        ::munmap(fMapped, fMappedSize);
-    fMapped = nullptr;
-    fMappedSize = 0;
+    fMapping.reset();
     fOwned = std::move(Bytes);
     fData = fOwned.data();
     fSize = fOwned.size();

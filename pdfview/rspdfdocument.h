@@ -14,6 +14,7 @@
 
 #include "classes.h"
 #include "codepage.h"
+#include "mappedfile.h"
 #include "rsdefs.h"
 #include "sysutils.h"
 #include "tset.h"
@@ -383,7 +384,8 @@ class TPdfDocument {
     // dloMemory and raises with dloMMF; 2 GiB or more raises "PDF file "%s" is too large".
     void LoadFromFile(const std::string& FileName, const std::string& Password = "",
                       TPdfDocumentLoadOption LoadOption = TPdfDocumentLoadOption::dloMemory);
-    // The bytes from the stream's position to its end; an empty rest loads nothing.
+    // The bytes from the stream's position to its end; an empty rest loads nothing. A
+    // regular file's stream is mapped, not copied (see BytesShrunk).
     void LoadFromStream(TStream& Stream, const std::string& Password = "");
     // The whole stream, from its beginning whatever its position (null: the document is
     // closed).
@@ -471,6 +473,9 @@ class TPdfDocument {
     // The document's bytes as they stand (field changes not carried in).
     const uint8_t* Data() const { return fData; }
     uint64_t DataSize() const { return fSize; }
+    // Whether the mapped file the bytes came from shrank under the document: what was read
+    // past its new end read as zeros, so nothing drawn or read since can be trusted.
+    bool BytesShrunk() const { return fMapping && fMapping->Shrunk(); }
 
   private:
     friend class TPdfPage;
@@ -484,6 +489,9 @@ class TPdfDocument {
     };
     void CheckActive() const;
     void OpenBytes(const std::string& Password);
+    // Loads a regular file's stream from its position as the file's mapped pages; false
+    // (nothing changed) for any other stream or a file that cannot be mapped.
+    bool MapStream(TStream& Stream, const std::string& Password);
     void ReleaseBytes();
     // Field changes carried into the bytes (before a structural edit or a save).
     void CommitForm();
@@ -507,8 +515,7 @@ class TPdfDocument {
     std::vector<uint8_t> fOwned;
     const uint8_t* fData = nullptr;
     uint64_t fSize = 0;
-    void* fMapped = nullptr;
-    size_t fMappedSize = 0;
+    std::unique_ptr<TRSMappedFile> fMapping;
     bool fUnsupportedFeatures = false;
     bool fEnableTransparency = false;
     bool fEnableWorkarounds = true;

@@ -139,6 +139,8 @@ int32_t RenderPdfStreamPage(TRSBitmap* Bitmap, TIOParams* Params, TStream& Strea
             DrawFlags = kPdfRenderAnnotations;
         RenderPdfPage(Bitmap, doc, PageIndex < 0 ? 0 : PageIndex, DrawFlags, PageColor, Rotation, Info,
                       MaxWidth, MaxHeight);
+        if (doc.BytesShrunk())
+            return -1; // the file was cut while it was read: not the page it holds
         if (Params)
             WritePdfMetaData(doc, *Params);
         return doc.PageCount();
@@ -197,6 +199,8 @@ TRSRowReadResult ReadPdfPageRows(TStream& Stream, TIOParams& Params, TProgressRe
         }
         drawing = PageDrawing(doc->Pages(index), TPdfPageRotation::prNormal, info, 0, 0, 0);
         CheckPdfRenderSize(drawing.Width, drawing.Height);
+        if (doc->BytesShrunk())
+            return failed();
     } catch (...) {
         return failed();
     }
@@ -220,6 +224,9 @@ TRSRowReadResult ReadPdfPageRows(TStream& Stream, TIOParams& Params, TProgressRe
     } catch (...) {
         SetAbortFlag(progress.Rec.Aborting);
     }
+    // A file cut while the engine read it read as zeros past the cut: not the page it held.
+    if (doc->BytesShrunk())
+        SetAbortFlag(progress.Rec.Aborting);
     return FinishRows(Sink, progress);
 }
 
@@ -248,7 +255,7 @@ void RegisterPdfEngine() {
             Stream.SetPosition(0);
             const std::unique_ptr<TPdfDocument> doc = PageLoadDocument();
             doc->LoadFromStream(Stream, Password);
-            return doc->PageCount();
+            return doc->BytesShrunk() ? 0 : doc->PageCount();
         } catch (...) {
             return 0;
         }

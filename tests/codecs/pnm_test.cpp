@@ -17,6 +17,7 @@
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
 #include "stringlist.h"
+#include "temp_dir.h"
 
 namespace rs {
 namespace pnm_test {
@@ -381,6 +382,91 @@ TEST_F(PnmTest, StreamIsLeftAfterTheRaster) {
     EXPECT_EQ(ToRGBA8(d), ToRGBA8(second));
 }
 
+// The bytes of every row of B as the bitmap holds them.
+std::string RowBytes(TRSBitmap& B) {
+    std::string out;
+    for (int32_t y = 0; y < B.Height(); ++y)
+        out.append(static_cast<const char*>(B.GetScanLine(y)), static_cast<size_t>(B.RowLen()));
+    return out;
+}
+
+// Binary rows of a file or of memory are read where they lie, in bands on the processing
+// threads: every kind gives the rows and the outcome of the serial read (a pipe), whole, cut
+// inside a row and before its first row, and each stream is left right after the raster.
+TEST_F(PnmTest, BinaryRowsReadInBandsAreTheSerialRows) {
+    TRSRastrumGlobalSettings* settings = GetGlobalSettings();
+    const int64_t minSize = settings->ImageProcThreadsMinSize();
+    settings->SetImageProcThreadsMinSize(1);
+    struct TKind {
+        const char* Magic;
+        int32_t Maxval, Channels, SampleBytes;
+        bool Native;
+    };
+    const TKind kinds[] = {
+        {"P4", 1, 1, 0, false},  {"P5", 255, 1, 1, true},   {"P5", 255, 1, 1, false},
+        {"P5", 100, 1, 1, true}, {"P5", 4000, 1, 2, true},  {"P6", 255, 3, 1, false},
+        {"P6", 31, 3, 1, false}, {"P6", 1000, 3, 2, false}, {"P6", 65535, 3, 2, true},
+    };
+    const int32_t w = 301, h = 257;
+    TempDir dir;
+    for (const TKind& k : kinds) {
+        const int64_t stored = k.SampleBytes == 0 ? (w + 7) / 8 : int64_t{w} * k.Channels * k.SampleBytes;
+        std::string raster(static_cast<size_t>(stored * h), '\0');
+        for (size_t i = 0; i < raster.size(); ++i) {
+            const uint32_t v = static_cast<uint32_t>(i * 2654435761u >> 13);
+            raster[i] = static_cast<char>(k.SampleBytes == 2 && i % 2 == 0 ? v % (k.Maxval / 256 + 1)
+                                          : k.SampleBytes == 1             ? v % (k.Maxval + 1)
+                                                                           : v);
+        }
+        const std::string header = std::string(k.Magic) + "\n" + std::to_string(w) + " " + std::to_string(h) +
+                                   (k.SampleBytes ? "\n" + std::to_string(k.Maxval) : "") + "\n";
+        struct TCut {
+            const char* What;
+            size_t Size; // of the raster kept
+        };
+        const TCut cuts[] = {
+            {"whole, another file after it", raster.size()},
+            {"cut inside a row", static_cast<size_t>(stored * (h / 2) + stored / 3)},
+            {"no row", 0},
+        };
+        for (const TCut& c : cuts) {
+            SCOPED_TRACE(std::string(k.Magic) + " maxval " + std::to_string(k.Maxval) +
+                         (k.Native ? " native, " : ", ") + c.What);
+            const bool whole = c.Size == raster.size();
+            const std::string data = header + raster.substr(0, c.Size) + (whole ? "P5\n1 1\n255\nx" : "");
+            const auto read = [&](TStream& S, TRSBitmap& B, bool& Aborting) {
+                TIOParams p;
+                p.SetNativePixelFormat(k.Native);
+                Progress pr;
+                ReadPXMStream(S, B, p, pr.Rec, false);
+                Aborting = pr.Aborting;
+            };
+            PipeStream pipe(data);
+            TRSBitmap serial;
+            bool serialAborting = false;
+            read(pipe, serial, serialAborting);
+            ASSERT_EQ(serial.Width(), w);
+            EXPECT_EQ(serialAborting, !whole);
+            const int64_t after = static_cast<int64_t>(header.size() + c.Size);
+
+            TMemoryStream memory;
+            LoadText(memory, data);
+            WriteFileBytes(dir.File("in.pnm"), data);
+            TFileStream file(dir.File("in.pnm"), fmOpenRead);
+            for (TStream* banded : {static_cast<TStream*>(&memory), static_cast<TStream*>(&file)}) {
+                SCOPED_TRACE(banded == &memory ? "from memory" : "from a file");
+                TRSBitmap b;
+                bool aborting = false;
+                read(*banded, b, aborting);
+                EXPECT_EQ(aborting, serialAborting);
+                EXPECT_TRUE(RowBytes(b) == RowBytes(serial));
+                EXPECT_EQ(banded->Position(), after);
+            }
+        }
+    }
+    settings->SetImageProcThreadsMinSize(minSize);
+}
+
 // The writer's cases: magic, maximum value and samples.
 TEST_F(PnmTest, WriterCases) {
     TRSBitmap colour(2, 1, rs24RGB);
@@ -446,15 +532,23 @@ TEST_F(PnmTest, FailedWritesAbort) {
 
 // A progress handler that asks to stop ends the read.
 TEST_F(PnmTest, ProgressCanStopTheRead) {
-    TRSBitmap b;
-    auto io = TRastrumIO::CreateFromBitmap(&b);
-    int calls = 0;
-    io->OnProgress = [&](TObject*, int32_t) {
-        if (++calls == 3)
-            io->SetAborting(true);
-    };
-    EXPECT_FALSE(io->LoadFromFile(DataPath("pnm/testorig.ppm"), 12));
-    EXPECT_LT(calls, 20);
+    // Rows read one after the other, and in bands on the processing threads.
+    TRSRastrumGlobalSettings* settings = GetGlobalSettings();
+    const int64_t minSize = settings->ImageProcThreadsMinSize();
+    for (const int64_t bandsFrom : {minSize, int64_t{1}}) {
+        SCOPED_TRACE(bandsFrom);
+        settings->SetImageProcThreadsMinSize(bandsFrom);
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        int calls = 0;
+        io->OnProgress = [&](TObject*, int32_t) {
+            if (++calls == 3)
+                io->SetAborting(true);
+        };
+        EXPECT_FALSE(io->LoadFromFile(DataPath("pnm/testorig.ppm"), 12));
+        EXPECT_LT(calls, 20);
+    }
+    settings->SetImageProcThreadsMinSize(minSize);
 }
 
 // Files that our writer makes, at 1, 8 and 16 bits, are accepted by netpbm's pamfile and

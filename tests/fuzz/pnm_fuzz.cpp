@@ -8,12 +8,16 @@
 //     -DRS_FUZZ=ON -DRS_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build/fuzz --target pnm_fuzz
 //   build/fuzz/tests/fuzz/pnm_fuzz -max_total_time=600 -rss_limit_mb=2048 tests/fuzz/corpus/pnm
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
 #include "codec_fuzz_util.h"
 #include "rsimagecheck.h"
 #include "rspnm.h"
+#include "rssettings.h"
 
 using namespace rs;
 using namespace rs::fuzz;
@@ -42,7 +46,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const auto read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& R) {
             ReadPXMStream(S, B, P, R, false);
         };
-        if (!ReadFromMemoryAndPipe(Data, Size, native, read, b, p))
+        const bool readOk = ReadFromMemoryAndPipe(Data, Size, native, read, b, p);
+        // From a file descriptor and from memory the binary rows are read where they lie, in
+        // bands on the processing threads (from the first pixel on here): the same image and
+        // outcome as the serial read through a pipe.
+        {
+            TRSRastrumGlobalSettings* settings = GetGlobalSettings();
+            const int64_t minSize = settings->ImageProcThreadsMinSize();
+            settings->SetImageProcThreadsMinSize(1);
+            const int fd = ::memfd_create("pnm_fuzz", MFD_CLOEXEC);
+            if (fd < 0 || (Size > 0 && ::write(fd, Data, Size) != static_cast<ssize_t>(Size)) ||
+                ::lseek(fd, 0, SEEK_SET) != 0)
+                Fail();
+            THandleStream file(fd, true);
+            TMemoryStream memory;
+            FillStream(memory, Data, Size);
+            TRSBitmap fb, mb, pb;
+            TIOParams fp, mp, pp;
+            FuzzProgress fr, mr, pr;
+            for (TIOParams* q : {&fp, &mp, &pp})
+                q->SetNativePixelFormat(native);
+            ReadPXMStream(file, fb, fp, fr.Rec, false);
+            ReadPXMStream(memory, mb, mp, mr.Rec, false);
+            PipeStream pipe(Data, Size, 7);
+            ReadPXMStream(pipe, pb, pp, pr.Rec, false);
+            settings->SetImageProcThreadsMinSize(minSize);
+            if (fr.Aborting != pr.Aborting || mr.Aborting != pr.Aborting || !SameRows(fb, pb) ||
+                !SameRows(mb, pb) || !SameRows(b, pb))
+                Fail();
+        }
+        if (!readOk)
             continue;
 
         // Written in the layout it was read in (16-bit grey goes out as such), read back.

@@ -2,7 +2,9 @@
 // qpdf, for programs that only turn pages into images. It must draw, measure and describe a
 // page as the engine module does, and a program that registers for pages only must draw its
 // pages without binding the engine module.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -446,6 +448,94 @@ TEST_F(PdfPageModule, APageConvertsRowByRowIntoTheFileALoadAndASaveWrite) {
     EXPECT_FALSE(pages.Pages(0).DrawRows(50, 60, TPdfPageRotation::prNormal, 0, 0xFFFFFFFF, 0,
                                          [](uint8_t*, ptrdiff_t, int32_t) { return true; }))
         << "rows are drawn at a resolution only";
+}
+
+// A page holding one 512 x 512 photograph-sized image stored raw: most of the file's bytes
+// are read only while the page is drawn.
+std::vector<uint8_t> PageWithALargeImage() {
+    std::string pixels(512 * 512 * 3, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<char>((i * 7 + i / 1536) & 0xFF);
+    const std::string content = "q 400 0 0 400 100 100 cm /Im Do Q";
+    return MakePdfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R /Resources << /XObject << "
+        "/Im 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 512 /Height 512 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Length " +
+            std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+    });
+}
+
+// A document in a file is handed to the engine as the file's own pages, not a fresh copy of
+// them: a byte written into the file later shows in the document's bytes. A file cut shorter
+// after the document opened and before its page is drawn fails the read, whatever the cut
+// left (the pages past it read as zeros), never with a bus error that would end the program;
+// the same file uncut reads whole.
+TEST_F(PdfPageModule, AFileIsReadThroughItsOwnPagesAndAFileCutMeanwhileFailsTheRead) {
+    RegisterPdfPageEngine();
+    TempDir dir;
+    const std::string path = dir.File("photo.pdf");
+    const std::vector<uint8_t> original = PageWithALargeImage();
+    WriteAll(path, original);
+    {
+        TPdfDocument doc(TPdfDocument::TPageImagesOnly{});
+        TFileStream file(path, fmOpenRead);
+        doc.LoadFromStream(file);
+        ASSERT_TRUE(doc.Active());
+        EXPECT_EQ(file.Position(), file.Size());
+        ASSERT_EQ(doc.DataSize(), original.size());
+        const size_t at = original.size() / 2;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "Z", 1, static_cast<off_t>(at)), 1);
+        ::close(fd);
+        EXPECT_EQ(doc.Data()[at], 'Z');
+        EXPECT_FALSE(doc.BytesShrunk());
+    }
+    // Cuts the file to Cut bytes when the page is about to be drawn (-1: leaves it).
+    struct TCuttingSink : TRSRowSink {
+        std::string Path;
+        int64_t Cut = -1;
+        int32_t Rows = 0;
+        bool Start(int32_t, int32_t, TRSPixelFormat, TIOParams&) override {
+            return Cut < 0 || ::truncate(Path.c_str(), static_cast<off_t>(Cut)) == 0;
+        }
+        bool Put(uint8_t* const*, int32_t Count) override {
+            Rows += Count;
+            return true;
+        }
+        bool Finish() override { return true; }
+    };
+    struct TCase {
+        const char* What;
+        int64_t Cut;
+        TRSRowReadResult Result;
+    };
+    const TCase cases[] = {
+        {"emptied", 0, TRSRowReadResult::rrrFailed},
+        {"cut in its first page", 100, TRSRowReadResult::rrrFailed},
+        {"cut inside the image", static_cast<int64_t>(original.size() / 2), TRSRowReadResult::rrrFailed},
+        {"cut before its last byte", static_cast<int64_t>(original.size() - 1), TRSRowReadResult::rrrFailed},
+        {"left whole", -1, TRSRowReadResult::rrrDone},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteAll(path, original);
+        TFileStream file(path, fmOpenRead);
+        TIOParams params;
+        bool aborting = false;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        TCuttingSink sink;
+        sink.Path = path;
+        sink.Cut = c.Cut;
+        EXPECT_EQ(ReadPdfPageRows(file, params, progress, sink), c.Result);
+        EXPECT_EQ(aborting, c.Result == TRSRowReadResult::rrrFailed);
+        EXPECT_EQ(params.Width(), 600);
+    }
 }
 
 } // namespace pdf_page_module_test
