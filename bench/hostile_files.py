@@ -454,6 +454,12 @@ def build():
                                                 b" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode >>",
                                                 zlib.compress(bytes(10 << 20), 9))]),
         "a 60000x60000 RGB image declared with the data of 10 MB")
+    mib = bytes(1 << 20)
+    zeros = zlib.compressobj(9)
+    zeros = b"".join(zeros.compress(mib) for _ in range(2048)) + zeros.flush()
+    add("pdf-content-2-GiB-in-4-KB.pdf",
+        pdf(pdf_page(b"")[:3] + [pdf_stream(b"<< /Filter [/FlateDecode /FlateDecode] >>", zlib.compress(zeros, 9))]),
+        "a letter page whose content is 2 GiB of zeros behind two Flate filters")
     add("pdf-kids-100000-one-page.pdf", pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000)),
         "a page tree naming one page 100,000 times")
     add("pdf-kids-100000-one-page-padded.pdf",
