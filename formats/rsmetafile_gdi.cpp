@@ -636,6 +636,12 @@ bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Ba
     return fWorkLeft >= 0;
 }
 
+bool TGdiDevice::Overdue() {
+    if (fWorkLeft >= 0 && fDeadline.Check())
+        fWorkLeft = -1;
+    return fWorkLeft < 0;
+}
+
 double TGdiDevice::StrokeWork(const std::vector<TGdiFigure>& Figures, double Width, int32_t Top,
                               int32_t Bottom) {
     if (!(Width > 1.0) || Bottom <= Top)
@@ -1289,6 +1295,11 @@ bool TGdiDevice::SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figur
         return false;
     if (!box.IsEmpty() && !Coverage(Figures, DC.PolyFillMode, box, inside->In, 1))
         return false;
+    // A copy, or an intersection with the whole surface, is the path's mask itself.
+    if (Mode == kRgnCopy || (Mode == kRgnAnd && DC.Clip.Whole())) {
+        DC.Clip.SetMask(std::move(inside));
+        return true;
+    }
     return CombineClip(DC, {}, inside.get(), Mode);
 }
 

@@ -387,7 +387,8 @@ class TGdiDevice {
     // rectangles (the player's device units), by the inside of figures in target pixels
     // (a path, filled by the context's fill mode). A clip that makes or changes a mask is work
     // over the mask's box, charged before it is done (a path's coverage and the combination,
-    // once each); past the play's work bound the clip is left as it was.
+    // once each; a path that replaces the clip, or meets a clip of everything, is the mask
+    // itself); past the play's work bound the clip is left as it was.
     void ClipRect(TGdiDC& DC, double L, double T, double R, double B, uint32_t Mode);
     bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode);
     bool SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode);
@@ -411,6 +412,10 @@ class TGdiDevice {
     // target the same way for a player's own drawing.
     void SetWorkLimit(int64_t Pixels) { fWorkLeft = Pixels; }
     bool WorkSpent() const { return fWorkLeft < 0; }
+    // WorkSpent, the play's processor time read too (as the drawing calls read it): the
+    // players ask before each record, so records that draw nothing (state, clipping, objects)
+    // meet the same backstop.
+    bool Overdue();
     bool ChargeWork(const TGdiDC& DC, const TDRect& Box);
     // The work of stroking Figures (target pixels) with a pen Width pixels wide over the rows
     // Top to Bottom, beyond the pixels along it: the back end fills the outline of a pen wider

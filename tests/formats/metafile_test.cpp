@@ -649,7 +649,7 @@ TEST_F(Metafile, ClipMasksAreChargedBeforeTheyAreMade) {
         target.Fill(TRGBA{255, 255, 255, 255});
         gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
         ASSERT_TRUE(device.Start());
-        device.SetWorkLimit(int64_t{9} * kSide * kSide / 4); // one path's two passes and a quarter
+        device.SetWorkLimit(int64_t{9} * kSide * kSide / 8); // one path's pass and an eighth
         gdi::TGdiDC dc;
         dc.Brush.Color = kRed;
         dc.Pen.Style = gdi::kPenNull;
