@@ -422,6 +422,15 @@ def build():
         emf(211667, 211667, [emf_record(39, struct.pack("<IIII", 1, 0, 0x0000FF, 0)), emf_record(37, struct.pack("<I", 1))] +
             [emf_polygon16(half)] * 40000, device=(8000, 8000), mm=(2117, 2117)),
         "an 8000x8000 EMF of 40,000 filled triangles of half its frame")
+    # Clipping to a path makes a mask over the picture for each path, and every clip combined
+    # with a mask makes another, without drawing anything.
+    clip_path = [emf_record(59), emf_polygon16(half), emf_record(60), emf_record(67, struct.pack("<I", 5))]
+    add("emf-2000-clip-paths.emf", emf(211667, 211667, clip_path * 2000, device=(8000, 8000), mm=(2117, 2117)),
+        "an 8000x8000 EMF that clips to a half-frame path 2,000 times")
+    add("emf-clip-path-intersected.emf",
+        emf(211667, 211667, clip_path + [emf_record(30, struct.pack("<4i", 0, 0, 7999, 7999))] * 1000,
+            device=(8000, 8000), mm=(2117, 2117)),
+        "an 8000x8000 EMF that clips to a path, then intersects the clip with the frame 1,000 times")
     # One stroke with a pen of 3 units through 1,000 points scattered over a 2000x2000 picture:
     # the canvas walks the whole outline again for every band of rows it fills.
     state = 12345

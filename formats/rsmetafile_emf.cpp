@@ -301,7 +301,7 @@ class TEMFPlayer {
             }
             r = d + at;
             rn = size;
-            if (!Record(type) || fPathPoints > kMaxPathPoints || fDevice->WorkSpent())
+            if (fDevice->Overdue() || !Record(type) || fPathPoints > kMaxPathPoints || fDevice->WorkSpent())
                 break;
             at += size;
         }

@@ -117,6 +117,37 @@ TRect GdiHull(const std::vector<TRect>& Rects) {
     return h;
 }
 
+// Row Y of the region over the columns Left to Right (exclusive) into Row: 1 for a pixel inside,
+// 0 outside (what Contains says of each, a row at a time).
+void GdiInsideRow(const TGdiRegion& Clip, int32_t Y, int32_t Left, int32_t Right, uint8_t* Row) {
+    const size_t w = Right > Left ? size_t(Right - Left) : 0;
+    std::memset(Row, Clip.Whole() ? 1 : 0, w);
+    if (Clip.Whole())
+        return;
+    const TGdiMask* mask = Clip.Mask();
+    const TPoint shift = Clip.MaskShift();
+    for (const TRect& r : Clip.Rects()) {
+        const int32_t from = std::max(r.Left, Left), to = std::min(r.Right, Right);
+        if (Y < r.Top || Y >= r.Bottom || from >= to)
+            continue;
+        if (mask == nullptr) {
+            std::memset(Row + (from - Left), 1, size_t(to - from));
+            continue;
+        }
+        // The mask's own coordinates are the region's less the shift.
+        const int64_t my = int64_t{Y} - shift.Y;
+        const TRect& mb = mask->Box;
+        if (my < mb.Top || my >= mb.Bottom)
+            continue;
+        const int64_t mFrom = std::max<int64_t>(int64_t{from} - shift.X, mb.Left);
+        const int64_t mTo = std::min<int64_t>(int64_t{to} - shift.X, mb.Right);
+        const uint8_t* m = mask->In.data() + size_t(my - mb.Top) * size_t(mb.Width());
+        uint8_t* out = Row + (mFrom + shift.X - Left);
+        for (int64_t mx = mFrom; mx < mTo; ++mx)
+            *out++ = m[mx - mb.Left] != 0;
+    }
+}
+
 // Keeps the pixels of Area that lie outside the clipping mask and puts them back when it
 // goes: what a drawing call painted there is undone. Nothing without a mask.
 class TGdiKeeper {
@@ -134,12 +165,15 @@ class TGdiKeeper {
     ~TGdiKeeper() {
         if (fSaved.empty())
             return;
-        size_t i = 0;
-        for (int32_t y = fArea.Top; y < fArea.Bottom; ++y) {
-            auto* row = static_cast<TRGBA*>(fTarget.GetScanLine(y));
-            for (int32_t x = fArea.Left; x < fArea.Right; ++x, ++i)
-                if (!fClip.Contains(x, y))
-                    row[x] = fSaved[i];
+        const size_t w = size_t(fArea.Width());
+        std::vector<uint8_t> in(w);
+        const TRGBA* saved = fSaved.data();
+        for (int32_t y = fArea.Top; y < fArea.Bottom; ++y, saved += w) {
+            GdiInsideRow(fClip, y, fArea.Left, fArea.Right, in.data());
+            TRGBA* row = static_cast<TRGBA*>(fTarget.GetScanLine(y)) + fArea.Left;
+            for (size_t x = 0; x < w; ++x)
+                if (in[x] == 0)
+                    row[x] = saved[x];
         }
     }
     TGdiKeeper(const TGdiKeeper&) = delete;
@@ -600,6 +634,12 @@ bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Ba
     cost += 64; // the call itself
     fWorkLeft -= cost < 9e18 ? static_cast<int64_t>(cost) : fWorkLeft + 1;
     return fWorkLeft >= 0;
+}
+
+bool TGdiDevice::Overdue() {
+    if (fWorkLeft >= 0 && fDeadline.Check())
+        fWorkLeft = -1;
+    return fWorkLeft < 0;
 }
 
 double TGdiDevice::StrokeWork(const std::vector<TGdiFigure>& Figures, double Width, int32_t Top,
@@ -1130,7 +1170,7 @@ std::shared_ptr<TGdiMask> TGdiDevice::NewMask(const TRect& Box) {
 }
 
 bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
-                          std::vector<uint8_t>& Out) {
+                          std::vector<uint8_t>& Out, uint8_t On) {
     // A scan line through the pixel centres of each row: the figures' edges (each figure
     // closed) crossing it, sorted, give the spans inside by the fill mode; a pixel is inside
     // when its centre is.
@@ -1189,8 +1229,8 @@ bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill,
             const double to =
                 std::clamp(std::ceil(cross[i + 1].first - 0.5), double(Box.Left), double(Box.Right));
             uint8_t* row = Out.data() + size_t(y - Box.Top) * w;
-            for (int32_t x = int32_t(from); x < int32_t(to); ++x)
-                row[x - Box.Left] = 255;
+            if (from < to)
+                std::memset(row + (int32_t(from) - Box.Left), On, size_t(int32_t(to) - int32_t(from)));
         }
     }
     return true;
@@ -1246,15 +1286,19 @@ bool TGdiDevice::SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figur
                             : GdiMeet(PixelBox(TGdiXForm{}, std::max(l, -1e7) - 1, std::max(t, -1e7) - 1,
                                                std::min(r, 1e7) + 1, std::min(b, 1e7) + 1),
                                       Bounds());
+    // The coverage is a pass over the path's box, charged before it is made (the combination
+    // charges its own).
+    if (!Charge(DC, box, -1, false))
+        return false;
     std::shared_ptr<TGdiMask> inside = NewMask(box);
     if (inside == nullptr)
         return false;
-    std::vector<uint8_t> cover;
-    if (!box.IsEmpty()) {
-        if (!Coverage(Figures, DC.PolyFillMode, box, cover))
-            return false;
-        for (size_t i = 0; i < cover.size(); ++i)
-            inside->In[i] = cover[i] >= 128;
+    if (!box.IsEmpty() && !Coverage(Figures, DC.PolyFillMode, box, inside->In, 1))
+        return false;
+    // A copy, or an intersection with the whole surface, is the path's mask itself.
+    if (Mode == kRgnCopy || (Mode == kRgnAnd && DC.Clip.Whole())) {
+        DC.Clip.SetMask(std::move(inside));
+        return true;
     }
     return CombineClip(DC, {}, inside.get(), Mode);
 }
@@ -1284,53 +1328,59 @@ bool TGdiDevice::CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const 
         box = mine.IsEmpty() ? theirs : theirs.IsEmpty() ? mine : GdiHull({mine, theirs});
         break;
     }
+    // A pass over the box, charged before the mask is made.
+    if (!Charge(DC, box, -1, false))
+        return false;
     std::shared_ptr<TGdiMask> out = NewMask(box);
     if (out == nullptr)
         return false;
     if (!box.IsEmpty()) {
+        // Row by row: the region's pixels (have), the other operand's (other), combined.
         const size_t w = size_t(box.Width());
-        std::vector<uint8_t> other(out->In.size(), 0);
-        if (Path != nullptr) {
-            for (int32_t y = box.Top; y < box.Bottom; ++y)
-                for (int32_t x = box.Left; x < box.Right; ++x)
-                    other[size_t(y - box.Top) * w + size_t(x - box.Left)] = Path->At(x, y);
-        } else {
-            for (const TRect& r : Rects) {
-                const TRect q = GdiMeet(r, box);
-                for (int32_t y = q.Top; y < q.Bottom; ++y)
-                    std::fill_n(other.begin() +
-                                    ptrdiff_t(size_t(y - box.Top) * w + size_t(q.Left - box.Left)),
-                                q.Width(), uint8_t{1});
+        std::vector<uint8_t> have(w), other(w);
+        for (int32_t y = box.Top; y < box.Bottom; ++y) {
+            GdiInsideRow(DC.Clip, y, box.Left, box.Right, have.data());
+            std::fill(other.begin(), other.end(), uint8_t{0});
+            if (Path != nullptr) {
+                const TRect& pb = Path->Box;
+                const int32_t from = std::max(pb.Left, box.Left), to = std::min(pb.Right, box.Right);
+                if (y >= pb.Top && y < pb.Bottom && from < to) {
+                    const uint8_t* p = Path->In.data() + size_t(y - pb.Top) * size_t(pb.Width());
+                    for (int32_t x = from; x < to; ++x)
+                        other[size_t(x - box.Left)] = p[x - pb.Left] != 0;
+                }
+            } else {
+                for (const TRect& r : Rects) {
+                    const TRect q = GdiMeet(r, box);
+                    if (y >= q.Top && y < q.Bottom && q.Left < q.Right)
+                        std::memset(other.data() + (q.Left - box.Left), 1, size_t(q.Width()));
+                }
+            }
+            uint8_t* o = out->In.data() + size_t(y - box.Top) * w;
+            const uint8_t* a = have.data();
+            const uint8_t* b = other.data();
+            switch (Mode) {
+            case kRgnAnd:
+                for (size_t x = 0; x < w; ++x)
+                    o[x] = a[x] & b[x];
+                break;
+            case kRgnOr:
+                for (size_t x = 0; x < w; ++x)
+                    o[x] = a[x] | b[x];
+                break;
+            case kRgnXor:
+                for (size_t x = 0; x < w; ++x)
+                    o[x] = a[x] ^ b[x];
+                break;
+            case kRgnDiff:
+                for (size_t x = 0; x < w; ++x)
+                    o[x] = a[x] & (b[x] ^ 1);
+                break;
+            default:
+                std::memcpy(o, b, w);
+                break;
             }
         }
-        std::vector<uint8_t> have(out->In.size(), 0);
-        GdiEachInside(DC.Clip, box, [&](int32_t x, int32_t y) {
-            have[size_t(y - box.Top) * w + size_t(x - box.Left)] = 1;
-        });
-        size_t i = 0;
-        for (int32_t y = box.Top; y < box.Bottom; ++y)
-            for (int32_t x = box.Left; x < box.Right; ++x, ++i) {
-                const bool a = have[i] != 0, bIn = other[i] != 0;
-                bool in = false;
-                switch (Mode) {
-                case kRgnAnd:
-                    in = a && bIn;
-                    break;
-                case kRgnOr:
-                    in = a || bIn;
-                    break;
-                case kRgnXor:
-                    in = a != bIn;
-                    break;
-                case kRgnDiff:
-                    in = a && !bIn;
-                    break;
-                default:
-                    in = bIn;
-                    break;
-                }
-                out->In[i] = in;
-            }
     }
     DC.Clip.SetMask(std::move(out));
     return true;

@@ -385,7 +385,10 @@ class TGdiDevice {
 
     // Clipping by a logical rectangle (kRgnAnd: intersect, kRgnDiff: exclude), by device
     // rectangles (the player's device units), by the inside of figures in target pixels
-    // (a path, filled by the context's fill mode).
+    // (a path, filled by the context's fill mode). A clip that makes or changes a mask is work
+    // over the mask's box, charged before it is done (a path's coverage and the combination,
+    // once each; a path that replaces the clip, or meets a clip of everything, is the mask
+    // itself); past the play's work bound the clip is left as it was.
     void ClipRect(TGdiDC& DC, double L, double T, double R, double B, uint32_t Mode);
     bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode);
     bool SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode);
@@ -402,12 +405,17 @@ class TGdiDevice {
     // Blit charge their work before they draw (a fill its box, a stroke its length by the
     // pen's width or, for a pen wider than a pixel, the rows of its outline times the bands
     // the back end fills it in (StrokeWork), text its line's box, a blit its box), once for
-    // each rectangle of the clipping region a fill, stroke or text is painted in; once the
+    // each rectangle of the clipping region a fill, stroke or text is painted in (the clips
+    // that make masks charge theirs as ClipRect says); once the
     // work is spent, or the play's processor time (TPlayDeadline) has passed, they draw
     // nothing and WorkSpent is true (the play fails). ChargeWork charges a box of the
     // target the same way for a player's own drawing.
     void SetWorkLimit(int64_t Pixels) { fWorkLeft = Pixels; }
     bool WorkSpent() const { return fWorkLeft < 0; }
+    // WorkSpent, the play's processor time read too (as the drawing calls read it): the
+    // players ask before each record, so records that draw nothing (state, clipping, objects)
+    // meet the same backstop.
+    bool Overdue();
     bool ChargeWork(const TGdiDC& DC, const TDRect& Box);
     // The work of stroking Figures (target pixels) with a pen Width pixels wide over the rows
     // Top to Bottom, beyond the pixels along it: the back end fills the outline of a pen wider
@@ -433,10 +441,10 @@ class TGdiDevice {
     bool CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path, uint32_t Mode);
     // A mask of Box (inside the target) for this play, or nullptr beyond the masks' limit.
     std::shared_ptr<TGdiMask> NewMask(const TRect& Box);
-    // Coverage (0 or 255 a pixel, row by row over Box) of the figures filled by Fill: the
+    // Coverage (0 or On a pixel, row by row over Box) of the figures filled by Fill: the
     // pixels whose centres lie inside.
     bool Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
-                  std::vector<uint8_t>& Out);
+                  std::vector<uint8_t>& Out, uint8_t On = 255);
     // Fills the figures with the context's pattern brush inside Box.
     void FillPattern(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, const TRect& Box);
 

@@ -868,7 +868,9 @@ struct TStatus {
 };
 int StatusCheck(void* Context, float) {
     const auto* s = static_cast<TStatus*>(Context);
-    return (s->Device != nullptr && s->Device->Failed()) || s->Memory->Refused ? 1 : 0;
+    return (s->Device != nullptr && (s->Device->Failed() || s->Device->Gdi().Overdue())) || s->Memory->Refused
+               ? 1
+               : 0;
 }
 
 // The interpreter, destroyed with everything it holds.

@@ -23,6 +23,7 @@
 #include "rsimagecheck.h"
 #include "rsmetafile.h"
 #include "rsmetafile_emf.h"
+#include "rsmetafile_gdi.h"
 #include "rsmetafile_remote.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -611,6 +612,88 @@ TEST_F(Metafile, HalfFrameTrianglesEndWithinTheBound) {
         EXPECT_TRUE(im.Aborting);
         std::cout << "[ figure ] 40,000 half-frame triangles, " << c.Name << ": refused in " << took
                   << " s\n";
+    }
+}
+
+// Clipping to a path makes a mask over the path's box, and a clip combined with a mask makes
+// another: a pass over the box each, charged before it is made like any drawing call (they
+// were not charged, so thousands of paths over a large picture, or one path intersected
+// thousands of times, ran for minutes without a drawing call to stop them). A device whose
+// work allows one path over the whole picture and little more: the clip that would pass the
+// bound leaves the region as it was, the play's work is spent and a fill inside the first
+// clip draws nothing.
+TEST_F(Metafile, ClipMasksAreChargedBeforeTheyAreMade) {
+    constexpr int32_t kSide = 1000;
+    const std::vector<gdi::TGdiFigure> upper{{{{0, 0}, {kSide, 0}, {0, kSide}}, true}};
+    const std::vector<gdi::TGdiFigure> lower{{{{kSide, 0}, {kSide, kSide}, {0, kSide}}, true}};
+    struct TCase {
+        const char* Name;
+        std::function<void(gdi::TGdiDevice&, gdi::TGdiDC&)> Next;
+        TPoint Probe; // a pixel the next clip would add to or take from the region
+    } cases[] = {
+        {"a second path joined",
+         [&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, lower, gdi::kRgnOr); },
+         {900, 900}},
+        {"a rectangle intersected",
+         [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 0, 0, 500, kSide, gdi::kRgnAnd); },
+         {600, 100}},
+        {"a rectangle excluded",
+         [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 50, 50, 200, 200, gdi::kRgnDiff); },
+         {100, 100}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap target;
+        target.SetLocation(TRSLocation::rsTBitmap);
+        ASSERT_TRUE(target.Allocate(kSide, kSide, TRSPixelFormat::rs32RGB));
+        target.Fill(TRGBA{255, 255, 255, 255});
+        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
+        ASSERT_TRUE(device.Start());
+        device.SetWorkLimit(int64_t{9} * kSide * kSide / 8); // one path's pass and an eighth
+        gdi::TGdiDC dc;
+        dc.Brush.Color = kRed;
+        dc.Pen.Style = gdi::kPenNull;
+        EXPECT_TRUE(device.SelectClipPath(dc, upper, gdi::kRgnCopy));
+        EXPECT_FALSE(device.WorkSpent());
+        const bool had = dc.Clip.Contains(c.Probe.X, c.Probe.Y);
+        c.Next(device, dc);
+        EXPECT_TRUE(device.WorkSpent());
+        EXPECT_EQ(dc.Clip.Contains(c.Probe.X, c.Probe.Y), had);
+        EXPECT_TRUE(dc.Clip.Contains(10, 10));
+        device.Draw(dc, upper, true, false);
+        device.Finish();
+        const TRGBA& drawn = static_cast<const TRGBA*>(target.GetScanLine(10))[10];
+        EXPECT_EQ(drawn.r, 255);
+        EXPECT_EQ(drawn.g, 255);
+        EXPECT_EQ(drawn.b, 255);
+    }
+}
+
+// A file of clip paths alone ends at the work bound, cleanly and with nothing more drawn,
+// while a few of them and the fill after them play. 1000 x 1000 pictures.
+TEST_F(Metafile, ClipPathsEndAtTheWorkBound) {
+    constexpr int16_t kSide = 1000;
+    auto file = [&](int Paths) {
+        TEmfWriter w(kSide, kSide);
+        w.Brush(1, kRed).Select(1).Select(kNullPen);
+        for (int i = 0; i < Paths; ++i)
+            w.Rec(59, {}).Poly16(86, {{0, 0}, {kSide, 0}, {0, kSide}}).Rec(60, {}).Rec(67, {5});
+        return w.Rectangle(0, 0, kSide, kSide).Finish();
+    };
+    const struct {
+        const char* Name;
+        int Paths;
+        bool Plays;
+    } cases[] = {{"10 paths and a fill", 10, true}, {"400 paths and a fill", 400, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported im;
+        Import(file(c.Paths), im);
+        EXPECT_EQ(im.Ok, c.Plays);
+        EXPECT_EQ(im.Aborting, !c.Plays);
+        ASSERT_EQ(im.Bitmap.Width(), kSide);
+        EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(100, 100) == (c.Plays ? kRedPx : kWhitePx));
+        EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(900, 900) == kWhitePx); // outside the clip
     }
 }
 
