@@ -108,8 +108,12 @@ void* OwnModuleEntry(const std::string& File, const char* Name) {
         return nullptr;
     for (const std::string& folder : OwnModuleFolders()) {
         // Checked on its open descriptor and mapped through it (trustedfile.h): a module that
-        // someone else could have put in place or changed is never mapped.
-        TLoadedLibrary module = LoadTrustedLibrary(folder + File, RTLD_NOW | RTLD_LOCAL);
+        // someone else could have put in place or changed is never mapped. Its functions, and
+        // those of the libraries it brings in, are bound at their first call, as a program
+        // linked with those libraries binds them: binding every one at load (a thousand of the
+        // C++ runtime's alone behind the PDF engine) cost a short conversion more in the
+        // loader than the work it did.
+        TLoadedLibrary module = LoadTrustedLibrary(folder + File, RTLD_LAZY | RTLD_LOCAL);
         if (!module.Handle)
             continue;
         if (void* entry = ::dlsym(module.Handle, Name)) {

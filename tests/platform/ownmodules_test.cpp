@@ -132,6 +132,24 @@ TEST_F(OwnModules, AnUntrustedModuleNeverRuns) {
     EXPECT_TRUE(Started());
 }
 
+// A module's functions are bound at their first call, not all at load: a module one of whose
+// functions calls a name nothing defines loads, and its other entries work (binding every
+// function of a module's library chain at load is what made the loader dear).
+TEST_F(OwnModules, AModulesFunctionsAreBoundAtTheirFirstCall) {
+    const std::string src = fBuild.File("lazy.c");
+    std::ofstream(src) << "extern int RsNowhereDefined(void);\n"
+                          "int RsTestNeverCalled(void) { return RsNowhereDefined(); }\n"
+                          "int RsTestModuleEntry(void) { return 7; }\n";
+    TempDir folder(Trusted());
+    const std::string module = folder.File("rslazymodule.so");
+    ASSERT_EQ(0, test::RunTool({"cc", "-shared", "-fPIC", "-o", module, src}));
+    ASSERT_EQ(::chmod(module.c_str(), 0755), 0);
+    SetOwnModuleFoldersForTesting({folder.Path()});
+    auto entry = reinterpret_cast<int (*)()>(OwnModuleEntry("rslazymodule.so", "RsTestModuleEntry"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(), 7);
+}
+
 // A module in a closed folder of the caller's inside a folder everyone may write (where anyone
 // may put another folder in its place): never mapped. Every folder up to one of the
 // superuser's is checked, not the nearest alone. The superuser's own folders end that walk at
