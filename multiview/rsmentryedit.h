@@ -1,6 +1,6 @@
 #pragma once
-// The thumbnail view's entries as a list (TRSMEntryEdit behind IRSMEntryEditHost), a part of
-// the view: inserting, appending and removing entries, sorting by a key or by a caller's
+// The entries as a list (TRSMEntryEdit behind IRSMEntryEditHost), a part of the thumbnail
+// view: inserting, appending and removing entries, sorting by a key or by a caller's
 // comparison with the key and options of the last sort, and moving one entry or the selected
 // ones, with the selection following every change.
 //

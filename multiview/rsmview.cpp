@@ -68,6 +68,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
                                                    fMBitmap->ImageCacheSize());
     P.SelHost = NewSelectionHost(*this);
     P.Sel = std::make_unique<TRSMSelection>(*P.SelHost);
+    P.TextsHost = NewTextsHost(*this);
+    P.Texts = std::make_unique<TRSMEntryTexts>(*P.TextsHost, *P.Layout);
     P.EntriesHost = NewEntriesHost(*this);
     P.Entries = std::make_unique<TRSMEntryEdit>(*P.EntriesHost, *P.Sel);
     P.Attached = std::make_unique<TRSMAttachedView>(*this);

@@ -88,6 +88,7 @@ class TRSMViewCellControls;
 class TRSMTextColumns;
 class IRSMTextColumnsHost;
 class IRSMEntryEditHost;
+class IRSMEntryTextsHost;
 class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class TRastrumView;
@@ -98,18 +99,13 @@ class TTimer;
 class TCanvas;
 class TStrings;
 
-// The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
-// when Text is no token; and the token of a kind (empty for the kinds without one).
-TRSRastrumMViewDefaultText TextTokenKind(const std::string& Text);
-std::string TextTokenOf(TRSRastrumMViewDefaultText Kind);
+// TextTokenKind, TextTokenOf, LocaleDateText: rsmentrytexts.h.
 // DisplayFileName: rsmsortkeys.h.
 // A file's size, its creation date (the status-change time: the file system keeps no birth
 // time we can rely on; the edit date when that is 0) and its last edit, as local date-times.
 // False, nothing set, when the file is not there.
 bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
                          TDateTime& EditDate);
-// A date, or a date and time, as the process's locale writes them ("" below 1).
-std::string LocaleDateText(TDateTime Value, bool WithTime);
 
 // What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
 // readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
@@ -1529,7 +1525,10 @@ class TRSCustomMView : public TRSView,
     // GetFileInfo) and marks a folder; -1 when refused.
     int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
                             bool LoadOnDemand);
-    // The entry order's host (rsmview_order.cpp).
+    // The text lines part's host (rsmview_texts.cpp).
+    class TTextsHost;
+    static std::unique_ptr<IRSMEntryTextsHost> NewTextsHost(TRSCustomMView& View);
+    // The entry list's host (rsmview_order.cpp).
     class TEntriesHost;
     static std::unique_ptr<IRSMEntryEditHost> NewEntriesHost(TRSCustomMView& View);
     void DetachView();

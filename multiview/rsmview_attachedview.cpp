@@ -9,6 +9,7 @@
 #include "rsmultibitmap.h"
 #include "rspdfviewer.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "rsxbuttons.h"
 #include "timers.h"
 

@@ -19,6 +19,7 @@
 #include "rsmcelllook.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryedit.h"
+#include "rsmentrytexts.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
@@ -94,7 +95,11 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMSelection> Sel;
     TRSMKeyInteract KeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
     bool AutoAdjustStyle = false;
-    // The entries' order (rsmentryedit.h) and what it asks of the view (rsmview_order.cpp).
+    // What the cells' text lines say (rsmentrytexts.h) and what it asks of the view
+    // (rsmview_texts.cpp).
+    std::unique_ptr<IRSMEntryTextsHost> TextsHost;
+    std::unique_ptr<TRSMEntryTexts> Texts;
+    // The entry list (rsmentryedit.h) and what it asks of the view (rsmview_order.cpp).
     std::unique_ptr<IRSMEntryEditHost> EntriesHost;
     std::unique_ptr<TRSMEntryEdit> Entries;
     // The attached image view (rsmattachedview.h).

@@ -26,6 +26,7 @@
 #include "rsimaging.h"
 #include "rsioparams.h"
 #include "rsmcaches.h"
+#include "rsmentrytexts.h"
 #include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rspdfium.h"

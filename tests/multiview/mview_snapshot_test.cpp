@@ -17,6 +17,7 @@
 #include "mview_test_util.h"
 #include "rastrumview.h"
 #include "rsimagecheck.h"
+#include "rsmentrytexts.h"
 #include "rsmultibitmap.h"
 #include "rsmview.h"
 #include "rsvirtualimagelist.h"

@@ -12,6 +12,7 @@
 #include "mview_test_util.h"
 #include "required_tool.h"
 #include "rsdictionary.h"
+#include "rsmentrytexts.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "rsxcanvasutils_shapes.h"
