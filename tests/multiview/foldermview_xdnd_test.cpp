@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -79,7 +80,13 @@ void MakeFolders(const std::string& Root) {
     WritePicture(Root + "/B/b.png", 0x808080);
 }
 
-std::unique_ptr<TRastrumFolderMView> ShownFolderView(const std::string& Folder, int32_t Left) {
+// A folder view over Folder at x = Left, shown. Look (when given) sets its style and order before
+// the folder is read: entries loaded before a change of style keep what they were loaded as
+// (a thumbnail), those loaded after get the new style's look (the details list's icon), so a
+// style set after the loads began would make the first picture depend on how far they got.
+std::unique_ptr<TRastrumFolderMView>
+ShownFolderView(const std::string& Folder, int32_t Left,
+                const std::function<void(TRastrumFolderMView&)>& Look = nullptr) {
     auto v = TRastrumFolderMView::Create();
     v->SetBounds(Left, 0, 500, 400);
     for (TFont* f : {&v->TopTextFont(), &v->InfoTextFont(), &v->BottomTextFont()}) {
@@ -88,6 +95,8 @@ std::unique_ptr<TRastrumFolderMView> ShownFolderView(const std::string& Folder, 
         f->SetColor(clBlack);
     }
     v->SetSortOrder(TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
+    if (Look)
+        Look(*v);
     v->SetFolder(Folder);
     v->Show();
     v->Update();
@@ -123,6 +132,19 @@ std::vector<std::string> InOrder(TRastrumFolderMView& V) {
     for (int32_t i = 0; i < V.ImageCount(); ++i)
         out.push_back(fs::path(V.GetImageFileName(i)).filename().string());
     return out;
+}
+
+// Whether the view has nothing left to load: no loader running or waiting, and the last paint
+// drew every visible entry as loaded (not the look of an entry still loading).
+bool LoadsDone(TRastrumFolderMView& V) {
+    return V.JobsRunning() == 0 && V.JobsWaiting() == 0 && V.AllDisplayed();
+}
+
+// The peer's last report in Root/peer-loads: its entry count and whether its loads were done.
+bool PeerLoadsDone(const std::string& Root, int32_t Count) {
+    int32_t count = -1, done = 0;
+    std::ifstream(Root + "/peer-loads") >> count >> done;
+    return count == Count && done == 1;
 }
 
 // The second process, run from the test's process on a thread of its own (its end awaited
@@ -211,7 +233,20 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, Peer, kPeerVar) {
         ready << p.X << ' ' << p.Y << ' ' << v->WindowId() << '\n';
     }
     fs::rename(root + "/peer-ready.tmp", root + "/peer-ready");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(root + "/stop"); }, 240));
+    // Its entry count and whether its loads are done, in Root/peer-loads whenever either
+    // changes (written beside and renamed: a reader sees a whole report).
+    std::string reported;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string now = std::to_string(v->ImageCount()) + ' ' + (LoadsDone(*v) ? "1" : "0");
+            if (now != reported) {
+                std::ofstream(root + "/peer-loads.tmp") << now << '\n';
+                fs::rename(root + "/peer-loads.tmp", root + "/peer-loads");
+                reported = now;
+            }
+            return fs::exists(root + "/stop");
+        },
+        240));
 }
 
 RS_XVFB_CHILD_TEST_F(FolderXdnd, TwoFilesDraggedOntoAFolderOfAnotherProcess, kChildVar) {
@@ -292,9 +327,14 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, TwoFilesDraggedOntoAFolderOfAnotherProcess, kCh
     EXPECT_EQ(peer.Stop(), 0) << peer.Output();
 }
 
-// The X server's picture of window Window once it has settled (two pictures in a row the
-// same, the pointer parked away from both views), compared with multiview/<Golden>.
-void ExpectWindowMatches(uint64_t Window, const std::string& Golden, const TempDir& Dir) {
+// The X server's picture of window Window once its view's loads have ended (LoadsEnded) and
+// the picture has settled (two in a row the same, the pointer parked away from both views),
+// compared with multiview/<Golden>. Two equal pictures alone do not say the loads ended: on a
+// busy machine a loader can take longer than the pause between them, which then agree on a
+// cell whose entry is still loading.
+void ExpectWindowMatches(uint64_t Window, const std::string& Golden, const TempDir& Dir,
+                         const std::function<bool()>& LoadsEnded) {
+    ASSERT_TRUE(WaitFor(LoadsEnded, 30)) << Golden << ": the view's loads did not end";
     Xdo({"mousemove", "1270", "1010"}, 50);
     const std::string file = Dir.File("shot.ppm");
     std::string previous, current;
@@ -365,10 +405,11 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     // The details list sorted by name, downwards, with every shortcut and a watch.
     TNewFolderMenuOnly menu;
     TDesktopClipboard clipboard;
-    auto v = ShownFolderView(root + "/A", 0);
-    v->SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
-                  TRSRastrumMViewDefaultText::rsdtFileSize, TRSRastrumMViewDefaultText::rsdtNone);
-    v->SetSortOrderEx(TRSRastrumMViewSortBy::rssbFilenameWithoutPath, {TRSMSortOption::rssDescending});
+    auto v = ShownFolderView(root + "/A", 0, [](TRastrumFolderMView& V) {
+        V.SetStyleEx(TRSMStyle::rsmsColumns, TRSRastrumMViewDefaultText::rsdtFilename,
+                     TRSRastrumMViewDefaultText::rsdtFileSize, TRSRastrumMViewDefaultText::rsdtNone);
+        V.SetSortOrderEx(TRSRastrumMViewSortBy::rssbFilenameWithoutPath, {TRSMSortOption::rssDescending});
+    });
     v->SetFolderInteract({TRSFolderInteractOption::rsboOpenFoldersOnDblClick,
                           TRSFolderInteractOption::rsboEnableFolderShortcuts,
                           TRSFolderInteractOption::rsboEnableFileShortcuts,
@@ -382,12 +423,13 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     ProcessGuiEvents(200);
     ASSERT_TRUE(WaitFor([&] { return v->Watching(); }, 10));
     const std::string win = std::to_string(v->WindowId());
+    const auto loaded = [&] { return LoadsDone(*v); };
     using Names = std::vector<std::string>;
     ASSERT_EQ(InOrder(*v), (Names{"two.png", "three.png", "photo.JPG", "one.png", "sub"}));
     TPoint inbox{};
     uint64_t peerWindow = 0;
     ASSERT_TRUE(peer.WaitReady(inbox, peerWindow)) << peer.Output();
-    ExpectWindowMatches(v->WindowId(), "folder_x_start.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_start.png", shots, loaded);
 
     const auto pointAt = [&](const std::string& Name) {
         const TPoint p = ScreenPointOfHit(*v, v->IndexOfFile(root + "/A/" + Name));
@@ -425,7 +467,7 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     Xdo({"click", "--repeat", "2", "--delay", "80", "1"}, 100);
     ASSERT_TRUE(WaitFor([&] { return v->CurrentFolder() == root + "/A/sub/"; }, 10)) << v->CurrentFolder();
     EXPECT_EQ(InOrder(*v), Names{"inner.png"});
-    ExpectWindowMatches(v->WindowId(), "folder_x_sub.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_sub.png", shots, loaded);
     keys(win, "BackSpace");
     ASSERT_TRUE(WaitFor([&] { return v->CurrentFolder() == root + "/A/"; }, 10)) << v->CurrentFolder();
     EXPECT_EQ(v->ImageCount(), 5);
@@ -443,11 +485,11 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     ASSERT_TRUE(WaitFor([&] { return v->SortAscending(); }, 10));
     EXPECT_EQ(v->SortOrder(), TRSRastrumMViewSortBy::rssbFilenameWithoutPath);
     EXPECT_EQ(InOrder(*v), (Names{"sub", "one.png", "photo.JPG", "three.png", "two.png"}));
-    ExpectWindowMatches(v->WindowId(), "folder_x_sorted_up.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_sorted_up.png", shots, loaded);
     clickHeader();
     ASSERT_TRUE(WaitFor([&] { return !v->SortAscending(); }, 10));
     EXPECT_EQ(InOrder(*v), (Names{"two.png", "three.png", "photo.JPG", "one.png", "sub"}));
-    ExpectWindowMatches(v->WindowId(), "folder_x_sorted_down.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_sorted_down.png", shots, loaded);
 
     // F2 edits the name in place; the typed name without extension keeps the file's, in
     // lower case.
@@ -462,7 +504,7 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     EXPECT_FALSE(fs::exists(root + "/A/photo.JPG"));
     EXPECT_TRUE(
         WaitFor([&] { return !v->TextEditorShown() && v->IndexOfFile(root + "/A/new.jpg") >= 0; }, 10));
-    ExpectWindowMatches(v->WindowId(), "folder_x_renamed.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_renamed.png", shots, loaded);
 
     // The context menu of the empty space below the entries: New Folder, then its input box
     // (a window of its own, its own event loop here): the keys go from a thread while this
@@ -515,7 +557,7 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     ASSERT_TRUE(made) << "no new folder; xdotool " << boxRc << "; " << boxTrace;
     EXPECT_EQ(boxRc, 0);
     EXPECT_TRUE(WaitFor([&] { return v->IndexOfFile(root + "/A/fresh") >= 0; }, 10));
-    ExpectWindowMatches(v->WindowId(), "folder_x_new_folder.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_new_folder.png", shots, loaded);
 
     // Ctrl+X on two files here, Ctrl+V in the other process: moved there, gone here, and
     // the clipboard emptied once the move succeeded.
@@ -547,8 +589,8 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
     EXPECT_TRUE(WaitFor([&] { return !v->CanPasteFilesFromClipboard(); }, 10))
         << "the clipboard still holds the list";
     EXPECT_TRUE(WaitFor([&] { return v->ImageCount() == 4; }, 10)) << ::testing::PrintToString(InOrder(*v));
-    ExpectWindowMatches(v->WindowId(), "folder_x_cut.png", shots);
-    ExpectWindowMatches(peerWindow, "folder_x_pasted.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_cut.png", shots, loaded);
+    ExpectWindowMatches(peerWindow, "folder_x_pasted.png", shots, [&] { return PeerLoadsDone(root, 4); });
 
     // With confirmations asked: Shift+Delete deletes for good without a question (nothing in
     // the Trash); Delete asks (the box takes the keyboard, Return answers its default Yes)
@@ -590,7 +632,7 @@ RS_XVFB_CHILD_TEST_F(FolderXdnd, BrowseSortRenameMoveAndDelete, kChildVar) {
         },
         10))
         << ::testing::PrintToString(InOrder(*v));
-    ExpectWindowMatches(v->WindowId(), "folder_x_deleted.png", shots);
+    ExpectWindowMatches(v->WindowId(), "folder_x_deleted.png", shots, loaded);
 
     EXPECT_EQ(peer.Stop(), 0) << peer.Output();
 }
