@@ -312,9 +312,15 @@ bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const T
 }
 
 void TGdiRegion::Offset(int32_t Dx, int32_t Dy) {
+    // A file's offsets add up without limit; a region moved further than any picture reaches
+    // stays there, its coordinates (and a pixel's distance to its mask) within 32 bits.
+    static constexpr int64_t kFar = int64_t{1} << 30;
+    const auto moved = [](int32_t V, int32_t D) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{V} + D, -kFar, kFar));
+    };
     for (TRect& r : fRects)
-        r = TRect(r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy);
-    fMaskShift = TPoint(fMaskShift.X + Dx, fMaskShift.Y + Dy);
+        r = TRect(moved(r.Left, Dx), moved(r.Top, Dy), moved(r.Right, Dx), moved(r.Bottom, Dy));
+    fMaskShift = TPoint(moved(fMaskShift.X, Dx), moved(fMaskShift.Y, Dy));
 }
 
 bool TGdiRegion::Contains(int32_t X, int32_t Y) const {

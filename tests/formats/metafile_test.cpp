@@ -697,6 +697,40 @@ TEST_F(Metafile, ClipPathsEndAtTheWorkBound) {
     }
 }
 
+// A file's clip offsets add up: a few move the clip as they say, and many, each within what a
+// record may ask, move it off the picture without its coordinates overflowing (the sanitizer
+// build stops at a signed overflow), for a region of rectangles and for one with a mask.
+TEST_F(Metafile, ClipOffsetsAddUpWithoutOverflowing) {
+    const std::vector<gdi::TGdiFigure> triangle{{{{0, 0}, {50, 0}, {0, 50}}, true}};
+    const struct {
+        const char* Name;
+        bool Mask;
+    } cases[] = {{"rectangles", false}, {"a mask", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap target;
+        target.SetLocation(TRSLocation::rsTBitmap);
+        ASSERT_TRUE(target.Allocate(100, 100, TRSPixelFormat::rs32RGB));
+        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
+        ASSERT_TRUE(device.Start());
+        gdi::TGdiDC dc;
+        if (c.Mask)
+            ASSERT_TRUE(device.SelectClipPath(dc, triangle, gdi::kRgnCopy));
+        else
+            device.ClipRect(dc, 0, 0, 50, 50, gdi::kRgnAnd);
+        device.OffsetClip(dc, 10, 10);
+        EXPECT_TRUE(dc.Clip.Contains(15, 15));
+        EXPECT_FALSE(dc.Clip.Contains(5, 5));
+        for (int i = 0; i < 5; ++i)
+            device.OffsetClip(dc, 9e8, -9e8);
+        EXPECT_FALSE(dc.Clip.Contains(15, 15));
+        for (int i = 0; i < 10; ++i)
+            device.OffsetClip(dc, -9e8, 9e8);
+        EXPECT_FALSE(dc.Clip.Contains(15, 15));
+        device.Finish();
+    }
+}
+
 // A picture played by the players' module (a converting program's player) is held once: the
 // module draws on the image's own rows, in either row order, and the image's 32-bit rows
 // become its 24-bit ones in the same block. A 6000 x 6000 picture delivered as 24-bit colour
