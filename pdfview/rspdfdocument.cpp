@@ -46,6 +46,8 @@ std::string EngineErrorText(int32_t Code) {
         return "Page not found";
     case RS_PDF_RENDER_OVER_BUDGET:
         return "The page draws an image larger than the pixel budget";
+    case RS_PDF_RENDER_PAST_TIME:
+        return "The page takes longer to draw than its size allows";
     default:
         return "Unknown error";
     }

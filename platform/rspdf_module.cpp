@@ -390,7 +390,7 @@ bool PageOverBudget(RsPdfDoc* Doc, int32_t Index) {
 
 // Renders page Index into Width x Height pixels of BGRA: at Resolution when above 0 (the whole
 // page, cut or padded), else the slice at (X, Y) of the page stretched to FullWidth x
-// FullHeight; within the time TRenderDeadline gives the pixels drawn, else RS_PDF_ERR_UNKNOWN.
+// FullHeight; within the time TRenderDeadline gives the pixels drawn, else RS_PDF_RENDER_PAST_TIME.
 int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHeight, int32_t X,
                         int32_t Y, int32_t Width, int32_t Height, double Resolution, int32_t Rotation,
                         int32_t Flags, uint32_t PaperColor, uint8_t* BGRA, ptrdiff_t Stride) {
@@ -424,7 +424,7 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
                                     : p->renderToImage(xres, yres, X, Y, Width, Height, ToRotation(Rotation),
                                                        nullptr, nullptr, RenderDeadlinePassed, closure);
         if (deadline.Passed())
-            return RS_PDF_ERR_UNKNOWN;
+            return RS_PDF_RENDER_PAST_TIME;
         if (img.isNull())
             return RS_PDF_ERR_UNKNOWN;
         // Opaque pixels are the same in every 32-bit layout (0xAARRGGBB, A = 255): only a

@@ -71,6 +71,10 @@ enum { RS_PDF_FILE_OVER_LIMIT = 100 };
 // was read.
 enum { RS_PDF_RENDER_OVER_BUDGET = 101 };
 
+// RenderPage, RenderPageArea: the page's content ran past the time its size allows (two seconds
+// for each 100 million pixels drawn, a second at least); what was drawn is not delivered.
+enum { RS_PDF_RENDER_PAST_TIME = 102 };
+
 // Save flags: 1 incremental (written whole all the same), 2 whole, 3 whole without security.
 enum { RS_PDF_SAVE_NO_SECURITY = 3 };
 

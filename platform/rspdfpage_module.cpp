@@ -410,7 +410,9 @@ int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHe
                                whole ? -1 : X, whole ? -1 : Y, whole ? -1 : Width, whole ? -1 : Height,
                                RenderDeadlinePassed, &deadline,
                                (Flags & RS_PDF_RENDER_ANNOT) != 0 ? nullptr : OnlyFormFields, nullptr);
-    if (deadline.Passed() || !Out->getBitmap())
+    if (deadline.Passed())
+        return RS_PDF_RENDER_PAST_TIME;
+    if (!Out->getBitmap())
         return RS_PDF_ERR_UNKNOWN;
     return 0;
 }

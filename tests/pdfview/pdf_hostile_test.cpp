@@ -179,8 +179,9 @@ TEST_P(PdfHostilePages, HugePagesAreRefusedBeforeAnythingIsDrawn) {
 // A page whose content runs far longer than its pixels are worth: 60 MB of operators that save
 // and restore the graphics state, from a compressed stream of about 60 KB, on a page of 200 x
 // 200 points. The engine is stopped after its time (two seconds for each 100 million pixels,
-// one for a small page) and the rendering fails with an engine error, where it ran to the end
-// before; the load ends well within the generous bound of a slow sanitizer machine.
+// one for a small page) and the rendering fails with an error that says so (it ran to the end
+// before, and then failed as an unknown error); the load ends well within the generous bound of
+// a slow sanitizer machine.
 TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     std::string ops;
     ops.reserve(size_t{60} << 20);
@@ -201,8 +202,12 @@ TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     TRSBitmap b;
     TRSPdfRenderInfo info;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72),
-                 EPdfException);
+    try {
+        RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72);
+        ADD_FAILURE() << "the page was drawn";
+    } catch (const EPdfException& e) {
+        EXPECT_STREQ(e.what(), "The page takes longer to draw than its size allows");
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
