@@ -19,6 +19,7 @@
 #include "rspreviewsdlg.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "rsvectorizedselection.h"
 #include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"

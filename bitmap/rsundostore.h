@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rsundoevents.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -42,12 +43,6 @@ struct TRSUndoStoreInfo {
 };
 
 class TStream;
-
-// After an undo entry was saved (or its saving was tried).
-using TRSSaveUndoEvent = std::function<void(TObject* Sender, TRSUndoSource Source)>;
-// Before a restore; setting Handled skips the restore (entries still move).
-using TRSOnUndoRedoEvent = std::function<void(TObject* Sender, bool IsUndo, TRSUndoSource Source,
-                                              TObject* UndoObj, int32_t Index, bool& Handled)>;
 
 // The undo side a view records its edits through (the processing component implements it).
 class IRSUndoRecorder {

@@ -16,6 +16,7 @@
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsccitt.h"
+#include "rsdibhelpers.h"
 #include "rsexif.h"
 #include "rsfileframes.h"
 #include "rsfloatsamples_p.h"

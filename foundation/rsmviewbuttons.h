@@ -1,7 +1,7 @@
 #pragma once
 // The item groups of a view's context menu under the names the thumbnail view's header
-// needs, without the settings' other types: the same declarations as rssettings_types.h
-// (which defines the enumeration), kept in step by the compiler in every unit that sees both.
+// needs, without the settings' other types (rssettings_types.h, which defines the
+// enumeration).
 #include <cstdint>
 
 #include "tset.h"

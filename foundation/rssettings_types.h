@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rsdefs.h"
+#include "rsmviewbuttons.h"
 #include "tset.h"
 #include "uitypes.h"
 
@@ -234,7 +235,6 @@ enum class TRastrumMViewButton : uint8_t {
     imbFileEdit = 16,
     imbFileProperties = 17,
 };
-using TRastrumMViewButtons = TSet<TRastrumMViewButton, 32>;
 
 // Item groups of a layer list's context menu.
 enum class TRastrumLayerMViewButton : uint8_t {

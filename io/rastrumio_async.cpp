@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "rastrumio.h"
+#include "rsxbitmaps.h"
 
 namespace rs {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "graphics_types.h"
-#include "rsdefs.h"
+#include "rsdeftypes.h"
 #include "rsviewcontract.h"
 #include "tset.h"
 

@@ -10,6 +10,7 @@
 
 #include "classes.h"
 #include "graphics.h"
+#include "rsgeometry.h"
 #include "rsmath.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_fields_p.h"

@@ -3,9 +3,9 @@
 // container, the multi-image I/O component, the animation, the transition engine, the
 // holder of the view's parts (rsmview_parts_p.h) with their hosts (rsmview_hosts_p.h) and
 // the class library's drawing, menus and controls.
-// rsmview.h names these by forward declarations only; seeing the full declarations here
-// also checks the names rsmview.h redeclares (rsmviewbuttons.h, rsgestureevent.h,
-// rsundoevents.h) against them in every unit of the view.
+// rsmview.h names these by forward declarations only, and takes the names its events need
+// from the small headers (rsmviewbuttons.h, rsgestureevent.h, rsundoevents.h) that the full
+// ones include.
 #include "graphics.h"
 #include "menus.h"
 #include "rsanimation.h"

@@ -2,19 +2,10 @@
 // The enumerations of the transition engine: the effects (stored and passed by ordinal, so
 // the order is fixed), the timing curves and the camera moves of pan and zoom.
 #include <cstdint>
-#include <functional>
+
+#include "rstransitionevents.h"
 
 namespace rs {
-
-class TBitmap;
-class TObject;
-class TRSTransitionEffects;
-
-// A step of a running transition (0 to 1024).
-using TRSTransitionStepEvent = std::function<void(TObject* Sender, int32_t Step)>;
-// A frame drawn into Bitmap, before it goes to the owner's canvas.
-using TRSOnTransitionPaint = std::function<void(TObject* Sender, const TBitmap* Bitmap,
-                                                TRSTransitionEffects* Transition, int32_t Step)>;
 
 enum class TRSTransitionType : uint8_t {
     rsttNone = 0,
@@ -271,9 +262,6 @@ enum class TRSTransitionType : uint8_t {
 };
 constexpr int TRSTransitionTypeCount = 251;
 static_assert(static_cast<int>(TRSTransitionType::rsttPanZoom) + 1 == TRSTransitionTypeCount);
-
-// How a transition's steps are spread over its duration.
-enum class TRSTransitionTiming : uint8_t { rsttLinear = 0, rsttExponential = 1, rsttLogarithmic = 2 };
 
 enum class TRSPanZoomType : uint8_t {
     rspzPanTopLeftToBottomRight = 0,

@@ -6,6 +6,7 @@
 // the drag's start, the end of a text edit, the fast drawing of a drag, the extended objects
 // and the hint) and hand the rest to the tool of the one mode set.
 #include "rsvect.h"
+#include "rsxuserinteractions.h"
 
 namespace rs {
 

@@ -8,6 +8,7 @@
 
 #include "actions.h"
 #include "graphics.h"
+#include "menus.h"
 #include "rastrumio.h"
 #include "rastrumview_hosts_p.h"
 #include "rastrumview_p.h"

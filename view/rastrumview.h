@@ -19,33 +19,37 @@
 #include <vector>
 
 #include "controls.h"
-#include "menus.h"
 #include "rastrumview_records.h"
 #include "rsbitmapowner.h"
-#include "rsgesturehandler.h"
 #include "rsinteracttypes.h"
 #include "rsitemstack.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "rsselectiontypes.h"
 #include "rsstackedittypes.h"
+#include "rstransitionevents.h"
 #include "rsundostore.h"
-#include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewevents.h"
-#include "rsviewgestures.h"
-#include "rsviewhovertoolbar.h"
-#include "rsviewlayerediting.h"
-#include "rsviewlayerops.h"
-#include "rsviewmouse.h"
 #include "rsviewrulers.h"
 #include "rsviewtypes.h"
-#include "rsxuserinteractions.h"
 #include "tset.h"
 
 namespace rs {
 
+class IRSViewHoverToolbar;
 class IRSVideoGraph;
+class TPopupMenu;
+class TRSChromaKeyOptions;
+class TStringList;
+class TStrings;
+class TRSPostFramesTarget;
+class TRSTransitionEffects;
+class TRSUserInteraction;
+class TRSVectorizedSelection;
+class TRSViewerGestures;
+struct TRSGestureState;
+enum class TRSInteractionTool : uint8_t;
 class TRastrumIO;
 class IRSUndoRecorder;
 class TRSLayer;

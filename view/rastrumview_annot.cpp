@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rsannot.h"
+#include "rsioparams.h"
 #include "rsmessages.h"
 #include "rsutils_sys.h"
 #include "rsviewhooks.h"

@@ -8,6 +8,7 @@
 #include "rsgeometry.h"
 #include "rsutils_gui.h"
 #include "rsxlayers_layer.h"
+#include "rsxuserinteractions.h"
 
 namespace rs {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsviewlayerediting.h"
 #include "rsxlayers_layer.h"
 

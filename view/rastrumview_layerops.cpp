@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
 #include "rsviewlayerops.h"
 #include "rsxlayers_layer.h"
 

@@ -5,6 +5,7 @@
 #include "rsblur.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
 #include "syscolors.h"
 
 namespace rs {

@@ -9,13 +9,17 @@
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
 #include "rsmath.h"
+#include "rspostframes.h"
 #include "rsselectiontypes.h"
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
+#include "rsvectorizedselection.h"
+#include "rsviewhovertoolbar.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"
 #include "rsviewselection.h"
 #include "rsxbitmaps.h"
+#include "rsxuserinteractions.h"
 
 namespace rs {
 

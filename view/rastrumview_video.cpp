@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsmath.h"

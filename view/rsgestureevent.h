@@ -1,8 +1,7 @@
 #pragma once
 // A touch gesture's step as the views offer it to the application (TRSRastrumGestureEvent)
-// under the names a view's header needs, without the gesture options: the same declarations
-// as rsviewgestures.h (which defines the enumerations), kept in step by the compiler in every
-// unit that sees both.
+// under the names a view's header needs, without the gesture options (rsviewgestures.h, which
+// defines the enumerations).
 #include <cstdint>
 #include <functional>
 

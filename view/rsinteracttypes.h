@@ -4,7 +4,6 @@
 // rsmouseinteract.h).
 #include <cstdint>
 
-#include "rsmouseinteract.h"
 #include "tset.h"
 
 namespace rs {

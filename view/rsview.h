@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics_types.h"
-#include "rsdefs.h"
+#include "rsdeftypes.h"
 #include "rsioview.h"
 #include "uitypes.h"
 #include "viewcontrol.h"

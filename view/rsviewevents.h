@@ -9,15 +9,16 @@
 
 #include "controls.h"
 #include "graphics_types.h"
-#include "rsdefs.h"
+#include "rsdeftypes.h"
+#include "rsgestureevent.h"
+#include "rsinteractevents.h"
 #include "rsinteracttypes.h"
 #include "rsioview.h"
+#include "rspenevent.h"
 #include "rsstackedittypes.h"
-#include "rstransitiontypes.h"
-#include "rsundostore.h"
+#include "rstransitionevents.h"
+#include "rsundoevents.h"
 #include "rsview.h"
-#include "rsviewgestures.h"
-#include "rsxuserinteractions.h"
 #include "uitypes.h"
 
 namespace rs {

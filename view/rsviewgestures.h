@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "graphics_types.h"
-#include "rsxuserinteractions.h"
+#include "rsgestureevent.h"
+#include "rspenevent.h"
+#include "sysutils.h"
 #include "tset.h"
 #include "uitypes.h"
 #include "viewinput.h"
@@ -19,7 +21,6 @@ namespace rs {
 
 // The flags of a gesture step and its kind (the window system's ids less one).
 enum class TRSGestureFlag : uint8_t { rsgfBegin, rsgfInertia, rsgfEnd };
-using TRSGestureFlags = TSet<TRSGestureFlag, 8>;
 enum class TRSGestureID : uint8_t {
     rsgiBegin,
     rsgiEnd,
@@ -29,32 +30,6 @@ enum class TRSGestureID : uint8_t {
     rsgiTwoFingerTap,
     rsgiPressAndTap,
 };
-
-// The pointer flags of a pen update, bit by bit.
-enum class TRSPointerFlag : uint8_t {
-    ptrNew,
-    ptrInRange,
-    ptrContact,
-    ptrPrimaryAction,
-    ptrSecondaryAction,
-    ptrThirdButton,
-    ptrFourthButton,
-    ptrFifthButton,
-    ptrPrimaryPointer,
-    ptrConfident,
-    ptrCanceled,
-};
-using TRSPointerFlags = TSet<TRSPointerFlag, 16>;
-
-using TRSRastrumGestureEvent = std::function<void(
-    TObject* Sender, TRSGestureFlags Flags, TRSGestureID ID, TPoint Location, int32_t Value, int32_t InertiaX,
-    int32_t InertiaY, int32_t PressAndTapDistance, bool& Handled)>;
-using TRSPointerEvent = std::function<void(TObject* Sender, TRSPointerEventType Event, TMouseButton Button,
-                                           TShiftState Shift, int32_t X, int32_t Y, int32_t Pressure)>;
-// The handler may change Event, Button and Shift for what follows (the cursor tools).
-using TRSPointerExEvent = std::function<void(
-    TObject* Sender, TRSPointerEventType& Event, TMouseButton& Button, TShiftState& Shift, int32_t X,
-    int32_t Y, int32_t Pressure, TRSPointerFlags Flags, const TPenPointerInfo& Info)>;
 
 class TRSViewerGestures;
 
@@ -148,14 +123,6 @@ struct TRSGestureState {
     int32_t GestureBaseViewX = 0, GestureBaseViewY = 0;
     double GestureBaseRotate = 0;
     int32_t GestureBasePosX = 0, GestureBasePosY = 0;
-};
-
-// What the view keeps between pen updates.
-inline constexpr uint32_t kNoPenPressure = 99999;
-struct TRSPenState {
-    bool PointerDown = false;
-    TPoint LastPenPos{0, 0};
-    uint32_t LastPenPres = kNoPenPressure;
 };
 
 // The pan entry of a window's gesture configuration: pan with inertia, the single-finger

@@ -9,6 +9,7 @@
 #include "rsdefs.h"
 #include "rsselectionmodel.h"
 #include "rssettings.h"
+#include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewselection.h"
 #include "rsxuserinteractions.h"

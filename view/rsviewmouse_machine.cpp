@@ -6,6 +6,7 @@
 #include "rsselectionmodel.h"
 #include "rssettings.h"
 #include "rsstackeditor.h"
+#include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"

@@ -15,6 +15,7 @@
 #include "rsvectorizedselection.h"
 #include "rsviewselection.h"
 #include "rsxbitmaps.h"
+#include "timers.h"
 
 namespace rs {
 

@@ -1,52 +1,22 @@
 #pragma once
 // The types of the image view's interface: its layer events, scroll commands, display,
-// navigator and grid options, the hooks the libraries above it fill, the older interaction
-// names, and the running copy of a view's frames into another view.
+// navigator and grid options, the hooks the libraries above it fill and the older interaction
+// names.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "classes.h"
-#include "menus.h"
 #include "rsinteracttypes.h"
 #include "rsmouseinteract.h"
 #include "rsstackedittypes.h"
-#include "rstransitiontypes.h"
 #include "rsview.h"
 #include "tset.h"
 
 namespace rs {
 
+class TComponent;
+class TPopupMenu;
 class TRastrumView;
-class TRSBitmap;
-class TTimer;
-
-// One running copy of a view's frames into another view: a ring of bitmaps written from
-// the source and read into the target Delay ms later, on a timer of Interval ms.
-class TRSPostFramesTarget : public TObject {
-  public:
-    // Interval must be at least 1 (BeginPostFrames checks it).
-    TRSPostFramesTarget(TRastrumView* Source, TRastrumView* Target, int32_t Delay, int32_t Interval);
-    ~TRSPostFramesTarget() override;
-    TRastrumView* Target() const { return fTarget; }
-    int32_t BufferCount() const { return static_cast<int32_t>(fBuffers.size()); }
-    int32_t Elapsed() const { return fElapsed; }
-    // One tick, as the timer runs it.
-    void Tick();
-
-  private:
-    TRastrumView* fSource;
-    TRastrumView* fTarget;
-    int32_t fDelay;
-    int32_t fInterval;
-    std::unique_ptr<TTimer> fTimer;
-    std::vector<std::unique_ptr<TRSBitmap>> fBuffers;
-    int32_t fElapsed = 0;
-    int32_t fNextToRead = 0;
-    int32_t fNextToWrite = 0;
-};
 
 enum class TRSScrollCommand : uint8_t {
     rsscPosition,
@@ -82,8 +52,6 @@ enum class TRSNavigatorOptionsItem : uint8_t {
     rsnoDontRefreshSrcIfNavNotFocused, // moving the frame scrolls the source only with the focus
 };
 using TRSNavigatorOptions = TSet<TRSNavigatorOptionsItem, 8>;
-
-// How a transition's steps are spread over its duration: TRSTransitionTiming (rstransitiontypes.h).
 
 // What the view draws as a grid over the image.
 enum class TRSGridKind : uint8_t {

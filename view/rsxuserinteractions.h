@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsinteractevents.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
 #include "sysutils.h"
@@ -24,82 +25,11 @@ namespace rs {
 class TRastrumView;
 class TRSBitmap;
 
-// What a tool tells the application through the view's OnUserInteraction, in this order.
-enum class TRSUserInteractionEvent : uint8_t {
-    rsiCropCreating,
-    rsiCropSizing,
-    rsiCropMoving,
-    rsiCropRotating,
-    rsiCropEnacted,
-    rsiCropCanceled,
-    rsiPaintStart,
-    rsiPainting,
-    rsiPaintEnd,
-    rsiPaintCanceled,
-    rsiCloneStart,
-    rsiCloning,
-    rsiCloneEnd,
-    rsiCloneCanceled,
-    rsiRetouchStart,
-    rsiRetouching,
-    rsiRetouchEnd,
-    rsiRetouchCanceled,
-    rsiRotateStart,
-    rsiRotating,
-    rsiRotateEnd,
-    rsiFlipped,
-    rsiRotateCanceled,
-    rsiLayerCreateStart,
-    rsiLayerCreating,
-    rsiLayerCreateEnacted,
-    rsiLayerCreateCanceled,
-    rsiLayerPointsStart,
-    rsiLayerPointAdded,
-    rsiLayerPointMoving,
-    rsiLayerPointRemoved,
-    rsiLayerPointsCreated,
-    rsiLayerPointsEdited,
-    rsiLayerPointsCanceled,
-    rsiMeasuringLength,
-    rsiMeasuringArea,
-    rsiColorFill,
-    rsiAlphaFill,
-    rsiColorPickerHover,
-    rsiColorPickerClick,
-    rsiPdfAction,
-    rsiPdfDocChanged,
-    rsiPdfFormChanged,
-    rsiPdfFieldChanged,
-    rsiPdfDocLoaded,
-    rsiPdfPageLoaded,
-    rsiPdfError,
-    rsiPdfViewChanged,
-    rsiPdfSelChanged,
-    rsiPdfClickedLink,
-    rsiPdfFieldEnter,
-    rsiPdfFieldLeave,
-    rsiPdfHoverText,
-    rsiPdfHoverLink,
-    rsiPdfHoverField,
-    rsiPdfHoverOther,
-    rsiPdfPrintPage,
-    rsiPdfPrintEnd,
-};
-inline constexpr int TRSUserInteractionEventCount = 58;
-static_assert(static_cast<int>(TRSUserInteractionEvent::rsiPdfPrintEnd) + 1 == TRSUserInteractionEventCount);
-
-using TRSUserInteractionNotify =
-    std::function<void(TObject* Sender, TRSUserInteractionEvent Event, int32_t Info)>;
-
 // A tool's registration key: the number the library that holds the tool gives it
 // (viewtools/ names the keys of its tools in rsviewtools_keys.h). The view keeps no list of
 // tools: which of its modes switch a tool on, and what the tool's setup says, come with the
 // tool's registration (TRSInteractionToolKind). A view holds one tool of each key at most.
 enum class TRSInteractionTool : uint8_t {};
-
-// Pen input as the view reports it (pressure 0..1024): touching, moving in contact, lifted,
-// hovering in range, anything else.
-enum class TRSPointerEventType : uint8_t { rspeDown, rspeMove, rspeUp, rspeHover, rspeOther };
 
 // The fill tool's modes.
 enum class TRSFillToolMode : uint8_t { rsftmColorFill, rsftmAlphaFill, rsftmColorPicker };

@@ -8,6 +8,7 @@
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
+#include "rsvectorizedselection.h"
 #include "rsxbrushtool.h"
 #include "rsxclonetool.h"
 #include "rsxlayers_layer.h"

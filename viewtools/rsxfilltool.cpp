@@ -3,6 +3,7 @@
 #include "rastrumview.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "rsvectorizedselection.h"
 #include "rsviewtools_keys.h"
 #include "rsxbitmaps.h"
 #include "rsxcursortool.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"

@@ -21,6 +21,7 @@
 #include "rastrumproc.h"
 #include "rslayerprops.h"
 #include "rssettings.h"
+#include "rsvectorizedselection.h"
 #include "rsviewhooks.h"
 #include "rsviewtools_modes.h"
 #include "rsviewtools_register.h"

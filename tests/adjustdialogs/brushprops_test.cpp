@@ -16,6 +16,7 @@
 #include "rsbrushprops.h"
 #include "rsmouseinteract.h"
 #include "rssettings.h"
+#include "rsvectorizedselection.h"
 #include "rsviewhooks.h"
 #include "rsxbitmaps.h"
 #include "rsxbrushtool.h"

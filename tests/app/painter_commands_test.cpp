@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "keyseq.h"
+#include "menus.h"
 #include "painter_window.h"
 #include "paintercommands.h"
 #include "rastrumproc.h"

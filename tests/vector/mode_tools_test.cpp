@@ -13,6 +13,7 @@
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsvect.h"
+#include "rsxuserinteractions.h"
 #include "vect_test_view.h"
 
 namespace rs::test::mode_tools_test {

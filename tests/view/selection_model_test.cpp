@@ -18,6 +18,7 @@
 #include "required_tool.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsvectorizedselection.h"
 #include "rsviewselection.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"

@@ -8,6 +8,7 @@
 
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "rspostframes.h"
 #include "rsutils_enc.h"
 #include "rsxbitmaps.h"
 

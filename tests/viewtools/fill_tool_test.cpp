@@ -11,6 +11,7 @@
 #include "required_tool.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsvectorizedselection.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxcursortool.h"

@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewgestures.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxcursortool.h"

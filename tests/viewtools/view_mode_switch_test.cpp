@@ -9,6 +9,7 @@
 
 #include "dialogs.h"
 #include "rscommands.h"
+#include "rsvectorizedselection.h"
 #include "rsviewtools_keys.h"
 #include "rsviewtools_modes.h"
 #include "rsxbrushtool.h"
