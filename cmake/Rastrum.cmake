@@ -88,6 +88,21 @@ set(RS_SAN_LIB_TRIM "vptr,null,alignment,pointer-overflow,object-size" CACHE STR
 # listed in its folder's NO_UNITY (see docs/decisions/unity-batches-and-file-local-names.md).
 set(RS_LIB_UNITY "16" CACHE STRING "Compile each library's files in batches of this many (0: one by one)")
 
+# rs_unity_batches(<target> <at most> [<files>...]): the target's files in unity batches of at most
+# this many, as even as they go (68 files at most 32 a batch: three of 23, not 32, 32 and 4), so
+# that no batch is a small one paying the headers for a few files and no batch holds up the end
+# of a build on two cores. The files are those the batches take (NO_UNITY ones left out). Used
+# for the test binaries, the fuzz replays and the benchmark check (tests/, bench/).
+function(rs_unity_batches target limit)
+  list(LENGTH ARGN _n)
+  set(_size ${limit})
+  if(_n GREATER limit)
+    math(EXPR _batches "(${_n} + ${limit} - 1) / ${limit}")
+    math(EXPR _size "(${_n} + ${_batches} - 1) / ${_batches}")
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_size})
+endfunction()
+
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per folder: every .cpp of the calling folder belongs to it.
 # The folder itself is the include root of its headers (#include "rsdefs.h").

@@ -122,7 +122,7 @@ fi
 step_start "sanitizer build"
 #    Every warning fails the build (-Werror through CMake's own switch, for our targets only).
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON \
-  -DRS_BUILD_BENCH=ON -DRS_BENCH_CHECK=ON -DRS_TEST_UNITY=16 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  -DRS_BUILD_BENCH=ON -DRS_BENCH_CHECK=ON -DRS_TEST_UNITY=32 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$BUILD" -j "$JOBS"
 step_end
 
