@@ -15,8 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "classes.h"
 #include "fuzz_check.h"
 #include "rastrumview.h"
+#include "rsvectorizedselection.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;

@@ -18,6 +18,7 @@
 #include "rsioparams.h"
 #include "rsmetaquery.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "rsxclasses.h"
 #include "temp_dir.h"
 #include "tiff_test_util.h"
