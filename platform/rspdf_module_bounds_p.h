@@ -553,13 +553,29 @@ template <class TObjects> class TPageImageBounds {
 // clock of a thread costs a system call, the wall clock none). A page whose content runs longer
 // (millions of operators from a small compressed stream) is stopped by the engine's abort check,
 // which it asks every few operators, and fails.
+//
+// An address-sanitized build runs the engine's allocations several times slower (and sets up
+// its fonts on the first page in more than a second of processor time): there the time is four
+// times as long, as the metafile players' is, so an ordinary page is not cut short in the tests.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kRenderBuildSlack = 4.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr double kRenderBuildSlack = 4.0;
+#else
+inline constexpr double kRenderBuildSlack = 1.0;
+#endif
+#else
+inline constexpr double kRenderBuildSlack = 1.0;
+#endif
+
 class TRenderDeadline {
   public:
     static constexpr double kSecondsPer100MP = 2.0;
     static constexpr double kLeastSeconds = 1.0;
 
     explicit TRenderDeadline(double Pixels)
-        : fAllowed(Seconds(Pixels)), fStart(ThreadSeconds()), fAt(WallAfter(fAllowed)) {}
+        : fAllowed(Seconds(Pixels) * kRenderBuildSlack), fStart(ThreadSeconds()), fAt(WallAfter(fAllowed)) {}
     // The time allowed for drawing Pixels.
     static double Seconds(double Pixels) { return std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8); }
     // The engine's abort check: true from the first call past the time on.
