@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -738,7 +739,12 @@ class TEMFPlayer {
             // The source rectangle counts rows from the bottom of a bottom-up bitmap; ours
             // from the top.
             const bool bottomUp = MetaI32(r, rn, U32(48) + 8) > 0 || MetaU32(r, rn, U32(48)) == 12;
-            const int32_t sy = bottomUp ? dib.Height() - I32(36) - sh : I32(36);
+            // (Counted in 64 bits: a record's rectangle may lie anywhere, and so far off stays off.)
+            const int32_t sy =
+                bottomUp ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{dib.Height()} - I32(36) - sh,
+                                                                    std::numeric_limits<int32_t>::min(),
+                                                                    std::numeric_limits<int32_t>::max()))
+                         : I32(36);
             const bool stretch = type == EMR_STRETCHDIBITS;
             fDevice->Blit(fDC, I32(24), I32(28), stretch ? I32(72) : sw, stretch ? I32(76) : sh, &dib, sx, sy,
                           sw, sh, stretch ? U32(68) : kRopSrcCopy);
