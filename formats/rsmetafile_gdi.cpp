@@ -560,58 +560,12 @@ constexpr double kWorkPerSecond = 250e6;
 constexpr double kDrawSecondsPer100MP = 1.0;
 constexpr double kLeastDrawSeconds = 0.5;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kDeadlineSlack = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kDeadlineSlack = 4;
-#else
-constexpr double kDeadlineSlack = 1;
-#endif
-#else
-constexpr double kDeadlineSlack = 1;
-#endif
-
-double GdiThreadSeconds() {
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) // no such clock: the wall clock
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-int64_t GdiWallAfter(double Seconds) {
-    const auto at =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(Seconds));
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-}
-
 } // namespace
 
 int64_t PlayWorkLimit(int32_t Width, int32_t Height) {
     const double pixels = double(std::max(Width, 0)) * double(std::max(Height, 0));
     return static_cast<int64_t>(kWorkPerSecond *
                                 std::max(kLeastDrawSeconds, kDrawSecondsPer100MP * pixels / 1e8));
-}
-
-TPlayDeadline::TPlayDeadline(double Pixels)
-    : fAllowed(Seconds(Pixels)), fStart(GdiThreadSeconds()), fWallAt(GdiWallAfter(fAllowed)) {}
-
-double TPlayDeadline::Seconds(double Pixels) {
-    return kDeadlineSlack * std::max(1.0, 2.0 * Pixels / 1e8);
-}
-
-bool TPlayDeadline::Check() {
-    if (fPassed || std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                           .count() <= fWallAt)
-        return fPassed;
-    const double left = fAllowed - (GdiThreadSeconds() - fStart);
-    if (left <= 0)
-        fPassed = true;
-    else
-        fWallAt = GdiWallAfter(left); // the thread waited for a processor meanwhile
-    return fPassed;
 }
 
 TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsprocessordeadline.h"
 
 namespace rs {
 
@@ -296,18 +297,7 @@ int64_t PlayWorkLimit(int32_t Width, int32_t Height);
 // for any picture, of the playing thread's own time (a machine busy with other work does not
 // cut a picture short), read only once the wall clock has passed the bound. Builds with the
 // address sanitizer run our own code several times slower and get four times as long.
-class TPlayDeadline {
-  public:
-    explicit TPlayDeadline(double Pixels);
-    static double Seconds(double Pixels);
-    // True from the first call past the time on.
-    bool Check();
-
-  private:
-    double fAllowed, fStart;
-    int64_t fWallAt; // steady clock, nanoseconds
-    bool fPassed = false;
-};
+using TPlayDeadline = TProcessorDeadline;
 
 // Draws with a device context on an rs32RGB bitmap.
 class TGdiDevice {

@@ -42,6 +42,8 @@
 #include <utility>
 #include <vector>
 
+#include "rsprocessordeadline.h"
+
 namespace rs::pdfbounds {
 
 // The most nodes (page-tree nodes and pages) a page tree may hold: far past any document, and
@@ -545,70 +547,11 @@ template <class TObjects> class TPageImageBounds {
     std::map<int32_t, double> fLargest;
 };
 
-// The time one rendering may take: two seconds for each 100 million pixels drawn, the budget
-// of every reader, and a second for any page (the engine reads the page's content and sets up
-// its fonts whatever the size drawn; a page of an ordinary document draws in a small part of
-// it). The time is the drawing thread's processor time, so a machine busy with other work does
-// not cut an ordinary page short; it is read only once the wall clock has passed the bound (the
-// clock of a thread costs a system call, the wall clock none). A page whose content runs longer
-// (millions of operators from a small compressed stream) is stopped by the engine's abort check,
-// which it asks every few operators, and fails.
-//
-// An address-sanitized build runs the engine's allocations several times slower (and sets up
-// its fonts on the first page in more than a second of processor time): there the time is four
-// times as long, as the metafile players' is, so an ordinary page is not cut short in the tests.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr double kRenderBuildSlack = 4.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr double kRenderBuildSlack = 4.0;
-#else
-inline constexpr double kRenderBuildSlack = 1.0;
-#endif
-#else
-inline constexpr double kRenderBuildSlack = 1.0;
-#endif
-
-class TRenderDeadline {
-  public:
-    static constexpr double kSecondsPer100MP = 2.0;
-    static constexpr double kLeastSeconds = 1.0;
-
-    explicit TRenderDeadline(double Pixels)
-        : fAllowed(Seconds(Pixels) * kRenderBuildSlack), fStart(ThreadSeconds()), fAt(WallAfter(fAllowed)) {}
-    // The time allowed for drawing Pixels.
-    static double Seconds(double Pixels) { return std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8); }
-    // The engine's abort check: true from the first call past the time on.
-    bool Check() {
-        if (fPassed || std::chrono::steady_clock::now() <= fAt)
-            return fPassed;
-        const double left = fAllowed - (ThreadSeconds() - fStart);
-        if (left <= 0)
-            fPassed = true;
-        else
-            fAt = WallAfter(left); // the thread waited for a processor meanwhile
-        return fPassed;
-    }
-    bool Passed() const { return fPassed; }
-
-  private:
-    static double ThreadSeconds() {
-        timespec t{};
-        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) // no such clock: the wall clock
-            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    static std::chrono::steady_clock::time_point WallAfter(double Seconds) {
-        return std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::duration<double>(Seconds));
-    }
-
-    double fAllowed;
-    double fStart;
-    std::chrono::steady_clock::time_point fAt;
-    bool fPassed = false;
-};
+// The time one rendering may take (TProcessorDeadline): the engine reads the page's content and
+// sets up its fonts whatever the size drawn, and a page of an ordinary document draws in a small
+// part of it. A page whose content runs longer (millions of operators from a small compressed
+// stream) is stopped by the engine's abort check, which it asks every few operators, and fails.
+using TRenderDeadline = TProcessorDeadline;
 
 // The engine's drawing (SrcWidth x SrcHeight, SrcBpp bytes a pixel: 4 as B, G, R, A or 3 as B,
 // G, R) into the caller's Width x Height rows of Bpp bytes (4 or 3) Stride apart: cut where it
