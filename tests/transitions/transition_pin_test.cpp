@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -26,11 +28,16 @@ struct AltDrawing {
 };
 
 // FNV-1a over the pixels of the frames at 0, 5, ..., 100 %, asked for in turn as a player does.
+// The clock stands still: effects that animate on it (the pac-man's mouth) would otherwise draw
+// other frames whenever a loaded machine takes longer than their period between two frames.
 uint64_t FramesHash(TRSTransitionType Type, int32_t W, int32_t H) {
     TBitmap S, T;
     FillPattern(S, W, H, 0);
     FillPattern(T, W, H, 1);
-    TRSTransitionEffects e(nullptr);
+    uint32_t now = 1000;
+    bool timerOn = false;
+    std::function<void()> tick;
+    TRSTransitionEffects e(nullptr, std::make_unique<FakeScheduler>(&now, &timerOn, &tick));
     e.SetTransition(Type);
     e.SetRandomSeed(4242);
     e.PrepareBitmap(S, T);
