@@ -246,7 +246,8 @@ TEST(FileLists, DraggingNothingStartsNoDrag) {
         << "no control to drag from";
 }
 
-// Runs Args while serving our clipboard; returns the exit code and the output.
+// Runs Args while serving our clipboard; returns the exit code and the output. The waits here
+// and below end as soon as the other program has answered; their bounds are for loaded machines.
 int RunServingClipboard(const std::vector<std::string>& Args, std::string& Out) {
     test::TempDir Dir;
     const std::string File = Dir.File("out.txt");
@@ -259,7 +260,7 @@ int RunServingClipboard(const std::vector<std::string>& Args, std::string& Out) 
         ::_exit(127);
     }
     int Status = -1;
-    for (int I = 0; I < 300 && ::waitpid(Pid, &Status, WNOHANG) == 0; ++I)
+    for (int I = 0; I < 1000 && ::waitpid(Pid, &Status, WNOHANG) == 0; ++I)
         ProcessGuiEvents(30);
     std::ifstream In(File);
     Out.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
@@ -297,7 +298,7 @@ RS_XVFB_CHILD_TEST_F(FileListsX, CutCopyAndPasteWithXclip, "RS_FILELISTS_X11") {
         test::RunTool({Xclip, "-selection", "clipboard", "-t", "text/uri-list", "-i", Dir.File("list")}), 0);
     bool IsCut = true;
     bool Has = false;
-    for (int I = 0; I < 50 && !Has; ++I) {
+    for (int I = 0; I < 500 && !Has; ++I) {
         ProcessGuiEvents(20);
         Has = GetClipboardFileList(nullptr, &Out, IsCut) && Out.Count() == 2;
     }
@@ -311,7 +312,7 @@ RS_XVFB_CHILD_TEST_F(FileListsX, CutCopyAndPasteWithXclip, "RS_FILELISTS_X11") {
                              Dir.File("gnome")}),
               0);
     Has = false;
-    for (int I = 0; I < 50 && !Has; ++I) {
+    for (int I = 0; I < 500 && !Has; ++I) {
         ProcessGuiEvents(20);
         Has = GetClipboardFileList(nullptr, &Out, IsCut) && Out.Count() == 1;
     }
