@@ -35,12 +35,14 @@ class PainterEndToEnd : public ::testing::Test {
         }
         test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
         // The server keeps its frame buffer in a file, which the script's waits for a still
-        // screen read instead of taking a screenshot each time.
+        // screen read instead of taking a screenshot each time. It does not reset when its last
+        // client leaves: the script starts the painter again right after it exits, and a start
+        // that met the reset of a slow, loaded server could not connect.
         const std::string fbDir = work->File("framebuffer");
         std::filesystem::create_directories(fbDir);
         test::ScopedEnv framebuffer("RS_XVFB_FRAMEBUFFER", (fbDir + "/Xvfb_screen0").c_str());
         rc = test::RunToolCapture({"timeout", "900", "xvfb-run", "-a", "-s",
-                                   "-screen 0 1280x1024x24 -fbdir " + fbDir, "bash",
+                                   "-screen 0 1280x1024x24 -noreset -fbdir " + fbDir, "bash",
                                    std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
                                    work->File("prefix/bin/rastrum-painter"), work->File("run")},
                                   out);

@@ -31,10 +31,13 @@ class DialogsUnderX : public ::testing::Test {
         work = std::make_unique<test::TempDir>();
         test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
         std::string out;
-        rc = test::RunToolCapture({"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
-                                   std::string(RS_SOURCE_DIR) + "/tests/dialogs/dialogs_e2e.sh",
-                                   RS_DIALOG_PROBE, work->File("run")},
-                                  out);
+        // No reset of the server when its last client leaves: the scripts start one program right
+        // after another, and a start that meets a slow server's reset cannot connect.
+        rc =
+            test::RunToolCapture({"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
+                                  "bash", std::string(RS_SOURCE_DIR) + "/tests/dialogs/dialogs_e2e.sh",
+                                  RS_DIALOG_PROBE, work->File("run")},
+                                 out);
         log = out + test::ReadAll(work->File("run/probe.out"));
     }
     static void TearDownTestSuite() { work.reset(); }
