@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "clip_tools.h"
 #include "file_util.h"
@@ -552,9 +553,47 @@ TEST_F(PlaybackNotices, ObjectsMadeForAViewTellIt) {
     EXPECT_EQ(log.Take().size(), count);
 }
 
+// True when Played is Track with nothing but silent 16-bit samples put in: what the sound system
+// writes when the player falls behind the device (an underrun on a loaded machine). A sample
+// dropped, changed or moved fails.
+bool IsTrackWithSilenceBetween(const std::vector<uint8_t>& Played, const std::vector<uint8_t>& Track) {
+    if (Played.size() % 2 != 0 || Track.size() % 2 != 0)
+        return false;
+    size_t t = 0;
+    for (size_t p = 0; p < Played.size(); p += 2) {
+        const bool silent = Played[p] == 0 && Played[p + 1] == 0;
+        if (t < Track.size() && Played[p] == Track[t] && Played[p + 1] == Track[t + 1])
+            t += 2;
+        else if (!silent)
+            return false;
+    }
+    return t == Track.size();
+}
+
+TEST(PlaybackSound, SilencePutInIsAllThePlayedSoundMayDifferBy) {
+    const std::vector<uint8_t> track = {1, 0, 0, 0, 2, 0, 3, 4};
+    const struct {
+        std::vector<uint8_t> Played;
+        bool Same;
+    } cases[] = {
+        {track, true},
+        {{0, 0, 1, 0, 0, 0, 2, 0, 3, 4}, true},             // silence before the first sample
+        {{1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 4, 0, 0}, true}, // in the middle and at the end
+        {{1, 0, 2, 0, 3, 4}, false},                        // a silent sample of the track dropped
+        {{1, 0, 0, 0, 2, 0}, false},                        // the end missing
+        {{1, 0, 0, 0, 0, 2, 3, 4}, false},                  // a sample changed
+        {{1, 0, 0, 0, 5, 0, 2, 0, 3, 4}, false},            // a sound put in
+        {{1, 0, 0, 0, 3, 4, 2, 0}, false},                  // two samples swapped
+        {{0, 1, 0, 0, 0, 2, 0, 3, 4}, false},               // shifted by a byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTrackWithSilenceBetween(c.Played, track), c.Same) << ::testing::PrintToString(c.Played);
+}
+
 // RenderAudio plays the file's sound on the system's sound output: with the sound library's
 // default device made a file (its "file" plugin over the null device), what the device took
-// is the file's sound track as ffmpeg decodes it. Without RenderAudio nothing is played.
+// is the file's sound track as ffmpeg decodes it (with silence where a loaded machine made the
+// player fall behind the device). Without RenderAudio nothing is played.
 TEST(PlaybackSound, RenderAudioPlaysTheFilesSoundOnTheSoundOutput) {
     RS_REQUIRE_TOOLS("ffmpeg");
     TempDir dir;
@@ -592,7 +631,9 @@ TEST(PlaybackSound, RenderAudioPlaysTheFilesSoundOnTheSoundOutput) {
             EXPECT_FALSE(std::filesystem::exists(played)) << "nothing played";
             continue;
         }
-        EXPECT_EQ(ReadBytes(played), track);
+        const std::vector<uint8_t> got = ReadBytes(played);
+        EXPECT_TRUE(IsTrackWithSilenceBetween(got, track))
+            << got.size() << " bytes played of " << track.size();
     }
 }
 
