@@ -1007,7 +1007,9 @@ class TRastrumView : public TRSView,
     TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
     // A click polygon is being drawn (not a lasso): its last segment runs to the pointer.
     bool PolySelectionDrawing() const;
-    // The view's side of its selection, mouse and touch parts.
+    // The view's side of its viewport, selection, mouse and touch parts.
+    class TViewportHost;
+    static std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
     class TSelectionHost;
     static std::unique_ptr<IRSViewSelectionHost> NewSelectionHost(TRastrumView& View);
     class TMouseHost;

@@ -27,11 +27,6 @@ class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
-// Scrolling: the scroll-bar ratios.
-struct TRSViewScrollRecord {
-    double fRXScroll = 1.0, fRYScroll = 1.0;
-};
-
 // Overlays: the grid, the highlighted pixel, the zone cursor, the rubber band, the outer
 // darkening, the interaction and hover hints, the soft crop.
 struct TRSViewOverlayRecord {
@@ -132,7 +127,6 @@ struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,
                       TRSViewLayerListRecord,
-                      TRSViewInputRecord,
-                      TRSViewScrollRecord {};
+                      TRSViewInputRecord {};
 
 } // namespace rs
