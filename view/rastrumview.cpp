@@ -60,6 +60,10 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     // The parts in the holder's order, each host before its part.
     fParts->ViewportHost = NewViewportHost(*this);
     fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
+    fParts->RulersHost = std::make_unique<TRulersHost>(*this);
+    fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
+    fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
+    fParts->Overlays = std::make_unique<TRSViewOverlays>(*fParts->OverlaysHost);
     fParts->PlayHost = NewPlaybackHost(*this);
     fParts->PlayClock =
         std::make_unique<TRSPlaybackClock>(*fParts->PlayHost, TRSPlaybackClock::TStart::ArmTimer, 1);
@@ -949,8 +953,8 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
                           static_cast<double>(fParts->Viewport->ActualZoomFilter),
                           static_cast<double>(fEnableAlphaChannel),
                           static_cast<double>(BackgroundStyle()),
-                          static_cast<double>(fSoftCrop),
-                          static_cast<double>(fSoftCropValue),
+                          static_cast<double>(SoftCrop()),
+                          static_cast<double>(SoftCropValue()),
                           static_cast<double>(fLayers[0]->OriginalWidth()),
                           static_cast<double>(fLayers[0]->OriginalHeight()),
                           static_cast<double>(fParts->Viewport->LayersRect().width),
@@ -1018,8 +1022,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             }
             // The mask layer above (or the alpha-blend soft crop) shows this layer through it
             // until the layer is drawn.
-            TRSLayerSoftCrop crop{fSoftCropValue, fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
-            const bool cropped = fSoftCrop == TRSSoftCropMode::rssfAlphaBlend && i > 0;
+            TRSLayerSoftCrop crop{SoftCropValue(), fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
+            const bool cropped = SoftCrop() == TRSSoftCropMode::rssfAlphaBlend && i > 0;
             const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
             if (!Drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
@@ -1096,31 +1100,19 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     }
     if (drawBackground && !drawn)
         paintBackground(ABitmap);
-    if (fSoftCrop == TRSSoftCropMode::rssfGrid || fSoftCrop == TRSSoftCropMode::rssfAdd) {
+    if (SoftCrop() == TRSSoftCropMode::rssfGrid || SoftCrop() == TRSSoftCropMode::rssfAdd) {
         const TRSDrawingInfo& d = fLayers[0]->DrawingInfo();
         const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};
-        if (fSoftCrop == TRSSoftCropMode::rssfGrid)
+        if (SoftCrop() == TRSSoftCropMode::rssfGrid)
             SoftCropGrid(ABitmap, inside);
         else
-            SoftCropAdd(ABitmap, inside, fSoftCropValue);
+            SoftCropAdd(ABitmap, inside, SoftCropValue());
     }
     if (drawGadgets) {
         fParts->LayerEdit->PaintLayerGadgets(ABitmap);
         fParts->Sel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
-}
-
-void TRastrumView::SetSoftCrop(TRSSoftCropMode Value) {
-    fSoftCrop = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
-}
-
-void TRastrumView::SetSoftCropValue(int32_t Value) {
-    fSoftCropValue = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
 }
 
 // ---------------------------------------------------------------------------------------

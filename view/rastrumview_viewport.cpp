@@ -29,6 +29,10 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
     TSize ViewportClientArea() const override { return TSize{V.ClientAreaWidth(), V.ClientAreaHeight()}; }
     bool ViewportCanPaint() const override { return V.CanPaint(); }
     TSize ViewportClient() const override { return TSize{V.ClientWidth(), V.ClientHeight()}; }
+    TSize ViewportBitmap() const override {
+        const TRSBitmap* b = V.fRSBitmap;
+        return b && !b->IsEmpty() ? TSize{b->Width(), b->Height()} : TSize{0, 0};
+    }
 
     const TRSScrollBarParams& ViewportBarParams(bool Vertical) const override {
         return Vertical ? V.VScrollBarParams() : V.HScrollBarParams();

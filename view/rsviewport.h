@@ -51,6 +51,8 @@ class IRSViewportHost {
     virtual bool ViewportCanPaint() const = 0;
     // The client as the view measures it (a descendant may measure it otherwise).
     virtual TSize ViewportClient() const = 0;
+    // The image bitmap's size (0 x 0 for none or an empty one).
+    virtual TSize ViewportBitmap() const = 0;
 
     // ---- scroll bars ----
     virtual const TRSScrollBarParams& ViewportBarParams(bool Vertical) const = 0;
@@ -229,6 +231,13 @@ class TRSViewport {
     void WheelAction(int32_t Direction, int32_t X, int32_t Y);
     // The scroll bars set to the origin and its limits.
     void ApplyScrollBars();
+    // The bitmap pixels shown (first to last), and the part of the image area the image
+    // covers (past a negative offset).
+    TRect VisibleBitmapRect() const;
+    TRect VisibleClientRect() const;
+    // The zoom and origin that show Rect (bitmap pixels; widened to the image area's aspect
+    // ratio within the bitmap).
+    void ShowBitmapRect(const TRect& Rect);
     // Client pixels per scroll bar unit (the bars run over 0..65535).
     double BarRatio(bool Vertical) const { return Vertical ? fBarRatioY : fBarRatioX; }
 
@@ -256,6 +265,7 @@ class TRSViewport {
     int32_t Snapped(int32_t Offset, bool Vertical) const;
     void SourceWindowAxis(bool Vertical);
     const TAxisTables& Tables(bool Vertical) const { return Vertical ? fY : fX; }
+    void ApplyScrollBar(bool Vertical, int32_t Limit, bool AlwaysVisible);
 
     IRSViewportHost& fHost;
     double fZoomX = 100, fZoomY = 100;

@@ -185,6 +185,19 @@ bool TRSViewport::HasScrollableExtent() const {
     return mx > 0 || my > 0;
 }
 
+TRect TRSViewport::VisibleBitmapRect() const {
+    // The part of the client the image is drawn on, from the offset for the extent's pixels:
+    // that is the shown part however the image is aligned or scrolled.
+    return TRect{ToBitmap(fOffX, false, false), ToBitmap(fOffY, true, false),
+                 ToBitmap(fOffX + fExtX, false, false) - 1, ToBitmap(fOffY + fExtY, true, false) - 1};
+}
+
+TRect TRSViewport::VisibleClientRect() const {
+    const TSize area = fHost.ViewportArea();
+    const int32_t a = std::abs(std::min(fOffX, 0)), b = std::abs(std::min(fOffY, 0));
+    return TRect{a, b, area.cx - a - 1, area.cy - b - 1};
+}
+
 // ---------------------------------------------------------------------------------------
 // Zoom
 
@@ -288,6 +301,25 @@ void TRSViewport::ZoomStepAt(int32_t X, int32_t Y, double Zoom) {
         fHost.ViewportZoomSmooth(Zoom, X, Y);
     else
         ZoomAt(X, Y, Zoom, false);
+}
+
+void TRSViewport::ShowBitmapRect(const TRect& Rect) {
+    TPaintHold hold(fHost);
+    TRect r = Rect;
+    const TSize area = fHost.ViewportArea(), bitmap = fHost.ViewportBitmap();
+    if (bitmap.cx > 0 && bitmap.cy > 0)
+        r = AdjustRectToAspectRatio(r, bitmap.cx, bitmap.cy, area.cx, area.cy, 0);
+    // An empty rectangle gives no zoom.
+    if (r.Right - r.Left <= 0 || r.Bottom - r.Top <= 0)
+        return;
+    const TSize client = fHost.ViewportClient();
+    const double z = std::min(static_cast<double>(client.cx) / (r.Right - r.Left),
+                              static_cast<double>(client.cy) / (r.Bottom - r.Top));
+    if (!(z > 0))
+        return;
+    SetZoomEx(z * 100, TScrollStyle::ssBoth);
+    ScrollTo(RoundToInt32(r.Left * z), RoundToInt32(r.Top * z));
+    hold.Unlock();
 }
 
 void TRSViewport::Fit(bool StretchSmall, double Cropping) {
@@ -498,31 +530,26 @@ void TRSViewport::ApplyScrollBars() {
     int32_t mx, my;
     MaxOrigin(mx, my);
     const IRSViewportHost::TFrame f = fHost.ViewportFrame();
+    if (HasHorizontalBar(f.Bars))
+        ApplyScrollBar(false, mx, f.BarsAlwaysVisible);
     // The area is measured again for the second bar: the first may have taken some of it.
-    if (HasHorizontalBar(f.Bars)) {
-        if (mx < 1) {
-            if (f.BarsAlwaysVisible)
-                fHost.ViewportSetBar(false, false, 0, 0);
-            else
-                fHost.ViewportHideBar(TScrollStyle::ssHorizontal);
-        } else {
-            const int32_t area = fHost.ViewportArea().cx;
-            fBarRatioX = (area + mx) / 65535.0;
-            fHost.ViewportSetBar(false, true, fViewX / fBarRatioX, area / fBarRatioX);
-        }
+    if (HasVerticalBar(f.Bars))
+        ApplyScrollBar(true, my, f.BarsAlwaysVisible);
+}
+
+void TRSViewport::ApplyScrollBar(bool Vertical, int32_t Limit, bool AlwaysVisible) {
+    if (Limit < 1) {
+        if (AlwaysVisible)
+            fHost.ViewportSetBar(Vertical, false, 0, 0);
+        else
+            fHost.ViewportHideBar(Vertical ? TScrollStyle::ssVertical : TScrollStyle::ssHorizontal);
+        return;
     }
-    if (HasVerticalBar(f.Bars)) {
-        if (my < 1) {
-            if (f.BarsAlwaysVisible)
-                fHost.ViewportSetBar(true, false, 0, 0);
-            else
-                fHost.ViewportHideBar(TScrollStyle::ssVertical);
-        } else {
-            const int32_t area = fHost.ViewportArea().cy;
-            fBarRatioY = (area + my) / 65535.0;
-            fHost.ViewportSetBar(true, true, fViewY / fBarRatioY, area / fBarRatioY);
-        }
-    }
+    const TSize size = fHost.ViewportArea();
+    const int32_t area = Vertical ? size.cy : size.cx;
+    double& ratio = Vertical ? fBarRatioY : fBarRatioX;
+    ratio = (area + Limit) / 65535.0;
+    fHost.ViewportSetBar(Vertical, true, (Vertical ? fViewY : fViewX) / ratio, area / ratio);
 }
 
 } // namespace rs

@@ -15,10 +15,11 @@ struct TFakeViewportHost : IRSViewportHost {
     TRect Rulers{0, 0, 0, 0};
     bool Bars = true;
     TFrame Frame;
+    TSize Bitmap{0, 0};
     TRSScrollBarParams BarParams;
     TRSMouseWheelParams Wheel{TRSMouseWheelParamsAction::rsmwZoom};
     TRSMouseWheelParams WheelAlt{TRSMouseWheelParamsAction::rsmwNone};
-    TRSViewport* Part = nullptr;
+    TRSViewport* Viewport = nullptr;
     std::vector<std::string> Log;
     // The last bar positions (horizontal, vertical), in bar units.
     int32_t BarPos[2] = {-1, -1};
@@ -31,6 +32,7 @@ struct TFakeViewportHost : IRSViewportHost {
     TSize ViewportClientArea() const override { return Area; }
     bool ViewportCanPaint() const override { return true; }
     TSize ViewportClient() const override { return Area; }
+    TSize ViewportBitmap() const override { return Bitmap; }
     const TRSScrollBarParams& ViewportBarParams(bool) const override { return BarParams; }
     void ViewportSetBar(bool Vertical, bool Enabled, double Position, double) override {
         BarPos[Vertical] = Enabled ? static_cast<int32_t>(Position) : -1;
@@ -41,12 +43,16 @@ struct TFakeViewportHost : IRSViewportHost {
     void ViewportChanged(int32_t Change) override { Log.push_back(Change == 0 ? "scrolled" : "zoomed"); }
     void ViewportRestartStable() override {}
     void ViewportLockPaint() override {}
-    void ViewportUnlockPaint(bool) override {}
+    // Let go with a repaint, the view updates.
+    void ViewportUnlockPaint(bool Repaint) override {
+        if (Repaint)
+            ViewportUpdate();
+    }
     void ViewportUpdate() override { ViewportUpdateFor(TRSUpdateReason::rsurDefault); }
     void ViewportUpdateFor(TRSUpdateReason) override {
-        if (Part) {
-            Part->Place();
-            Part->BuildTables();
+        if (Viewport) {
+            Viewport->Place();
+            Viewport->BuildTables();
         }
     }
     void ViewportRepaint() override {}

@@ -18,7 +18,7 @@ struct TFixture {
     TRSViewport Vp{Host};
     TFixture(int32_t W, int32_t H, TSize Area) {
         Host.Area = Host.Control = Area;
-        Host.Part = &Vp;
+        Host.Viewport = &Vp;
         Vp.SetLayersRect(TRSRectangle{0, 0, W, H});
         Vp.Place();
         Vp.BuildTables();
@@ -286,6 +286,34 @@ TEST(Viewport, ScrollCommandsAndBars) {
         // The bar follows on its 0..65535 scale: the origin over the area and the limit.
         EXPECT_EQ(f.Host.BarPos[1], static_cast<int32_t>(c.ExpectY / ((200 + 1002) / 65535.0)));
     }
+}
+
+TEST(Viewport, ShowingABitmapRectShowsIt) {
+    struct TCase {
+        const char* Name;
+        TRect Show;
+        double Zoom;
+        TRect Visible;
+    };
+    // A 300 x 200 area over a 1000 x 800 bitmap.
+    const TCase cases[] = {
+        {"the area's aspect, at the corner", {0, 0, 150, 100}, 200, {0, 0, 149, 99}},
+        {"inside", {200, 100, 350, 200}, 200, {200, 100, 349, 199}},
+        // Too tall for the area: widened about its middle to the area's aspect.
+        {"tall, widened", {400, 300, 460, 400}, 200, {355, 300, 504, 399}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(1000, 800, TSize{300, 200});
+        f.Host.Bitmap = TSize{1000, 800};
+        f.Vp.ShowBitmapRect(c.Show);
+        EXPECT_DOUBLE_EQ(f.Vp.ZoomX(), c.Zoom);
+        EXPECT_EQ(f.Vp.VisibleBitmapRect(), c.Visible);
+    }
+    // An empty rectangle changes nothing.
+    TFixture f(1000, 800, TSize{300, 200});
+    f.Vp.ShowBitmapRect(TRect{10, 10, 10, 40});
+    EXPECT_EQ(f.Vp.ZoomX(), 100);
 }
 
 TEST(Viewport, WheelActions) {
