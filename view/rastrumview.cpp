@@ -60,6 +60,10 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     // The parts in the holder's order, each host before its part.
     fParts->ViewportHost = NewViewportHost(*this);
     fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
+    fParts->RulersHost = std::make_unique<TRulersHost>(*this);
+    fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
+    fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
+    fParts->Overlays = std::make_unique<TRSViewOverlays>(*fParts->OverlaysHost);
     fParts->PlayHost = NewPlaybackHost(*this);
     fParts->PlayClock =
         std::make_unique<TRSPlaybackClock>(*fParts->PlayHost, TRSPlaybackClock::TStart::ArmTimer, 1);
@@ -293,19 +297,11 @@ void TRastrumView::UpdateImageRect(const TRect& Rect) {
 // Client and image area
 
 int32_t TRastrumView::ClientWidth() const {
-    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
-        return Width();
-    if (!CanPaint())
-        return 50;
-    return ClientAreaWidth();
+    return fParts->Viewport->ClientSize().cx;
 }
 
 int32_t TRastrumView::ClientHeight() const {
-    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
-        return Height();
-    if (!CanPaint())
-        return 50;
-    return ClientAreaHeight();
+    return fParts->Viewport->ClientSize().cy;
 }
 
 int32_t TRastrumView::ImageAreaWidth() const {
@@ -356,101 +352,20 @@ void TRastrumView::RestartViewStable(bool Now) {
     }
 }
 
-void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) {
-    DoViewChanging(2, v);
-    bool changed;
-    if (UpdateDir == TScrollStyle::ssHorizontal)
-        changed = v != ZoomX();
-    else if (UpdateDir == TScrollStyle::ssVertical)
-        changed = v != ZoomY();
-    else
-        changed = v != ZoomX() || v != ZoomY();
-    if (!(v > 0) || !changed)
-        return;
-    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
-        fParts->Viewport->AutoShrink = false;
-        fParts->Viewport->AutoStretch = false;
-    } else {
-        fParts->Viewport->TempDisableAutoFit = true;
-    }
-    RestartViewStable(false);
-    {
-        TPaintLockGuard lock(*this);
-        fParts->Viewport->ZoomKeepCentre(v, UpdateDir);
-        fUpdateReason = TRSUpdateReason::rsurZoomed;
-        Update();
-        fUpdateReason = TRSUpdateReason::rsurZoomed;
-        Update();
-        BuildLuts();
-    }
-    InvalidateClient();
-    DoViewChange(1);
+void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool /*ResetViewY*/) {
+    fParts->Viewport->SetZoomEx(v, UpdateDir);
 }
 
 void TRastrumView::ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center) {
-    DoViewChanging(0, X);
-    DoViewChanging(1, Y);
-    TPaintLockGuard lock(*this);
-    // The point of the whole extent (with the PDF viewer's continuous layout, of the document,
-    // not of its current page) stays under X, Y.
-    const int32_t bx = ExtentXScr2Bmp(X), by = ExtentYScr2Bmp(Y);
-    SetZoom(ZoomVal);
-    const double f = ZoomX() / 100;
-    if (Center)
-        SetViewXY(TruncToInt32(bx * f - ImageAreaWidth() / 2), TruncToInt32(by * f - ImageAreaHeight() / 2));
-    else
-        SetViewXY(TruncToInt32(RulerAreaLeft() + (bx * f - X) + f),
-                  TruncToInt32(RulerAreaTop() + (by * f - Y) + f));
-    lock.Unlock();
-    BuildLuts();
+    fParts->Viewport->ZoomAt(X, Y, ZoomVal, Center);
 }
 
 void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
-    double z;
-    const double fit = GetIdealZoom(0);
-    if (FitAndFullOnly) {
-        if (fit > ZoomX())
-            z = fit;
-        else if (ZoomX() < 100)
-            z = 100;
-        else
-            return;
-    } else {
-        z = NextZoomValue(true, ZoomX(), fit);
-    }
-    if (OnZoomIn)
-        OnZoomIn(this, z);
-    if (X == -1 && Y == -1) {
-        SetZoom(z);
-        return;
-    }
-    if (z == ZoomX() && z == ZoomY())
-        return;
-    ZoomStepAt(X, Y, z);
+    fParts->Viewport->ZoomIn(FitAndFullOnly, X, Y);
 }
 
 void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
-    double z;
-    const double fit = GetIdealZoom(0);
-    if (FitAndFullOnly) {
-        if (fit < ZoomX())
-            z = fit;
-        else if (ZoomX() > 100)
-            z = 100;
-        else
-            return;
-    } else {
-        z = NextZoomValue(false, ZoomX(), 0);
-    }
-    if (OnZoomOut)
-        OnZoomOut(this, z);
-    if (X == -1 || Y == -1) {
-        SetZoom(z);
-        return;
-    }
-    if (z == ZoomX() || z == ZoomY())
-        return;
-    ZoomStepAt(X, Y, z);
+    fParts->Viewport->ZoomOut(FitAndFullOnly, X, Y);
 }
 
 TBitmap* TRastrumView::BackBuffer() {
@@ -458,183 +373,59 @@ TBitmap* TRastrumView::BackBuffer() {
 }
 
 void TRastrumView::ZoomStepAt(int32_t X, int32_t Y, double Value) {
-    if (fParts->Mouse->General().Contains(TRSMouseInteractItems::miSmoothZoom))
-        SetZoomSmooth(Value, X, Y);
-    else
-        ZoomAt(X, Y, Value, false);
+    fParts->Viewport->ZoomStepAt(X, Y, Value);
 }
 
 void TRastrumView::CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge,
                              bool NoVertSB, bool NoHorizSB) const {
-    using enum TRSBackgroundStyle;
-    int32_t ex, ey;
-    switch (BackgroundStyle()) {
-    case rsbsCropped:
-        ex = ey = 2;
-        break;
-    case rsbsCropShadow:
-        ex = ey = 5;
-        break;
-    case rsbsSoftShadow:
-        ex = ey = 9;
-        break;
-    default:
-        if (BorderStyle() == TBorderStyle::bsNone) {
-            ex = ey = 0;
-        } else {
-            ex = NoVertSB ? BorderWidth() : (Width() - ClientWidth()) / 2;
-            ey = NoHorizSB ? BorderWidth() : (Height() - ClientHeight()) / 2;
-        }
-        break;
-    }
-    LeftEdge = ex + RulerAreaLeft();
-    RightEdge = ex + RulerAreaRight();
-    TopEdge = ey + RulerAreaTop();
-    BottomEdge = ey + RulerAreaBottom();
+    fParts->Viewport->Edges(LeftEdge, TopEdge, RightEdge, BottomEdge, NoVertSB, NoHorizSB);
 }
 
 double TRastrumView::GetIdealZoom(double Cropping) {
-    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
-    if (w == 0 || h == 0)
-        return 0;
-    const bool hb = ScrollBarsAlwaysVisible() &&
-                    (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth);
-    const bool vb = ScrollBarsAlwaysVisible() &&
-                    (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth);
-    int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, !hb, !vb);
-    if (Cropping != 0) {
-        const int32_t t = ScrollBarThickness();
-        if ((ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth) &&
-            !ScrollBarsAlwaysVisible())
-            le += t;
-        if ((ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth) &&
-            !ScrollBarsAlwaysVisible())
-            be += t;
-    }
-    const double zx = (Width() - le - re) / (w / 100.0);
-    const double zy = (Height() - te - be) / (h / 100.0);
-    double r = std::min(zx, zy);
-    if (Cropping > 0)
-        r = std::max(GetIdealZoom(0), r + Cropping * (std::max(zx, zy) - std::min(zx, zy)));
-    return r;
+    return fParts->Viewport->IdealZoom(Cropping);
 }
 
 void TRastrumView::GetIdealZoom(double& X, double& Y, bool IgnoreScrollBars) {
-    X = Y = 0;
-    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
-    if (w == 0 || h == 0)
-        return;
-    int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, true, true);
-    const int32_t cw = IgnoreScrollBars ? ImageAreaWidth() : Width();
-    const int32_t ch = IgnoreScrollBars ? ImageAreaHeight() : Height();
-    X = (cw - le - re) / (w / 100.0);
-    Y = (ch - te - be) / (h / 100.0);
+    fParts->Viewport->IdealZoom(X, Y, IgnoreScrollBars);
 }
 
 double TRastrumView::AutoFitZoom() {
-    int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, false, false);
-    const int32_t aw = ClientWidth() - le - re, ah = ClientHeight() - te - be;
-    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
-    if (aw <= 0 || ah <= 0 || w <= 1 || h <= 1)
-        return 100;
-    const double z = GetIdealZoom(fParts->Viewport->FitCropping);
-    if (!std::isfinite(z))
-        return 100;
-    if (static_cast<double>(w) / aw > static_cast<double>(h) / ah) {
-        if (aw < w)
-            return fParts->Viewport->AutoShrink ? z : 100;
-        return fParts->Viewport->AutoStretch ? z : 100;
-    }
-    if (ah < h)
-        return fParts->Viewport->AutoShrink ? z : 100;
-    return fParts->Viewport->AutoStretch ? z : 100;
+    return fParts->Viewport->AutoFitZoom();
 }
 
 void TRastrumView::Fit(bool StretchSmall, double Cropping) {
-    if (MaxLayerWidth() < 2 || MaxLayerHeight() < 2)
-        return;
-    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
-    double z = GetIdealZoom(Cropping);
-    if (!StretchSmall)
-        z = std::min(z, 100.0);
-    SetZoomEx(z, TScrollStyle::ssBoth, true);
+    fParts->Viewport->Fit(StretchSmall, Cropping);
 }
 
 void TRastrumView::Stretch() {
-    if (MaxLayerWidth() < 2 || MaxLayerHeight() < 2)
-        return;
-    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
-    double x, y;
-    GetIdealZoom(x, y, false);
-    {
-        TPaintLockGuard lock(*this);
-        SetZoomX(x);
-        SetZoomY(y);
-        lock.Unlock();
-    }
-    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
+    fParts->Viewport->Stretch();
 }
 
 void TRastrumView::SetAutoFit(bool V) {
-    if (V == AutoFit())
-        return;
-    fParts->Viewport->AutoShrink = fParts->Viewport->AutoStretch = V;
-    fParts->Viewport->TempDisableAutoFit = false;
+    fParts->Viewport->SetAutoFit(V);
 }
 
 void TRastrumView::SetAutoShrink(bool V) {
-    if (V == fParts->Viewport->AutoShrink && !fParts->Viewport->TempDisableAutoFit)
-        return;
-    fParts->Viewport->AutoShrink = V;
-    fParts->Viewport->TempDisableAutoFit = false;
-    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
-        if (V)
-            Update();
-        else if (ZoomX() < 100)
-            SetZoomEx(100, TScrollStyle::ssBoth, true);
-    }
+    fParts->Viewport->SetAutoShrink(V);
 }
 
 void TRastrumView::SetAutoStretch(bool V) {
-    if (V == fParts->Viewport->AutoStretch && !fParts->Viewport->TempDisableAutoFit)
-        return;
-    fParts->Viewport->AutoStretch = V;
-    fParts->Viewport->TempDisableAutoFit = false;
-    if (fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
-        if (V)
-            Update();
-        else if (ZoomX() > 100)
-            SetZoomEx(100, TScrollStyle::ssBoth, true);
-    }
+    fParts->Viewport->SetAutoStretch(V);
 }
 
 void TRastrumView::SetZoomFilter(TResampleFilter V) {
-    if (V == fParts->Viewport->ZoomFilter)
-        return;
-    fParts->Viewport->ZoomFilter = fParts->Viewport->ActualZoomFilter = V;
-    Update();
+    fParts->Viewport->SetZoomFilter(V);
 }
 
 // ---------------------------------------------------------------------------------------
 // Placement and scrolling
 
 void TRastrumView::SetImageHorizAlignment(TRSHAlign V) {
-    if (V == fParts->Viewport->HorizAlignment)
-        return;
-    fParts->Viewport->HorizAlignment = V;
-    fUpdateReason = TRSUpdateReason::rsurScrolled;
-    Update();
+    fParts->Viewport->SetHorizAlignment(V);
 }
 
 void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
-    if (V == fParts->Viewport->VertAlignment)
-        return;
-    fParts->Viewport->VertAlignment = V;
-    fUpdateReason = TRSUpdateReason::rsurScrolled;
-    Update();
+    fParts->Viewport->SetVertAlignment(V);
 }
 
 const TRSBitmap* TRastrumView::LiveBackground() const {
@@ -651,8 +442,7 @@ bool TRastrumView::Center() const {
 }
 
 void TRastrumView::SetCenter(bool V) {
-    SetImageHorizAlignment(V ? TRSHAlign::rshCenter : TRSHAlign::rshLeft);
-    SetImageVertAlignment(V ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop);
+    fParts->Viewport->SetCenter(V);
 }
 
 void TRastrumView::CenterImage() {
@@ -674,36 +464,11 @@ void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
 }
 
 bool TRastrumView::HasScrollableExtent() {
-    int32_t mx, my;
-    GetMaxViewXY(mx, my);
-    return mx > 0 || my > 0;
+    return fParts->Viewport->HasScrollableExtent();
 }
 
 void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
-    DoViewChanging(0, X);
-    DoViewChanging(1, Y);
-    if (X == ViewX() && Y == ViewY())
-        return;
-    int32_t minX, minY, maxX, maxY;
-    GetMinViewXY(minX, minY, true);
-    GetMaxViewXY(maxX, maxY);
-    const int32_t nx = std::clamp(X, minX, std::max(minX, maxX));
-    const int32_t ny = std::clamp(Y, minY, std::max(minY, maxY));
-    if (nx == ViewX() && ny == ViewY())
-        return;
-    const int32_t oldY = ViewY();
-    fParts->Viewport->SetOrigin(nx, ny);
-    RestartViewStable(false);
-    fUpdateBackBuffer = true;
-    fFullUpdateRequest = true;
-    InvalidateClient();
-    if (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncToInt32(ViewX() / fRXScroll));
-    if (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth)
-        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncToInt32(ViewY() / fRYScroll));
-    DoViewChange(0);
-    if (ny != oldY)
-        ToolsViewScrolled(ny > oldY);
+    fParts->Viewport->ScrollTo(X, Y);
 }
 
 void TRastrumView::SetViewX(int32_t V) {
@@ -714,47 +479,12 @@ void TRastrumView::SetViewY(int32_t V) {
     SetViewXY(ViewX(), V);
 }
 
-namespace {
-
-// The origin a scroll command asks for on one axis.
-int32_t ScrollTarget(TRastrumView& V, TRSScrollCommand Command, int32_t Position, bool Vertical) {
-    const int32_t s = std::max(TruncToInt32((Vertical ? V.ZoomY() : V.ZoomX()) / 100), 1);
-    const TRSScrollBarParams& p = Vertical ? V.VScrollBarParams() : V.HScrollBarParams();
-    const int32_t page = Vertical ? V.ImageAreaHeight() : V.ImageAreaWidth();
-    const int32_t cur = Vertical ? V.ViewY() : V.ViewX();
-    int32_t mx, my;
-    switch (Command) {
-    case TRSScrollCommand::rsscPosition:
-        return Position;
-    case TRSScrollCommand::rsscBottom:
-        V.GetMaxViewXY(mx, my);
-        return Vertical ? my : mx;
-    case TRSScrollCommand::rsscTop:
-        return 0;
-    case TRSScrollCommand::rsscLineDown:
-        return cur + (p.LineStep == -1 ? s : s * p.LineStep);
-    case TRSScrollCommand::rsscLineUp:
-        return cur - (p.LineStep == -1 ? s : s * p.LineStep);
-    case TRSScrollCommand::rsscPageDown:
-        return cur + (p.PageStep == -1 ? page : s * p.PageStep);
-    case TRSScrollCommand::rsscPageUp:
-        return cur - (p.PageStep == -1 ? page : s * p.PageStep);
-    }
-    return cur;
-}
-
-} // namespace
-
 bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
-    const int32_t old = ViewY();
-    SetViewY(ScrollTarget(*this, Command, Position, true));
-    return ViewY() != old;
+    return fParts->Viewport->Scroll(true, Command, Position);
 }
 
 bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
-    const int32_t old = ViewX();
-    SetViewX(ScrollTarget(*this, Command, Position, false));
-    return ViewX() != old;
+    return fParts->Viewport->Scroll(false, Command, Position);
 }
 
 void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
@@ -787,7 +517,7 @@ void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t 
         [[fallthrough]];
     case TScrollCode::scPosition:
         cmd = TRSScrollCommand::rsscPosition;
-        pos = RoundToInt32(Position * (vert ? fRYScroll : fRXScroll));
+        pos = RoundToInt32(Position * fParts->Viewport->BarRatio(vert));
         break;
     default:
         cmd = TRSScrollCommand::rsscPosition;
@@ -801,55 +531,7 @@ void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t 
 }
 
 void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
-    const bool ctrl = KeyIsDown(vkControl);
-    TRSMouseWheelParams& alt = MouseWheelParamsAlt();
-    TRSMouseWheelParams& p =
-        ctrl && alt.Action() != TRSMouseWheelParamsAction::rsmwNone ? alt : MouseWheelParams();
-    if (p.Action() == TRSMouseWheelParamsAction::rsmwNone)
-        return;
-    int32_t d = p.InvertDirection ? -Direction : Direction;
-    switch (p.Action()) {
-    case TRSMouseWheelParamsAction::rsmwVScroll: {
-        bool horiz = ctrl && MouseWheelParams().Action() == TRSMouseWheelParamsAction::rsmwVScroll &&
-                     alt.Action() == TRSMouseWheelParamsAction::rsmwVScroll;
-        if (KeyIsDown(vkMenu))
-            horiz = !horiz;
-        int32_t mx, my;
-        GetMaxViewXY(mx, my);
-        if (mx > 0 && my == 0)
-            horiz = true;
-        const double zoom = horiz ? ZoomX() : ZoomY();
-        const int32_t extent = horiz ? ImageAreaWidth() : ImageAreaHeight();
-        const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                                 ? p.Value * d * std::max(TruncToInt32(zoom / 100), 1)
-                                 : d * std::max(RoundToInt32(extent * p.Value / 100.0), 1);
-        if (horiz)
-            SetViewX(ViewX() + step);
-        else
-            SetViewY(ViewY() + step);
-        break;
-    }
-    case TRSMouseWheelParamsAction::rsmwZoom:
-    case TRSMouseWheelParamsAction::rsmwZoomView: {
-        double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? ZoomX() + p.Value * d
-                       : ZoomX() + d * std::max(RoundToInt32(ZoomX() * p.Value / 100), 1);
-        if (z > ZoomX() && OnZoomIn)
-            OnZoomIn(this, z);
-        else if (z < ZoomX() && OnZoomOut)
-            OnZoomOut(this, z);
-        if (p.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwCenter)
-            SetZoom(z);
-        else
-            ZoomAt(X, Y, z, false);
-        break;
-    }
-    case TRSMouseWheelParamsAction::rsmwNavigate:
-        Seek(d < 0 ? TRSIOSeekDestination::rsioSeekPrior : TRSIOSeekDestination::rsioSeekNext, true);
-        break;
-    default:
-        break;
-    }
+    fParts->Viewport->WheelAction(Direction, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -864,12 +546,7 @@ TRastrumView::TLutInfo TRastrumView::LutInfo() const {
 }
 
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
-    if (CurrentLayer)
-        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXScr2Bmp(x) : 0;
-    if (int32_t r = 0;
-        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(false, false, x, r))
-        return r;
-    return ExtentXScr2Bmp(x);
+    return fParts->Viewport->ToBitmap(x, false, CurrentLayer);
 }
 
 int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
@@ -877,12 +554,7 @@ int32_t TRastrumView::ExtentXScr2Bmp(int32_t x) const {
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
-    if (CurrentLayer)
-        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYScr2Bmp(y) : 0;
-    if (int32_t r = 0;
-        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(true, false, y, r))
-        return r;
-    return ExtentYScr2Bmp(y);
+    return fParts->Viewport->ToBitmap(y, true, CurrentLayer);
 }
 
 int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
@@ -890,21 +562,11 @@ int32_t TRastrumView::ExtentYScr2Bmp(int32_t y) const {
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
-    if (CurrentLayer)
-        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
-    if (int32_t r = 0;
-        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(false, true, x, r))
-        return r;
-    return fParts->Viewport->XBmp2Scr(x);
+    return fParts->Viewport->ToClient(x, false, CurrentLayer);
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
-    if (CurrentLayer)
-        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
-    if (int32_t r = 0;
-        fParts->Mouse->LayerMapper && fParts->Mouse->LayerMapper->MapLayerCoord(true, true, y, r))
-        return r;
-    return fParts->Viewport->YBmp2Scr(y);
+    return fParts->Viewport->ToClient(y, true, CurrentLayer);
 }
 
 bool TRastrumView::RefreshLayersRect() {
@@ -1049,33 +711,7 @@ void TRastrumView::Update() {
 }
 
 void TRastrumView::ApplyScrollBars() {
-    int32_t mx, my;
-    GetMaxViewXY(mx, my);
-    const TScrollStyle sb = ScrollBars();
-    if (sb == TScrollStyle::ssHorizontal || sb == TScrollStyle::ssBoth) {
-        if (mx < 1) {
-            if (ScrollBarsAlwaysVisible())
-                SetScrollBarState(TScrollStyle::ssHorizontal, false, 0, 0);
-            else
-                SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
-        } else {
-            fRXScroll = (ImageAreaWidth() + mx) / 65535.0;
-            SetScrollBarState(TScrollStyle::ssHorizontal, true, ViewX() / fRXScroll,
-                              ImageAreaWidth() / fRXScroll);
-        }
-    }
-    if (sb == TScrollStyle::ssVertical || sb == TScrollStyle::ssBoth) {
-        if (my < 1) {
-            if (ScrollBarsAlwaysVisible())
-                SetScrollBarState(TScrollStyle::ssVertical, false, 0, 0);
-            else
-                SetScrollBarVisibility(TScrollStyle::ssVertical, false);
-        } else {
-            fRYScroll = (ImageAreaHeight() + my) / 65535.0;
-            SetScrollBarState(TScrollStyle::ssVertical, true, ViewY() / fRYScroll,
-                              ImageAreaHeight() / fRYScroll);
-        }
-    }
+    fParts->Viewport->ApplyScrollBars();
 }
 
 void TRastrumView::ImageChange(int32_t ChangeSource) {
@@ -1317,8 +953,8 @@ std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t
                           static_cast<double>(fParts->Viewport->ActualZoomFilter),
                           static_cast<double>(fEnableAlphaChannel),
                           static_cast<double>(BackgroundStyle()),
-                          static_cast<double>(fSoftCrop),
-                          static_cast<double>(fSoftCropValue),
+                          static_cast<double>(SoftCrop()),
+                          static_cast<double>(SoftCropValue()),
                           static_cast<double>(fLayers[0]->OriginalWidth()),
                           static_cast<double>(fLayers[0]->OriginalHeight()),
                           static_cast<double>(fParts->Viewport->LayersRect().width),
@@ -1386,8 +1022,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             }
             // The mask layer above (or the alpha-blend soft crop) shows this layer through it
             // until the layer is drawn.
-            TRSLayerSoftCrop crop{fSoftCropValue, fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
-            const bool cropped = fSoftCrop == TRSSoftCropMode::rssfAlphaBlend && i > 0;
+            TRSLayerSoftCrop crop{SoftCropValue(), fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
+            const bool cropped = SoftCrop() == TRSSoftCropMode::rssfAlphaBlend && i > 0;
             const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
             if (!Drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
@@ -1464,31 +1100,19 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     }
     if (drawBackground && !drawn)
         paintBackground(ABitmap);
-    if (fSoftCrop == TRSSoftCropMode::rssfGrid || fSoftCrop == TRSSoftCropMode::rssfAdd) {
+    if (SoftCrop() == TRSSoftCropMode::rssfGrid || SoftCrop() == TRSSoftCropMode::rssfAdd) {
         const TRSDrawingInfo& d = fLayers[0]->DrawingInfo();
         const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};
-        if (fSoftCrop == TRSSoftCropMode::rssfGrid)
+        if (SoftCrop() == TRSSoftCropMode::rssfGrid)
             SoftCropGrid(ABitmap, inside);
         else
-            SoftCropAdd(ABitmap, inside, fSoftCropValue);
+            SoftCropAdd(ABitmap, inside, SoftCropValue());
     }
     if (drawGadgets) {
         fParts->LayerEdit->PaintLayerGadgets(ABitmap);
         fParts->Sel->PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
-}
-
-void TRastrumView::SetSoftCrop(TRSSoftCropMode Value) {
-    fSoftCrop = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
-}
-
-void TRastrumView::SetSoftCropValue(int32_t Value) {
-    fSoftCropValue = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
 }
 
 // ---------------------------------------------------------------------------------------

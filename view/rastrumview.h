@@ -163,25 +163,23 @@ class TRastrumView : public TRSView,
     int32_t RulerAreaTop() const;
     int32_t RulerAreaRight() const;
     int32_t RulerAreaBottom() const;
-    TRulerDirs ShowRulers() const { return fShowRulers; }
+    TRulerDirs ShowRulers() const;
     void SetShowRulers(const TRulerDirs& Value);
-    IRSViewRulers* RulerParams() const { return fRulerParams.get(); }
+    IRSViewRulers* RulerParams() const;
     // The rulers' events, passed on to both rulers (kept for rulers made later).
-    const TRulerClickEvent& OnRulerClick() const { return fRulerEvents.OnRulerClick; }
+    const TRulerClickEvent& OnRulerClick() const;
     void SetOnRulerClick(TRulerClickEvent V);
-    const TRulerGetTextEvent& OnRulerGetText() const { return fRulerEvents.OnRulerGetText; }
+    const TRulerGetTextEvent& OnRulerGetText() const;
     void SetOnRulerGetText(TRulerGetTextEvent V);
-    const TRulerGripClickEvent& OnRulerGripClick() const { return fRulerEvents.OnRulerGripClick; }
+    const TRulerGripClickEvent& OnRulerGripClick() const;
     void SetOnRulerGripClick(TRulerGripClickEvent V);
-    const TRulerGripClickEvent& OnRulerGripDblClick() const { return fRulerEvents.OnRulerGripDblClick; }
+    const TRulerGripClickEvent& OnRulerGripDblClick() const;
     void SetOnRulerGripDblClick(TRulerGripClickEvent V);
-    const TRulerGripPosChangeEvent& OnRulerGripPosChange() const { return fRulerEvents.OnRulerGripPosChange; }
+    const TRulerGripPosChangeEvent& OnRulerGripPosChange() const;
     void SetOnRulerGripPosChange(TRulerGripPosChangeEvent V);
 
   private:
     void UpdateRulers(bool DoInvalidate);
-    void PassRulerEvents();
-    std::unique_ptr<IRSViewRulers> fRulerParams;
 
   public:
     TRSDisplayOptions DisplayOptions() const;
@@ -306,9 +304,9 @@ class TRastrumView : public TRSView,
     // What lies outside the background image: the other layers' parts there at most
     // SoftCropValue opaque (rssfAlphaBlend), a grey grid over it (rssfGrid) or brightened by
     // SoftCropValue (rssfAdd). The setters update.
-    TRSSoftCropMode SoftCrop() const { return fSoftCrop; }
+    TRSSoftCropMode SoftCrop() const;
     void SetSoftCrop(TRSSoftCropMode Value);
-    int32_t SoftCropValue() const { return fSoftCropValue; }
+    int32_t SoftCropValue() const;
     void SetSoftCropValue(int32_t Value);
     // The next Update drops only this layer's cached mask (-1: every layer's, the default).
     void SetUpdate_MaskCache(int32_t LayerIndex) { fUpdate_MaskCache = LayerIndex; }
@@ -346,7 +344,7 @@ class TRastrumView : public TRSView,
     bool CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers = false);
     // True when a grid kind is set; writing false sets rsdgNone, true rsdgPixelGrid unless a
     // kind is set already.
-    bool DisplayGrid() const { return fDisplayGridKind != TRSGridKind::rsdgNone; }
+    bool DisplayGrid() const;
     void SetDisplayGrid(bool Value);
     // Invalidation gathered over several changes: Reset empties it; otherwise a rectangle
     // with Left and Right both 0 is ignored and the others are united. InvalidatePendingRect
@@ -1007,7 +1005,11 @@ class TRastrumView : public TRSView,
     TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
     // A click polygon is being drawn (not a lasso): its last segment runs to the pointer.
     bool PolySelectionDrawing() const;
-    // The view's side of its selection, mouse and touch parts.
+    // The view's side of its viewport, selection, mouse and touch parts.
+    class TViewportHost;
+    static std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
+    class TRulersHost;
+    class TOverlaysHost;
     class TSelectionHost;
     static std::unique_ptr<IRSViewSelectionHost> NewSelectionHost(TRastrumView& View);
     class TMouseHost;
@@ -1072,27 +1074,27 @@ class TRastrumView : public TRSView,
     // threshold on), guide lines or snap points (drawn over it in the window). rsdgAuto is the
     // pixel grid from MinZoomDisplayGrid on and guide lines below (ruler guides once rulers
     // exist). DisplayGridLyr -1: the current layer's pixels.
-    TRSGridKind DisplayGridKind() const { return fDisplayGridKind; }
+    TRSGridKind DisplayGridKind() const;
     void SetDisplayGridKind(TRSGridKind Value);
     TRSGridKind DisplayGridKindInEffect() const;
-    int32_t DisplayGridLyr() const { return fDisplayGridLyr; }
+    int32_t DisplayGridLyr() const;
     void SetDisplayGridLyr(int32_t Value);
     // A pixel of the grid layer outlined in HighlightedPixelColor; (-1, -1) for none.
-    TPoint HighlightedPixel() const { return fHighlightedPixel; }
+    TPoint HighlightedPixel() const;
     void SetHighlightedPixel(const TPoint& Value);
-    TColor HighlightedPixelColor() const { return fHighlightedPixelColor; }
+    TColor HighlightedPixelColor() const;
     void SetHighlightedPixelColor(TColor Value);
     int32_t LayersSnapDist() const;
     void SetLayersSnapDist(int32_t Value);
     // The zone (brush) cursor: its shape and size in bitmap pixels. The size reads as the
     // width when square, else height + width x 10000, and is written the same way.
-    TRSCursorShape ZoneCursor() const { return fZoneCursor; }
+    TRSCursorShape ZoneCursor() const;
     void SetZoneCursor(TRSCursorShape Value);
     int32_t ZoneCursorSize() const;
     void SetZoneCursorSize(int32_t Value);
     void SetCurrentZoneCursor(TRSCursorShape Value, int32_t Width, int32_t Height);
-    TRSCursorShape CurrentZoneCursor() const { return fCurrZoneCursor; }
-    TSize CurrentZoneCursorSize() const { return fCurrZoneCursorSize; }
+    TRSCursorShape CurrentZoneCursor() const;
+    TSize CurrentZoneCursorSize() const;
     // Where the pointer is (client pixels; the mouse handling sets it), (-1, -1) outside.
     // Asks for a paint of the rectangle the cursor was last drawn in and of the one around
     // the new place (ZoneCursorClientRect), nothing else.
@@ -1100,9 +1102,9 @@ class TRastrumView : public TRSView,
     // The client rectangle a zone cursor centred on ClientPos may cover: half-sizes of the
     // zoomed cursor size, at least 13 (the cross).
     TRect ZoneCursorClientRect(const TPoint& ClientPos) const;
-    TRect LastZoneCursorRect() const { return fLastZoneCursorRect; }
+    TRect LastZoneCursorRect() const;
     // The pointer's last place as the mouse handling recorded it (client pixels).
-    TPoint ZoneCursorPos() const { return fZoneCursorPos; }
+    TPoint ZoneCursorPos() const;
     // The canvas the tools draw on in their PaintRect: the front buffer, after the image and
     // before the hints; null outside that call.
     TCanvas* ToolPaintCanvas() const { return fToolPaintCanvas; }
@@ -1333,12 +1335,12 @@ class TRastrumView : public TRSView,
     bool KeyboardShortcuts() const;
     void SetKeyboardShortcuts(bool V);
     // The hint a tool asked for (SetInteractionHint, rsviewservices.h).
-    const std::string& InteractionHint() const { return fInteractionHint; }
-    const std::string& InteractionHintMinText() const { return fInteractionHintMinText; }
-    TPoint InteractionHintPos() const { return TPoint{fInteractionHintX, fInteractionHintY}; }
-    bool InteractionHintCentered() const { return fInteractionHintCentered; }
-    bool EnableInteractionHints() const { return fEnableInteractionHints; }
-    void SetEnableInteractionHints(bool V) { fEnableInteractionHints = V; }
+    const std::string& InteractionHint() const;
+    const std::string& InteractionHintMinText() const;
+    TPoint InteractionHintPos() const;
+    bool InteractionHintCentered() const;
+    bool EnableInteractionHints() const;
+    void SetEnableInteractionHints(bool V);
 
     // --- window messages, keys, menus, measurement scale (rastrumview_messages.cpp) ---
     // Keys: the interaction tools and OnVirtualKey see every key down and up; OnSpecialKey

@@ -8,18 +8,6 @@ namespace rs {
 
 namespace {
 
-bool HasHorizontalBar(TScrollStyle S) {
-    return S == TScrollStyle::ssHorizontal || S == TScrollStyle::ssBoth;
-}
-
-bool HasVerticalBar(TScrollStyle S) {
-    return S == TScrollStyle::ssVertical || S == TScrollStyle::ssBoth;
-}
-
-} // namespace
-
-namespace {
-
 // The width (height) of the layers filling the client.
 void FitToSide(TRastrumView& V, bool Vertical) {
     int32_t le, te, re, be;
@@ -47,29 +35,19 @@ void TRastrumView::FitToHeight() {
 }
 
 int32_t TRastrumView::IdealComponentWidth() const {
-    int32_t r = static_cast<int32_t>(Trunc(MaxLayerWidth() * ZoomX() / 100)) + 1;
-    if (HasHorizontalBar(ScrollBars()) || RulerAreaLeft() + RulerAreaRight() > 0)
-        r += Width() - ImageAreaWidth();
-    return r;
+    return fParts->Viewport->IdealComponentWidth();
 }
 
 int32_t TRastrumView::IdealComponentHeight() const {
-    int32_t r = static_cast<int32_t>(Trunc(MaxLayerHeight() * ZoomY() / 100)) + 1;
-    if (HasVerticalBar(ScrollBars()) || RulerAreaTop() + RulerAreaBottom() > 0)
-        r += Height() - ImageAreaHeight();
-    return r;
+    return fParts->Viewport->IdealComponentHeight();
 }
 
 int32_t TRastrumView::IdealImageWidth() const {
-    int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, true, true);
-    return Width() - le - re;
+    return fParts->Viewport->IdealImageWidth();
 }
 
 int32_t TRastrumView::IdealImageHeight() const {
-    int32_t le, te, re, be;
-    CalcEdges(le, te, re, be, true, true);
-    return Height() - te - be;
+    return fParts->Viewport->IdealImageHeight();
 }
 
 TRSLayer* TRastrumView::FirstSelectedLayer() {

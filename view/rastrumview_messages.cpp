@@ -69,11 +69,7 @@ void TRastrumView::MouseEnterLeave(bool Entered) {
         t.MouseLeave();
         return false;
     });
-    const TRect old = fLastZoneCursorRect;
-    fLastZoneCursorRect = TRect{0, 0, 0, 0};
-    fZoneCursorPos = TPoint{-1, -1};
-    if (old.Right > old.Left && old.Bottom > old.Top)
-        InvalidateClientRect(old);
+    fParts->Overlays->HideZoneCursor();
     // A layer's hover hint does not stay behind when the pointer leaves the window.
     if (fHoverHintShown) {
         fHoverHintShown = false;
@@ -93,7 +89,7 @@ bool TRastrumView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
     if (IsArrowKey(Key) && KeyIsDown(Key)) {
         wanted = true;
         // A guide picked on a ruler takes the arrows before the layers.
-        if (!fRulerParams || !fRulerParams->HandleSpecialKey(Key, Shift))
+        if (!RulerParams() || !RulerParams()->HandleSpecialKey(Key, Shift))
             MoveByArrowKey(Key, Shift);
     }
     return wanted;

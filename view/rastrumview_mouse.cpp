@@ -16,13 +16,13 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     TRSViewport& MouseViewport() override { return *V.fParts->Viewport; }
 
     bool RulerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
-        return V.fRulerParams && V.fRulerParams->HandleMouseDown(Button, Shift, X, Y);
+        return V.RulerParams() && V.RulerParams()->HandleMouseDown(Button, Shift, X, Y);
     }
     bool RulerMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool PressPending) override {
-        return V.fRulerParams && V.fRulerParams->HandleMouseMove(Shift, X, Y, PressPending);
+        return V.RulerParams() && V.RulerParams()->HandleMouseMove(Shift, X, Y, PressPending);
     }
     bool RulerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
-        return V.fRulerParams && V.fRulerParams->HandleMouseUp(Button, Shift, X, Y);
+        return V.RulerParams() && V.RulerParams()->HandleMouseUp(Button, Shift, X, Y);
     }
     void FocusOnPress() override {
         if (V.Visible() && V.HasParentWindow())
@@ -54,11 +54,11 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
             V.OnSetCursor(&V, Cursor);
     }
     void SetControlCursor(int32_t Cursor) override { V.SetControlCursor(Cursor); }
-    TRSCursorShape CurrentZoneCursor() override { return V.fCurrZoneCursor; }
+    TRSCursorShape CurrentZoneCursor() override { return V.CurrentZoneCursor(); }
     void SetCurrentZoneCursor(TRSCursorShape Shape, int32_t Width, int32_t Height) override {
         V.SetCurrentZoneCursor(Shape, Width, Height);
     }
-    TSize ZoneCursorSize() override { return V.fZoneCursorSize; }
+    TSize ZoneCursorSize() override { return V.fParts->Overlays->ZoneCursorSize(); }
     void MoveZoneCursor(const TPoint& Pos) override { V.SetZoneCursorPos(Pos); }
     void HoverHint(const std::string& Text, int32_t X, int32_t Y) override {
         // The interaction-hint operation of hover hints.
@@ -220,7 +220,7 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TCustomViewControl::MouseUp(Button, Shift, X, Y);
-    if (!fInteractionHint.empty()) {
+    if (!InteractionHint().empty()) {
         SetInteractionHint("", 0, 0, "", false);
         fHoverHintShown = false;
         InvalidateClient();

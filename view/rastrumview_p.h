@@ -82,8 +82,6 @@ struct TRSViewBuffers {
     std::unique_ptr<TBitmap> fFrontBuffer;
 };
 
-// The view's side of its viewport (rastrumview_viewport.cpp).
-std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View);
 // The view's side of its smooth motion (rastrumview_smooth.cpp).
 std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View);
 

@@ -17,7 +17,9 @@
 #include "rsviewlayerediting.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
+#include "rsviewoverlays.h"
 #include "rsviewport.h"
+#include "rsviewrulerset.h"
 #include "rsviewselection.h"
 
 namespace rs {
@@ -41,10 +43,66 @@ class TRastrumView::TTouchHost final : public IRSGestureHost {
     TRastrumView& V;
 };
 
+// The rulers: what their part (rsviewrulerset.h) asks of the view (rastrumview_rulers.cpp).
+class TRastrumView::TRulersHost final : public IRSRulerSetHost {
+  public:
+    explicit TRulersHost(TRastrumView& View) : V(View) {}
+    std::unique_ptr<IRSViewRulers> MakeRulers() override;
+    void RulersLayout() override;
+    void RulersRepaint() override;
+
+  private:
+    TRastrumView& V;
+};
+
+// What is drawn over the image: what its part (rsviewoverlays.h) asks of the view
+// (rastrumview_overlays.cpp).
+class TRastrumView::TOverlaysHost final : public IRSViewOverlaysHost {
+  public:
+    explicit TOverlaysHost(TRastrumView& View) : V(View) {}
+    double OverlaysZoom(bool Vertical) const override;
+    TSize OverlaysClient() const override;
+    TRect OverlaysImage() const override;
+    TRect OverlaysRulerArea() const override;
+    bool OverlaysRulersShown() const override;
+    std::vector<int32_t> OverlaysRulerGuides(TRulerDir Dir) const override;
+    int32_t OverlaysLayerCount() const override;
+    int32_t OverlaysCurrentIndex() const override;
+    TRSLayer* OverlaysLayer(int32_t Index) const override;
+    TRSLayer* OverlaysCurrentLayer() const override;
+    bool OverlaysHasExtent() const override;
+    int32_t OverlaysSnapDistance() const override;
+    void OverlaysSetSnapDistance(int32_t Value) override;
+    bool OverlaysIsNavigator() const override;
+    bool OverlaysMarkOuter() const override;
+    TRect OverlaysNavigatorFrame() const override;
+    TColor OverlaysFrameColor() const override;
+    bool OverlaysHasCanvasEvent() const override;
+    void OverlaysCanvasEvent(TCanvas& Canvas) override;
+    void OverlaysToolsPaint(TCanvas& Canvas, const TRect& Rect) override;
+    void OverlaysPaintHint(TCanvas& Canvas, const std::string& Text, const TPoint& Pos,
+                           const std::string& MinText, bool Centered) override;
+    void OverlaysHintAsked(int32_t Op, TPoint& Pos, std::string& Text) override;
+    void OverlaysUpdate() override;
+    void OverlaysUpdateFor(TRSUpdateReason Reason) override;
+    void OverlaysRepaint() override;
+    void OverlaysRepaintRect(const TRect& Rect) override;
+
+  private:
+    TRastrumView& V;
+};
+
 struct TRastrumView::TParts {
     // Zoom, placement, scroll origin and coordinate tables.
     std::unique_ptr<IRSViewportHost> ViewportHost;
     std::unique_ptr<TRSViewport> Viewport;
+    // The rulers along the client's edges (rastrumview_rulers.cpp).
+    std::unique_ptr<IRSRulerSetHost> RulersHost;
+    std::unique_ptr<TRSViewRulerSet> Rulers;
+    // What is drawn over the image: grid, zone cursor, rubber band, navigator frame
+    // (rastrumview_overlays.cpp).
+    std::unique_ptr<IRSViewOverlaysHost> OverlaysHost;
+    std::unique_ptr<TRSViewOverlays> Overlays;
     // Playback: the clock on window timer 1 (rastrumview_play.cpp), and transitions
     // (rastrumview_transition.cpp).
     std::unique_ptr<IRSPlaybackHost> PlayHost;

@@ -27,37 +27,10 @@ class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
-// Scrolling: the scroll-bar ratios.
-struct TRSViewScrollRecord {
-    double fRXScroll = 1.0, fRYScroll = 1.0;
-};
-
-// Overlays: the grid, the highlighted pixel, the zone cursor, the rubber band, the outer
-// darkening, the interaction and hover hints, the soft crop.
+// Overlays: whether a layer's hover hint shows, and the canvas the tools draw their marks on.
 struct TRSViewOverlayRecord {
-    std::string fInteractionHint, fInteractionHintMinText;
-    int32_t fInteractionHintX = 0, fInteractionHintY = 0;
-    bool fInteractionHintCentered = false;
-    bool fEnableInteractionHints = true;
     bool fHoverHintShown = false;
-    TRSSoftCropMode fSoftCrop = TRSSoftCropMode::rssfNone;
-    int32_t fSoftCropValue = 60;
-    TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
-    int32_t fDisplayGridLyr = -1;
-    TPoint fHighlightedPixel{-1, -1};
-    TColor fHighlightedPixelColor = clRed;
-    TRSCursorShape fZoneCursor = TRSCursorShape::rscsDefault;
-    TSize fZoneCursorSize{50, 50};
-    TRSCursorShape fCurrZoneCursor = TRSCursorShape::rscsDefault;
-    TSize fCurrZoneCursorSize{50, 50};
-    TPoint fZoneCursorPos{-1, -1};
-    TRect fLastZoneCursorRect{0, 0, 0, 0};
     TCanvas* fToolPaintCanvas = nullptr;
-    bool fRubberBand = false;
-    TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
-    // The rulers shown and the events passed on to them (kept for rulers made later).
-    TRulerDirs fShowRulers;
-    TRSRulerEvents fRulerEvents;
 };
 
 // Updating and painting: the update and paint locks, what the next update must do, the
@@ -132,7 +105,6 @@ struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewNavigatorRecord,
                       TRSViewImageRecord,
                       TRSViewLayerListRecord,
-                      TRSViewInputRecord,
-                      TRSViewScrollRecord {};
+                      TRSViewInputRecord {};
 
 } // namespace rs

@@ -1,6 +1,7 @@
-// The view's side of its rulers: the maker the tools register, the areas the rulers keep
-// free at the client's edges, and the calls that keep them in step with the view.
+// The view's side of its rulers (rsviewrulerset.h): the maker the tools register, and the
+// view's names of the rulers part.
 #include "rastrumview.h"
+#include "rastrumview_p.h"
 
 namespace rs {
 
@@ -21,71 +22,88 @@ const TRSViewRulersMaker& ViewRulersMaker() {
     return RulersMaker();
 }
 
+std::unique_ptr<IRSViewRulers> TRastrumView::TRulersHost::MakeRulers() {
+    return ViewRulersMaker() ? ViewRulersMaker()(V) : nullptr;
+}
+
+void TRastrumView::TRulersHost::RulersLayout() {
+    V.Update();
+}
+
+void TRastrumView::TRulersHost::RulersRepaint() {
+    V.InvalidateClient();
+}
+
 int32_t TRastrumView::RulerAreaLeft() const {
-    return fRulerParams ? fRulerParams->RulerAreaLeft() : 0;
+    return fParts->Rulers->AreaLeft();
 }
 
 int32_t TRastrumView::RulerAreaTop() const {
-    return fRulerParams ? fRulerParams->RulerAreaTop() : 0;
+    return fParts->Rulers->AreaTop();
 }
 
 int32_t TRastrumView::RulerAreaRight() const {
-    return fRulerParams ? fRulerParams->RulerAreaRight() : 0;
+    return fParts->Rulers->AreaRight();
 }
 
 int32_t TRastrumView::RulerAreaBottom() const {
-    return fRulerParams ? fRulerParams->RulerAreaBottom() : 0;
+    return fParts->Rulers->AreaBottom();
+}
+
+TRulerDirs TRastrumView::ShowRulers() const {
+    return fParts->Rulers->Shown();
 }
 
 void TRastrumView::SetShowRulers(const TRulerDirs& Value) {
-    if (Value == fShowRulers)
-        return;
-    fShowRulers = Value;
-    // The image area changed: lay out and fit again, then draw the rulers anew.
-    Update();
-    UpdateRulers(true);
-    InvalidateClient();
+    fParts->Rulers->SetShown(Value);
 }
 
-void TRastrumView::PassRulerEvents() {
-    if (fRulerParams)
-        fRulerParams->SetRulerEvents(fRulerEvents);
+IRSViewRulers* TRastrumView::RulerParams() const {
+    return fParts->Rulers->Rulers();
+}
+
+const TRulerClickEvent& TRastrumView::OnRulerClick() const {
+    return fParts->Rulers->Events().OnRulerClick;
 }
 
 void TRastrumView::SetOnRulerClick(TRulerClickEvent V) {
-    fRulerEvents.OnRulerClick = std::move(V);
-    PassRulerEvents();
+    fParts->Rulers->SetOnClick(std::move(V));
+}
+
+const TRulerGetTextEvent& TRastrumView::OnRulerGetText() const {
+    return fParts->Rulers->Events().OnRulerGetText;
 }
 
 void TRastrumView::SetOnRulerGetText(TRulerGetTextEvent V) {
-    fRulerEvents.OnRulerGetText = std::move(V);
-    PassRulerEvents();
-    // Labels are drawn anew with the new texts.
-    UpdateRulers(true);
+    fParts->Rulers->SetOnGetText(std::move(V));
+}
+
+const TRulerGripClickEvent& TRastrumView::OnRulerGripClick() const {
+    return fParts->Rulers->Events().OnRulerGripClick;
 }
 
 void TRastrumView::SetOnRulerGripClick(TRulerGripClickEvent V) {
-    fRulerEvents.OnRulerGripClick = std::move(V);
-    PassRulerEvents();
+    fParts->Rulers->SetOnGripClick(std::move(V));
+}
+
+const TRulerGripClickEvent& TRastrumView::OnRulerGripDblClick() const {
+    return fParts->Rulers->Events().OnRulerGripDblClick;
 }
 
 void TRastrumView::SetOnRulerGripDblClick(TRulerGripClickEvent V) {
-    fRulerEvents.OnRulerGripDblClick = std::move(V);
-    PassRulerEvents();
+    fParts->Rulers->SetOnGripDblClick(std::move(V));
+}
+
+const TRulerGripPosChangeEvent& TRastrumView::OnRulerGripPosChange() const {
+    return fParts->Rulers->Events().OnRulerGripPosChange;
 }
 
 void TRastrumView::SetOnRulerGripPosChange(TRulerGripPosChangeEvent V) {
-    fRulerEvents.OnRulerGripPosChange = std::move(V);
-    PassRulerEvents();
+    fParts->Rulers->SetOnGripPosChange(std::move(V));
 }
 
 void TRastrumView::UpdateRulers(bool DoInvalidate) {
-    if (!fRulerParams && ViewRulersMaker()) {
-        fRulerParams = ViewRulersMaker()(*this);
-        PassRulerEvents();
-    }
-    if (fRulerParams)
-        fRulerParams->Update(DoInvalidate);
+    fParts->Rulers->Update(DoInvalidate);
 }
 
 } // namespace rs

@@ -80,7 +80,7 @@ bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers
 void TRastrumView::SetDisplayGrid(bool Value) {
     if (!Value)
         SetDisplayGridKind(TRSGridKind::rsdgNone);
-    else if (fDisplayGridKind == TRSGridKind::rsdgNone)
+    else if (DisplayGridKind() == TRSGridKind::rsdgNone)
         SetDisplayGridKind(TRSGridKind::rsdgPixelGrid);
 }
 

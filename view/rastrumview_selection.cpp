@@ -139,8 +139,8 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<T
     if (outline)
         fParts->Sel->PaintSelectionOutline(front, r);
     // The rulers stand over everything at the client's edges.
-    if (fRulerParams && !fShowRulers.Empty())
-        fRulerParams->Paint(*front.Canvas());
+    if (fParts->Rulers->Showing())
+        RulerParams()->Paint(*front.Canvas());
     return &front;
 }
 

@@ -165,30 +165,6 @@ void TRastrumView::ReleasePostFrames() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Interaction hint
-
-void TRastrumView::SetInteractionHint(const std::string& Text, int32_t x, int32_t y,
-                                      const std::string& MinText, bool Center) {
-    TRastrumView& V = *this;
-    V.fInteractionHint = Text;
-    V.fInteractionHintX = x;
-    V.fInteractionHintY = y;
-    V.fInteractionHintMinText = MinText;
-    V.fInteractionHintCentered = Center;
-}
-
-void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
-                                        std::string MinText, bool Center) {
-    TRastrumView& V = *this;
-    std::string t = Text;
-    if (OnInteractionHint)
-        OnInteractionHint(&V, Op, x, y, t);
-    if (t != Text && !MinText.empty() && MinText.size() < t.size())
-        MinText = t;
-    SetInteractionHint(t, x, y, MinText, Center);
-}
-
-// ---------------------------------------------------------------------------------------
 // The background on another canvas
 
 void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
@@ -217,36 +193,15 @@ void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int3
 // Visible rectangle
 
 TRect TRastrumView::VisibleBitmapRect() {
-    TRastrumView& V = *this;
-    // The part of the client the image is drawn on, from OffsetX for ExtentX pixels: that
-    // is the shown part however the image is aligned or scrolled.
-    return TRect{V.XScr2Bmp(V.OffsetX()), V.YScr2Bmp(V.OffsetY()), V.XScr2Bmp(V.OffsetX() + V.ExtentX()) - 1,
-                 V.YScr2Bmp(V.OffsetY() + V.ExtentY()) - 1};
+    return fParts->Viewport->VisibleBitmapRect();
 }
 
 void TRastrumView::SetVisibleBitmapRect(const TRect& Value) {
-    TRastrumView& V = *this;
-    TPaintLockGuard lock(V);
-    TRect r = Value;
-    const int32_t w = V.ImageAreaWidth(), h = V.ImageAreaHeight();
-    if (V.fRSBitmap && !V.fRSBitmap->IsEmpty())
-        r = AdjustRectToAspectRatio(r, V.fRSBitmap->Width(), V.fRSBitmap->Height(), w, h, 0);
-    // An empty rectangle gives no zoom.
-    if (r.Right - r.Left <= 0 || r.Bottom - r.Top <= 0)
-        return;
-    const double z = std::min(static_cast<double>(V.ClientWidth()) / (r.Right - r.Left),
-                              static_cast<double>(V.ClientHeight()) / (r.Bottom - r.Top));
-    if (!(z > 0))
-        return;
-    V.SetZoom(z * 100);
-    V.SetViewXY(RoundToInt32(r.Left * z), RoundToInt32(r.Top * z));
-    lock.Unlock();
+    fParts->Viewport->ShowBitmapRect(Value);
 }
 
 void TRastrumView::VisibleClientRect(TRect& Rect) {
-    TRastrumView& V = *this;
-    const int32_t a = std::abs(std::min(V.OffsetX(), 0)), b = std::abs(std::min(V.OffsetY(), 0));
-    Rect = TRect{a, b, V.ImageAreaWidth() - a - 1, V.ImageAreaHeight() - b - 1};
+    Rect = fParts->Viewport->VisibleClientRect();
 }
 
 // ---------------------------------------------------------------------------------------

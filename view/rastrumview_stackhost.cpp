@@ -122,7 +122,7 @@ void TRSViewStackHost::EditMoveSize(int32_t Index, TRSLayerEvent Event, int32_t&
 
 void TRSViewStackHost::EditShowHint(int32_t Operation, const std::string& Text, const std::string& MinText) {
     // Shown beside the pointer until the release.
-    if (V.fEnableInteractionHints) {
+    if (V.EnableInteractionHints()) {
         V.SetInteractionHintEx(Operation, Text, V.LastMouseMovePos().X, V.LastMouseMovePos().Y, MinText,
                                false);
         V.InvalidateClient();

@@ -1,31 +1,113 @@
 // The image view's side of its viewport (rsviewport.h): the sizes the viewport asks for, and
 // the view's names of the viewport's values.
+#include "controls.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsxlayers.h"
 
 namespace rs {
 
-namespace {
-
-class TRSViewportHost final : public IRSViewportHost {
+// The view's side of the viewport: its sizes, its scroll bars and what the view does after
+// a zoom or a scroll (notices, update, repaint).
+class TRastrumView::TViewportHost final : public IRSViewportHost {
   public:
-    explicit TRSViewportHost(TRastrumView& View) : fView(View) {}
-    TSize ViewportArea() const override { return TSize{fView.ImageAreaWidth(), fView.ImageAreaHeight()}; }
-    TSize ViewportControl() const override { return TSize{fView.Width(), fView.Height()}; }
+    explicit TViewportHost(TRastrumView& View) : V(View) {}
+    TSize ViewportArea() const override { return TSize{V.ImageAreaWidth(), V.ImageAreaHeight()}; }
+    TSize ViewportControl() const override { return TSize{V.Width(), V.Height()}; }
     TRect ViewportRulers() const override {
-        return TRect{fView.RulerAreaLeft(), fView.RulerAreaTop(), fView.RulerAreaRight(),
-                     fView.RulerAreaBottom()};
+        return TRect{V.RulerAreaLeft(), V.RulerAreaTop(), V.RulerAreaRight(), V.RulerAreaBottom()};
     }
-    bool ViewportScrollBars() const override { return fView.ScrollBars() != TScrollStyle::ssNone; }
+    bool ViewportScrollBars() const override { return V.ScrollBars() != TScrollStyle::ssNone; }
+    TFrame ViewportFrame() const override {
+        return TFrame{V.BackgroundStyle(),
+                      V.BorderStyle() != TBorderStyle::bsNone,
+                      V.BorderWidth(),
+                      V.ScrollBars(),
+                      V.ScrollBarsAlwaysVisible(),
+                      V.ScrollBarThickness()};
+    }
+    TSize ViewportClientArea() const override { return TSize{V.ClientAreaWidth(), V.ClientAreaHeight()}; }
+    bool ViewportCanPaint() const override { return V.CanPaint(); }
+    TSize ViewportClient() const override { return TSize{V.ClientWidth(), V.ClientHeight()}; }
+    TSize ViewportBitmap() const override {
+        const TRSBitmap* b = V.fRSBitmap;
+        return b && !b->IsEmpty() ? TSize{b->Width(), b->Height()} : TSize{0, 0};
+    }
+
+    const TRSScrollBarParams& ViewportBarParams(bool Vertical) const override {
+        return Vertical ? V.VScrollBarParams() : V.HScrollBarParams();
+    }
+    void ViewportSetBar(bool Vertical, bool Enabled, double Position, double Page) override {
+        V.SetScrollBarState(Vertical ? TScrollStyle::ssVertical : TScrollStyle::ssHorizontal, Enabled,
+                            Position, Page);
+    }
+    void ViewportHideBar(TScrollStyle Which) override { V.SetScrollBarVisibility(Which, false); }
+    void ViewportBarPosition(bool Vertical, int32_t Position) override {
+        V.SetScrollBarPosition(Vertical ? TScrollBarKind::sbVertical : TScrollBarKind::sbHorizontal,
+                               Position);
+    }
+
+    void ViewportChanging(int32_t Change, double& Value) override { V.DoViewChanging(Change, Value); }
+    void ViewportChanged(int32_t Change) override { V.DoViewChange(Change); }
+    void ViewportRestartStable() override { V.RestartViewStable(false); }
+    void ViewportLockPaint() override { V.LockPaint(); }
+    void ViewportUnlockPaint(bool Repaint) override {
+        if (Repaint)
+            V.UnlockPaint();
+        else
+            V.NPUnlockPaint();
+    }
+    void ViewportUpdate() override { V.Update(); }
+    void ViewportUpdateFor(TRSUpdateReason Reason) override {
+        V.fUpdateReason = Reason;
+        V.Update();
+    }
+    void ViewportRepaint() override { V.InvalidateClient(); }
+    void ViewportOriginMoved() override {
+        V.fUpdateBackBuffer = true;
+        V.fFullUpdateRequest = true;
+        V.InvalidateClient();
+    }
+    void ViewportScrolledRows(bool Down) override { V.ToolsViewScrolled(Down); }
+
+    void ViewportZoomStepping(bool In, double& Zoom) override {
+        const auto& event = In ? V.OnZoomIn : V.OnZoomOut;
+        if (event)
+            event(&V, Zoom);
+    }
+    bool ViewportSmoothZoom() const override {
+        return V.fParts->Mouse->General().Contains(TRSMouseInteractItems::miSmoothZoom);
+    }
+    void ViewportZoomSmooth(double Zoom, int32_t X, int32_t Y) override { V.SetZoomSmooth(Zoom, X, Y); }
+    const TRSMouseWheelParams& ViewportWheel(bool Alternative) const override {
+        return Alternative ? V.MouseWheelParamsAlt() : V.MouseWheelParams();
+    }
+    bool ViewportKeyDown(TVirtualKey Key) const override { return KeyIsDown(Key); }
+    void ViewportNavigate(bool Next) override {
+        V.Seek(Next ? TRSIOSeekDestination::rsioSeekNext : TRSIOSeekDestination::rsioSeekPrior, true);
+    }
+    bool ViewportMapCoord(bool Vertical, bool ToClient, bool CurrentLayer, int32_t Value,
+                          int32_t& R) const override {
+        if (CurrentLayer) {
+            TRSLayer* l = V.CurrentLayerOrNull();
+            if (!l)
+                R = 0;
+            else if (ToClient)
+                R = Vertical ? l->ConvYBmp2Scr(Value) : l->ConvXBmp2Scr(Value);
+            else
+                R = Vertical ? l->ConvYScr2Bmp(Value) : l->ConvXScr2Bmp(Value);
+            return true;
+        }
+        TRSUserInteraction* mapper = V.fParts->Mouse->LayerMapper;
+        return mapper && mapper->MapLayerCoord(Vertical, ToClient, Value, R);
+    }
 
   private:
-    TRastrumView& fView;
+    TRastrumView& V;
 };
 
-} // namespace
-
-std::unique_ptr<IRSViewportHost> NewViewportHost(TRastrumView& View) {
-    return std::make_unique<TRSViewportHost>(View);
+std::unique_ptr<IRSViewportHost> TRastrumView::NewViewportHost(TRastrumView& View) {
+    return std::make_unique<TViewportHost>(View);
 }
 
 TRSDisplayOptions TRastrumView::DisplayOptions() const {

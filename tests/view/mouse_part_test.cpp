@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fake_viewport_host.h"
 #include "rsmask.h"
 #include "rsselectionmodel.h"
 #include "rsviewmouse.h"
@@ -23,11 +24,12 @@ namespace mouse_part_test {
 using enum TShiftStateItem;
 
 // A client area of 200 x 150 without rulers.
-struct TFakeViewportHost final : IRSViewportHost {
-    TSize ViewportArea() const override { return TSize{200, 150}; }
-    TSize ViewportControl() const override { return TSize{200, 150}; }
-    TRect ViewportRulers() const override { return TRect{0, 0, 0, 0}; }
-    bool ViewportScrollBars() const override { return false; }
+// A 200 x 150 area without scroll bars.
+struct TMouseViewportHost final : TFakeViewportHost {
+    TMouseViewportHost() {
+        Area = Control = TSize{200, 150};
+        Bars = false;
+    }
 };
 
 // The conversions both fakes share: the image at the viewport's zoom from the client's
@@ -246,7 +248,7 @@ struct TFixture {
         Sel.Model().Mask().AllocateBits(40, 30, Sel.Model().MaskDepth(), true);
     }
     TRSBitmap Image;
-    TFakeViewportHost PortHost;
+    TMouseViewportHost PortHost;
     TRSViewport Port{PortHost};
     TFakeSelectionHost SelHost{Image, TConvert{Port}};
     TRSViewSelection Sel{SelHost};

@@ -1,21 +1,28 @@
 // The viewport part alone, through a host that gives fixed sizes: placement by alignment,
-// the scroll origin's limits, zooming about the centre and the coordinate conversions.
+// the scroll origin's limits, zooming about the centre or a point, the fit, scrolling by
+// command and by wheel, and the coordinate conversions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "fake_viewport_host.h"
 #include "rsviewport.h"
 
 namespace rs {
 namespace viewport_test {
 
-struct TFakeHost final : IRSViewportHost {
-    TSize Area{300, 200};
-    TSize Control{300, 200};
-    TRect Rulers{0, 0, 0, 0};
-    bool Bars = true;
-    TSize ViewportArea() const override { return Area; }
-    TSize ViewportControl() const override { return Control; }
-    TRect ViewportRulers() const override { return Rulers; }
-    bool ViewportScrollBars() const override { return Bars; }
+// A viewport over its fake host, laid out for layers of W x H.
+struct TFixture {
+    TFakeViewportHost Host;
+    TRSViewport Vp{Host};
+    TFixture(int32_t W, int32_t H, TSize Area) {
+        Host.Area = Host.Control = Area;
+        Host.Viewport = &Vp;
+        Vp.SetLayersRect(TRSRectangle{0, 0, W, H});
+        Vp.Place();
+        Vp.BuildTables();
+    }
 };
 
 TEST(Viewport, PlacementByAlignment) {
@@ -53,7 +60,7 @@ TEST(Viewport, PlacementByAlignment) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFakeHost host;
+        TFakeViewportHost host;
         host.Rulers = c.Rulers;
         TRSViewport vp(host);
         EXPECT_TRUE(vp.SetLayersRect(TRSRectangle{0, 0, 100, 50}));
@@ -94,7 +101,7 @@ TEST(Viewport, OriginLimits) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFakeHost host;
+        TFakeViewportHost host;
         host.Area = c.Area;
         host.Control = c.Control;
         host.Rulers = c.Rulers;
@@ -115,7 +122,7 @@ TEST(Viewport, OriginLimits) {
 }
 
 TEST(Viewport, ZoomKeepsTheCentre) {
-    TFakeHost host;
+    TFakeViewportHost host;
     host.Area = host.Control = TSize{200, 100};
     TRSViewport vp(host);
     vp.SetLayersRect(TRSRectangle{0, 0, 1000, 1000});
@@ -145,7 +152,7 @@ TEST(Viewport, ZoomKeepsTheCentre) {
 TEST(Viewport, ConversionsMatchTheZoom) {
     for (const double zoom : {100.0, 300.0, 50.0, 250.0}) {
         SCOPED_TRACE(zoom);
-        TFakeHost host;
+        TFakeViewportHost host;
         TRSViewport vp(host);
         vp.HorizAlignment = TRSHAlign::rshLeft;
         vp.VertAlignment = TRSVAlign::rsvTop;
@@ -172,6 +179,169 @@ TEST(Viewport, ConversionsMatchTheZoom) {
         }
         // The origin's offset: the first client pixel shows the column the origin falls on.
         EXPECT_EQ(vp.XScr2Bmp(vp.OffsetX()), static_cast<int32_t>(x * 100 / zoom));
+    }
+}
+
+TEST(Viewport, ZoomAtKeepsThePointUnderTheCursor) {
+    struct TCase {
+        const char* Name;
+        double From, To;
+        int32_t X, Y;
+    };
+    const TCase cases[] = {
+        {"in from 100 %", 100, 400, 150, 100},
+        {"in near the corner", 100, 300, 10, 7},
+        {"further in", 200, 800, 222, 33},
+        {"out", 400, 200, 60, 180},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(1000, 800, TSize{300, 200});
+        f.Vp.SetZoomEx(c.From, TScrollStyle::ssBoth);
+        f.Vp.ScrollTo(120, 90);
+        const int32_t bx = f.Vp.XScr2Bmp(c.X), by = f.Vp.YScr2Bmp(c.Y);
+        f.Vp.ZoomAt(c.X, c.Y, c.To, false);
+        EXPECT_EQ(f.Vp.ZoomX(), c.To);
+        // The bitmap pixel under the cursor is the one that was there, or (the origin is
+        // truncated to whole client pixels, then moved by one zoomed pixel) its neighbour.
+        EXPECT_NEAR(f.Vp.XScr2Bmp(c.X), bx, 1);
+        EXPECT_NEAR(f.Vp.YScr2Bmp(c.Y), by, 1);
+    }
+    // Centred: the point comes to the middle of the area.
+    TFixture f(1000, 800, TSize{300, 200});
+    f.Vp.ZoomAt(40, 30, 400, true);
+    EXPECT_NEAR(f.Vp.XScr2Bmp(150), 40, 1);
+    EXPECT_NEAR(f.Vp.YScr2Bmp(100), 30, 1);
+}
+
+TEST(Viewport, FitZooms) {
+    struct TCase {
+        const char* Name;
+        int32_t W, H;
+        bool Shrink, Stretch;
+        double Auto, Ideal;
+    };
+    // The area is 300 x 200: the side the layers overrun most decides.
+    const TCase cases[] = {
+        {"wide, shrinking", 600, 200, true, false, 50, 50},
+        {"wide, not shrinking", 600, 200, false, true, 100, 50},
+        {"tall, shrinking", 300, 400, true, false, 50, 50},
+        {"small, stretching", 100, 50, false, true, 300, 300},
+        {"small, not stretching", 100, 50, true, false, 100, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(c.W, c.H, TSize{300, 200});
+        f.Vp.AutoShrink = c.Shrink;
+        f.Vp.AutoStretch = c.Stretch;
+        EXPECT_DOUBLE_EQ(f.Vp.AutoFitZoom(), c.Auto);
+        EXPECT_DOUBLE_EQ(f.Vp.IdealZoom(0), c.Ideal);
+    }
+    // A border and rulers are kept free of the image.
+    TFixture f(100, 100, TSize{300, 200});
+    f.Host.Frame.Border = true;
+    f.Host.Frame.BorderWidth = 1;
+    f.Host.Rulers = TRect{20, 18, 0, 0};
+    EXPECT_DOUBLE_EQ(f.Vp.IdealZoom(0), 180);
+    EXPECT_EQ(f.Vp.IdealImageWidth(), 300 - 22);
+    // A zoom by hand suspends the automatic fit.
+    f.Vp.AutoShrink = f.Vp.AutoStretch = true;
+    f.Vp.SetZoomEx(150, TScrollStyle::ssBoth);
+    EXPECT_TRUE(f.Vp.TempDisableAutoFit);
+    f.Vp.SetAutoFit(false);
+    EXPECT_FALSE(f.Vp.AutoShrink || f.Vp.AutoStretch);
+}
+
+TEST(Viewport, ScrollCommandsAndBars) {
+    // Layers of 1000 x 600 at 200 %: the origin runs to 1702 x 1002 in a 300 x 200 area (one
+    // zoomed bitmap pixel past the end).
+    struct TCase {
+        const char* Name;
+        TRSScrollCommand Command;
+        int32_t LineStep, PageStep, Position;
+        int32_t ExpectY;
+    };
+    const TCase cases[] = {
+        {"line down, automatic: one zoomed pixel", TRSScrollCommand::rsscLineDown, -1, -1, 0, 102},
+        {"line down, 5 pixels", TRSScrollCommand::rsscLineDown, 5, -1, 0, 110},
+        {"line up", TRSScrollCommand::rsscLineUp, -1, -1, 0, 98},
+        {"page down, automatic: the area", TRSScrollCommand::rsscPageDown, -1, -1, 0, 300},
+        {"page up, 20 pixels", TRSScrollCommand::rsscPageUp, -1, 20, 0, 60},
+        {"top", TRSScrollCommand::rsscTop, -1, -1, 0, 0},
+        {"bottom", TRSScrollCommand::rsscBottom, -1, -1, 0, 1002},
+        {"position past the end", TRSScrollCommand::rsscPosition, -1, -1, 5000, 1002},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(1000, 600, TSize{300, 200});
+        f.Host.Frame.Bars = TScrollStyle::ssBoth;
+        f.Vp.SetZoomEx(200, TScrollStyle::ssBoth);
+        f.Vp.ScrollTo(0, 100);
+        f.Vp.ApplyScrollBars();
+        f.Host.BarParams.LineStep = c.LineStep;
+        f.Host.BarParams.PageStep = c.PageStep;
+        EXPECT_EQ(f.Vp.Scroll(true, c.Command, c.Position), c.ExpectY != 100);
+        EXPECT_EQ(f.Vp.ViewY(), c.ExpectY);
+        EXPECT_EQ(f.Vp.ViewX(), 0);
+        // The bar follows on its 0..65535 scale: the origin over the area and the limit.
+        EXPECT_EQ(f.Host.BarPos[1], static_cast<int32_t>(c.ExpectY / ((200 + 1002) / 65535.0)));
+    }
+}
+
+TEST(Viewport, ShowingABitmapRectShowsIt) {
+    struct TCase {
+        const char* Name;
+        TRect Show;
+        double Zoom;
+        TRect Visible;
+    };
+    // A 300 x 200 area over a 1000 x 800 bitmap.
+    const TCase cases[] = {
+        {"the area's aspect, at the corner", {0, 0, 150, 100}, 200, {0, 0, 149, 99}},
+        {"inside", {200, 100, 350, 200}, 200, {200, 100, 349, 199}},
+        // Too tall for the area: widened about its middle to the area's aspect.
+        {"tall, widened", {400, 300, 460, 400}, 200, {355, 300, 504, 399}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(1000, 800, TSize{300, 200});
+        f.Host.Bitmap = TSize{1000, 800};
+        f.Vp.ShowBitmapRect(c.Show);
+        EXPECT_DOUBLE_EQ(f.Vp.ZoomX(), c.Zoom);
+        EXPECT_EQ(f.Vp.VisibleBitmapRect(), c.Visible);
+    }
+    // An empty rectangle changes nothing.
+    TFixture f(1000, 800, TSize{300, 200});
+    f.Vp.ShowBitmapRect(TRect{10, 10, 10, 40});
+    EXPECT_EQ(f.Vp.ZoomX(), 100);
+}
+
+TEST(Viewport, WheelActions) {
+    {
+        // Zoom by 8 % of the zoom about the centre, with the application asked first (8 % of
+        // 108 is 9 back).
+        TFixture f(1000, 800, TSize{300, 200});
+        f.Vp.WheelAction(1, 10, 10);
+        EXPECT_EQ(f.Vp.ZoomX(), 108);
+        f.Vp.WheelAction(-1, 10, 10);
+        EXPECT_EQ(f.Vp.ZoomX(), 99);
+        EXPECT_EQ(f.Host.Log, (std::vector<std::string>{"in", "zoomed", "out", "zoomed"}));
+    }
+    {
+        // Scrolling by a tenth of the area; a picture that only scrolls sideways is scrolled so.
+        TFixture f(1000, 150, TSize{300, 200});
+        f.Host.Wheel.SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
+        f.Host.Wheel.Value = 10;
+        f.Vp.WheelAction(2, 0, 0);
+        EXPECT_EQ(f.Vp.ViewX(), 60);
+        EXPECT_EQ(f.Vp.ViewY(), 0);
+    }
+    {
+        TFixture f(100, 100, TSize{300, 200});
+        f.Host.Wheel.SetAction(TRSMouseWheelParamsAction::rsmwNavigate);
+        f.Host.Wheel.InvertDirection = true;
+        f.Vp.WheelAction(1, 0, 0);
+        EXPECT_EQ(f.Host.Log, (std::vector<std::string>{"prior"}));
     }
 }
 
