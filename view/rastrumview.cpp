@@ -83,6 +83,12 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, *fParts->LayerOpsHost);
     fParts->LayerEditHost = NewLayerEditHost(*this);
     fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(*this, *fParts->LayerEditHost);
+    fParts->LayerFilesHost = NewLayerFilesHost(*this);
+    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, *fParts->LayerFilesHost);
+    fParts->StateHost = NewStateHost(*this);
+    fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
+    fParts->BindingHost = NewBindingHost(*this);
+    fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -137,9 +143,7 @@ TRastrumView::~TRastrumView() {
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();
-    if (fExternalBitmap && fExternalBitmap->RS_Owner() == this)
-        fExternalBitmap->RS_SetOwner(nullptr);
-    fExternalBitmap = nullptr;
+    fParts->Binding->DropExternalBitmap();
     // The components go first: they follow the view and are told it goes away.
     fRastrumIO.reset();
     fRastrumProc.reset();
@@ -1041,9 +1045,10 @@ void TRastrumView::Update() {
         InvalidateClient();
     // The navigator shows this picture too: it places it again (another size, another
     // zoom to fit) before its frame is set, or it keeps the old picture's placement.
-    if (fNavigator && fNavigator->fLockPaint == 0 &&
+    if (TRastrumView* nav = Navigator();
+        nav && nav->LockPaintCount() == 0 &&
         (fUpdateReason == TRSUpdateReason::rsurDefault || fUpdateReason == TRSUpdateReason::rsurIO))
-        fNavigator->Update();
+        nav->Update();
     UpdateNavigatorSelection();
     RequestToolbarRefresh();
 }

@@ -190,7 +190,7 @@ bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
     return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgRulerGuides ||
            k == TRSGridKind::rsdgSnapPoints || fCurrZoneCursor != TRSCursorShape::rscsDefault ||
-           fRubberBand || fIsNavigator || OnDrawCanvas ||
+           fRubberBand || IsNavigator() || OnDrawCanvas ||
            (fEnableInteractionHints && !fInteractionHint.empty()) || (fRulerParams && !fShowRulers.Empty());
 }
 
@@ -278,7 +278,7 @@ void MarkNavigatorOuter(TRastrumView& V, TBitmap& Front, const TRect& Rect) {
 } // namespace
 
 void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
-    if (fIsNavigator && fNavigatorOptions.Contains(TRSNavigatorOptionsItem::rsnoMarkOuter))
+    if (IsNavigator() && NavigatorOptions().Contains(TRSNavigatorOptionsItem::rsnoMarkOuter))
         MarkNavigatorOuter(*this, Front, Rect);
     TCanvas& Canvas = *Front.Canvas();
     Canvas.SelectClipRect(&Rect);

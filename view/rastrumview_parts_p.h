@@ -14,11 +14,14 @@
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
 #include "rstransitionplayer.h"
+#include "rsviewbinding.h"
 #include "rsviewlayerediting.h"
+#include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"
 #include "rsviewselection.h"
+#include "rsviewstatestream.h"
 
 namespace rs {
 
@@ -78,6 +81,16 @@ struct TRastrumView::TParts {
     std::unique_ptr<TRSViewLayerOps> LayerOps;
     std::unique_ptr<IRSViewLayerEditingHost> LayerEditHost;
     std::unique_ptr<TRSViewLayerEditing> LayerEdit;
+    // The layer files: the layers stream, the import and the layers' undo snapshots
+    // (rastrumview_layerfile.cpp, rastrumview_layerundo.cpp).
+    std::unique_ptr<IRSViewLayerFilesHost> LayerFilesHost;
+    std::unique_ptr<TRSViewLayerFiles> LayerFiles;
+    // The state stream (rastrumview_state.cpp).
+    std::unique_ptr<IRSViewStateHost> StateHost;
+    std::unique_ptr<TRSViewStateStream> State;
+    // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
+    std::unique_ptr<IRSViewBindingHost> BindingHost;
+    std::unique_ptr<TRSViewBinding> Binding;
 };
 
 } // namespace rs
