@@ -911,17 +911,6 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     return fParts->Viewport->YBmp2Scr(y);
 }
 
-bool TRastrumView::RefreshLayersRect() {
-    TRSLayer* l0 = fLayers[0].get();
-    int32_t ew = 0, eh = 0;
-    // A tool that shows its own content (the PDF viewer's pages) gives the extent.
-    const TRSRectangle r = ToolsExtentExclusive(ew, eh) ? TRSRectangle{0, 0, std::max(1, ew), std::max(1, eh)}
-                           : fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
-                               ? LayersRect(false, false)
-                               : TRSRectangle{0, 0, l0->Width(), l0->Height()};
-    return fParts->Viewport->SetLayersRect(r);
-}
-
 // ---------------------------------------------------------------------------------------
 // Update and locks
 
@@ -1499,24 +1488,8 @@ void TRastrumView::SetSoftCropValue(int32_t Value) {
 // ---------------------------------------------------------------------------------------
 // Layer list and current layer
 
-TRSLayer* TRastrumView::GetLayer(int32_t Index) {
-    if (Index < 0 || Index >= LayersCount())
-        throw ERSException(SInvalidLayerIndex(Index));
-    return fLayers[static_cast<size_t>(Index)].get();
-}
-
 int32_t TRastrumView::LayersIndexOf(const TRSLayer* Layer) const {
     return fLayers.IndexOf(Layer);
-}
-
-TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
-    TRSLayer* l = fLayers.Item(Index);
-    return l ? l->ImageBitmap() : nullptr;
-}
-
-uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
-    const TRSLayer* l = fLayers.Item(Index);
-    return l ? l->StackIdentity() : 0;
 }
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
@@ -1527,137 +1500,8 @@ void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAc
     LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), UserAction, false);
 }
 
-void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
-    const TRSLayerOptions old = fLayerOptions;
-    fLayerOptions = Value;
-    const bool multi = Value.Contains(TRSLayerOption::loAllowMultiSelect);
-    if (old.Contains(TRSLayerOption::loAllowMultiSelect) != multi && !multi) {
-        for (auto& l : fLayers)
-            l->SetRS_SelectedEx(false);
-        fUpdateBackBuffer = true;
-    } else if (old.Contains(TRSLayerOption::loDynamicCanvas) !=
-               Value.Contains(TRSLayerOption::loDynamicCanvas)) {
-        Update();
-    }
-}
-
-bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
-    bool changed = false;
-    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
-    if (bDeselectAll && multi) {
-        for (int32_t i = 0; i < LayersCount(); ++i) {
-            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-            if (i != Value && l->RS_SelectedEx()) {
-                l->SetRS_SelectedEx(false);
-                if (bUserAction)
-                    DoLayerNotify(i, TRSLayerEvent::rslDeselected);
-                changed = true;
-            }
-        }
-    }
-    if (Value >= 0 && Value < LayersCount() && Value != fLayers.CurrentIndex()) {
-        // The selection follows the current layer: kept on the stack, then placed on the new
-        // layer's pixels by the two layers' positions.
-        const bool carried =
-            Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
-        if (carried)
-            SaveSelection();
-        // A layer that cannot be selected hands the current role to the nearest selectable
-        // layer below it, ending at layer 0.
-        for (;;) {
-            fLayers.SetCurrentIndex(Value);
-            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 ||
-                !fParts->LayerEdit->SelectConstrains)
-                break;
-            --Value;
-        }
-        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
-        fRSBitmapValid = l->IsImage();
-        fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
-        if (carried)
-            RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        changed = true;
-    }
-    if (multi && Value >= 0 && Value < LayersCount() &&
-        !fLayers[static_cast<size_t>(Value)]->RS_SelectedEx()) {
-        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
-        l->SetRS_SelectedEx(true);
-        LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
-        changed = true;
-    }
-    if (changed && DoUpdate)
-        Update();
-    if (changed && fLayers.CurrentIndex() >= 0)
-        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayers.CurrentIndex())].get());
-    return changed;
-}
-
-void TRastrumView::DoLayerSelectionChange(TRSLayer* Sender) {
-    (void)Sender;
-    if (OnLayerSelectionChange)
-        OnLayerSelectionChange(this);
-}
-
-void TRastrumView::DoLayerNotify(int32_t Layer, TRSLayerEvent Event) {
-    using enum TRSLayerEvent;
-    if ((Event == rslLeftClicked || Event == rslRightClicked || Event == rslDblClicked ||
-         Event == rslMouseOver) &&
-        Layer < 0)
-        return;
-    const bool begin = Event == rslBeginResizing || Event == rslBeginRotating || Event == rslBeginMoving ||
-                       Event == rslBeginCreating || Event == rslBeforeRemove || Event == rslRemoved;
-    if (OnLayerNotify && Layer >= 0 && Layer < LayersCount() && !begin)
-        OnLayerNotify(this, Layer, Event);
-    if (OnLayerNotifyEx)
-        OnLayerNotifyEx(this, Layer, Event);
-    switch (Event) {
-    case rslMoved:
-    case rslResized:
-    case rslRotated:
-    case rslEdited:
-    case rslCreated:
-    case rslAction:
-    case rslArranged:
-    case rslRemoved:
-    case rslEditedProps:
-        ImageChange(3);
-        break;
-    case rslSelected:
-    case rslDeselected:
-        CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
-        break;
-    default:
-        break;
-    }
-}
-
-void TRastrumView::DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
-    if (OnBeforeDrawLayer && Bitmap)
-        OnBeforeDrawLayer(this, *Bitmap, LayerIndex);
-}
-
-void TRastrumView::RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) {
-    if (fRSBitmap == CheckBmp)
-        fRSBitmap = bmp;
-}
-
 TIOParams* TRastrumView::IOParams() {
     return &IO().Params();
-}
-
-int32_t TRastrumView::RSBitmap_Width() {
-    if (fRSBitmapValid)
-        return fRSBitmap->Width();
-    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Width()
-                                                                                 : 0;
-}
-
-int32_t TRastrumView::RSBitmap_Height() {
-    if (fRSBitmapValid)
-        return fRSBitmap->Height();
-    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Height()
-                                                                                 : 0;
 }
 
 } // namespace rs
