@@ -89,6 +89,10 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->HoverHost = NewHoverHost(*this);
+    fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
+    fParts->Video = std::make_unique<TRSViewVideo>(*this);
+    fParts->Seek = std::make_unique<TRSViewSeek>(*this);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -132,8 +136,7 @@ void TRastrumView::Init() {
 TRastrumView::~TRastrumView() {
     fDestroying = true;
     // The hover toolbar goes while the view it is attached to is whole.
-    fHoverToolbar.reset();
-    fRetiredHoverToolbar.reset();
+    fParts->Hover->Release();
     fParts->PlayClock->Halt();
     // A running transition gives the paint lock back while the view is whole.
     fParts->Transitions->Release();
@@ -244,8 +247,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         fParts->HandedWork->Notice();
         break;
     case WM_VIEWREFRESHTOOLBARS:
-        fToolbarRefreshPosted = false;
-        UpdateHoverToolbar();
+        fParts->Hover->RefreshArrived();
         break;
     case WM_VIEWUPDATE:
         IOUpdate();

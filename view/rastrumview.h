@@ -90,6 +90,8 @@ class IRSViewStateHost;
 class TRSViewStateStream;
 class IRSViewBindingHost;
 class TRSViewBinding;
+class IRSViewHoverHost;
+class TRSViewHoverHolder;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -1381,10 +1383,10 @@ class TRastrumView : public TRSView,
 
     // The floating toolbar shown over the view (rsviewhovertoolbar.h) for the modes of
     // AutoToolbars while the view has the focus; setting the set refreshes it at once.
-    TRSViewModes AutoToolbars() const { return fAutoToolbars; }
+    TRSViewModes AutoToolbars() const;
     void SetAutoToolbars(const TRSViewModes& V);
     // The hover toolbar, null while none is needed.
-    IRSViewHoverToolbar* Toolbar() const { return fHoverToolbar.get(); }
+    IRSViewHoverToolbar* Toolbar() const;
     // Decides whether the hover toolbar shows and in which mode: made, shown, re-made for
     // another mode or layer kind, hidden or freed; then every registered toolbar is asked
     // for an update.
@@ -1395,16 +1397,9 @@ class TRastrumView : public TRSView,
 
   protected:
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
-    TRSViewModes fAutoToolbars;
-    std::unique_ptr<IRSViewHoverToolbar> fHoverToolbar;
-    // The last toolbar let go of, hidden: kept until the next one is let go of or the view
-    // goes, since its own button may be running now (a dialog it opened runs the events that
-    // let it go), and it must not be freed under that click.
-    std::unique_ptr<IRSViewHoverToolbar> fRetiredHoverToolbar;
-    void RetireHoverToolbar();
-    bool fToolbarRefreshPosted = false;
-    // The mode the hover toolbar shows and whether it shows at all in that mode.
-    bool HoverToolbarMode(TRSViewMode& Mode);
+    // The view's side of its hover toolbar's holder (rastrumview_hovertoolbar.cpp).
+    class THoverHost;
+    static std::unique_ptr<IRSViewHoverHost> NewHoverHost(TRastrumView& View);
 
   public:
     // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---

@@ -15,13 +15,16 @@
 #include "rsstackeditor.h"
 #include "rstransitionplayer.h"
 #include "rsviewbinding.h"
+#include "rsviewhoverholder.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"
+#include "rsviewseek.h"
 #include "rsviewselection.h"
 #include "rsviewstatestream.h"
+#include "rsviewvideo.h"
 
 namespace rs {
 
@@ -91,6 +94,13 @@ struct TRastrumView::TParts {
     // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
     std::unique_ptr<IRSViewBindingHost> BindingHost;
     std::unique_ptr<TRSViewBinding> Binding;
+    // The hover toolbar (rastrumview_hovertoolbar.cpp).
+    std::unique_ptr<IRSViewHoverHost> HoverHost;
+    std::unique_ptr<TRSViewHoverHolder> Hover;
+    // The video's messages and picture (rastrumview_video.cpp).
+    std::unique_ptr<TRSViewVideo> Video;
+    // Frame and layer navigation (rastrumview_seek.cpp).
+    std::unique_ptr<TRSViewSeek> Seek;
 };
 
 } // namespace rs
