@@ -87,6 +87,16 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, *fParts->LayerOpsHost);
     fParts->LayerEditHost = NewLayerEditHost(*this);
     fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(*this, *fParts->LayerEditHost);
+    fParts->LayerFilesHost = NewLayerFilesHost(*this);
+    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, *fParts->LayerFilesHost);
+    fParts->StateHost = NewStateHost(*this);
+    fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
+    fParts->BindingHost = NewBindingHost(*this);
+    fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->HoverHost = NewHoverHost(*this);
+    fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
+    fParts->Video = std::make_unique<TRSViewVideo>(*this);
+    fParts->Seek = std::make_unique<TRSViewSeek>(*this);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -130,8 +140,7 @@ void TRastrumView::Init() {
 TRastrumView::~TRastrumView() {
     fDestroying = true;
     // The hover toolbar goes while the view it is attached to is whole.
-    fHoverToolbar.reset();
-    fRetiredHoverToolbar.reset();
+    fParts->Hover->Release();
     fParts->PlayClock->Halt();
     // A running transition gives the paint lock back while the view is whole.
     fParts->Transitions->Release();
@@ -141,9 +150,7 @@ TRastrumView::~TRastrumView() {
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();
-    if (fExternalBitmap && fExternalBitmap->RS_Owner() == this)
-        fExternalBitmap->RS_SetOwner(nullptr);
-    fExternalBitmap = nullptr;
+    fParts->Binding->DropExternalBitmap();
     // The components go first: they follow the view and are told it goes away.
     fRastrumIO.reset();
     fRastrumProc.reset();
@@ -244,8 +251,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         fParts->HandedWork->Notice();
         break;
     case WM_VIEWREFRESHTOOLBARS:
-        fToolbarRefreshPosted = false;
-        UpdateHoverToolbar();
+        fParts->Hover->RefreshArrived();
         break;
     case WM_VIEWUPDATE:
         IOUpdate();
@@ -569,17 +575,6 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     return fParts->Viewport->ToClient(y, true, CurrentLayer);
 }
 
-bool TRastrumView::RefreshLayersRect() {
-    TRSLayer* l0 = fLayers[0].get();
-    int32_t ew = 0, eh = 0;
-    // A tool that shows its own content (the PDF viewer's pages) gives the extent.
-    const TRSRectangle r = ToolsExtentExclusive(ew, eh) ? TRSRectangle{0, 0, std::max(1, ew), std::max(1, eh)}
-                           : fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
-                               ? LayersRect(false, false)
-                               : TRSRectangle{0, 0, l0->Width(), l0->Height()};
-    return fParts->Viewport->SetLayersRect(r);
-}
-
 // ---------------------------------------------------------------------------------------
 // Update and locks
 
@@ -703,9 +698,10 @@ void TRastrumView::Update() {
         InvalidateClient();
     // The navigator shows this picture too: it places it again (another size, another
     // zoom to fit) before its frame is set, or it keeps the old picture's placement.
-    if (fNavigator && fNavigator->fLockPaint == 0 &&
+    if (TRastrumView* nav = Navigator();
+        nav && nav->LockPaintCount() == 0 &&
         (fUpdateReason == TRSUpdateReason::rsurDefault || fUpdateReason == TRSUpdateReason::rsurIO))
-        fNavigator->Update();
+        nav->Update();
     UpdateNavigatorSelection();
     RequestToolbarRefresh();
 }
@@ -1118,24 +1114,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
 // ---------------------------------------------------------------------------------------
 // Layer list and current layer
 
-TRSLayer* TRastrumView::GetLayer(int32_t Index) {
-    if (Index < 0 || Index >= LayersCount())
-        throw ERSException(SInvalidLayerIndex(Index));
-    return fLayers[static_cast<size_t>(Index)].get();
-}
-
 int32_t TRastrumView::LayersIndexOf(const TRSLayer* Layer) const {
     return fLayers.IndexOf(Layer);
-}
-
-TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
-    TRSLayer* l = fLayers.Item(Index);
-    return l ? l->ImageBitmap() : nullptr;
-}
-
-uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
-    const TRSLayer* l = fLayers.Item(Index);
-    return l ? l->StackIdentity() : 0;
 }
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
@@ -1146,137 +1126,8 @@ void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAc
     LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), UserAction, false);
 }
 
-void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
-    const TRSLayerOptions old = fLayerOptions;
-    fLayerOptions = Value;
-    const bool multi = Value.Contains(TRSLayerOption::loAllowMultiSelect);
-    if (old.Contains(TRSLayerOption::loAllowMultiSelect) != multi && !multi) {
-        for (auto& l : fLayers)
-            l->SetRS_SelectedEx(false);
-        fUpdateBackBuffer = true;
-    } else if (old.Contains(TRSLayerOption::loDynamicCanvas) !=
-               Value.Contains(TRSLayerOption::loDynamicCanvas)) {
-        Update();
-    }
-}
-
-bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
-    bool changed = false;
-    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
-    if (bDeselectAll && multi) {
-        for (int32_t i = 0; i < LayersCount(); ++i) {
-            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-            if (i != Value && l->RS_SelectedEx()) {
-                l->SetRS_SelectedEx(false);
-                if (bUserAction)
-                    DoLayerNotify(i, TRSLayerEvent::rslDeselected);
-                changed = true;
-            }
-        }
-    }
-    if (Value >= 0 && Value < LayersCount() && Value != fLayers.CurrentIndex()) {
-        // The selection follows the current layer: kept on the stack, then placed on the new
-        // layer's pixels by the two layers' positions.
-        const bool carried =
-            Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount();
-        if (carried)
-            SaveSelection();
-        // A layer that cannot be selected hands the current role to the nearest selectable
-        // layer below it, ending at layer 0.
-        for (;;) {
-            fLayers.SetCurrentIndex(Value);
-            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 ||
-                !fParts->LayerEdit->SelectConstrains)
-                break;
-            --Value;
-        }
-        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
-        fRSBitmapValid = l->IsImage();
-        fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
-        if (carried)
-            RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        changed = true;
-    }
-    if (multi && Value >= 0 && Value < LayersCount() &&
-        !fLayers[static_cast<size_t>(Value)]->RS_SelectedEx()) {
-        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
-        l->SetRS_SelectedEx(true);
-        LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
-        changed = true;
-    }
-    if (changed && DoUpdate)
-        Update();
-    if (changed && fLayers.CurrentIndex() >= 0)
-        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayers.CurrentIndex())].get());
-    return changed;
-}
-
-void TRastrumView::DoLayerSelectionChange(TRSLayer* Sender) {
-    (void)Sender;
-    if (OnLayerSelectionChange)
-        OnLayerSelectionChange(this);
-}
-
-void TRastrumView::DoLayerNotify(int32_t Layer, TRSLayerEvent Event) {
-    using enum TRSLayerEvent;
-    if ((Event == rslLeftClicked || Event == rslRightClicked || Event == rslDblClicked ||
-         Event == rslMouseOver) &&
-        Layer < 0)
-        return;
-    const bool begin = Event == rslBeginResizing || Event == rslBeginRotating || Event == rslBeginMoving ||
-                       Event == rslBeginCreating || Event == rslBeforeRemove || Event == rslRemoved;
-    if (OnLayerNotify && Layer >= 0 && Layer < LayersCount() && !begin)
-        OnLayerNotify(this, Layer, Event);
-    if (OnLayerNotifyEx)
-        OnLayerNotifyEx(this, Layer, Event);
-    switch (Event) {
-    case rslMoved:
-    case rslResized:
-    case rslRotated:
-    case rslEdited:
-    case rslCreated:
-    case rslAction:
-    case rslArranged:
-    case rslRemoved:
-    case rslEditedProps:
-        ImageChange(3);
-        break;
-    case rslSelected:
-    case rslDeselected:
-        CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
-        break;
-    default:
-        break;
-    }
-}
-
-void TRastrumView::DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
-    if (OnBeforeDrawLayer && Bitmap)
-        OnBeforeDrawLayer(this, *Bitmap, LayerIndex);
-}
-
-void TRastrumView::RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) {
-    if (fRSBitmap == CheckBmp)
-        fRSBitmap = bmp;
-}
-
 TIOParams* TRastrumView::IOParams() {
     return &IO().Params();
-}
-
-int32_t TRastrumView::RSBitmap_Width() {
-    if (fRSBitmapValid)
-        return fRSBitmap->Width();
-    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Width()
-                                                                                 : 0;
-}
-
-int32_t TRastrumView::RSBitmap_Height() {
-    if (fRSBitmapValid)
-        return fRSBitmap->Height();
-    return fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < LayersCount() ? CurrentLayer()->Height()
-                                                                                 : 0;
 }
 
 } // namespace rs

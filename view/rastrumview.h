@@ -84,6 +84,14 @@ class IRSViewLayerEditingHost;
 class TRSViewLayerEditing;
 class IRSStackEditorHost;
 class TRSStackEditor;
+class IRSViewLayerFilesHost;
+class TRSViewLayerFiles;
+class IRSViewStateHost;
+class TRSViewStateStream;
+class IRSViewBindingHost;
+class TRSViewBinding;
+class IRSViewHoverHost;
+class TRSViewHoverHolder;
 
 class TRastrumView : public TRSView,
                      public IRSLayerOwner,
@@ -765,11 +773,6 @@ class TRastrumView : public TRSView,
     // The same for the edits a user makes: loAutoUndoChangesByUser is in LayerOptions.
     bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
 
-  protected:
-    // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
-    void RestoreLayerStack(TStream& Stream);
-
-  public:
     TRSShiftLock ShiftKeyLock() const;
     void SetShiftKeyLock(const TRSShiftLock& V);
     // The interaction sets (rastrumview_mouse.cpp): what the mouse does in general and with
@@ -1027,16 +1030,18 @@ class TRastrumView : public TRSView,
     // The window timers: playback (rsplaybackclock.h) and auto-scrolling (rsviewmouse.h).
     void TimerMessage(int32_t Id) override;
 
-    // --- navigator, external bitmap, resolution (rastrumview_nav.cpp) ---
+    // --- navigator, external bitmap, resolution: the view's names of its binding
+    // (rsviewbinding.h), defined in rastrumview_nav.cpp ---
     // Links Nav as this view's navigator (nullptr unlinks): it shows this view's image
     // (unless rsnoDontAssignNavBitmap), fitted, with the frame of the part this view shows.
     // Moving that frame scrolls this view; with rsnoMouseWheelZoom its wheel zooms this view.
     // Either view may be freed first.
     void SetNavigator(TRastrumView* Nav, const TRSNavigatorOptions& Options);
-    TRastrumView* Navigator() const { return fNavigator; }
-    bool IsNavigator() const { return fIsNavigator; }
-    TRSNavigatorOptions NavigatorOptions() const { return fNavigatorOptions; }
-    TRect NavigatorActualRect() const { return fNavigatorActualRect; }
+    TRastrumView* Navigator() const;
+    bool IsNavigator() const;
+    TRSNavigatorOptions NavigatorOptions() const;
+    // On a navigator: where its frame was last drawn (client pixels).
+    TRect NavigatorActualRect() const;
     // On a navigator: the frame, which is its selection (a rectangle that is drawn but never
     // rasterised into its mask), in its bitmap's pixels (right and bottom exclusive).
     TRect NavigatorFrame() const;
@@ -1054,7 +1059,7 @@ class TRastrumView : public TRSView,
     // stays the caller's: freeing the view leaves it, and freeing it first makes the view
     // return to an own, empty bitmap. nullptr returns to an own, empty bitmap at once.
     void SetExternalBitmap(TRSBitmap* Bmp);
-    TRSBitmap* ExternalBitmap() const { return fExternalBitmap; }
+    TRSBitmap* ExternalBitmap() const;
     // Legacy-bitmap mode: the image keeps its pixels in a class-library bitmap (Bitmap)
     // instead of the view's own storage. Bitmap switches to it and returns that bitmap.
     virtual bool LegacyBitmap() const;
@@ -1261,7 +1266,9 @@ class TRastrumView : public TRSView,
     void ReleasePostFrames();
 
   public:
-    // --- layer files and the view state (rastrumview_layerfile.cpp, rastrumview_state.cpp) ---
+    // --- layer files and the view state: the view's names of its layer-files part
+    // (rsviewlayerfiles.h, rastrumview_layerfile.cpp) and its state stream (rsviewstatestream.h,
+    // rastrumview_state.cpp) ---
     // The layers stream: "RASTRUMLAYERS", version 10310, the records' compression format,
     // the record count, the layers rectangle's size, a description, whether the first
     // record is layer 0, an optional JPEG thumbnail, then one layer record per layer, bottom
@@ -1320,13 +1327,15 @@ class TRastrumView : public TRSView,
     static bool CheckSelectionBlock(TStream& Stream);
 
   protected:
-    struct TParsedLayers;
-    // The layers stream read whole into Parsed (nothing of the view changes); false when it
-    // is refused.
-    bool ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
-                           const TRSProgressEvent& ProgressEvent);
-    // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
-    void ApplyParsedLayers(TParsedLayers& Parsed, bool Append);
+    // The view's side of its layer files (rastrumview_layerfile.cpp).
+    class TLayerFilesHost;
+    static std::unique_ptr<IRSViewLayerFilesHost> NewLayerFilesHost(TRastrumView& View);
+    // The view's side of its state stream (rastrumview_state.cpp).
+    class TStateHost;
+    static std::unique_ptr<IRSViewStateHost> NewStateHost(TRastrumView& View);
+    // The view's side of its binding (rastrumview_nav.cpp).
+    class TBindingHost;
+    static std::unique_ptr<IRSViewBindingHost> NewBindingHost(TRastrumView& View);
 
   public:
     // --- the interaction hint ---
@@ -1376,10 +1385,10 @@ class TRastrumView : public TRSView,
 
     // The floating toolbar shown over the view (rsviewhovertoolbar.h) for the modes of
     // AutoToolbars while the view has the focus; setting the set refreshes it at once.
-    TRSViewModes AutoToolbars() const { return fAutoToolbars; }
+    TRSViewModes AutoToolbars() const;
     void SetAutoToolbars(const TRSViewModes& V);
     // The hover toolbar, null while none is needed.
-    IRSViewHoverToolbar* Toolbar() const { return fHoverToolbar.get(); }
+    IRSViewHoverToolbar* Toolbar() const;
     // Decides whether the hover toolbar shows and in which mode: made, shown, re-made for
     // another mode or layer kind, hidden or freed; then every registered toolbar is asked
     // for an update.
@@ -1390,16 +1399,9 @@ class TRastrumView : public TRSView,
 
   protected:
     std::unique_ptr<TPopupMenu> fAutoPopupMenu;
-    TRSViewModes fAutoToolbars;
-    std::unique_ptr<IRSViewHoverToolbar> fHoverToolbar;
-    // The last toolbar let go of, hidden: kept until the next one is let go of or the view
-    // goes, since its own button may be running now (a dialog it opened runs the events that
-    // let it go), and it must not be freed under that click.
-    std::unique_ptr<IRSViewHoverToolbar> fRetiredHoverToolbar;
-    void RetireHoverToolbar();
-    bool fToolbarRefreshPosted = false;
-    // The mode the hover toolbar shows and whether it shows at all in that mode.
-    bool HoverToolbarMode(TRSViewMode& Mode);
+    // The view's side of its hover toolbar's holder (rastrumview_hovertoolbar.cpp).
+    class THoverHost;
+    static std::unique_ptr<IRSViewHoverHost> NewHoverHost(TRastrumView& View);
 
   public:
     // --- mouse: the window's events (the machine, tools and cursors: rsviewmouse.h) ---

@@ -53,7 +53,7 @@ bool TRastrumView::RunHandedWork() {
 }
 
 bool TRastrumView::AsyncLoading() const {
-    return fAsyncLoading && !LegacyBitmap() && fExternalBitmap == nullptr && !TransitionRunning() &&
+    return fAsyncLoading && !LegacyBitmap() && ExternalBitmap() == nullptr && !TransitionRunning() &&
            !Playing();
 }
 

@@ -1,10 +1,12 @@
-// The view's hover toolbar: when it shows, in which mode, and when it is made again.
+// The image view's side of its hover toolbar's holder (rsviewhoverholder.h): where the window
+// stands, which mode applies and how a toolbar is made, and the view's names of the holder.
 #include <utility>
 
 #include "forms.h"
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
 #include "rssettings.h"
+#include "rsviewhoverholder.h"
 #include "rsviewhovertoolbar.h"
 #include "rsviewselection.h"
 #include "rsxlayers_layer.h"
@@ -41,107 +43,106 @@ TRSViewHoverToolbarMaker SetViewHoverToolbarMaker(TRSViewHoverToolbarMaker Maker
     return std::exchange(HoverToolbarMaker(), std::move(Maker));
 }
 
-void TRastrumView::RetireHoverToolbar() {
-    if (!fHoverToolbar)
-        return;
-    fHoverToolbar->HoverForm().Hide();
-    fRetiredHoverToolbar = std::move(fHoverToolbar);
+class TRastrumView::THoverHost final : public IRSViewHoverHost {
+  public:
+    explicit THoverHost(TRastrumView& View) : V(View) {}
+
+    TWindow HoverWindow() override {
+        TWindow w;
+        TCustomForm* form = ParentFormOf(&V);
+        w.Ready = V.Visible() && V.Enabled() && Screen().ActiveForm() != nullptr;
+        w.FormShown = form && form->Visible();
+        w.OnMainForm = form && form == Application().MainForm();
+        w.Focused = V.Focused();
+        w.ParentShown = V.Parent() && V.Parent()->Visible();
+        return w;
+    }
+
+    bool HoverMode(const TRSViewModes& Modes, TRSViewMode& Mode) override {
+        using enum TRSViewMode;
+        const bool pdf = V.IsPdfViewerEnabled();
+        for (const TRSViewMode m : {rsvPdfEditing, rsvPdfViewing})
+            if (Modes.Contains(m) && pdf) {
+                Mode = m;
+                return true;
+            }
+        TRect visible;
+        V.VisibleClientRect(visible);
+        TRSLayer* current = V.CurrentLayerOrNull();
+        if (Modes.Contains(rsvLayerSelection) && V.LayersCurrent() > 0 && current && current->Selected()) {
+            Mode = rsvLayerSelection;
+            TRSLayer* first = V.FirstSelectedLayer();
+            if (!first)
+                return false;
+            first->CalcClientAreaBox(false);
+            // A press in progress (a layer being drawn or dragged) shows no toolbar.
+            return !V.MouseCapture() && InsideWithTolerance(first->ClientAreaBox(), visible, 0.5);
+        }
+        if (Modes.Contains(rsvSelection) && V.Selected()) {
+            Mode = rsvSelection;
+            const TRSViewSelection& sel = *V.fParts->Sel;
+            const bool drawing = sel.PolySelecting || sel.LassoSelecting || sel.RectSelecting ||
+                                 sel.CircSelecting || sel.SelectMoving >= 0 ||
+                                 sel.SelectResizing != TRSGrip::rsNone;
+            const TRect onScreen{V.XBmp2Scr(V.SelX1()), V.YBmp2Scr(V.SelY1()), V.XBmp2Scr(V.SelX2()),
+                                 V.YBmp2Scr(V.SelY2())};
+            return !drawing && InsideWithTolerance(onScreen, visible, 0);
+        }
+        for (const TRSViewMode m : {rsvLayerEditing, rsvEditing, rsvViewing})
+            if (Modes.Contains(m)) {
+                Mode = m;
+                return true;
+            }
+        return false;
+    }
+
+    std::unique_ptr<IRSViewHoverToolbar> MakeHoverToolbar(TRSViewMode Mode) override {
+        return HoverToolbarMaker() ? HoverToolbarMaker()(V, Mode) : nullptr;
+    }
+
+    void ReclaimActivation() override {
+        // A window system that activates every window shown (its activation may still be on
+        // its way) gives the view's window the activation back.
+        if (TCustomForm* form = ParentFormOf(&V))
+            form->Activate();
+        V.SetFocus();
+    }
+
+    void HoverPassEnded() override { GetGlobalSettings()->UpdateToolbars(false); }
+
+    bool PostHoverRefresh() override {
+        if (V.fDestroying)
+            return false;
+        V.PostNotice(WM_VIEWREFRESHTOOLBARS, 0);
+        return true;
+    }
+
+  private:
+    TRastrumView& V;
+};
+
+std::unique_ptr<IRSViewHoverHost> TRastrumView::NewHoverHost(TRastrumView& View) {
+    return std::make_unique<THoverHost>(View);
+}
+
+TRSViewModes TRastrumView::AutoToolbars() const {
+    return fParts->Hover->Modes();
 }
 
 void TRastrumView::SetAutoToolbars(const TRSViewModes& V) {
-    fAutoToolbars = V;
-    UpdateHoverToolbar();
+    fParts->Hover->SetModes(V);
+}
+
+IRSViewHoverToolbar* TRastrumView::Toolbar() const {
+    return fParts->Hover->Toolbar();
 }
 
 void TRastrumView::RequestToolbarRefresh() {
-    if (fToolbarRefreshPosted || fDestroying || (fAutoToolbars.Empty() && !fHoverToolbar))
-        return;
-    fToolbarRefreshPosted = true;
-    PostNotice(WM_VIEWREFRESHTOOLBARS, 0);
-}
-
-bool TRastrumView::HoverToolbarMode(TRSViewMode& Mode) {
-    using enum TRSViewMode;
-    const bool pdf = IsPdfViewerEnabled();
-    for (const TRSViewMode m : {rsvPdfEditing, rsvPdfViewing})
-        if (fAutoToolbars.Contains(m) && pdf) {
-            Mode = m;
-            return true;
-        }
-    TRect visible;
-    VisibleClientRect(visible);
-    TRSLayer* current = CurrentLayerOrNull();
-    if (fAutoToolbars.Contains(rsvLayerSelection) && LayersCurrent() > 0 && current && current->Selected()) {
-        Mode = rsvLayerSelection;
-        TRSLayer* first = FirstSelectedLayer();
-        if (!first)
-            return false;
-        first->CalcClientAreaBox(false);
-        // A press in progress (a layer being drawn or dragged) shows no toolbar.
-        return !MouseCapture() && InsideWithTolerance(first->ClientAreaBox(), visible, 0.5);
-    }
-    if (fAutoToolbars.Contains(rsvSelection) && Selected()) {
-        Mode = rsvSelection;
-        const bool drawing = fParts->Sel->PolySelecting || fParts->Sel->LassoSelecting ||
-                             fParts->Sel->RectSelecting || fParts->Sel->CircSelecting ||
-                             fParts->Sel->SelectMoving >= 0 || fParts->Sel->SelectResizing != TRSGrip::rsNone;
-        const TRect onScreen{XBmp2Scr(SelX1()), YBmp2Scr(SelY1()), XBmp2Scr(SelX2()), YBmp2Scr(SelY2())};
-        return !drawing && InsideWithTolerance(onScreen, visible, 0);
-    }
-    for (const TRSViewMode m : {rsvLayerEditing, rsvEditing, rsvViewing})
-        if (fAutoToolbars.Contains(m)) {
-            Mode = m;
-            return true;
-        }
-    return false;
+    fParts->Hover->RequestRefresh();
 }
 
 void TRastrumView::UpdateHoverToolbar() {
-    // The last step on every path, also after an exception (which goes no further).
-    struct TFinally {
-        ~TFinally() { GetGlobalSettings()->UpdateToolbars(false); }
-    } finally;
-    try {
-        TCustomForm* form = ParentFormOf(this);
-        const bool basic =
-            !fAutoToolbars.Empty() && Visible() && Enabled() && Screen().ActiveForm() != nullptr;
-        bool show = basic && form && form->Visible();
-        const bool onMainForm = basic && form && form == Application().MainForm();
-        TRSViewMode mode = TRSViewMode::rsvEditing;
-        show = show && HoverToolbarMode(mode);
-        // Only for the view the user works in.
-        show = show && Focused();
-        if (!show) {
-            if (fHoverToolbar && onMainForm)
-                fHoverToolbar->HoverForm().Hide();
-            else
-                RetireHoverToolbar();
-            return;
-        }
-        if (!Parent() || !Parent()->Visible())
-            return;
-        // Another mode, or buttons of another layer kind: made again.
-        if (fHoverToolbar && (fHoverToolbar->ButtonMode() != mode || fHoverToolbar->LayerStateChanged()))
-            RetireHoverToolbar();
-        // The toolbar let go of last serves again when it still fits.
-        if (!fHoverToolbar && fRetiredHoverToolbar && fRetiredHoverToolbar->ButtonMode() == mode &&
-            !fRetiredHoverToolbar->LayerStateChanged())
-            fHoverToolbar = std::move(fRetiredHoverToolbar);
-        if (!fHoverToolbar && HoverToolbarMaker())
-            fHoverToolbar = HoverToolbarMaker()(*this, mode);
-        if (!fHoverToolbar)
-            return;
-        if (!fHoverToolbar->HoverForm().Visible()) {
-            fHoverToolbar->HoverForm().Show();
-            // A window system that activates every window shown (its activation may still be
-            // on its way) gives the view's window the activation back.
-            form->Activate();
-            SetFocus();
-        }
-        fHoverToolbar->SetButtonMode(mode);
-    } catch (...) {
-        // A toolbar that cannot be made or shown leaves the view as it is.
-    }
+    fParts->Hover->Update();
 }
 
 } // namespace rs

@@ -4,7 +4,6 @@
 
 #include "classes.h"
 #include "rastrumview.h"
-#include "rastrumview_layers_p.h"
 #include "rsmsgwords.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
@@ -44,25 +43,6 @@ bool TRSViewLayerOps::RemoveCutLayers(bool RecordUndo) {
     LayersRemoveEx(-2, false, true, o.Contains(TRSLayerOption::loSwapBackgroundProps), true);
     V.Update();
     return true;
-}
-
-int32_t TRastrumView::AppendLayersFromStream(TStream& Stream) {
-    // Read whole first: a refused block changes nothing and records nothing.
-    TParsedLayers parsed;
-    if (!ParseLayersStream(Stream, true, parsed, nullptr))
-        return -1;
-    LockUpdate();
-    struct TUnlock {
-        TRastrumView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{*this};
-    LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                   GetMsgWord(TMsgLanguageWords::RSMsg_Paste), TRSUndoSource::rsuObjectsAndLayers, 113);
-    ApplyParsedLayers(parsed, true);
-    SetLayersCurrentEx(LayersCount() - 1, false, true, false);
-    DoLayerSelectionChange(CurrentLayerOrNull());
-    ImageChange(3);
-    return fLayers.CurrentIndex();
 }
 
 int32_t TRSViewLayerOps::AddEmptyImageLayer() {

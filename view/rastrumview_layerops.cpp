@@ -18,6 +18,9 @@ class TRastrumView::TLayerOpsHost final : public IRSViewLayerOpsHost {
     TRSItemStack<TRSLayer>& Stack() override { return V.fLayers; }
     void SetImageBitmap(TRSBitmap* Bitmap) override { V.fRSBitmap = Bitmap; }
     void SetImageValid(bool Valid) override { V.fRSBitmapValid = Valid; }
+    void StoreLayerOptions(const TRSLayerOptions& Options) override { V.fLayerOptions = Options; }
+    void DirtyBackBuffer() override { V.fUpdateBackBuffer = true; }
+    bool SetLayersRect(const TRSRectangle& Rect) override { return V.fParts->Viewport->SetLayersRect(Rect); }
 
   private:
     TRastrumView& V;
@@ -25,6 +28,54 @@ class TRastrumView::TLayerOpsHost final : public IRSViewLayerOpsHost {
 
 std::unique_ptr<IRSViewLayerOpsHost> TRastrumView::NewLayerOpsHost(TRastrumView& View) {
     return std::make_unique<TLayerOpsHost>(View);
+}
+
+TRSLayer* TRastrumView::GetLayer(int32_t Index) {
+    return fParts->LayerOps->GetLayer(Index);
+}
+
+TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
+    return fParts->LayerOps->LayerBitmap(Index);
+}
+
+uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
+    return fParts->LayerOps->LayerIdentity(Index);
+}
+
+void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
+    fParts->LayerOps->SetLayerOptions(Value);
+}
+
+bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
+    return fParts->LayerOps->SetLayersCurrentEx(Value, bUserAction, bDeselectAll, DoUpdate);
+}
+
+void TRastrumView::DoLayerSelectionChange(TRSLayer* Sender) {
+    fParts->LayerOps->FireLayerSelectionChange();
+}
+
+void TRastrumView::DoLayerNotify(int32_t Layer, TRSLayerEvent Event) {
+    fParts->LayerOps->FireLayerNotify(Layer, Event);
+}
+
+void TRastrumView::DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
+    fParts->LayerOps->FireBeforeDrawLayer(Bitmap, LayerIndex);
+}
+
+bool TRastrumView::RefreshLayersRect() {
+    return fParts->LayerOps->RefreshLayersRect();
+}
+
+void TRastrumView::RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) {
+    fParts->LayerOps->ReplaceImageBitmap(bmp, CheckBmp);
+}
+
+int32_t TRastrumView::RSBitmap_Width() {
+    return fParts->LayerOps->ImageSide(false);
+}
+
+int32_t TRastrumView::RSBitmap_Height() {
+    return fParts->LayerOps->ImageSide(true);
 }
 
 int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {

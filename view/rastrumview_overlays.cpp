@@ -66,11 +66,11 @@ void TRastrumView::TOverlaysHost::OverlaysSetSnapDistance(int32_t Value) {
 }
 
 bool TRastrumView::TOverlaysHost::OverlaysIsNavigator() const {
-    return V.fIsNavigator;
+    return V.IsNavigator();
 }
 
 bool TRastrumView::TOverlaysHost::OverlaysMarkOuter() const {
-    return V.fNavigatorOptions.Contains(TRSNavigatorOptionsItem::rsnoMarkOuter);
+    return V.NavigatorOptions().Contains(TRSNavigatorOptionsItem::rsnoMarkOuter);
 }
 
 TRect TRastrumView::TOverlaysHost::OverlaysNavigatorFrame() const {

@@ -73,9 +73,6 @@ struct TRSViewBuffers {
     // composition draws background and overlays over the whole buffer, so everything outside
     // that part is put back from here.
     std::unique_ptr<TRSBitmap> fBackBufferKeep;
-    // The front buffer with a running or paused video's picture, and the rows it came in.
-    std::unique_ptr<TBitmap> fVideoFront;
-    std::vector<uint8_t> fVideoRows;
     // The blurred picture behind the image of rsbsBlurredImage.
     std::unique_ptr<TRSBitmap> fLiveBackground;
     // The back buffer with the window overlays and the selection outline over it.

@@ -14,13 +14,19 @@
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
 #include "rstransitionplayer.h"
+#include "rsviewbinding.h"
+#include "rsviewhoverholder.h"
 #include "rsviewlayerediting.h"
+#include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewoverlays.h"
 #include "rsviewport.h"
 #include "rsviewrulerset.h"
+#include "rsviewseek.h"
 #include "rsviewselection.h"
+#include "rsviewstatestream.h"
+#include "rsviewvideo.h"
 
 namespace rs {
 
@@ -136,6 +142,23 @@ struct TRastrumView::TParts {
     std::unique_ptr<TRSViewLayerOps> LayerOps;
     std::unique_ptr<IRSViewLayerEditingHost> LayerEditHost;
     std::unique_ptr<TRSViewLayerEditing> LayerEdit;
+    // The layer files: the layers stream, the import and the layers' undo snapshots
+    // (rastrumview_layerfile.cpp, rastrumview_layerundo.cpp).
+    std::unique_ptr<IRSViewLayerFilesHost> LayerFilesHost;
+    std::unique_ptr<TRSViewLayerFiles> LayerFiles;
+    // The state stream (rastrumview_state.cpp).
+    std::unique_ptr<IRSViewStateHost> StateHost;
+    std::unique_ptr<TRSViewStateStream> State;
+    // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
+    std::unique_ptr<IRSViewBindingHost> BindingHost;
+    std::unique_ptr<TRSViewBinding> Binding;
+    // The hover toolbar (rastrumview_hovertoolbar.cpp).
+    std::unique_ptr<IRSViewHoverHost> HoverHost;
+    std::unique_ptr<TRSViewHoverHolder> Hover;
+    // The video's messages and picture (rastrumview_video.cpp).
+    std::unique_ptr<TRSViewVideo> Video;
+    // Frame and layer navigation (rastrumview_seek.cpp).
+    std::unique_ptr<TRSViewSeek> Seek;
 };
 
 } // namespace rs

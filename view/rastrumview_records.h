@@ -23,7 +23,6 @@
 namespace rs {
 
 class TCanvas;
-class TMemoryStream;
 class TRastrumView;
 class TRSBitmap;
 
@@ -57,18 +56,7 @@ struct TRSViewPaintRecord {
     bool fNeedUpdateLiveBackground = true;
 };
 
-// The navigator link.
-struct TRSViewNavigatorRecord {
-    TRect fNavigatorActualRect;
-    // Navigator links: the navigator of this view, and on a navigator its source view.
-    TRastrumView* fNavigator = nullptr;
-    TRastrumView* fNavigatorSource = nullptr;
-    TRSNavigatorOptions fNavigatorOptions;
-    bool fNavigatorInside = false;
-    bool fIsNavigator = false;
-};
-
-// The image: the current bitmap, a lent bitmap, its size and state, the display range
+// The image: the current bitmap, its size and state, the display range
 // and the measurement scale, and the view's own life.
 struct TRSViewImageRecord {
     bool fDestroying = false;
@@ -81,18 +69,13 @@ struct TRSViewImageRecord {
     bool fImageHasContent = false;
     bool fModified = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
-    TRSBitmap* fExternalBitmap = nullptr;
     bool fInitialized = false;
     bool fAsyncLoading = false;
 };
 
-// The layer list's options and the undo snapshots of its layers.
+// The layer list's options.
 struct TRSViewLayerListRecord {
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
-    // While set, the layer snapshot an undo entry asks for (rsuLayer) is this one, taken
-    // earlier, instead of the layers as they are now.
-    TMemoryStream* fHeldLayerSnapshot = nullptr;
-    TRSUndoSource fHeldSnapshotSource = TRSUndoSource::rsuLayer;
 };
 
 // Touch gestures and pen input as they run.
@@ -102,7 +85,6 @@ struct TRSViewInputRecord {
 
 struct TRSViewState : TRSViewOverlayRecord,
                       TRSViewPaintRecord,
-                      TRSViewNavigatorRecord,
                       TRSViewImageRecord,
                       TRSViewLayerListRecord,
                       TRSViewInputRecord {};

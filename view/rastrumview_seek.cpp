@@ -1,7 +1,10 @@
-// Frame and layer navigation (Seek, CanSeek and the I/O component's seek event, the PDF viewer
-// the component turns pages of) and the display grid's on-off switch.
+// The image view's seeking (rsviewseek.h): frame and layer navigation, the I/O component's
+// seek event and the PDF viewer the component turns pages of; the view's names of the part,
+// and the display grid's on-off switch.
 #include "rastrumio.h"
 #include "rastrumview.h"
+#include "rastrumview_parts_p.h"
+#include "rsviewseek.h"
 #include "rsxuserinteractions.h"
 
 namespace rs {
@@ -16,8 +19,13 @@ bool SeeksBackwards(TRSIOSeekDestination D) {
 
 void TRastrumView::ImageSeek(TRSIOSeekDestination Destination, const std::string& FileName,
                              int32_t& NewIndex) {
-    if (OnImageSeek)
-        OnImageSeek(this, Destination, FileName, NewIndex);
+    fParts->Seek->ImageSeek(Destination, FileName, NewIndex);
+}
+
+void TRSViewSeek::ImageSeek(TRSIOSeekDestination Destination, const std::string& FileName,
+                            int32_t& NewIndex) {
+    if (V.OnImageSeek)
+        V.OnImageSeek(&V, Destination, FileName, NewIndex);
 }
 
 IRSIOPdfViewer* TRastrumView::PdfViewer() {
@@ -26,7 +34,11 @@ IRSIOPdfViewer* TRastrumView::PdfViewer() {
 }
 
 void TRastrumView::SyncPdfViewerToBitmap(int32_t DpiX, int32_t DpiY) {
-    if (IRSIOPdfViewer* viewer = PdfViewer(); viewer && viewer->PageCount() > 0)
+    fParts->Seek->SyncPdfViewerToBitmap(DpiX, DpiY);
+}
+
+void TRSViewSeek::SyncPdfViewerToBitmap(int32_t DpiX, int32_t DpiY) {
+    if (IRSIOPdfViewer* viewer = V.PdfViewer(); viewer && viewer->PageCount() > 0)
         viewer->SyncPageToBitmap(DpiX, DpiY);
 }
 
@@ -45,32 +57,40 @@ TRSUserInteraction* SeekButtonsTool(TRastrumView& V, bool Forward) {
 } // namespace
 
 void TRastrumView::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    fParts->Seek->Seek(Destination, NavigateLayers);
+}
+
+bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+    return fParts->Seek->CanSeek(Destination, NavigateLayers);
+}
+
+void TRSViewSeek::Seek(TRSIOSeekDestination Destination, bool NavigateLayers) {
     const bool forward = !SeeksBackwards(Destination);
-    if (TRSUserInteraction* t = SeekButtonsTool(*this, forward)) {
+    if (TRSUserInteraction* t = SeekButtonsTool(V, forward)) {
         // First and last are the buttons with Shift.
         const bool toEnd = Destination == TRSIOSeekDestination::rsioSeekFirst ||
                            Destination == TRSIOSeekDestination::rsioSeekLast;
         if (t->SeekButtonClick(forward, toEnd))
             return;
     }
-    if (NavigateLayers && LayersCount() > 1) {
+    if (NavigateLayers && V.LayersCount() > 1) {
         // The previous or next selectable layer, wrapping round the list.
         int32_t idx = SeeksBackwards(Destination) ? -9997 : -9998;
-        LayersSelectEx(idx, false);
+        V.LayersSelectEx(idx, false);
         return;
     }
-    IO().Seek(Destination, std::string());
+    V.IO().Seek(Destination, std::string());
 }
 
-bool TRastrumView::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
+bool TRSViewSeek::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers) {
     const bool forward = !SeeksBackwards(Destination);
-    if (TRSUserInteraction* t = SeekButtonsTool(*this, forward))
+    if (TRSUserInteraction* t = SeekButtonsTool(V, forward))
         return t->SeekButtonState(forward) > 1;
-    if (NavigateLayers && LayersCount() > 1)
+    if (NavigateLayers && V.LayersCount() > 1)
         return true;
-    if (!HasIO())
+    if (!V.HasIO())
         return false;
-    const TIOParams& p = IO().Params();
+    const TIOParams& p = V.IO().Params();
     const int32_t count = p.ImageCount(), index = p.ImageIndex();
     if (count <= 1)
         return false;

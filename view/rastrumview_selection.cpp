@@ -34,7 +34,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
         TRSLayer* layer = V.CurrentLayerOrNull();
         return layer != nullptr ? &layer->DrawingInfo() : nullptr;
     }
-    bool IsNavigator() override { return V.fIsNavigator; }
+    bool IsNavigator() override { return V.IsNavigator(); }
 
     int32_t XScr2Bmp(int32_t X) override { return V.XScr2Bmp(X); }
     int32_t YScr2Bmp(int32_t Y) override { return V.YScr2Bmp(Y); }
@@ -64,7 +64,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     }
     void ImageChange(int32_t Source) override { V.ImageChange(Source); }
     void RequestToolbarRefresh() override { V.RequestToolbarRefresh(); }
-    void OutlineDrawnAt(const TRect& Rect) override { V.fNavigatorActualRect = Rect; }
+    void OutlineDrawnAt(const TRect& Rect) override { V.fParts->Binding->SetNavigatorActualRect(Rect); }
 
     int32_t SettleTicks() override { return V.fParts->Viewport->DelayAniSelTicks; }
     bool ViewSettling() override { return V.fViewStable != 0; }

@@ -54,16 +54,9 @@ bool TRastrumView::LayersShowPropertiesDialog(int32_t LayerIdx) {
     TMemoryStream after;
     SaveUndoSnapshot(TRSUndoSource::rsuLayer, after);
     if (!SameBytes(before, after)) {
-        fHeldLayerSnapshot = &before;
-        fHeldSnapshotSource = TRSUndoSource::rsuLayer;
-        try {
-            LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties),
-                           TRSUndoSource::rsuLayer, 125);
-        } catch (...) {
-            fHeldLayerSnapshot = nullptr;
-            throw;
-        }
-        fHeldLayerSnapshot = nullptr;
+        TRSViewLayerFiles::THold held(*fParts->LayerFiles, before, TRSUndoSource::rsuLayer);
+        LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties),
+                       TRSUndoSource::rsuLayer, 125);
     }
     Update();
     DoLayerNotify(LayerIdx, TRSLayerEvent::rslEditedProps);
@@ -107,15 +100,8 @@ bool TRastrumView::LayersNewLayerDialog(TRSLayerKind LayerKind, bool PromptForIm
     if (!ok) {
         LayersRemoveEx(idx, false, true, false, true);
     } else if (doSaveUndo) {
-        fHeldLayerSnapshot = &before;
-        fHeldSnapshotSource = TRSUndoSource::rsuObjectsAndLayers;
-        try {
-            fParts->LayerOps->SaveInsertUndo(LayerKind, true);
-        } catch (...) {
-            fHeldLayerSnapshot = nullptr;
-            throw;
-        }
-        fHeldLayerSnapshot = nullptr;
+        TRSViewLayerFiles::THold held(*fParts->LayerFiles, before, TRSUndoSource::rsuObjectsAndLayers);
+        fParts->LayerOps->SaveInsertUndo(LayerKind, true);
     }
     ImageChange(3);
     Update();

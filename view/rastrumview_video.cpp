@@ -1,5 +1,6 @@
-// The view's video messages: a new frame and a graph event of a playing graph, and a source
-// reader's notification, each naming its object by its registered number.
+// The image view's video (rsviewvideo.h): a new frame and a graph event of a playing graph,
+// a source reader's notification, and the video's picture over the image; the view's names of
+// the part.
 #include <algorithm>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsmath.h"
+#include "rsviewvideo.h"
 #include "videonotify.h"
 
 namespace rs {
@@ -23,11 +25,22 @@ IRSVideoGraph* RenderingVideoGraph(TRastrumView& V) {
 
 } // namespace
 
+TRSViewVideo::TRSViewVideo(TRastrumView& View) : V(View) {}
+TRSViewVideo::~TRSViewVideo() = default;
+
 bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
+    return fParts->Video->Notice(Msg, Param);
+}
+
+TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
+    return fParts->Video->Paint(Front, Rect);
+}
+
+bool TRSViewVideo::Notice(int32_t Msg, int32_t Param) {
     if (Msg == WM_VIEWMFNOTIFY) {
         TObject* reader = LiveVideoObject(static_cast<int32_t>(static_cast<uint32_t>(Param) >> 8));
-        if (reader && OnMediaFoundationNotify)
-            OnMediaFoundationNotify(this, reader, static_cast<TRSMediaFountationNotifyType>(Param & 0xFF));
+        if (reader && V.OnMediaFoundationNotify)
+            V.OnMediaFoundationNotify(&V, reader, static_cast<TRSMediaFountationNotifyType>(Param & 0xFF));
         return true;
     }
     if (Msg != WM_VIEWDSHOWNEWFRAME && Msg != WM_VIEWDSHOWEVENT)
@@ -39,20 +52,20 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     if (Msg == WM_VIEWDSHOWNEWFRAME) {
         // No new frame is told while the handler runs.
         graph->SetAcceptNextFrame(false);
-        if (graph->Connected() && OnDShowNewFrame)
-            OnDShowNewFrame(this);
+        if (graph->Connected() && V.OnDShowNewFrame)
+            V.OnDShowNewFrame(&V);
         if (!LiveVideoObject(Param))
             return true;
         // The renderer is the view: the new frame is painted with the next paint.
-        if (graph == RenderingVideoGraph(*this))
-            InvalidateClient();
+        if (graph == RenderingVideoGraph(V))
+            V.InvalidateClient();
         graph->SetAcceptNextFrame(true);
         return true;
     }
     if (!graph->Connected())
         return true;
-    if (OnDShowEvent) {
-        OnDShowEvent(this);
+    if (V.OnDShowEvent) {
+        V.OnDShowEvent(&V);
         return true;
     }
     int32_t event = 0;
@@ -61,16 +74,16 @@ bool TRastrumView::VideoNotice(int32_t Msg, int32_t Param) {
     return true;
 }
 
-TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
-    IRSVideoGraph* graph = Front ? RenderingVideoGraph(*this) : nullptr;
+TBitmap* TRSViewVideo::Paint(TBitmap* Front, const TRect& Rect) {
+    IRSVideoGraph* graph = Front ? RenderingVideoGraph(V) : nullptr;
     int32_t w = 0, h = 0;
-    const TRSBitmap* image = fRSBitmap;
+    const TRSBitmap* image = V.RSBitmap();
     if (!graph || !image || image->Width() <= 0 || image->Height() <= 0 ||
-        !graph->RenderedFrame(w, h, fBuffers->fVideoRows) || w <= 0 || h <= 0 ||
-        fBuffers->fVideoRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
+        !graph->RenderedFrame(w, h, fRows) || w <= 0 || h <= 0 ||
+        fRows.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
         return Front;
     int32_t xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc;
-    GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
+    V.GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
     // The image's drawn source window in the video's pixels (the video need not have the
     // image's size), drawn over the image's drawn rectangle.
     const double sx = static_cast<double>(w) / image->Width(), sy = static_cast<double>(h) / image->Height();
@@ -81,10 +94,10 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
                      std::min({Rect.Right, xDst + dxDst, fw}), std::min({Rect.Bottom, yDst + dyDst, fh})};
     if (sw <= 0 || sh <= 0 || dxDst <= 0 || dyDst <= 0 || clip.Right <= clip.Left || clip.Bottom <= clip.Top)
         return Front;
-    SizedWindowBuffer(fBuffers->fVideoFront, fw, fh);
+    SizedWindowBuffer(fFront, fw, fh);
     const size_t row = static_cast<size_t>(w) * 3;
     for (int32_t y = Rect.Top < 0 ? 0 : Rect.Top; y < std::min(Rect.Bottom, fh); ++y) {
-        uint8_t* d = fBuffers->fVideoFront->ScanLine(y);
+        uint8_t* d = fFront->ScanLine(y);
         const int32_t left = std::max(Rect.Left, 0), right = std::min(Rect.Right, fw);
         if (right > left)
             std::memcpy(d + 3 * left, Front->ScanLine(y) + 3 * left, static_cast<size_t>(right - left) * 3);
@@ -92,14 +105,14 @@ TBitmap* TRastrumView::PaintVideo(TBitmap* Front, const TRect& Rect) {
             continue;
         // Nearest pixel of the source window, as the renderer stretches without a filter.
         const int32_t vy = std::clamp(y0 + static_cast<int32_t>(int64_t{y - yDst} * sh / dyDst), 0, h - 1);
-        const uint8_t* s = fBuffers->fVideoRows.data() + row * static_cast<size_t>(vy);
+        const uint8_t* s = fRows.data() + row * static_cast<size_t>(vy);
         for (int32_t x = clip.Left; x < clip.Right; ++x) {
             const int32_t vx =
                 std::clamp(x0 + static_cast<int32_t>(int64_t{x - xDst} * sw / dxDst), 0, w - 1);
             std::memcpy(d + 3 * x, s + 3 * vx, 3);
         }
     }
-    return fBuffers->fVideoFront.get();
+    return fFront.get();
 }
 
 } // namespace rs

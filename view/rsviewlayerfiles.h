@@ -1,14 +1,39 @@
 #pragma once
-// The hook of the image view's layer import (TRastrumView::LayersImport,
-// rastrumview_layerfile.cpp) into the vector-object library.
+// The image view's layer files (TRSViewLayerFiles): the layers stream written and read (files,
+// the clipboard's layer blocks and the view state's layers), layers imported from files of
+// other kinds, and the undo snapshots of the layers with the one way layer operations record
+// their undo entries. A part the view holds in its parts' holder; the view keeps each public
+// name (View->LayersSaveToStream, View->SaveUndoSnapshot) as a one-line forward
+// (rastrumview_layerfile.cpp, rastrumview_layerundo.cpp), where the names are described. The
+// definitions live in the view's units rastrumview_layerstream.cpp and
+// rastrumview_layersnapshot.cpp.
+//
+// A reader parses a whole stream into a list of its own (TParsed) and puts it in place only
+// once every record was read, so a refused stream leaves the view as it was. The part works
+// on the view through its public interface, as any caller does, and asks its holder
+// (IRSViewLayerFilesHost) only for what the view does not publish: the layer list itself,
+// the image bitmap that follows layer 0 and the bitmap lent to the view.
+//
+// The import of vector-object files goes through a hook the vector-object library, which sits
+// above the view, fills in (TRSVectorFileImport).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "rsdeftypes.h"
+#include "rsitemstack.h"
+#include "rsundostore.h"
 
 namespace rs {
 
+class IRSUndoRecorder;
+class TMemoryStream;
 class TRastrumView;
+class TRSBitmap;
+class TRSLayer;
 class TStream;
 
 // What LayersImport needs of the vector-object library, which sits above the view: reading a
@@ -24,5 +49,97 @@ struct TRSVectorFileImport {
 };
 // Filled by the vector-object library when it is registered; empty members: not available.
 void SetVectorFileImport(TRSVectorFileImport Import);
+
+// The newest layers stream version the readers take, and the one the writer puts down.
+inline constexpr int32_t kLayersStreamVersion = 10310;
+
+// What the layer files ask of the view beyond its public interface.
+class IRSViewLayerFilesHost {
+  public:
+    virtual ~IRSViewLayerFilesHost() = default;
+    // The view's layers, bottom first, and the current one.
+    virtual TRSItemStack<TRSLayer>& Stack() = 0;
+    // The image bitmap the view shows and edits, and whether it may be used.
+    virtual void SetImageBitmap(TRSBitmap* Bitmap, bool Valid) = 0;
+    // The bitmap lent to the view (SetExternalBitmap) is let go of: the list that showed it
+    // was replaced as a whole.
+    virtual void DropExternalBitmap() = 0;
+};
+
+class TRSViewLayerFiles {
+  public:
+    TRSViewLayerFiles(TRastrumView& View, IRSViewLayerFilesHost& Host) : V(View), fHost(Host) {}
+    TRSViewLayerFiles(const TRSViewLayerFiles&) = delete;
+    TRSViewLayerFiles& operator=(const TRSViewLayerFiles&) = delete;
+
+    // A layers stream as read, before it is put in place.
+    struct TParsed {
+        int32_t Version = 0;
+        int32_t Compression = 0;
+        int32_t Count = 0;
+        int32_t Width = 0, Height = 0;
+        std::string Description;
+        // The first of Layers is the stream's layer 0 and replaces the view's own.
+        bool FirstIsLayer0 = false;
+        // Every record read, in stream order (bottom first); their owner is the view.
+        std::vector<std::unique_ptr<TRSLayer>> Layers;
+    };
+
+    // ---- the layers stream ----
+    void SaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly, bool ExcludeLayer0,
+                      bool ExcludeImageLayers, bool SaveThumbnail, const TRSProgressEvent& ProgressEvent);
+    void SaveToFile(const std::string& FileName, int32_t CompressionFormat);
+    bool LoadFromStream(TStream& Stream, bool Append, const TRSProgressEvent& ProgressEvent);
+    bool LoadFromFile(const std::string& FileName, bool Append);
+    static bool ReadHeader(TStream& Stream, std::array<uint8_t, 25>& Header, int32_t& Width, int32_t& Height,
+                           std::string& Description, bool& Layer0Included, bool ReadThumbnail,
+                           TRSBitmap* Thumbnail);
+    // The stream read whole into Parsed (nothing of the view changes); false when it is refused.
+    bool Parse(TStream& Stream, bool Append, TParsed& Parsed, const TRSProgressEvent& ProgressEvent);
+    // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
+    void Apply(TParsed& Parsed, bool Append);
+    // A layers block from the clipboard added above the layers, with the paste's undo entry;
+    // the new current layer, -1 (nothing changed or recorded) for a block that is refused.
+    int32_t AppendFromStream(TStream& Stream);
+    int32_t Import(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append);
+
+    // ---- undo ----
+    void MakeGuidUnique(TRSLayer& Layer);
+    // The processing component as undo recorder; nullptr when the processing library was not
+    // started.
+    IRSUndoRecorder* UndoRecorder();
+    bool SaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+    bool SaveSnapshot(TRSUndoSource Source, TStream& Stream);
+    void RestoreSnapshot(TRSUndoSource Source, TStream& Stream);
+    // While Snapshot is held, an entry of Source that asks for a snapshot gets it instead of
+    // the layers as they are now (an entry recorded after the change it undoes); nullptr ends
+    // the hold.
+    void HoldSnapshot(TMemoryStream* Snapshot, TRSUndoSource Source) {
+        fHeld = Snapshot;
+        fHeldSource = Source;
+    }
+    // HoldSnapshot for the life of the object, ended also when an exception passes.
+    class THold {
+      public:
+        THold(TRSViewLayerFiles& Files, TMemoryStream& Snapshot, TRSUndoSource Source) : fFiles(Files) {
+            fFiles.HoldSnapshot(&Snapshot, Source);
+        }
+        ~THold() { fFiles.HoldSnapshot(nullptr, TRSUndoSource::rsuLayer); }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+      private:
+        TRSViewLayerFiles& fFiles;
+    };
+
+  private:
+    // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
+    void RestoreStack(TStream& Stream);
+
+    TRastrumView& V;
+    IRSViewLayerFilesHost& fHost;
+    TMemoryStream* fHeld = nullptr;
+    TRSUndoSource fHeldSource = TRSUndoSource::rsuLayer;
+};
 
 } // namespace rs

@@ -49,6 +49,13 @@ class IRSViewLayerOpsHost {
     // it), and whether it may be used.
     virtual void SetImageBitmap(TRSBitmap* Bitmap) = 0;
     virtual void SetImageValid(bool Valid) = 0;
+    // The view's layer options stored as they are, without the setter's consequences.
+    virtual void StoreLayerOptions(const TRSLayerOptions& Options) = 0;
+    // The back buffer is composed again at the next paint.
+    virtual void DirtyBackBuffer() = 0;
+    // The layers' rectangle the viewport places and scrolls (bitmap pixels); true when it
+    // changed.
+    virtual bool SetLayersRect(const TRSRectangle& Rect) = 0;
 };
 
 class TRSViewLayerOps {
@@ -179,6 +186,23 @@ class TRSViewLayerOps {
                                bool ConvertImages, bool DoSaveUndo, bool SmoothEdges);
     TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0);
     int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
+
+    // --- the layer list and the current layer (rastrumview_layerlist.cpp) ---
+    TRSLayer* GetLayer(int32_t Index);
+    TRSBitmap* LayerBitmap(int32_t Index);
+    uint64_t LayerIdentity(int32_t Index) const;
+    void SetLayerOptions(const TRSLayerOptions& Value);
+    bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
+    // What the view's overridable hooks do by default: the events they raise.
+    void FireLayerSelectionChange();
+    void FireLayerNotify(int32_t Layer, TRSLayerEvent Event);
+    void FireBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex);
+    bool RefreshLayersRect();
+    // The image bitmap becomes Bitmap when it is CheckBitmap (a layer's bitmap was replaced).
+    void ReplaceImageBitmap(TRSBitmap* Bitmap, TRSBitmap* CheckBitmap);
+    // The image's width (height with Vertical): the image bitmap's, or the current layer's
+    // while the current layer is no image (0 without one).
+    int32_t ImageSide(bool Vertical);
 
     // --- used by the view's other units ---
     bool LayerMatches(int32_t Index, int32_t Layer);
