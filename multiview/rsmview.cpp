@@ -8,8 +8,6 @@
 #include "rsmview_p.h"
 #include "timers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -72,6 +70,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Texts = std::make_unique<TRSMEntryTexts>(*P.TextsHost, *P.Layout);
     P.EntriesHost = NewEntriesHost(*this);
     P.Entries = std::make_unique<TRSMEntryEdit>(*P.EntriesHost, *P.Sel);
+    P.FillHost = NewFillHost(*this);
+    P.Fill = std::make_unique<TRSMFilling>(*P.FillHost);
     P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
@@ -1048,36 +1048,6 @@ void TRSCustomMView::SetImageID(int32_t idx, int32_t Value) {
         info->Filename.clear();
 }
 
-bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
-                         TDateTime& EditDate) {
-    struct stat st {};
-    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
-        return false;
-    Size = st.st_size;
-    EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    // No birth time in stat: the status change time stands for the creation time.
-    CreateDate = st.st_ctim.tv_sec == 0 && st.st_ctim.tv_nsec == 0
-                     ? EditDate
-                     : FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    return true;
-}
-
-void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
-    if (Info.FileSize == -1)
-        return;
-    // A date stored by the program (SetImageCreateDate, SetImageEditDate, a fill) stays: only
-    // a missing one is taken from the file.
-    TDateTime create = 0, edit = 0;
-    if (GetFileSizeAndDates(Info.Filename, Info.FileSize, create, edit)) {
-        if (Info.CreateDate == 0)
-            Info.CreateDate = create;
-        if (Info.EditDate == 0)
-            Info.EditDate = edit;
-    } else {
-        Info.FileSize = -1;
-    }
-}
-
 TRSFolderImageType TRSCustomMView::GetImageType(int32_t idx) {
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
@@ -1163,16 +1133,6 @@ void TRSCustomMView::ApplyFolderViewDefaults() {
     SetUpperGap(6);
     SetLeftGap(6);
     SetPopupMenus({});
-}
-
-TDateTime TRSCustomMView::FileDate(int32_t idx, bool Edit) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return 0;
-    TDateTime& date = Edit ? info->EditDate : info->CreateDate;
-    if (date == 0)
-        ReadFileInfo(*info);
-    return date;
 }
 
 TDateTime TRSCustomMView::GetImageCreateDate(int32_t idx) {

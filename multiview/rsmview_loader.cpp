@@ -534,12 +534,12 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // browser that filled the view (the entry's ID), its thumbnail when only a thumbnail
             // is kept, and read as what its content is. Without the browser, for a folder or
             // device entry, or when the copy fails, the entry gets its placeholder.
-            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->PortableDevices &&
+            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->Fill->HasDevices() &&
                 IsKnownFileFormat(name, false)) {
                 ++fParts->DecodeCount;
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
-                ok = fParts->PortableDevices->CopyStreamFromDevice(
+                ok = fParts->Fill->Devices().CopyStreamFromDevice(
                          info->ID, &object, fParts->Layout->StoreType != TRSStoreType::rstNormal) &&
                      io.LoadFromStream(object, 0);
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);

@@ -20,6 +20,7 @@
 #include "rsmdisplaycaches.h"
 #include "rsmentryedit.h"
 #include "rsmentrytexts.h"
+#include "rsmfilling.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
@@ -102,6 +103,10 @@ struct TRSCustomMView::TParts {
     // The entry list (rsmentryedit.h) and what it asks of the view (rsmview_order.cpp).
     std::unique_ptr<IRSMEntryEditHost> EntriesHost;
     std::unique_ptr<TRSMEntryEdit> Entries;
+    // Filling the entries from folders, lists, devices and a file's frames, with the device
+    // browser (rsmfilling.h), and what it asks of the view (rsmview_order.cpp).
+    std::unique_ptr<IRSMFillingHost> FillHost;
+    std::unique_ptr<TRSMFilling> Fill;
     // The attached image view (rsmattachedview.h).
     std::unique_ptr<TRSMAttachedView> Attached;
     // The built-in context menus.
@@ -144,7 +149,6 @@ struct TRSCustomMView::TParts {
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
     std::unique_ptr<TRSAnimation> Animation;
-    std::unique_ptr<TRSPortableDevices> PortableDevices;
     bool AnimSliderDrag = false; // the animation's scroll-bar slider is held
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
