@@ -61,6 +61,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.LookHost = std::make_unique<TMViewLookHost>(*this);
     P.Look = std::make_unique<TRSMCellLook>(*P.LookHost);
     P.Queue = std::make_unique<TRSMLoadQueue>();
+    P.PoolHost = std::make_unique<TPoolHost>(*this);
+    P.LoadHost = NewLoadHost(*this);
+    P.Loads = std::make_unique<TRSMLoading>(*P.LoadHost, *P.Queue, P.ThreadCS);
     P.BackBuffer = std::make_unique<TBitmap>();
     P.Caches = std::make_unique<TRSMDisplayCaches>(P.Layout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
                                                    fMBitmap->ImageCacheSize());
@@ -703,9 +706,7 @@ void TRSCustomMView::ArrangeThumbnails() {
     fParts->GridOrder.Count = -1;
     if (grid && shown == n && n > 0 && ImageInfo(0) && ImageInfo(n - 1))
         fParts->GridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->LoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
-    fParts->LoaderCell = cell;
+    fParts->Loads->SetSizes(rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true), cell);
 }
 
 // ---------------------------------------------------------------------------------------

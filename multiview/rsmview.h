@@ -92,6 +92,7 @@ class IRSMEntryTextsHost;
 class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class IRSMFillingHost;
+class IRSMLoadingHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1489,6 +1490,9 @@ class TRSCustomMView : public TRSView,
     TRSViewBackgroundParams ThemedBackgroundParams();
     // The loader pool's host (rsmview_hosts_p.h): the start of a load.
     class TPoolHost;
+    // The loads' host (rsmview_loader.cpp).
+    class TLoadHost;
+    static std::unique_ptr<IRSMLoadingHost> NewLoadHost(TRSCustomMView& View);
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
     // The entry selection's host (rsmview_select.cpp).

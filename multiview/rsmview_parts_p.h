@@ -23,6 +23,7 @@
 #include "rsmfilling.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
+#include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
@@ -50,16 +51,15 @@ struct TRSCustomMView::TParts {
     TRSMLargeImageMethod DeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
     TRSMIOOptionsEx IOOptionsEx;
     TRSTask ProgressTask = TRSTask::rstUnknown;
-    std::thread::id MainThread = std::this_thread::get_id();
-    TPoint LoaderArea{1, 1}, LoaderCell{1, 1}; // under ThreadCS
-    std::vector<std::string> Unreadable;       // under ThreadCS: to be removed
-    std::vector<std::string> IconWanted;       // under ThreadCS: placeholders awaiting their icon
-    // The open frame readers by file name (GetOnDemandIO), under ThreadCS.
-    std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> MultiOnDemands;
-    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
-    // it reaches the queue and the lock above, and is made when everything else exists.
+    std::vector<std::string> Unreadable; // under ThreadCS: to be removed
+    std::vector<std::string> IconWanted; // under ThreadCS: placeholders awaiting their icon
+    // What the loader pool (rsmloaderpool.h) asks of the view, the start of a load; the
+    // loads (rsmloading.h: the requests, the pool over the queue and the lock above, made
+    // when everything else exists, and the frame readers) and what they ask of the view
+    // (rsmview_loader.cpp).
     std::unique_ptr<TPoolHost> PoolHost;
-    std::unique_ptr<TRSMLoaderPool> Pool;
+    std::unique_ptr<IRSMLoadingHost> LoadHost;
+    std::unique_ptr<TRSMLoading> Loads;
     // Drawing.
     std::unique_ptr<TBitmap> BackBuffer;
     // The display copies, the disk cache and the icons of entries still loading
