@@ -1,20 +1,66 @@
 // The thumbnail view's load requests, its loader pool and the frame readers (rsmloading.h).
 #include "rsmloading.h"
 
+#include <algorithm>
+
 #include "rastrumio.h"
 #include "rsformats.h"
 #include "rsioparams.h"
+#include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloadqueue.h"
 #include "rsmultibitmap.h"
 #include "rsutils_text.h"
+#include "rsxshellthumbnails.h"
 #include "rsxwpd.h"
 
 namespace rs {
 
-TRSMLoading::TRSMLoading(IRSMLoadingHost& Host, TRSMLoadQueue& Queue, std::recursive_mutex& Lock)
-    : H(Host), fQueue(Queue), fLock(Lock) {}
+TRSMLoading::TRSMLoading(IRSMLoadingHost& Host, TRSMLoadQueue& Queue, std::recursive_mutex& Lock,
+                         const TRSMLayoutSettings& Layout)
+    : H(Host), fQueue(Queue), fLayout(Layout), fLock(Lock) {}
+
+bool TRSMLoading::UsesDesktopThumbnail(const std::string& FileName) const {
+    // Videos and the other kinds the settings name show the desktop's thumbnail when only a
+    // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
+    return !EnableLoadExplorerThumbnails && fLayout.StoreType != TRSStoreType::rstNormal &&
+           FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
+}
+
+bool TRSMLoading::TriesDesktopThumbnailFirst(TRSSourceType St) const {
+    return EnableLoadExplorerThumbnails && fLayout.StoreType != TRSStoreType::rstNormal &&
+           !fLayout.ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
+           St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
+}
+
+bool TRSMLoading::UsesWicFastLoading(const std::string& FileName, bool FullResolution) const {
+    return WicFastLoading && !EnableLoadEXIFThumbnails && !EnableLoadExplorerThumbnails &&
+           (FullResolution || fLayout.StoreType == TRSStoreType::rstNormal ||
+            !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
+}
+
+void TRSMLoading::PrepareParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail) {
+    if (FullResolution || fLayout.StoreType == TRSStoreType::rstNormal) {
+        Params.OptimizeLoadingParams(0, 0, true);
+        Params.SetGetThumbnail(false);
+        Params.SetGetMetaData(true);
+    } else {
+        const TPoint A = Size(false);
+        const int32_t scale = fLayout.StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
+        const int32_t w = MulDiv(std::max(A.X, 1), fLayout.ThumbnailClipping + 100, 100) * scale;
+        const int32_t h = MulDiv(std::max(A.Y, 1), fLayout.ThumbnailClipping + 100, 100) * scale;
+        const bool thumbnails = AllowThumbnail || EnableLoadEXIFThumbnails;
+        Params.OptimizeLoadingParams(w, h, thumbnails);
+        Params.SetGetThumbnail(thumbnails);
+        Params.SetGetMetaData(IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
+                              EnableLoadEXIFThumbnails || EnableAdjustOrientation ||
+                              fLayout.StoreType == TRSStoreType::rstThumb);
+    }
+    Params.SetEnableAdjustOrientation(EnableAdjustOrientation);
+    H.LoadParamsPrepared(idx, Params);
+}
 
 TRSMLoading::~TRSMLoading() = default;
 

@@ -7,6 +7,7 @@
 //
 // Locking: the loader lock it is given guards the queue, the pool, the loaders' sizes and
 // the frame readers; every call takes it where it needs it (it is recursive).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,14 +17,18 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsmloadoptions.h"
 
 namespace rs {
 
 class IRSMLoaderPoolHost;
+class TIOParams;
 class TRastrumIO;
+class TRSMLayoutSettings;
 class TRSImageInfo;
 class TRSMLoaderPool;
 class TRSMLoadQueue;
+enum class TRSSourceType : uint8_t;
 
 // What the loads ask of the view that holds them.
 class IRSMLoadingHost {
@@ -38,15 +43,46 @@ class IRSMLoadingHost {
     // The image area (or with Cell the whole cell) of the grid as laid out now (on the
     // window's thread).
     virtual TPoint LoadSizeNow(bool Cell) = 0;
+    // The reading parameters of a load of entry idx were prepared: the application may
+    // change them (on the loading thread).
+    virtual void LoadParamsPrepared(int32_t idx, TIOParams& Params) = 0;
 };
 
 class TRSMLoading {
   public:
-    TRSMLoading(IRSMLoadingHost& Host, TRSMLoadQueue& Queue, std::recursive_mutex& Lock);
+    TRSMLoading(IRSMLoadingHost& Host, TRSMLoadQueue& Queue, std::recursive_mutex& Lock,
+                const TRSMLayoutSettings& Layout);
     // The pool stopped, then the frame readers freed.
     ~TRSMLoading();
     TRSMLoading(const TRSMLoading&) = delete;
     TRSMLoading& operator=(const TRSMLoading&) = delete;
+
+    // ---- how entries are read (the view's properties of the same names) ----
+    // Thumbnail loads take a file's embedded thumbnail when it has one.
+    bool EnableLoadEXIFThumbnails = false;
+    // Loads turn the pictures upright by their EXIF orientation.
+    bool EnableAdjustOrientation = false;
+    // Thumbnail loads first look for the desktop's thumbnail of any file.
+    bool EnableLoadExplorerThumbnails = false;
+    // Readers take the imaging component's route where LoaderWicFastLoading allows it.
+    bool WicFastLoading = false;
+    TRSMIOOptionsEx IOOptionsEx;
+    TRSMLargeImageMethod LargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
+    // Files decoded (any thread).
+    std::atomic<int32_t> DecodeCount{0};
+
+    // Whether FileName shows the desktop's thumbnail (thumbnails stored, not a frame entry,
+    // a kind the settings name, and not already tried first for every file).
+    bool UsesDesktopThumbnail(const std::string& FileName) const;
+    // Whether an entry of source St tries the desktop's thumbnail before its file.
+    bool TriesDesktopThumbnailFirst(TRSSourceType St) const;
+    // Whether a reader of FileName takes the imaging component's route: WicFastLoading on,
+    // neither embedded nor desktop thumbnails enabled, and the load not a reduced JPEG
+    // decode.
+    bool UsesWicFastLoading(const std::string& FileName, bool FullResolution) const;
+    // The reading parameters of one load of entry idx (see the view's PrepareLoadParams),
+    // then the host's say.
+    void PrepareParams(int32_t idx, TIOParams& Params, bool FullResolution, bool AllowThumbnail);
 
     // ---- the pool ----
     // Makes the loader pool over the queue (once, when the view is whole); the caller starts
@@ -99,6 +135,7 @@ class TRSMLoading {
   private:
     IRSMLoadingHost& H;
     TRSMLoadQueue& fQueue;
+    const TRSMLayoutSettings& fLayout;
     std::recursive_mutex& fLock;
     std::thread::id fMainThread = std::this_thread::get_id();
     TPoint fArea{1, 1}, fCell{1, 1};

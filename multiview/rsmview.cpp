@@ -63,7 +63,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Queue = std::make_unique<TRSMLoadQueue>();
     P.PoolHost = std::make_unique<TPoolHost>(*this);
     P.LoadHost = NewLoadHost(*this);
-    P.Loads = std::make_unique<TRSMLoading>(*P.LoadHost, *P.Queue, P.ThreadCS);
+    P.Loads = std::make_unique<TRSMLoading>(*P.LoadHost, *P.Queue, P.ThreadCS, *P.Layout);
     P.BackBuffer = std::make_unique<TBitmap>();
     P.Caches = std::make_unique<TRSMDisplayCaches>(P.Layout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
                                                    fMBitmap->ImageCacheSize());

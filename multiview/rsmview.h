@@ -35,6 +35,7 @@
 #include "rsmcellcontrols.h"
 #include "rsmdisplaycaches.h"
 #include "rsmlayout.h"
+#include "rsmloadoptions.h"
 #include "rsmselectoptions.h"
 #include "rsmsortkeys.h"
 #include "rsmviewbuttons.h"
@@ -105,13 +106,7 @@ class TStrings;
 // DisplayFileName: rsmsortkeys.h.
 // GetFileSizeAndDates, ReadFileInfo: rsmfilling.h.
 
-// What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
-// readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
-enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
-
-// Options of the view's loading.
-enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
-using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
+// TRSMLargeImageMethod, TRSMIOOptionEx: rsmloadoptions.h.
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;

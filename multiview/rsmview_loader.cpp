@@ -136,6 +136,10 @@ class TRSCustomMView::TLoadHost final : public IRSMLoadingHost {
     TPoint LoadSizeNow(bool Cell) override {
         return V.ThumbSizeInfo(Cell ? TRSThumbSizeType::itsCell : TRSThumbSizeType::itsImage, !Cell);
     }
+    void LoadParamsPrepared(int32_t idx, TIOParams& Params) override {
+        if (V.OnCreateParams)
+            V.OnCreateParams(&V, idx, Params);
+    }
 
   private:
     TRSCustomMView& V;
@@ -169,23 +173,15 @@ int32_t TRSCustomMView::JobsRunningPeak() const {
 // The queue
 
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
-    // Videos and the other kinds the settings name show the desktop's thumbnail when only a
-    // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
-    return !fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
-           FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
+    return fParts->Loads->UsesDesktopThumbnail(FileName);
 }
 
 bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
-    return fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
-           !fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
-           St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
+    return fParts->Loads->TriesDesktopThumbnailFirst(St);
 }
 
 bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
-    return fParts->WicFastLoading && !fParts->EnableLoadEXIFThumbnails &&
-           !fParts->EnableLoadExplorerThumbnails &&
-           (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal ||
-            !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
+    return fParts->Loads->UsesWicFastLoading(FileName, FullResolution);
 }
 
 TPoint TRSCustomMView::LoaderSize(bool Cell) const {
@@ -221,25 +217,7 @@ void TRSCustomMView::StopLoaders() {
 
 void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
                                        bool AllowThumbnail) {
-    if (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal) {
-        Params.OptimizeLoadingParams(0, 0, true);
-        Params.SetGetThumbnail(false);
-        Params.SetGetMetaData(true);
-    } else {
-        const TPoint A = LoaderSize(false);
-        const int32_t scale = fParts->Layout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
-        const int32_t w = MulDiv(std::max(A.X, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
-        const int32_t h = MulDiv(std::max(A.Y, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
-        const bool thumbnails = AllowThumbnail || fParts->EnableLoadEXIFThumbnails;
-        Params.OptimizeLoadingParams(w, h, thumbnails);
-        Params.SetGetThumbnail(thumbnails);
-        Params.SetGetMetaData(fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
-                              fParts->EnableLoadEXIFThumbnails || fParts->EnableAdjustOrientation ||
-                              fParts->Layout->StoreType == TRSStoreType::rstThumb);
-    }
-    Params.SetEnableAdjustOrientation(fParts->EnableAdjustOrientation);
-    if (OnCreateParams)
-        OnCreateParams(this, idx, Params);
+    fParts->Loads->PrepareParams(idx, Params, FullResolution, AllowThumbnail);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -256,7 +234,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         l->IO = std::make_unique<TRastrumIO>(nullptr);
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
-        const bool allowThumb = fParts->DeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
+        const bool allowThumb = fParts->Loads->LargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
                                 fParts->Layout->StoreType != TRSStoreType::rstNormal &&
                                 info->FileSize > fParts->Queue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
@@ -271,7 +249,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
             // decoded below.
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true)) {
-                if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+                if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                     // The header only, here: a file whose header this library cannot read
                     // keeps its thumbnail all the same.
                     l->IO->SetAsyncMode(false);
@@ -287,7 +265,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         if (fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
             // No picture is decoded: the completion gives the entry its icon, and the file's
             // header is read (here) only for rsixWantParams.
-            if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+            if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                 l->IO->SetAsyncMode(false);
                 l->IO->ParamsFromFile(name, true);
                 l->IO->SetAsyncMode(true);
@@ -298,7 +276,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
             fParts->Loads->Pool().UpdateCounters();
             return;
         }
-        ++fParts->DecodeCount;
+        ++fParts->Loads->DecodeCount;
         if (UsesDesktopThumbnail(name)) {
             // Made at once on this thread; the completion stores it.
             const TPoint A = LoaderSize(false);
@@ -308,7 +286,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
             return;
         }
         l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
-        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
+        if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
             l->IO->LoadFromFileAuto(name);
@@ -340,7 +318,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
     const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
-    const bool removeUnreadable = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
+    const bool removeUnreadable = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
     if (((failed && !removeUnreadable) || iconOnly) && Loader->Tag >= 0) {
         std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         LoadPlaceholderImage(Loader->Bitmap, Loader->Tag, st);
@@ -486,8 +464,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // No picture is decoded: the entry's icon, and its header's parameters with
             // rsixWantParams.
             LoadPlaceholderImage(bmp, idx, st);
-            keepParams =
-                fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+            keepParams = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
+                         io.ParamsFromFile(file, true);
             io.SetAborting(false);
             ok = true;
         }
@@ -495,7 +473,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &bmp, A.X, A.Y, true)) {
                 ok = true;
-                keepParams = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
+                keepParams = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
                              io.ParamsFromFile(file, true);
                 io.SetAborting(false);
             }
@@ -507,7 +485,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // device entry, or when the copy fails, the entry gets its placeholder.
             if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->Fill->HasDevices() &&
                 IsKnownFileFormat(name, false)) {
-                ++fParts->DecodeCount;
+                ++fParts->Loads->DecodeCount;
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
                 ok = fParts->Fill->Devices().CopyStreamFromDevice(
@@ -516,7 +494,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
             }
         } else if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
-            ++fParts->DecodeCount;
+            ++fParts->Loads->DecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
             if (frameEntry) {
                 ok = LoadOnDemandFrame(io, frame, delay);
@@ -525,7 +503,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
             } else {
                 io.SetWicFastLoading(LoaderWicFastLoading(file, false));
-                ok = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
+                ok = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
                          ? io.LoadFromFile(file, false)
                          : io.LoadFromFileAuto(file);
             }
@@ -538,7 +516,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     io.OnProgress = nullptr;
     io.OnFinishWork = nullptr;
     if (!ok) {
-        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+        if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
             st == TRSSourceType::rsstDefault)
             return false; // nothing stored: painting removes the entry
         LoadPlaceholderImage(bmp, idx, st);

@@ -38,8 +38,6 @@ struct TRSCustomMView::TParts {
     // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
     // options, shadow, the filter and the store type.
     std::unique_ptr<TRSMLayoutSettings> Layout;
-    bool EnableLoadEXIFThumbnails = false, EnableAdjustOrientation = false;
-    bool EnableLoadExplorerThumbnails = false, WicFastLoading = false;
     // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview.cpp).
     std::unique_ptr<IRSMCellLookHost> LookHost;
     std::unique_ptr<TRSMCellLook> Look;
@@ -48,8 +46,6 @@ struct TRSCustomMView::TParts {
     mutable std::recursive_mutex ThreadCS;
     // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
     std::unique_ptr<TRSMLoadQueue> Queue;
-    TRSMLargeImageMethod DeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
-    TRSMIOOptionsEx IOOptionsEx;
     TRSTask ProgressTask = TRSTask::rstUnknown;
     std::vector<std::string> Unreadable; // under ThreadCS: to be removed
     std::vector<std::string> IconWanted; // under ThreadCS: placeholders awaiting their icon
@@ -67,7 +63,6 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMDisplayCaches> Caches;
     std::unique_ptr<IRSMIOTarget> MIOTarget;
     std::unique_ptr<TRastrumMIO> MIO;
-    std::atomic<int32_t> DecodeCount{0};
     int32_t HoverLastIdx = -1;
     TPoint HoverLastPos{-1, -1}; // where hovering started (-1: reset)
     TRect TextRect[3]{};         // top, bottom, info

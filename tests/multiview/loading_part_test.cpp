@@ -12,6 +12,8 @@
 
 #include "rastrumio.h"
 #include "rsdefs.h"
+#include "rsioparams.h"
+#include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloading.h"
 #include "rsmloadqueue.h"
@@ -46,6 +48,8 @@ class TFakeLoadHost final : public IRSMLoadingHost {
         ++SizeAsks;
         return Cell ? TPoint{100, 120} : TPoint{90, 80};
     }
+    void LoadParamsPrepared(int32_t idx, TIOParams&) override { Prepared.push_back(idx); }
+    std::vector<int32_t> Prepared;
 };
 
 struct TLoadingFixture {
@@ -53,7 +57,8 @@ struct TLoadingFixture {
     TQuietPoolHost PoolHost;
     TRSMLoadQueue Queue;
     std::recursive_mutex Lock;
-    TRSMLoading Loads{Host, Queue, Lock};
+    TRSMLayoutSettings Layout;
+    TRSMLoading Loads{Host, Queue, Lock, Layout};
     TLoadingFixture() { Loads.MakePool(PoolHost); }
 
     std::vector<int32_t> Queued() const {
