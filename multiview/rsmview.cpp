@@ -89,6 +89,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Controls = std::make_unique<TRSMViewCellControls>(*P.ControlsHost);
     P.MouseHost = NewMouseHost(*this);
     P.Mouse = std::make_unique<TRSMMouse>(*P.MouseHost, *P.Sel);
+    P.SnapHost = NewSnapHost(*this);
+    P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);

@@ -94,6 +94,7 @@ class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class IRSMFillingHost;
 class IRSMLoadingHost;
+class IRSMSnapshotHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1488,6 +1489,9 @@ class TRSCustomMView : public TRSView,
     // The loads' host (rsmview_loader.cpp).
     class TLoadHost;
     static std::unique_ptr<IRSMLoadingHost> NewLoadHost(TRSCustomMView& View);
+    // The snapshot part's host (rsmview_snapshot.cpp).
+    class TSnapHost;
+    static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
     // The entry selection's host (rsmview_select.cpp).

@@ -27,6 +27,7 @@
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
+#include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
@@ -141,6 +142,9 @@ struct TRSCustomMView::TParts {
     // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMMouseHost> MouseHost;
     std::unique_ptr<TRSMMouse> Mouse;
+    // The snapshot (rsmsnapshots.h) and what it asks of the view (rsmview_snapshot.cpp).
+    std::unique_ptr<IRSMSnapshotHost> SnapHost;
+    std::unique_ptr<TRSMSnapshot> Snap;
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
     std::unique_ptr<TRSAnimation> Animation;
