@@ -8,8 +8,6 @@
 #include "rsmview_p.h"
 #include "timers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -63,6 +61,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.LookHost = std::make_unique<TMViewLookHost>(*this);
     P.Look = std::make_unique<TRSMCellLook>(*P.LookHost);
     P.Queue = std::make_unique<TRSMLoadQueue>();
+    P.PoolHost = std::make_unique<TPoolHost>(*this);
+    P.LoadHost = NewLoadHost(*this);
+    P.Loads = std::make_unique<TRSMLoading>(*P.LoadHost, *P.Queue, P.ThreadCS, *P.Layout);
     P.BackBuffer = std::make_unique<TBitmap>();
     P.Caches = std::make_unique<TRSMDisplayCaches>(P.Layout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
                                                    fMBitmap->ImageCacheSize());
@@ -72,6 +73,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Texts = std::make_unique<TRSMEntryTexts>(*P.TextsHost, *P.Layout);
     P.EntriesHost = NewEntriesHost(*this);
     P.Entries = std::make_unique<TRSMEntryEdit>(*P.EntriesHost, *P.Sel);
+    P.FillHost = NewFillHost(*this);
+    P.Fill = std::make_unique<TRSMFilling>(*P.FillHost);
     P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
@@ -86,6 +89,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Controls = std::make_unique<TRSMViewCellControls>(*P.ControlsHost);
     P.MouseHost = NewMouseHost(*this);
     P.Mouse = std::make_unique<TRSMMouse>(*P.MouseHost, *P.Sel);
+    P.SnapHost = NewSnapHost(*this);
+    P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -703,9 +708,7 @@ void TRSCustomMView::ArrangeThumbnails() {
     fParts->GridOrder.Count = -1;
     if (grid && shown == n && n > 0 && ImageInfo(0) && ImageInfo(n - 1))
         fParts->GridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->LoaderArea = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
-    fParts->LoaderCell = cell;
+    fParts->Loads->SetSizes(rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true), cell);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1048,36 +1051,6 @@ void TRSCustomMView::SetImageID(int32_t idx, int32_t Value) {
         info->Filename.clear();
 }
 
-bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
-                         TDateTime& EditDate) {
-    struct stat st {};
-    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
-        return false;
-    Size = st.st_size;
-    EditDate = FileTimeToLocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    // No birth time in stat: the status change time stands for the creation time.
-    CreateDate = st.st_ctim.tv_sec == 0 && st.st_ctim.tv_nsec == 0
-                     ? EditDate
-                     : FileTimeToLocalDateTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    return true;
-}
-
-void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
-    if (Info.FileSize == -1)
-        return;
-    // A date stored by the program (SetImageCreateDate, SetImageEditDate, a fill) stays: only
-    // a missing one is taken from the file.
-    TDateTime create = 0, edit = 0;
-    if (GetFileSizeAndDates(Info.Filename, Info.FileSize, create, edit)) {
-        if (Info.CreateDate == 0)
-            Info.CreateDate = create;
-        if (Info.EditDate == 0)
-            Info.EditDate = edit;
-    } else {
-        Info.FileSize = -1;
-    }
-}
-
 TRSFolderImageType TRSCustomMView::GetImageType(int32_t idx) {
     const TRSImageInfo* info = ImageInfo(idx);
     if (!info)
@@ -1163,16 +1136,6 @@ void TRSCustomMView::ApplyFolderViewDefaults() {
     SetUpperGap(6);
     SetLeftGap(6);
     SetPopupMenus({});
-}
-
-TDateTime TRSCustomMView::FileDate(int32_t idx, bool Edit) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return 0;
-    TDateTime& date = Edit ? info->EditDate : info->CreateDate;
-    if (date == 0)
-        ReadFileInfo(*info);
-    return date;
 }
 
 TDateTime TRSCustomMView::GetImageCreateDate(int32_t idx) {

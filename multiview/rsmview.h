@@ -35,6 +35,7 @@
 #include "rsmcellcontrols.h"
 #include "rsmdisplaycaches.h"
 #include "rsmlayout.h"
+#include "rsmloadoptions.h"
 #include "rsmselectoptions.h"
 #include "rsmsortkeys.h"
 #include "rsmviewbuttons.h"
@@ -91,6 +92,9 @@ class IRSMEntryEditHost;
 class IRSMEntryTextsHost;
 class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
+class IRSMFillingHost;
+class IRSMLoadingHost;
+class IRSMSnapshotHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -101,19 +105,9 @@ class TStrings;
 
 // TextTokenKind, TextTokenOf, LocaleDateText: rsmentrytexts.h.
 // DisplayFileName: rsmsortkeys.h.
-// A file's size, its creation date (the status-change time: the file system keeps no birth
-// time we can rely on; the edit date when that is 0) and its last edit, as local date-times.
-// False, nothing set, when the file is not there.
-bool GetFileSizeAndDates(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
-                         TDateTime& EditDate);
+// GetFileSizeAndDates, ReadFileInfo: rsmfilling.h.
 
-// What happens to files above DeproritizeLargeImages: loaded last; or loaded last, their
-// readers allowed to take an embedded thumbnail (not used yet: loaded last as well).
-enum class TRSMLargeImageMethod : uint8_t { rsliDelayed, rsliThumbnail };
-
-// Options of the view's loading.
-enum class TRSMIOOptionEx : uint8_t { rsixLoadOnlyByFileExt, rsixWantParams, rsixRemoveCorrupted };
-using TRSMIOOptionsEx = TSet<TRSMIOOptionEx, 8>;
+// TRSMLargeImageMethod, TRSMIOOptionEx: rsmloadoptions.h.
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
 struct TRSMLoader;
@@ -148,21 +142,7 @@ using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
 
-// What a folder fill lists (the long form of FillFromDirectory): extensions lower case
-// without dots, compared whole; hidden entries are the dot-files. DetectContent also takes a
-// file whose content is of a known format whatever its name.
-struct TRSFillRules {
-    bool AllowUnknownFormats = false;
-    std::vector<std::string> Exclude, Mask;
-    bool IncludeVideoFiles = false, ShowHidden = false, ShowFolders = false;
-    std::string FilenameFilter;
-    bool DetectContent = false;
-    bool Accepts(const std::string& FullName, bool IsFolder) const;
-};
-// "jpg, PNG,," -> {"jpg", "png"}.
-std::vector<std::string> SplitExtensionList(const std::string& List);
-// A mask list "*.jpg;*.png" as the extension list "jpg,png" ("*" alone: empty, every file).
-std::string MaskListToExtensions(const std::string& MaskList);
+// The rules a folder fill lists by (TRSFillRules): rsmfilling.h.
 
 // A derived view's own block of a snapshot, written or read at the stream's position.
 using TRSProcessStreamEvent = std::function<void(TObject* Sender, TStream& Stream, uint8_t Version)>;
@@ -664,7 +644,7 @@ class TRSCustomMView : public TRSView,
     int32_t GetViewStyleIndex() const;
     void SetViewStyleIndex(int32_t i);
 
-    // --- filling (rsmview_order.cpp) ---
+    // --- filling (rsmview_order.cpp: forwards to the filling part, rsmfilling.h) ---
     // Appends the entries of a folder (never clears; the same folder twice lists its files
     // twice), in the order the file system gives them, at most Limit of them (-1: all).
     // ExcludeExtensions and FilterMask are comma-separated extensions without dots;
@@ -1328,16 +1308,6 @@ class TRSCustomMView : public TRSView,
         TUpdateScope& operator=(const TUpdateScope&) = delete;
         TRSCustomMView& View;
     };
-    // Locks painting for its lifetime; the unlock refreshes the layout and, with
-    // SelectionChanged, tells OnSelectionChanged (also when the body throws).
-    struct TFillScope {
-        TFillScope(TRSCustomMView& V, bool SelectionChanged);
-        ~TFillScope();
-        TFillScope(const TFillScope&) = delete;
-        TFillScope& operator=(const TFillScope&) = delete;
-        TRSCustomMView& View;
-        bool SelectionChanged;
-    };
     // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
     // left button: Button and Shift are changed then.
     // Toggles the check box under the client point (OnCheckboxClick may change the new
@@ -1516,6 +1486,12 @@ class TRSCustomMView : public TRSView,
     TRSViewBackgroundParams ThemedBackgroundParams();
     // The loader pool's host (rsmview_hosts_p.h): the start of a load.
     class TPoolHost;
+    // The loads' host (rsmview_loader.cpp).
+    class TLoadHost;
+    static std::unique_ptr<IRSMLoadingHost> NewLoadHost(TRSCustomMView& View);
+    // The snapshot part's host (rsmview_snapshot.cpp).
+    class TSnapHost;
+    static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);
     // Follows the pointer over the cells: hover colour or the hover check box.
     void TrackHover(int32_t X, int32_t Y);
     // The entry selection's host (rsmview_select.cpp).
@@ -1559,13 +1535,9 @@ class TRSCustomMView : public TRSView,
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
     // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
     TRSMDragScrollAxes DragScrollAxes();
-    // The three text kinds of a fill's entries (top, info, bottom).
-    using TFillTexts = std::array<TRSRastrumMViewDefaultText, 3>;
-    void FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
-                        bool LoadOnDemand, const TFillTexts& Texts);
-    // Entry idx's top, info and bottom texts: the tokens of Texts (the display name of Name
-    // for rsdtFilename).
-    void SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name);
+    // The filling part's host (rsmview_order.cpp).
+    class TFillHost;
+    static std::unique_ptr<IRSMFillingHost> NewFillHost(TRSCustomMView& View);
     // Gives the held image back to the container (with its changes when SaveChanges).
     void ReleaseHeldBitmap(bool SaveChanges);
     void UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index, bool& Handled);

@@ -41,7 +41,7 @@ bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int3
             aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
         } else {
             // Format 0 is found from the content; an address is downloaded by the I/O.
-            ++fParts->DecodeCount;
+            ++fParts->Loads->DecodeCount;
             aborted = !io.LoadFromFile(FileName, FileFormat) || io.Aborting();
         }
     } catch (...) {

@@ -124,125 +124,92 @@ struct TRSMLoader final : TRSMLoaderSlot {
 };
 
 void TRSCustomMView::MakeLoaderPool() {
-    fParts->PoolHost = std::make_unique<TPoolHost>(*this);
-    fParts->Pool = std::make_unique<TRSMLoaderPool>(*fParts->PoolHost, *fParts->Queue, fParts->ThreadCS);
-    fParts->Pool->Start();
+    fParts->Loads->MakePool(*fParts->PoolHost).Start();
+}
+
+class TRSCustomMView::TLoadHost final : public IRSMLoadingHost {
+  public:
+    explicit TLoadHost(TRSCustomMView& View) : V(View) {}
+    TRSImageInfo* LoadEntry(int32_t idx) override { return V.ImageInfo(idx); }
+    bool LoadEntriesFixed() override { return V.fMBitmap->IsVirtual(); }
+    bool LoadsByID(const TRSImageInfo& Info) override { return V.LoadsByID(Info); }
+    TPoint LoadSizeNow(bool Cell) override {
+        return V.ThumbSizeInfo(Cell ? TRSThumbSizeType::itsCell : TRSThumbSizeType::itsImage, !Cell);
+    }
+    void LoadParamsPrepared(int32_t idx, TIOParams& Params) override {
+        if (V.OnCreateParams)
+            V.OnCreateParams(&V, idx, Params);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMLoadingHost> TRSCustomMView::NewLoadHost(TRSCustomMView& View) {
+    return std::make_unique<TLoadHost>(View);
 }
 
 int32_t TRSCustomMView::ThreadPoolSize() const {
-    return fParts->Pool->Size;
+    return fParts->Loads->Pool().Size;
 }
 
 void TRSCustomMView::SetThreadPoolSize(int32_t Value) {
-    fParts->Pool->Size = std::max(0, Value);
+    fParts->Loads->Pool().Size = std::max(0, Value);
 }
 
 int32_t TRSCustomMView::JobsRunning() const {
-    return fParts->Pool->Running();
+    return fParts->Loads->Pool().Running();
 }
 
 int32_t TRSCustomMView::JobsWaiting() const {
-    return fParts->Pool->Waiting();
+    return fParts->Loads->Pool().Waiting();
 }
 
 int32_t TRSCustomMView::JobsRunningPeak() const {
-    return fParts->Pool->Peak();
+    return fParts->Loads->Pool().Peak();
 }
 
 // ---------------------------------------------------------------------------------------
 // The queue
 
 bool TRSCustomMView::UsesDesktopThumbnail(const std::string& FileName) const {
-    // Videos and the other kinds the settings name show the desktop's thumbnail when only a
-    // thumbnail is kept (with EnableLoadExplorerThumbnails every file has tried it first).
-    return !fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
-           FileName.find("::") == std::string::npos && IsExplorerThumbnailFile(FileName);
+    return fParts->Loads->UsesDesktopThumbnail(FileName);
 }
 
 bool TRSCustomMView::TriesDesktopThumbnailFirst(TRSSourceType St) const {
-    return fParts->EnableLoadExplorerThumbnails && fParts->Layout->StoreType != TRSStoreType::rstNormal &&
-           !fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons) &&
-           St != TRSSourceType::rsstFolderIcon && St != TRSSourceType::rsstDeviceIcon;
+    return fParts->Loads->TriesDesktopThumbnailFirst(St);
 }
 
 bool TRSCustomMView::LoaderWicFastLoading(const std::string& FileName, bool FullResolution) const {
-    return fParts->WicFastLoading && !fParts->EnableLoadEXIFThumbnails &&
-           !fParts->EnableLoadExplorerThumbnails &&
-           (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal ||
-            !FileExtInList(FileName, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF"));
+    return fParts->Loads->UsesWicFastLoading(FileName, FullResolution);
 }
 
 TPoint TRSCustomMView::LoaderSize(bool Cell) const {
-    if (std::this_thread::get_id() == fParts->MainThread)
-        return ThumbSizeInfo(Cell ? TRSThumbSizeType::itsCell : TRSThumbSizeType::itsImage, !Cell);
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return Cell ? fParts->LoaderCell : fParts->LoaderArea;
+    return fParts->Loads->Size(Cell);
 }
 
 bool TRSCustomMView::LoadPending(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return fParts->Queue->Find(idx) >= 0 || fParts->Pool->Loading(idx);
+    return fParts->Loads->Pending(idx);
 }
 
 bool TRSCustomMView::RequestImage(int32_t idx, int32_t Position) {
-    if (fMBitmap->IsVirtual())
-        return false;
-    // The entry is read under the lock: a completion sets its source type meanwhile.
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        throw ERSException(SMViewInvalidIndex());
-    if (info->Filename.find("::") != std::string::npos || info->SourceType == TRSSourceType::rsstFolderIcon ||
-        info->SourceType == TRSSourceType::rsstDeviceIcon || FileExtInList(info->Filename, "*.emf;*.wmf"))
-        return false;
-    struct TSignal {
-        TRSMLoaderPool& Pool;
-        ~TSignal() {
-            Pool.UpdateCounters();
-            Pool.Resume();
-        }
-    } signal{*fParts->Pool};
-    if (info->image)
-        return true;
-    fParts->Queue->Prune();
-    // A file above DeproritizeLargeImages bytes always waits behind the others.
-    const bool large = fParts->Queue->IsLarge(info->FileSize);
-    if (fParts->Queue->Move(idx, Position, large))
-        return true;
-    if (fParts->Pool->Loading(idx))
-        return true;
-    fParts->Pool->Clean();
-    // Device objects are read at once by painting (ObtainImageNow): the device browser is the
-    // window thread's.
-    if (LoadsByID(*info) || info->Filename.empty() || IsWPDPath(info->Filename))
-        return false;
-    fParts->Queue->Add(idx, Position, large);
-    return true;
+    return fParts->Loads->Request(idx, Position);
 }
 
 void TRSCustomMView::CancelImageLoad(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->Queue->Cancel(idx);
-    fParts->Pool->Cancel(idx);
-    fParts->Pool->UpdateCounters();
+    fParts->Loads->Cancel(idx);
 }
 
 void TRSCustomMView::ShiftLoadIndexes(int32_t From, int32_t Delta) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->Queue->Shift(From, Delta);
-    fParts->Pool->Shift(From, Delta);
+    fParts->Loads->Shift(From, Delta);
 }
 
 void TRSCustomMView::AbortAllLoads() {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->Queue->Clear();
-    fParts->Pool->CancelAll();
-    fParts->Pool->UpdateCounters();
+    fParts->Loads->AbortAll();
 }
 
 void TRSCustomMView::StopLoaders() {
-    AbortAllLoads();
-    fParts->Pool->Stop();
+    fParts->Loads->Stop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -250,25 +217,7 @@ void TRSCustomMView::StopLoaders() {
 
 void TRSCustomMView::PrepareLoadParams(int32_t idx, TIOParams& Params, bool FullResolution,
                                        bool AllowThumbnail) {
-    if (FullResolution || fParts->Layout->StoreType == TRSStoreType::rstNormal) {
-        Params.OptimizeLoadingParams(0, 0, true);
-        Params.SetGetThumbnail(false);
-        Params.SetGetMetaData(true);
-    } else {
-        const TPoint A = LoaderSize(false);
-        const int32_t scale = fParts->Layout->StoreType == TRSStoreType::rstFastThumb ? 2 : 1;
-        const int32_t w = MulDiv(std::max(A.X, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
-        const int32_t h = MulDiv(std::max(A.Y, 1), fParts->Layout->ThumbnailClipping + 100, 100) * scale;
-        const bool thumbnails = AllowThumbnail || fParts->EnableLoadEXIFThumbnails;
-        Params.OptimizeLoadingParams(w, h, thumbnails);
-        Params.SetGetThumbnail(thumbnails);
-        Params.SetGetMetaData(fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) ||
-                              fParts->EnableLoadEXIFThumbnails || fParts->EnableAdjustOrientation ||
-                              fParts->Layout->StoreType == TRSStoreType::rstThumb);
-    }
-    Params.SetEnableAdjustOrientation(fParts->EnableAdjustOrientation);
-    if (OnCreateParams)
-        OnCreateParams(this, idx, Params);
+    fParts->Loads->PrepareParams(idx, Params, FullResolution, AllowThumbnail);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -285,7 +234,7 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         l->IO = std::make_unique<TRastrumIO>(nullptr);
         l->IO->SetAttachedRSBitmap(&l->Bitmap);
         l->IO->SetBackground(info->Background);
-        const bool allowThumb = fParts->DeproritizeLargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
+        const bool allowThumb = fParts->Loads->LargeImageMethod == TRSMLargeImageMethod::rsliThumbnail &&
                                 fParts->Layout->StoreType != TRSStoreType::rstNormal &&
                                 info->FileSize > fParts->Queue->DeproritizeLargeImages;
         PrepareLoadParams(idx, l->IO->Params(), false, allowThumb);
@@ -294,13 +243,13 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         std::string name = info->Filename;
         if (OnGetLoadFilename)
             OnGetLoadFilename(this, idx, name);
-        fParts->Pool->Adopt(std::move(loader), idx);
+        fParts->Loads->Pool().Adopt(std::move(loader), idx);
         if (TriesDesktopThumbnailFirst(info->SourceType) && name.find("::") == std::string::npos) {
             // The desktop's thumbnail, made at once on this thread; without one the file is
             // decoded below.
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true)) {
-                if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+                if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                     // The header only, here: a file whose header this library cannot read
                     // keeps its thumbnail all the same.
                     l->IO->SetAsyncMode(false);
@@ -309,14 +258,14 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
                 }
                 l->IO->SetAborting(false);
                 ImageLoadFinished(l);
-                fParts->Pool->UpdateCounters();
+                fParts->Loads->Pool().UpdateCounters();
                 return;
             }
         }
         if (fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons)) {
             // No picture is decoded: the completion gives the entry its icon, and the file's
             // header is read (here) only for rsixWantParams.
-            if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
+            if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams)) {
                 l->IO->SetAsyncMode(false);
                 l->IO->ParamsFromFile(name, true);
                 l->IO->SetAsyncMode(true);
@@ -324,20 +273,20 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
                 l->IO->Params().SetDefaultParams();
             }
             ImageLoadFinished(l);
-            fParts->Pool->UpdateCounters();
+            fParts->Loads->Pool().UpdateCounters();
             return;
         }
-        ++fParts->DecodeCount;
+        ++fParts->Loads->DecodeCount;
         if (UsesDesktopThumbnail(name)) {
             // Made at once on this thread; the completion stores it.
             const TPoint A = LoaderSize(false);
             l->IO->SetAborting(!LoadShellThumbnail(name, &l->Bitmap, A.X, A.Y, true));
             ImageLoadFinished(l);
-            fParts->Pool->UpdateCounters();
+            fParts->Loads->Pool().UpdateCounters();
             return;
         }
         l->IO->SetWicFastLoading(LoaderWicFastLoading(name, false));
-        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
+        if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt))
             l->IO->LoadFromFile(name, false);
         else
             l->IO->LoadFromFileAuto(name);
@@ -355,12 +304,12 @@ void TRSCustomMView::StartOneRequest(int32_t idx) {
         }
         l->Tag = TRSMLoaderSlot::kFinished;
     }
-    fParts->Pool->UpdateCounters();
+    fParts->Loads->Pool().UpdateCounters();
 }
 
 void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
     if (fDestroying) {
-        fParts->Pool->Complete(*Loader, nullptr);
+        fParts->Loads->Pool().Complete(*Loader, nullptr);
         return;
     }
     // Icons only: nothing was decoded, and the entry shows its icon with the parameters of
@@ -369,7 +318,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         fParts->Layout->ThumbnailOptionsEx.Contains(TRSMThumbnailOptionEx::rstxOnlyShowIcons);
     const bool failed = !iconOnly && (Loader->IO->Aborting() || Loader->Bitmap.Width() == 0);
     TRSSourceType st = TRSSourceType::rsstDefault;
-    const bool removeUnreadable = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
+    const bool removeUnreadable = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted);
     if (((failed && !removeUnreadable) || iconOnly) && Loader->Tag >= 0) {
         std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
         LoadPlaceholderImage(Loader->Bitmap, Loader->Tag, st);
@@ -380,7 +329,7 @@ void TRSCustomMView::ImageLoadFinished(TRSMLoader* Loader) {
         thumb = MakeStoredThumbnail(&Loader->Bitmap);
     int32_t noted = -1, notice = kNoticeCellLoaded;
     bool iconWanted = false;
-    fParts->Pool->Complete(*Loader, [&](int32_t idx) {
+    fParts->Loads->Pool().Complete(*Loader, [&](int32_t idx) {
         TRSImageInfo* info = ImageInfo(idx);
         if (idx >= 0 && info) {
             if (failed && removeUnreadable) {
@@ -515,8 +464,8 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // No picture is decoded: the entry's icon, and its header's parameters with
             // rsixWantParams.
             LoadPlaceholderImage(bmp, idx, st);
-            keepParams =
-                fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) && io.ParamsFromFile(file, true);
+            keepParams = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
+                         io.ParamsFromFile(file, true);
             io.SetAborting(false);
             ok = true;
         }
@@ -524,7 +473,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             const TPoint A = LoaderSize(false);
             if (LoadShellThumbnail(name, &bmp, A.X, A.Y, true)) {
                 ok = true;
-                keepParams = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
+                keepParams = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixWantParams) &&
                              io.ParamsFromFile(file, true);
                 io.SetAborting(false);
             }
@@ -534,18 +483,18 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
             // browser that filled the view (the entry's ID), its thumbnail when only a thumbnail
             // is kept, and read as what its content is. Without the browser, for a folder or
             // device entry, or when the copy fails, the entry gets its placeholder.
-            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->PortableDevices &&
+            if (st == TRSSourceType::rsstDefault && info->ID >= 0 && fParts->Fill->HasDevices() &&
                 IsKnownFileFormat(name, false)) {
-                ++fParts->DecodeCount;
+                ++fParts->Loads->DecodeCount;
                 PrepareLoadParams(idx, io.Params(), false, false);
                 TMemoryStream object;
-                ok = fParts->PortableDevices->CopyStreamFromDevice(
+                ok = fParts->Fill->Devices().CopyStreamFromDevice(
                          info->ID, &object, fParts->Layout->StoreType != TRSStoreType::rstNormal) &&
                      io.LoadFromStream(object, 0);
                 ok = ok && !io.Aborting() && (bmp.Width() >= 2 || bmp.Height() >= 2);
             }
         } else if (!ok && st != TRSSourceType::rsstFolderIcon && st != TRSSourceType::rsstDeviceIcon) {
-            ++fParts->DecodeCount;
+            ++fParts->Loads->DecodeCount;
             PrepareLoadParams(idx, io.Params(), false, false);
             if (frameEntry) {
                 ok = LoadOnDemandFrame(io, frame, delay);
@@ -554,7 +503,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
                 ok = LoadShellThumbnail(name, &bmp, A.X, A.Y, true);
             } else {
                 io.SetWicFastLoading(LoaderWicFastLoading(file, false));
-                ok = fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
+                ok = fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixLoadOnlyByFileExt)
                          ? io.LoadFromFile(file, false)
                          : io.LoadFromFileAuto(file);
             }
@@ -567,7 +516,7 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
     io.OnProgress = nullptr;
     io.OnFinishWork = nullptr;
     if (!ok) {
-        if (fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+        if (fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
             st == TRSSourceType::rsstDefault)
             return false; // nothing stored: painting removes the entry
         LoadPlaceholderImage(bmp, idx, st);
@@ -584,62 +533,23 @@ bool TRSCustomMView::ObtainImageNow(int32_t idx) {
 // Frame readers of multi-frame files
 
 TRastrumIO& TRSCustomMView::GetOnDemandIO(const std::string& FileName, int32_t& Frame) {
-    std::string file;
-    SplitFrameFileName(FileName, file, Frame);
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    for (auto& [name, io] : fParts->MultiOnDemands)
-        if (name == file)
-            return *io;
-    fParts->MultiOnDemands.emplace_back(file, std::make_unique<TRastrumIO>(nullptr));
-    return *fParts->MultiOnDemands.back().second;
+    return fParts->Loads->FrameReader(FileName, Frame);
 }
 
 bool TRSCustomMView::LoadOnDemandFrame(TRastrumIO& IO, int32_t Frame, int32_t& Delay) {
-    Delay = 0;
-    std::string file;
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        for (const auto& [name, io] : fParts->MultiOnDemands)
-            if (io.get() == &IO)
-                file = name;
-    }
-    if (file.empty())
-        return false;
-    constexpr int32_t kAVI = 15, kWMV = 22, kMPEG = 23;
-    const int32_t type = RegistryFileTypeOfFileName(file);
-    const auto fromMedia = [&] {
-        if (!IO.IsOpenMediaFile() && IO.OpenMediaFile(file) <= 0)
-            return false;
-        if (!IO.LoadFromMediaFile(Frame))
-            return false;
-        Delay = IO.Params().ImageDelayTime();
-        return true;
-    };
-    if (type == kAVI || type == kWMV || type == kMPEG)
-        return fromMedia();
-    IO.Params().SetImageIndex(Frame);
-    if (IO.LoadFromFileAuto(file) && !IO.Aborting()) {
-        // Milliseconds for the animated kinds (GIF), 0 for the others.
-        Delay = IO.Params().ImageDelayTime();
-        return true;
-    }
-    // A file no registered reader knows may still be a video.
-    return type == 0 && fromMedia();
+    return fParts->Loads->LoadFrame(IO, Frame, Delay);
 }
 
 void TRSCustomMView::FreeOnDemandIOs() {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->MultiOnDemands.clear();
+    fParts->Loads->FreeFrameReaders();
 }
 
 int32_t TRSCustomMView::OnDemandIOCount() const {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return static_cast<int32_t>(fParts->MultiOnDemands.size());
+    return fParts->Loads->FrameReaderCount();
 }
 
 int32_t TRSCustomMView::RequestIndex(int32_t Position) const {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return fParts->Queue->Entry(Position);
+    return fParts->Loads->RequestAt(Position);
 }
 
 bool TRSCustomMView::LoadsByID(const TRSImageInfo& Info) {
@@ -678,7 +588,7 @@ bool TRSCustomMView::LoadImageByID(int32_t idx, TRSImageInfo& Info) {
 bool TRSCustomMView::RuleSizedIcon(const std::string& File, bool Folder, bool Large, TRSBitmap& Icon,
                                    bool& Stretch, bool& Pending) {
     Stretch = fParts->Caches->StretchIcon(Large, Folder);
-    const bool window = std::this_thread::get_id() == fParts->MainThread;
+    const bool window = fParts->Loads->OnWindowThread();
     const int32_t size = Stretch && Large ? kLargeIconSize : kStandardIconSize;
     if (!DesktopIconToBitmap(File, size, Icon, window, Pending) || Icon.Width() < 1 || Icon.Height() < 1)
         return false;

@@ -26,54 +26,7 @@
 
 namespace rs {
 
-std::vector<std::string> SplitExtensionList(const std::string& List) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : List + ",") {
-        if (c == ',') {
-            if (!Trim(cur).empty())
-                out.push_back(LowerCase(Trim(cur)));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    return out;
-}
-
-std::string MaskListToExtensions(const std::string& MaskList) {
-    // "*.jpg;*.png" becomes "jpg,png".
-    std::string mask;
-    for (size_t i = 0; i < MaskList.size(); ++i) {
-        if (MaskList.compare(i, 2, "*.") == 0)
-            ++i;
-        else
-            mask += MaskList[i] == ';' ? ',' : MaskList[i];
-    }
-    return mask == "*" ? std::string() : mask;
-}
-
-bool TRSFillRules::Accepts(const std::string& FullName, bool IsFolder) const {
-    const size_t slash = FullName.rfind('/');
-    const std::string name = slash == std::string::npos ? FullName : FullName.substr(slash + 1);
-    const bool hidden = !name.empty() && name[0] == '.';
-    if ((hidden && !ShowHidden) || (IsFolder && !ShowFolders))
-        return false;
-    if (IsFolder)
-        return true;
-    // Whole extensions: "peg" is not "jpeg".
-    const size_t dot = name.rfind('.');
-    const std::string ext =
-        dot == std::string::npos || dot == 0 ? std::string() : LowerCase(name.substr(dot + 1));
-    auto listed = [&ext](const std::vector<std::string>& L) {
-        return std::find(L.begin(), L.end(), ext) != L.end();
-    };
-    if (listed(Exclude) || (!Mask.empty() && !listed(Mask)) ||
-        (!FilenameFilter.empty() && !MatchesMask(name, FilenameFilter)))
-        return false;
-    return AllowUnknownFormats || IsKnownFileFormat(FullName, IncludeVideoFiles) ||
-           (DetectContent && DetectFileFormat(FullName, 0) != 0);
-}
+// ---- filling: forwards to the filling part (rsmfilling.h) ----
 
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
                                        const std::string& ExcludeExtensions, bool DetectFileFormat,
@@ -82,231 +35,108 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, int32_t Lim
                                        TRSRastrumMViewDefaultText DefaultInfoText,
                                        TRSRastrumMViewDefaultText DefaultBottomText, bool bShowHiddenFiles,
                                        bool bShowFolders, const std::string& FilenameFilter) {
-    TRSFillRules rules{AllowUnknownFormats,
-                       SplitExtensionList(ExcludeExtensions),
-                       SplitExtensionList(FilterMask),
-                       IncludeVideoFiles,
-                       bShowHiddenFiles,
-                       bShowFolders,
-                       FilenameFilter};
-    rules.DetectContent = DetectFileFormat;
-    const TFillTexts texts{DefaultTopText, DefaultInfoText, DefaultBottomText};
-    if (IsWPDPath(Directory)) {
-        FillFromDevice(Directory, Limit, rules, LoadOnDemand, texts);
-        return;
-    }
-    if (SameText(ExcludeTrailingPathDelimiter(Directory), "RSF_DRIVES_FOLDER")) {
-        TFillScope scope(*this, false);
-        FillWithDrives();
-        return;
-    }
-    // Only folders and regular files are listed, links followed (a dangling one stays): a
-    // FIFO, socket or device named like a picture is no picture, and reading one could wait
-    // for good. Hidden entries and folders as the rules show them.
-    const auto listable = [&rules](const std::filesystem::directory_entry& E, bool& Folder) {
-        std::error_code ec;
-        const std::string name = E.path().filename().string();
-        Folder = E.is_directory(ec);
-        if (const auto kind = E.status(ec);
-            !Folder && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
-            return false;
-        return (rules.ShowHidden || name.empty() || name[0] != '.') && (rules.ShowFolders || !Folder);
-    };
-    const bool reporting = !LoadOnDemand && OnProgress;
-    // The abort flag is the multi-image I/O component's (none made: nobody can set it).
-    if (HasMIO())
-        MIO().SetAborting(false);
-    {
-        TFillScope scope(*this, true);
-        // The count first, for the progress: the entries listed, up to Limit.
-        int32_t counted = 0;
-        std::error_code ec;
-        if (reporting)
-            for (std::filesystem::directory_iterator it(Directory, ec), end;
-                 !ec && it != end && (Limit < 0 || counted < Limit); it.increment(ec)) {
-                bool folder = false;
-                counted += listable(*it, folder);
-            }
-        int32_t added = 0, seen = 0;
-        for (std::filesystem::directory_iterator it(Directory, ec), end; !ec && it != end; it.increment(ec)) {
-            bool folder = false;
-            if (!listable(*it, folder))
-                continue;
-            if (reporting)
-                OnProgress(this, MulDiv(std::min(seen, counted), 100, std::max(counted, 1)));
-            ++seen;
-            const std::string name = it->path().filename().string();
-            const std::string full = IncludeTrailingPathDelimiter(Directory) + name;
-            if (!rules.Accepts(full, folder))
-                continue;
-            if ((Limit >= 0 && added >= Limit) || (HasMIO() && MIO().Aborting()))
-                break;
-            const int32_t idx =
-                AppendFileEntry(full, folder, !name.empty() && name[0] == '.', true, LoadOnDemand);
-            if (idx >= 0) {
-                SetEntryTexts(idx, texts, full);
-                ++added;
-            }
-        }
-        ArrangeThumbnails();
-        int32_t last = ImageCount() - 1;
-        while (last >= 0 && GetImageFiltered(last))
-            --last;
-        if (last >= 0) {
-            DeselectNoUpdate(false);
-            AddToSelection(last, false);
-        }
-        fParts->Entries->ResetSort();
-    }
-    if (!LoadOnDemand) {
-        if (OnProgress)
-            OnProgress(this, 100);
-        if (OnFinishWork)
-            OnFinishWork(this);
-    }
-}
-
-void TRSCustomMView::SetEntryTexts(int32_t idx, const TFillTexts& Texts, const std::string& Name) {
-    const auto text = [&Name](TRSRastrumMViewDefaultText Kind) {
-        return Kind == TRSRastrumMViewDefaultText::rsdtFilename ? DisplayFileName(Name) : TextTokenOf(Kind);
-    };
-    SetImageTopText(idx, text(Texts[0]));
-    SetImageInfoText(idx, text(Texts[1]));
-    SetImageBottomText(idx, text(Texts[2]));
+    fParts->Fill->FillFromDirectory(Directory, Limit,
+                                    {AllowUnknownFormats, SplitExtensionList(ExcludeExtensions),
+                                     SplitExtensionList(FilterMask), IncludeVideoFiles, bShowHiddenFiles,
+                                     bShowFolders, FilenameFilter, DetectFileFormat},
+                                    LoadOnDemand, {DefaultTopText, DefaultInfoText, DefaultBottomText});
 }
 
 TRSPortableDevices& TRSCustomMView::PortableDevices() {
-    if (!fParts->PortableDevices)
-        fParts->PortableDevices = std::make_unique<TRSPortableDevices>();
-    return *fParts->PortableDevices;
-}
-
-void TRSCustomMView::FillFromDevice(const std::string& Directory, int32_t Limit, const TRSFillRules& Rules,
-                                    bool LoadOnDemand, const TFillTexts& Texts) {
-    (void)LoadOnDemand; // device objects always load when shown
-    std::string dir = Directory;
-    while (dir.size() > 4 && (dir.back() == '\\' || dir.back() == '/'))
-        dir.pop_back();
-    TRSPortableDevices& d = PortableDevices();
-    if (!d.NavigateToFolderPath(dir, false, {TRSWPDObjectType::rswFile, TRSWPDObjectType::rswFolder}))
-        throw ERSException(SUnableToNavigateToFolder(d.LastError()));
-    TFillScope scope(*this, true);
-    int32_t added = 0;
-    for (int32_t i = 0; i < d.ObjectCount(); ++i) {
-        const TRSWPDObject o = d.GetObjects(i);
-        const bool folder = o.ObjectType == TRSWPDObjectType::rswFolder;
-        const std::string name = o.Filename.empty() ? o.FriendlyName : o.Filename;
-        // Hidden: what the device flags, and dot-files as in a folder of this system.
-        if (!Rules.Accepts("/" + name, folder) || (o.IsHidden && !Rules.ShowHidden))
-            continue;
-        if (Limit >= 0 && added >= Limit)
-            break;
-        bool allow = true;
-        if (OnImageAdd)
-            OnImageAdd(this, ImageCount(), o.ID, folder, o.IsHidden, static_cast<int64_t>(o.SizeBytes),
-                       o.DateCreated, o.DateModified, allow);
-        if (!allow)
-            continue;
-        const int32_t idx = AppendImage(dir + "\\" + o.FriendlyName, true, false);
-        if (TRSImageInfo* info = ImageInfo(idx)) {
-            info->FileSize = static_cast<int64_t>(o.SizeBytes);
-            info->CreateDate = o.DateCreated;
-            info->EditDate = o.DateModified;
-            if (folder)
-                info->SourceType = TRSSourceType::rsstFolderIcon;
-        }
-        SetImageID(idx, i);
-        SetEntryTexts(idx, Texts, dir + "\\" + o.FriendlyName);
-        ++added;
-    }
-    ArrangeThumbnails();
-    fParts->Entries->ResetSort();
-}
-
-TRSCustomMView::TFillScope::TFillScope(TRSCustomMView& V, bool Changed) : View(V), SelectionChanged(Changed) {
-    View.LockPaint();
-}
-
-TRSCustomMView::TFillScope::~TFillScope() {
-    View.UnlockPaint();
-    View.UpdateEx(true, false);
-    if (SelectionChanged)
-        View.DoSelectionChanged();
+    return fParts->Fill->Devices();
 }
 
 int32_t TRSCustomMView::AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden,
                                         bool GetFileInfo, bool LoadOnDemand) {
-    TRSImageInfo probe(nullptr);
-    probe.Filename = Name;
-    if (GetFileInfo)
-        ReadFileInfo(probe);
-    bool allow = true;
-    if (OnImageAdd)
-        OnImageAdd(this, ImageCount(), Name, IsFolder, IsHidden, probe.FileSize, probe.CreateDate,
-                   probe.EditDate, allow);
-    if (!allow)
-        return -1;
-    const int32_t idx = AppendImage(Name, true, false);
-    if (TRSImageInfo* info = ImageInfo(idx)) {
-        if (GetFileInfo) {
-            info->FileSize = probe.FileSize;
-            info->CreateDate = probe.CreateDate;
-            info->EditDate = probe.EditDate;
-        }
-        if (IsFolder)
-            info->SourceType = TRSSourceType::rsstFolderIcon;
-    }
-    if (!LoadOnDemand && !IsFolder)
-        ObtainImageNow(idx);
-    return idx;
+    return fParts->Fill->AppendFileEntry(Name, IsFolder, IsHidden, GetFileInfo, LoadOnDemand);
 }
 
 void TRSCustomMView::FillFromList(const TStrings& ssFiles, const std::string& Directory, bool LoadOnDemand,
                                   TRSRastrumMViewDefaultText DefaultTopText,
                                   TRSRastrumMViewDefaultText DefaultInfoText,
                                   TRSRastrumMViewDefaultText DefaultBottomText, bool GetFileInfo) {
-    TFillScope scope(*this, false);
-    const std::string dir = Directory.empty() ? std::string() : IncludeTrailingPathDelimiter(Directory);
-    for (int32_t i = 0; i < ssFiles.Count(); ++i) {
-        const std::string name = dir + ssFiles[i];
-        std::error_code ec;
-        // Links to folders count as folders.
-        const bool folder = GetFileInfo && std::filesystem::is_directory(name, ec);
-        const std::string shown = DisplayFileName(name);
-        const bool hidden = GetFileInfo && !shown.empty() && shown[0] == '.';
-        const int32_t idx = AppendFileEntry(name, folder, hidden, GetFileInfo, LoadOnDemand);
-        if (idx < 0)
-            continue;
-        SetEntryTexts(idx, {DefaultTopText, DefaultInfoText, DefaultBottomText}, name);
-    }
-    fParts->Entries->ResetSort();
+    fParts->Fill->FillFromList(ssFiles, Directory, LoadOnDemand,
+                               {DefaultTopText, DefaultInfoText, DefaultBottomText}, GetFileInfo);
 }
 
 bool TRSCustomMView::FillWithDrives() {
-    bool any = false;
-    for (const std::string& root : MountRoots()) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(root, ec))
-            continue;
-        const int32_t idx = AppendImage(root, true, false);
-        if (TRSImageInfo* info = ImageInfo(idx))
-            info->SourceType = TRSSourceType::rsstFolderIcon;
-        any = true;
-    }
-    return any;
+    return fParts->Fill->FillWithDrives();
 }
 
 void TRSCustomMView::LoadFromFileOnDemand(const std::string& FileName, bool Append) {
-    TFillScope scope(*this, false);
-    if (!Append)
-        DeleteAllImages();
-    const int32_t n = std::max(1, GetFileFrameCount(FileName));
-    const int32_t base = ImageCount();
-    for (int32_t i = 0; i < n; ++i) {
-        InsertImageEx(base + i, TRSMSelectMode::imsNever);
-        SetImageFileName(base + i, FileName + "::" + std::to_string(i));
-        DoImageAdded(base + i);
+    fParts->Fill->FillWithFrames(FileName, Append);
+}
+
+void TRSCustomMView::ReadFileInfo(TRSImageInfo& Info) {
+    rs::ReadFileInfo(Info);
+}
+
+TDateTime TRSCustomMView::FileDate(int32_t idx, bool Edit) {
+    return fParts->Fill->FileDate(idx, Edit);
+}
+
+class TRSCustomMView::TFillHost final : public IRSMFillingHost {
+  public:
+    explicit TFillHost(TRSCustomMView& View) : V(View) {}
+    void FillBegin() override { V.LockPaint(); }
+    void FillEnd(bool SelectionChanged) override {
+        V.UnlockPaint();
+        V.UpdateEx(true, false);
+        if (SelectionChanged)
+            V.DoSelectionChanged();
     }
+    int32_t FillCount() override { return V.ImageCount(); }
+    TRSImageInfo* FillEntry(int32_t idx) override { return V.ImageInfo(idx); }
+    bool FillAllow(int32_t idx, const std::string& Name, bool IsFolder, bool IsHidden, int64_t Size,
+                   TDateTime CreateDate, TDateTime EditDate) override {
+        bool allow = true;
+        if (V.OnImageAdd)
+            V.OnImageAdd(&V, idx, Name, IsFolder, IsHidden, Size, CreateDate, EditDate, allow);
+        return allow;
+    }
+    int32_t FillAppend(const std::string& Name) override { return V.AppendImage(Name, true, false); }
+    void FillInsert(int32_t idx, const std::string& Name) override {
+        V.InsertImageEx(idx, TRSMSelectMode::imsNever);
+        V.SetImageFileName(idx, Name);
+        V.DoImageAdded(idx);
+    }
+    void FillClear() override { V.DeleteAllImages(); }
+    void FillSetID(int32_t idx, int32_t ID) override { V.SetImageID(idx, ID); }
+    void FillSetTexts(int32_t idx, const std::array<std::string, 3>& Lines) override {
+        V.SetImageTopText(idx, Lines[0]);
+        V.SetImageInfoText(idx, Lines[1]);
+        V.SetImageBottomText(idx, Lines[2]);
+    }
+    void FillLoadNow(int32_t idx) override { V.ObtainImageNow(idx); }
+    void FillArrange() override { V.ArrangeThumbnails(); }
+    bool FillShown(int32_t idx) override { return !V.GetImageFiltered(idx); }
+    void FillSelectOnly(int32_t idx) override {
+        V.DeselectNoUpdate(false);
+        V.AddToSelection(idx, false);
+    }
+    void FillSortReset() override { V.fParts->Entries->ResetSort(); }
+    bool FillReports() override { return static_cast<bool>(V.OnProgress); }
+    void FillProgress(int32_t Percent) override {
+        if (V.OnProgress)
+            V.OnProgress(&V, Percent);
+    }
+    void FillFinished() override {
+        if (V.OnFinishWork)
+            V.OnFinishWork(&V);
+    }
+    // The abort flag is the multi-image I/O component's (none made: nobody can set it).
+    bool FillAborting() override { return V.HasMIO() && V.MIO().Aborting(); }
+    void FillClearAbort() override {
+        if (V.HasMIO())
+            V.MIO().SetAborting(false);
+    }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMFillingHost> TRSCustomMView::NewFillHost(TRSCustomMView& View) {
+    return std::make_unique<TFillHost>(View);
 }
 
 void TRSCustomMView::EnsureImageLoaded(int32_t idx) {
@@ -386,11 +216,9 @@ void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFi
                                        TRSRastrumMViewDefaultText DefaultInfoText,
                                        TRSRastrumMViewDefaultText DefaultBottomText, bool bShowHiddenFiles,
                                        bool bShowFolders) {
-    const bool custom = FileTypes == TRSFolderFileTypes::rsfCustom;
-    const std::string mask = custom ? MaskListToExtensions(FilterMask) : std::string();
-    FillFromDirectory(Directory, -1, custom || FileTypes == TRSFolderFileTypes::rsfAllFiles, "", false, mask,
-                      FileTypes != TRSFolderFileTypes::rsfAllImages, LoadOnDemand, DefaultTopText,
-                      DefaultInfoText, DefaultBottomText, bShowHiddenFiles, bShowFolders, "");
+    fParts->Fill->FillFromDirectory(Directory, -1,
+                                    FillRulesFor(FileTypes, FilterMask, bShowHiddenFiles, bShowFolders),
+                                    LoadOnDemand, {DefaultTopText, DefaultInfoText, DefaultBottomText});
 }
 
 class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {

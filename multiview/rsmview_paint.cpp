@@ -700,7 +700,7 @@ void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {
                     ThreadPoolSize() != 0)
                     queued = RequestImage(idx, drawn);
                 if (!queued && !ObtainImageNow(idx) &&
-                    fParts->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
+                    fParts->Loads->IOOptionsEx.Contains(TRSMIOOptionEx::rsixRemoveCorrupted) &&
                     ImageInfo(idx)->SourceType == TRSSourceType::rsstDefault) {
                     RemoveImage(idx, false);
                     ArrangeThumbnails();

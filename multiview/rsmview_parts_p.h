@@ -20,11 +20,14 @@
 #include "rsmdisplaycaches.h"
 #include "rsmentryedit.h"
 #include "rsmentrytexts.h"
+#include "rsmfilling.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
+#include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
+#include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
@@ -36,8 +39,6 @@ struct TRSCustomMView::TParts {
     // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
     // options, shadow, the filter and the store type.
     std::unique_ptr<TRSMLayoutSettings> Layout;
-    bool EnableLoadEXIFThumbnails = false, EnableAdjustOrientation = false;
-    bool EnableLoadExplorerThumbnails = false, WicFastLoading = false;
     // How the cells look (rsmcelllook.h) and what it asks of the view (rsmview.cpp).
     std::unique_ptr<IRSMCellLookHost> LookHost;
     std::unique_ptr<TRSMCellLook> Look;
@@ -46,19 +47,16 @@ struct TRSCustomMView::TParts {
     mutable std::recursive_mutex ThreadCS;
     // The requests, the look-ahead and what the last paint showed (rsmloadqueue.h).
     std::unique_ptr<TRSMLoadQueue> Queue;
-    TRSMLargeImageMethod DeproritizeLargeImageMethod = TRSMLargeImageMethod::rsliDelayed;
-    TRSMIOOptionsEx IOOptionsEx;
     TRSTask ProgressTask = TRSTask::rstUnknown;
-    std::thread::id MainThread = std::this_thread::get_id();
-    TPoint LoaderArea{1, 1}, LoaderCell{1, 1}; // under ThreadCS
-    std::vector<std::string> Unreadable;       // under ThreadCS: to be removed
-    std::vector<std::string> IconWanted;       // under ThreadCS: placeholders awaiting their icon
-    // The open frame readers by file name (GetOnDemandIO), under ThreadCS.
-    std::vector<std::pair<std::string, std::unique_ptr<TRastrumIO>>> MultiOnDemands;
-    // The loader pool (rsmloaderpool.h) and what it asks of the view, the start of a load;
-    // it reaches the queue and the lock above, and is made when everything else exists.
+    std::vector<std::string> Unreadable; // under ThreadCS: to be removed
+    std::vector<std::string> IconWanted; // under ThreadCS: placeholders awaiting their icon
+    // What the loader pool (rsmloaderpool.h) asks of the view, the start of a load; the
+    // loads (rsmloading.h: the requests, the pool over the queue and the lock above, made
+    // when everything else exists, and the frame readers) and what they ask of the view
+    // (rsmview_loader.cpp).
     std::unique_ptr<TPoolHost> PoolHost;
-    std::unique_ptr<TRSMLoaderPool> Pool;
+    std::unique_ptr<IRSMLoadingHost> LoadHost;
+    std::unique_ptr<TRSMLoading> Loads;
     // Drawing.
     std::unique_ptr<TBitmap> BackBuffer;
     // The display copies, the disk cache and the icons of entries still loading
@@ -66,7 +64,6 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMDisplayCaches> Caches;
     std::unique_ptr<IRSMIOTarget> MIOTarget;
     std::unique_ptr<TRastrumMIO> MIO;
-    std::atomic<int32_t> DecodeCount{0};
     int32_t HoverLastIdx = -1;
     TPoint HoverLastPos{-1, -1}; // where hovering started (-1: reset)
     TRect TextRect[3]{};         // top, bottom, info
@@ -102,6 +99,10 @@ struct TRSCustomMView::TParts {
     // The entry list (rsmentryedit.h) and what it asks of the view (rsmview_order.cpp).
     std::unique_ptr<IRSMEntryEditHost> EntriesHost;
     std::unique_ptr<TRSMEntryEdit> Entries;
+    // Filling the entries from folders, lists, devices and a file's frames, with the device
+    // browser (rsmfilling.h), and what it asks of the view (rsmview_order.cpp).
+    std::unique_ptr<IRSMFillingHost> FillHost;
+    std::unique_ptr<TRSMFilling> Fill;
     // The attached image view (rsmattachedview.h).
     std::unique_ptr<TRSMAttachedView> Attached;
     // The built-in context menus.
@@ -141,10 +142,12 @@ struct TRSCustomMView::TParts {
     // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMMouseHost> MouseHost;
     std::unique_ptr<TRSMMouse> Mouse;
+    // The snapshot (rsmsnapshots.h) and what it asks of the view (rsmview_snapshot.cpp).
+    std::unique_ptr<IRSMSnapshotHost> SnapHost;
+    std::unique_ptr<TRSMSnapshot> Snap;
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
     std::unique_ptr<TRSAnimation> Animation;
-    std::unique_ptr<TRSPortableDevices> PortableDevices;
     bool AnimSliderDrag = false; // the animation's scroll-bar slider is held
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;

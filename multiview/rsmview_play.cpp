@@ -73,20 +73,25 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
     e.Run(true);
 }
 
-void TRSCustomMView::CenterSelected() {
-    const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
+namespace {
+
+// The view scrolled so that entry idx's cell lies in the middle of the window.
+void CenterCellOf(TRSCustomMView& V, int32_t idx) {
+    const TRSImageInfo* info = V.ImageInfo(idx);
     if (!info)
         return;
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    SetViewXY(info->X - (ClientWidth() - cell.X) / 2, info->Y - (ClientHeight() - cell.Y) / 2);
+    const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+    V.SetViewXY(info->X - (V.ClientWidth() - cell.X) / 2, info->Y - (V.ClientHeight() - cell.Y) / 2);
+}
+
+} // namespace
+
+void TRSCustomMView::CenterSelected() {
+    CenterCellOf(*this, fParts->Sel->Current());
 }
 
 void TRSCustomMView::CenterFrame() {
-    const TRSImageInfo* info = ImageInfo(fFrame);
-    if (!info)
-        return;
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    SetViewXY(info->X - (ClientWidth() - cell.X) / 2, info->Y - (ClientHeight() - cell.Y) / 2);
+    CenterCellOf(*this, fFrame);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -170,55 +170,55 @@ bool TRSCustomMView::HasMIO() const {
 }
 
 int32_t TRSCustomMView::DecodeCount() const {
-    return fParts->DecodeCount.load();
+    return fParts->Loads->DecodeCount.load();
 }
 
 TRSMLargeImageMethod TRSCustomMView::DeproritizeLargeImageMethod() const {
-    return fParts->DeproritizeLargeImageMethod;
+    return fParts->Loads->LargeImageMethod;
 }
 
 void TRSCustomMView::SetDeproritizeLargeImageMethod(TRSMLargeImageMethod Value) {
-    fParts->DeproritizeLargeImageMethod = Value;
+    fParts->Loads->LargeImageMethod = Value;
 }
 
 const TRSMIOOptionsEx& TRSCustomMView::IOOptionsEx() const {
-    return fParts->IOOptionsEx;
+    return fParts->Loads->IOOptionsEx;
 }
 
 void TRSCustomMView::SetIOOptionsEx(const TRSMIOOptionsEx& Value) {
-    fParts->IOOptionsEx = Value;
+    fParts->Loads->IOOptionsEx = Value;
 }
 
 bool TRSCustomMView::EnableLoadEXIFThumbnails() const {
-    return fParts->EnableLoadEXIFThumbnails;
+    return fParts->Loads->EnableLoadEXIFThumbnails;
 }
 
 void TRSCustomMView::SetEnableLoadEXIFThumbnails(bool Value) {
-    fParts->EnableLoadEXIFThumbnails = Value;
+    fParts->Loads->EnableLoadEXIFThumbnails = Value;
 }
 
 bool TRSCustomMView::EnableAdjustOrientation() const {
-    return fParts->EnableAdjustOrientation;
+    return fParts->Loads->EnableAdjustOrientation;
 }
 
 void TRSCustomMView::SetEnableAdjustOrientation(bool Value) {
-    fParts->EnableAdjustOrientation = Value;
+    fParts->Loads->EnableAdjustOrientation = Value;
 }
 
 bool TRSCustomMView::EnableLoadExplorerThumbnails() const {
-    return fParts->EnableLoadExplorerThumbnails;
+    return fParts->Loads->EnableLoadExplorerThumbnails;
 }
 
 void TRSCustomMView::SetEnableLoadExplorerThumbnails(bool Value) {
-    fParts->EnableLoadExplorerThumbnails = Value;
+    fParts->Loads->EnableLoadExplorerThumbnails = Value;
 }
 
 bool TRSCustomMView::WicFastLoading() const {
-    return fParts->WicFastLoading;
+    return fParts->Loads->WicFastLoading;
 }
 
 void TRSCustomMView::SetWicFastLoading(bool Value) {
-    fParts->WicFastLoading = Value;
+    fParts->Loads->WicFastLoading = Value;
 }
 
 void TRSCustomMView::PlayFrame() {

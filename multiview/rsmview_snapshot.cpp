@@ -1,19 +1,6 @@
-// The thumbnail view as a whole: its snapshot (every entry with its pixels, texts, cached
-// thumbnails and parameters, and the cells' geometry), copying another view's selection,
-// setting every entry's texts, and the container's page clean-ups.
-//
-// Snapshot "MVIEWSNAPSHOT", little-endian: Int32 13 and the 13 bytes of the magic, the
-// version byte (94), Int32 class identifier (versions 92 on), the compressed byte, then
-// ThumbWidth, ThumbHeight, UpperGap, BottomGap (3 on), LeftGap, RightGap (80 on), a retired
-// Int32 (7 to 90), TextMargin (7 on), the filter text (90 on), the StoreType byte (4 on),
-// the owning class's extra block, the image list, the cache byte and the cache list, the
-// entry count and per entry its record, a params byte (4 on) and its TIOParams record.
-// A compressed snapshot holds everything after the compressed byte as one zlib stream.
-//
-// Reading parses the whole snapshot into new lists and touches the view only once it has
-// been read and checked: geometry within the ranges the view takes, enumeration bytes among
-// their values, counts against the bytes left, image and cache indexes against the lists
-// read (one entry per image).
+// The thumbnail view as a whole: its snapshot (the snapshot part, rsmsnapshots.h, and what it
+// asks of the view), copying another view's selection, setting every entry's texts, and the
+// container's page clean-ups.
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -29,7 +16,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmorph.h"
 #include "rsmselection.h"
-#include "rsmsnapshot_p.h"
+#include "rsmsnapshots.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 #include "rsstatestream.h"
@@ -44,13 +31,28 @@
 
 namespace rs {
 
-namespace {
+class TRSCustomMView::TSnapHost final : public IRSMSnapshotHost {
+  public:
+    explicit TSnapHost(TRSCustomMView& View) : V(View) {}
+    TRSMultiBitmap& SnapContainer() override { return *V.fMBitmap; }
+    int32_t SnapEntryCount() override { return V.fMBitmap->IsVirtual() ? 0 : V.ImageCount(); }
+    TRSImageInfo* SnapEntry(int32_t idx) override { return V.ImageInfo(idx); }
+    TObject* SnapSender() override { return &V; }
+    TRSProgressEvent SnapProgress() override { return V.OnProgress; }
+    void SnapClear() override { V.Clear(); }
+    void SnapTaken() override {
+        V.fFilteredCount = V.ImageCount();
+        V.fParts->Controls->ForgetCheckedCount();
+    }
+    void SnapRefresh(bool Rebuild) override { V.UpdateEx(Rebuild, false); }
 
-constexpr char kViewMagic[] = "MVIEWSNAPSHOT";
-constexpr int32_t kViewMagicLen = 13;
-constexpr uint8_t kViewVersion = 94;
-constexpr int32_t kFirstViewClassIdVersion = 92;
-} // namespace
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMSnapshotHost> TRSCustomMView::NewSnapHost(TRSCustomMView& View) {
+    return std::make_unique<TSnapHost>(View);
+}
 
 void TRSCustomMView::SaveSnapshot(TStream& Stream, bool SaveCache, bool Compressed, bool SaveParams) {
     SaveSnapshotEx(Stream, kViewSnapshotClassID, SaveCache, Compressed, SaveParams, nullptr);
@@ -58,9 +60,7 @@ void TRSCustomMView::SaveSnapshot(TStream& Stream, bool SaveCache, bool Compress
 
 void TRSCustomMView::SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed,
                                   bool SaveParams) {
-    TRSWideFileStream f(FileName, fmCreate);
-    SaveSnapshot(f, SaveCache, Compressed, SaveParams);
-    f.Commit();
+    SaveSnapshotFile(FileName, [&](TStream& S) { SaveSnapshot(S, SaveCache, Compressed, SaveParams); });
 }
 
 bool TRSCustomMView::LoadSnapshot(TStream& Stream) {
@@ -68,145 +68,24 @@ bool TRSCustomMView::LoadSnapshot(TStream& Stream) {
 }
 
 bool TRSCustomMView::LoadSnapshot(const std::string& FileName) {
-    TRSWideFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-    return LoadSnapshot(f);
+    return LoadSnapshotFile(FileName, [&](TStream& S) { return LoadSnapshot(S); });
+}
+
+// The owning class's block, told with the view as its sender.
+static TRSMSnapshot::TExtra ExtraBlock(TRSCustomMView& View, const TRSProcessStreamEvent& Event) {
+    if (!Event)
+        return nullptr;
+    return [&View, Event](TStream& S, uint8_t Version) { Event(&View, S, Version); };
 }
 
 void TRSCustomMView::SaveSnapshotEx(TStream& Stream, int32_t ClassID, bool SaveCache, bool Compressed,
                                     bool SaveParams, const TRSProcessStreamEvent& GetExtraParams) {
-    // A geometry the reader would refuse is refused here, before anything is written.
-    if (!fParts->Layout->SnapshotHeadOk())
-        throw ERSException(
-            "Thumbnail size, gaps or text margin beyond what a snapshot holds (sides up to 16384 "
-            "within the pixel budget)");
-    // The loaders store pixels into the lists being written.
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    snapshot::WriteHeader(Stream, std::string_view(kViewMagic, kViewMagicLen), kViewVersion, ClassID,
-                          Compressed);
-
-    TMemoryStream packed;
-    TStream& body = Compressed ? static_cast<TStream&>(packed) : Stream;
-    TRSStateWriter out(body);
-    fParts->Layout->WriteSnapshotHead(body);
-    if (GetExtraParams)
-        GetExtraParams(this, body, kViewVersion);
-    TRSVirtualImageList* images = fMBitmap->RS_ImageList();
-    images->SaveToStream(body, OnProgress, this);
-    out.Flag(SaveCache);
-    if (SaveCache)
-        fParts->Caches->List().SaveToStream(body, nullptr, this);
-    const int32_t n = fMBitmap->IsVirtual() ? 0 : ImageCount();
-    WriteInt32LE(body, n);
-    for (int32_t i = 0; i < n; ++i) {
-        ImageInfo(i)->SaveToStream(body, SaveCache, images, &fParts->Caches->List());
-        TIOParams* params = SaveParams ? fMBitmap->GetParams(i) : nullptr;
-        out.Flag(params != nullptr);
-        if (params)
-            params->SaveToStream(body);
-    }
-    if (Compressed) {
-        const std::vector<uint8_t> z = ZCompress(packed.Memory(), static_cast<size_t>(packed.Size()));
-        Stream.WriteBuffer(z.data(), static_cast<int64_t>(z.size()));
-    }
+    fParts->Snap->Save(Stream, ClassID, SaveCache, Compressed, SaveParams, ExtraBlock(*this, GetExtraParams));
 }
 
 bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
                                     const TRSProcessStreamEvent& SetExtraParams) {
-    const int32_t V = snapshot::ReadHeader(Stream, std::string_view(kViewMagic, kViewMagicLen), kViewVersion,
-                                           kFirstViewClassIdVersion, ClassID);
-    if (V == 0)
-        return false;
-    Clear();
-
-    // The head is read into settings of their own: the view is touched once all is read.
-    TRSMLayoutSettings head;
-    std::unique_ptr<TRSVirtualImageList> images = fMBitmap->CreateImageList();
-    auto caches = std::make_unique<TRSVirtualImageList>("ICACHE", fMBitmap->ImageCacheUseDisk());
-    std::vector<std::unique_ptr<TRSImageInfo>> records;
-    std::vector<std::unique_ptr<TIOParams>> params;
-    bool cacheSaved = false;
-    TRSStateReader reader(Stream);
-    try {
-        const bool compressed = reader.Flag();
-        // The body in memory when it is compressed or its length unknown: every count below is
-        // weighed against the bytes really there.
-        std::unique_ptr<TRSStateReader> inflated;
-        if (compressed) {
-            inflated = snapshot::InflateRest(Stream);
-            if (!inflated)
-                return false;
-        } else if (!reader.HoldUnsized(snapshot::kMaxInflatedBody)) {
-            return false;
-        }
-        TRSStateReader& bodyReader = inflated ? *inflated : reader;
-        TStream& body = bodyReader.Stream();
-
-        if (!head.ReadSnapshotHead(bodyReader, V))
-            return false;
-        if (SetExtraParams)
-            SetExtraParams(this, body, static_cast<uint8_t>(V));
-        if (!images->LoadFromStream(body, OnProgress, this))
-            return false;
-        cacheSaved = bodyReader.Flag();
-        if (cacheSaved && !caches->LoadFromStream(body, nullptr, this))
-            return false;
-        const int32_t count = ReadInt32LE(body);
-        if (count < 0 ||
-            static_cast<int64_t>(count) * snapshot::MinRecordSize(V, cacheSaved) > StreamBytesLeft(body))
-            return false;
-        std::set<void*> usedImages, usedCaches;
-        for (int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<TRSImageInfo> r = TRSImageInfo::CreateFromStream(
-                fMBitmap, body, V, cacheSaved, images.get(), cacheSaved ? caches.get() : nullptr);
-            // One image (and one display copy) belongs to one entry: removing one of two
-            // sharers would leave the other with a handle to nothing.
-            if ((r->image && !usedImages.insert(r->image).second) ||
-                (r->cacheImage && !usedCaches.insert(r->cacheImage).second))
-                return false;
-            records.push_back(std::move(r));
-            params.emplace_back();
-            if (V >= 4 && bodyReader.Flag()) {
-                params.back() = std::make_unique<TIOParams>();
-                params.back()->LoadFromStream(body, true);
-            }
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
-
-    // Everything read and checked: the view takes it.
-    fParts->Layout->TakeSnapshotHead(head);
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        fMBitmap->ReplaceEntries(std::move(images), std::move(records), std::move(params));
-        caches->SetMaxImagesInMemory(fMBitmap->ImageCacheSize());
-        fParts->Caches->Replace(std::move(caches));
-        fFilteredCount = ImageCount();
-        fParts->Controls->ForgetCheckedCount();
-    }
-    // A text line takes its room when its default kind shows something or an entry has a text
-    // of its own there.
-    const auto anyText = [&](std::string TRSImageInfo::*Text) {
-        for (int32_t i = 0; i < ImageCount(); ++i)
-            if (!(ImageInfo(i)->*Text).empty())
-                return true;
-        return false;
-    };
-    fParts->Layout->TopTextHeight = fParts->Layout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
-                                            anyText(&TRSImageInfo::TopText)
-                                        ? -13
-                                        : 0;
-    fParts->Layout->BottomTextHeight =
-        fParts->Layout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
-                anyText(&TRSImageInfo::BottomText)
-            ? -13
-            : 0;
-    fParts->Layout->InfoTextHeight = fParts->Layout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
-                                             anyText(&TRSImageInfo::InfoText)
-                                         ? -13
-                                         : 0;
-    UpdateEx(!cacheSaved, false);
-    return true;
+    return fParts->Snap->Load(Stream, ClassID, ExtraBlock(*this, SetExtraParams));
 }
 
 void TRSCustomMView::CopySelection(TRSCustomMView* SourceMView) {

@@ -1,5 +1,6 @@
 // The folder view: listing, navigation, renaming, new folders and watching.
 #include "rsxfoldermview.h"
+#include "rsmfilling.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview_p.h"
 

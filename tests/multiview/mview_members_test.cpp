@@ -18,6 +18,7 @@
 #include "graphics.h"
 #include "mview_test_util.h"
 #include "rastrumio.h"
+#include "rsmfilling.h"
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "tbitmap_pixels.h"
