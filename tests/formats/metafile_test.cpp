@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,21 @@ TEST_F(Metafile, HalfFrameTrianglesEndWithinTheBound) {
     }
 }
 
+// A started drawing device over a white Width x Height target of 32-bit pixels.
+struct TStartedDevice {
+    TRSBitmap Target;
+    std::unique_ptr<gdi::TGdiDevice> Device;
+    TStartedDevice(int32_t Width, int32_t Height) {
+        Target.SetLocation(TRSLocation::rsTBitmap);
+        if (!Target.Allocate(Width, Height, TRSPixelFormat::rs32RGB))
+            return;
+        Target.Fill(TRGBA{255, 255, 255, 255});
+        Device = std::make_unique<gdi::TGdiDevice>(Target, gdi::TGdiXForm{}, 1, 1);
+        if (!Device->Start())
+            Device.reset();
+    }
+};
+
 // Clipping to a path makes a mask over the path's box, and a clip combined with a mask makes
 // another: a pass over the box each, charged before it is made like any drawing call (they
 // were not charged, so thousands of paths over a large picture, or one path intersected
@@ -645,12 +661,10 @@ TEST_F(Metafile, ClipMasksAreChargedBeforeTheyAreMade) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRSBitmap target;
-        target.SetLocation(TRSLocation::rsTBitmap);
-        ASSERT_TRUE(target.Allocate(kSide, kSide, TRSPixelFormat::rs32RGB));
-        target.Fill(TRGBA{255, 255, 255, 255});
-        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
-        ASSERT_TRUE(device.Start());
+        TStartedDevice on(kSide, kSide);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
+        TRSBitmap& target = on.Target;
         device.SetWorkLimit(int64_t{9} * kSide * kSide / 8); // one path's pass and an eighth
         gdi::TGdiDC dc;
         dc.Brush.Color = kRed;
@@ -694,11 +708,9 @@ TEST_F(Metafile, RectangleClipsAreChargedStepByStep) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRSBitmap target;
-        target.SetLocation(TRSLocation::rsTBitmap);
-        ASSERT_TRUE(target.Allocate(1024, 100, TRSPixelFormat::rs32RGB));
-        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
-        ASSERT_TRUE(device.Start());
+        TStartedDevice on(1024, 100);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
         gdi::TGdiDC dc;
         ASSERT_TRUE(device.SelectClip(dc, columns, gdi::kRgnCopy));
         device.SetWorkLimit(4'000'000);
@@ -769,11 +781,9 @@ TEST_F(Metafile, ClipMasksCombineAndFollowOneAnother) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRSBitmap target;
-        target.SetLocation(TRSLocation::rsTBitmap);
-        ASSERT_TRUE(target.Allocate(100, 100, TRSPixelFormat::rs32RGB));
-        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
-        ASSERT_TRUE(device.Start());
+        TStartedDevice on(100, 100);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
         gdi::TGdiDC dc;
         const gdi::TGdiMask* first = nullptr;
         for (size_t i = 0; i < c.Steps.size(); ++i) {
