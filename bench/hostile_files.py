@@ -431,6 +431,14 @@ def build():
         emf(211667, 211667, clip_path + [emf_record(30, struct.pack("<4i", 0, 0, 7999, 7999))] * 1000,
             device=(8000, 8000), mm=(2117, 2117)),
         "an 8000x8000 EMF that clips to a path, then intersects the clip with the frame 1,000 times")
+    # Clip regions of 512 rectangles, each intersected with the one before: a quarter of a
+    # million rectangle steps a record, and nothing drawn.
+    columns = b"".join(struct.pack("<4i", 2 * i, 0, 2 * i + 1, 1000) for i in range(512))
+    def clip_region(mode):
+        head = struct.pack("<IIII4i", 32, 1, 512, len(columns), 0, 0, 1023, 1000)
+        return emf_record(75, struct.pack("<II", 32 + len(columns), mode) + head + columns)
+    add("emf-1000-rectangle-clips.emf", emf(26458, 26458, [clip_region(5)] + [clip_region(1)] * 1000),
+        "a 1000x1000 EMF that intersects a clip of 512 rectangles with 512 rectangles 1,000 times")
     # One stroke with a pen of 3 units through 1,000 points scattered over a 2000x2000 picture:
     # the canvas walks the whole outline again for every band of rows it fills.
     state = 12345

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "gdiplus.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsmetafile.h"
+#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -46,8 +48,9 @@ void GdiSubtract(const TRect& A, const TRect& B, std::vector<TRect>& Out) {
         Out.emplace_back(i.Right, i.Top, A.Right, i.Bottom);
 }
 
-// Disjoint rectangles of the union of In; false beyond the region's limit.
-bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out) {
+// Disjoint rectangles of the union of In; false beyond the region's limit or once the
+// rectangle steps left (Steps, one for each rectangle taken from another) are spent.
+bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out, int64_t& Steps) {
     Out.clear();
     std::vector<TRect> pieces, next;
     for (const TRect& r : In) {
@@ -55,11 +58,16 @@ bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out) {
             continue;
         pieces.assign(1, r);
         for (const TRect& have : Out) {
+            Steps -= int64_t(pieces.size());
+            if (Steps < 0)
+                return false;
             next.clear();
             for (const TRect& p : pieces)
                 GdiSubtract(p, have, next);
             pieces.swap(next);
-            if (pieces.empty())
+            // The pieces are disjoint and lie outside Out: past the limit they would take
+            // it past too.
+            if (pieces.empty() || pieces.size() > TGdiRegion::kMaxRects)
                 break;
         }
         Out.insert(Out.end(), pieces.begin(), pieces.end());
@@ -69,13 +77,17 @@ bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out) {
     return true;
 }
 
-// A minus B, both disjoint sets.
-bool GdiMinus(const std::vector<TRect>& A, const std::vector<TRect>& B, std::vector<TRect>& Out) {
+// A minus B, both disjoint sets; false as GdiDisjoint.
+bool GdiMinus(const std::vector<TRect>& A, const std::vector<TRect>& B, std::vector<TRect>& Out,
+              int64_t& Steps) {
     Out.clear();
     std::vector<TRect> pieces, next;
     for (const TRect& a : A) {
         pieces.assign(1, a);
         for (const TRect& b : B) {
+            Steps -= int64_t(pieces.size());
+            if (Steps < 0)
+                return false;
             next.clear();
             for (const TRect& p : pieces)
                 GdiSubtract(p, b, next);
@@ -141,7 +153,7 @@ void GdiInsideRow(const TGdiRegion& Clip, int32_t Y, int32_t Left, int32_t Right
             continue;
         const int64_t mFrom = std::max<int64_t>(int64_t{from} - shift.X, mb.Left);
         const int64_t mTo = std::min<int64_t>(int64_t{to} - shift.X, mb.Right);
-        const uint8_t* m = mask->In.data() + size_t(my - mb.Top) * size_t(mb.Width());
+        const uint8_t* m = mask->In + size_t(my - mb.Top) * size_t(mb.Width());
         uint8_t* out = Row + (mFrom + shift.X - Left);
         for (int64_t mx = mFrom; mx < mTo; ++mx)
             *out++ = m[mx - mb.Left] != 0;
@@ -260,12 +272,19 @@ TGdiXForm TGdiXForm::Then(const TGdiXForm& B) const {
 
 // --- Region ---------------------------------------------------------------------------------
 
-bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds) {
+bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds,
+                         int64_t* Steps) {
+    int64_t unbounded = std::numeric_limits<int64_t>::max();
+    int64_t& steps = Steps != nullptr ? *Steps : unbounded;
     std::vector<TRect> inside, b;
+    steps -= int64_t(Other.size());
+    if (steps < 0)
+        return false;
+    inside.reserve(Other.size());
     for (const TRect& r : Other)
         inside.emplace_back(std::max(r.Left, Bounds.Left), std::max(r.Top, Bounds.Top),
                             std::min(r.Right, Bounds.Right), std::min(r.Bottom, Bounds.Bottom));
-    if (!GdiDisjoint(inside, b))
+    if (!GdiDisjoint(inside, b, steps))
         return false;
     const std::vector<TRect> a = fWhole ? std::vector<TRect>{Bounds} : fRects;
     std::vector<TRect> out, extra;
@@ -274,7 +293,10 @@ bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const T
         out = b;
         break;
     case kRgnAnd:
-        for (const TRect& x : a)
+        for (const TRect& x : a) {
+            steps -= int64_t(b.size());
+            if (steps < 0)
+                return false;
             for (const TRect& y : b) {
                 const TRect i(std::max(x.Left, y.Left), std::max(x.Top, y.Top), std::min(x.Right, y.Right),
                               std::min(x.Bottom, y.Bottom));
@@ -283,19 +305,20 @@ bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const T
                 if (out.size() > kMaxRects)
                     return false;
             }
+        }
         break;
     case kRgnOr:
-        if (!GdiMinus(b, a, extra))
+        if (!GdiMinus(b, a, extra, steps))
             return false;
         out = a;
         out.insert(out.end(), extra.begin(), extra.end());
         break;
     case kRgnDiff:
-        if (!GdiMinus(a, b, out))
+        if (!GdiMinus(a, b, out, steps))
             return false;
         break;
     case kRgnXor:
-        if (!GdiMinus(a, b, out) || !GdiMinus(b, a, extra))
+        if (!GdiMinus(a, b, out, steps) || !GdiMinus(b, a, extra, steps))
             return false;
         out.insert(out.end(), extra.begin(), extra.end());
         break;
@@ -306,8 +329,11 @@ bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const T
         return false;
     fWhole = false;
     fRects.swap(out);
-    fMask.reset();
-    fMaskShift = TPoint(0, 0);
+    // An intersection keeps a mask: its pixels inside are those of the rectangles left.
+    if (Mode != kRgnAnd) {
+        fMask.reset();
+        fMaskShift = TPoint(0, 0);
+    }
     return true;
 }
 
@@ -559,6 +585,10 @@ namespace {
 constexpr double kWorkPerSecond = 250e6;
 constexpr double kDrawSecondsPer100MP = 1.0;
 constexpr double kLeastDrawSeconds = 0.5;
+// The work of any call, and that of one step of a combination of rectangles (a rectangle
+// taken from another, or two intersected).
+constexpr int64_t kCallWork = 64;
+constexpr int64_t kRectStepWork = 2;
 
 } // namespace
 
@@ -570,7 +600,7 @@ int64_t PlayWorkLimit(int32_t Width, int32_t Height) {
 
 TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)
     : fTarget(Target), fDevice(Device), fUnitsPerMMX(UnitsPerMMX), fUnitsPerMMY(UnitsPerMMY),
-      fWorkLeft(PlayWorkLimit(Target.Width(), Target.Height())),
+      fMasks(std::make_shared<TGdiMaskStore>()), fWorkLeft(PlayWorkLimit(Target.Width(), Target.Height())),
       fDeadline(double(Target.Width()) * double(Target.Height())) {}
 
 bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Bands, double Beyond) {
@@ -591,7 +621,7 @@ bool TGdiDevice::Charge(const TGdiDC& DC, const TRect& Box, double Area, bool Ba
             meets += GdiMeet(r, Box).IsEmpty() ? 0 : 1;
         cost *= double(std::max<size_t>(meets, 1));
     }
-    cost += 64; // the call itself
+    cost += kCallWork; // the call itself
     fWorkLeft -= cost < 9e18 ? static_cast<int64_t>(cost) : fWorkLeft + 1;
     return fWorkLeft >= 0;
 }
@@ -1116,21 +1146,97 @@ int64_t TGdiDevice::MaskLimit() const {
     return std::max<int64_t>(int64_t{64} << 20, 2 * int64_t(fTarget.Width()) * fTarget.Height());
 }
 
+// The bytes of one play's masks: the blocks of the live masks and at most two let go, kept for
+// the next masks (a play that clips again and again needs blocks of the same size each time).
+// Blocks come from the large-memory allocator, whose large blocks lie on huge pages.
+struct TGdiMaskStore {
+    struct TBlock {
+        void* P = nullptr;
+        int64_t Bytes = 0;
+    };
+    int64_t Held = 0; // the live masks' blocks and the spares
+    TBlock Spares[2];
+
+    TGdiMaskStore() = default;
+    TGdiMaskStore(const TGdiMaskStore&) = delete;
+    TGdiMaskStore& operator=(const TGdiMaskStore&) = delete;
+    ~TGdiMaskStore() {
+        for (TBlock& b : Spares)
+            FreeLargeMemory(b.P);
+    }
+    // The smallest spare of Bytes or more, taken from the spares (none: an empty block).
+    TBlock Take(int64_t Bytes) {
+        TBlock* best = nullptr;
+        for (TBlock& b : Spares)
+            if (b.P != nullptr && b.Bytes >= Bytes && (best == nullptr || b.Bytes < best->Bytes))
+                best = &b;
+        if (best == nullptr)
+            return {};
+        return std::exchange(*best, TBlock{});
+    }
+    // Gives up spares, the largest first, until Bytes more fit within Limit or none is left.
+    void MakeRoom(int64_t Bytes, int64_t Limit) {
+        while (Held + Bytes > Limit) {
+            TBlock* largest = nullptr;
+            for (TBlock& b : Spares)
+                if (b.P != nullptr && (largest == nullptr || b.Bytes > largest->Bytes))
+                    largest = &b;
+            if (largest == nullptr)
+                return;
+            Drop(*largest);
+        }
+    }
+    // A block a mask let go: kept in an empty place or instead of a smaller spare, else freed.
+    void Keep(TBlock B) {
+        if (B.P == nullptr)
+            return;
+        TBlock* smallest = &Spares[0];
+        for (TBlock& b : Spares)
+            if (b.P == nullptr || (smallest->P != nullptr && b.Bytes < smallest->Bytes))
+                smallest = &b;
+        if (smallest->P != nullptr && smallest->Bytes >= B.Bytes) {
+            Drop(B);
+            return;
+        }
+        Drop(*smallest);
+        *smallest = B;
+    }
+    void Drop(TBlock& B) {
+        if (B.P == nullptr)
+            return;
+        FreeLargeMemory(B.P);
+        Held -= B.Bytes;
+        B = {};
+    }
+};
+
 std::shared_ptr<TGdiMask> TGdiDevice::NewMask(const TRect& Box) {
     const int64_t bytes = Box.IsEmpty() ? 0 : int64_t(Box.Width()) * Box.Height();
-    if (*fMaskBytes + bytes > MaskLimit())
-        return nullptr;
-    std::shared_ptr<int64_t> held = fMaskBytes;
-    *held += bytes;
-    auto* m = new TGdiMask{Box.IsEmpty() ? TRect() : Box, std::vector<uint8_t>(size_t(bytes), 0)};
-    return std::shared_ptr<TGdiMask>(m, [held, bytes](TGdiMask* p) {
-        *held -= bytes;
+    auto mask = std::make_unique<TGdiMask>();
+    TGdiMaskStore& store = *fMasks;
+    TGdiMaskStore::TBlock block;
+    if (bytes > 0) {
+        block = store.Take(bytes);
+        if (block.P == nullptr) {
+            store.MakeRoom(bytes, MaskLimit());
+            if (store.Held + bytes > MaskLimit())
+                return nullptr;
+            block = {AllocLargeMemory(true, bytes), bytes};
+            if (block.P == nullptr)
+                return nullptr;
+            store.Held += bytes;
+        }
+        mask->Box = Box;
+        mask->In = static_cast<uint8_t*>(block.P);
+    }
+    return std::shared_ptr<TGdiMask>(mask.release(), [store = fMasks, block](TGdiMask* p) {
+        store->Keep(block);
         delete p;
     });
 }
 
 bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
-                          std::vector<uint8_t>& Out, uint8_t On) {
+                          uint8_t* Out, uint8_t On) {
     // A scan line through the pixel centres of each row: the figures' edges (each figure
     // closed) crossing it, sorted, give the spans inside by the fill mode; a pixel is inside
     // when its centre is.
@@ -1165,11 +1271,12 @@ bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill,
     }
     std::sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.First < B.First; });
     const size_t w = size_t(Box.Width());
-    Out.assign(w * size_t(Box.Height()), 0);
     std::vector<const TEdge*> active;
     std::vector<std::pair<double, int>> cross;
     size_t next = 0;
     for (int32_t y = Box.Top; y < Box.Bottom; ++y) {
+        uint8_t* row = Out + size_t(y - Box.Top) * w;
+        std::memset(row, 0, w);
         while (next < edges.size() && edges[next].First <= y)
             active.push_back(&edges[next++]);
         std::erase_if(active, [y](const TEdge* E) { return E->Last < y; });
@@ -1188,7 +1295,6 @@ bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill,
                 std::clamp(std::ceil(cross[i].first - 0.5), double(Box.Left), double(Box.Right));
             const double to =
                 std::clamp(std::ceil(cross[i + 1].first - 0.5), double(Box.Left), double(Box.Right));
-            uint8_t* row = Out.data() + size_t(y - Box.Top) * w;
             if (from < to)
                 std::memset(row + (int32_t(from) - Box.Left), On, size_t(int32_t(to) - int32_t(from)));
         }
@@ -1198,8 +1304,10 @@ bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill,
 
 void TGdiDevice::FillPattern(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, const TRect& Box) {
     const TRect area = GdiMeet(Box, DC.Clip.Whole() ? Bounds() : GdiMeet(GdiHull(DC.Clip.Rects()), Bounds()));
-    std::vector<uint8_t> cover;
-    if (area.IsEmpty() || !Coverage(Figures, DC.PolyFillMode, area, cover))
+    if (area.IsEmpty())
+        return;
+    std::vector<uint8_t> cover(size_t(area.Width()) * size_t(area.Height()));
+    if (!Coverage(Figures, DC.PolyFillMode, area, cover.data()))
         return;
     const size_t w = size_t(area.Width());
     GdiEachInside(DC.Clip, area, [&](int32_t x, int32_t y) {
@@ -1263,11 +1371,29 @@ bool TGdiDevice::SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figur
     return CombineClip(DC, {}, inside.get(), Mode);
 }
 
+bool TGdiDevice::CombineRegion(TGdiRegion& Region, const std::vector<TRect>& Rects, uint32_t Mode) {
+    if (fWorkLeft < 0 || fDeadline.Check() || fWorkLeft < kCallWork) {
+        fWorkLeft = -1;
+        return false;
+    }
+    fWorkLeft -= kCallWork;
+    int64_t steps = fWorkLeft / kRectStepWork;
+    const int64_t had = steps;
+    const bool done = Region.Combine(Rects, Mode, Bounds(), &steps);
+    if (steps < 0) { // the work ran out before the combination did: the region is as it was
+        fWorkLeft = -1;
+        return false;
+    }
+    fWorkLeft -= (had - steps) * kRectStepWork;
+    return done;
+}
+
 bool TGdiDevice::CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path,
                              uint32_t Mode) {
     const TRect bounds = Bounds();
-    if (Path == nullptr && (DC.Clip.Mask() == nullptr || Mode == kRgnCopy))
-        return DC.Clip.Combine(Rects, Mode, bounds);
+    // Rectangles alone need no mask, nor does an intersection of a mask with rectangles.
+    if (Path == nullptr && (DC.Clip.Mask() == nullptr || Mode == kRgnCopy || Mode == kRgnAnd))
+        return CombineRegion(DC.Clip, Rects, Mode);
     if (Mode < kRgnAnd || Mode > kRgnCopy)
         return false;
     // A mask over the box the result can take.
@@ -1305,7 +1431,7 @@ bool TGdiDevice::CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const 
                 const TRect& pb = Path->Box;
                 const int32_t from = std::max(pb.Left, box.Left), to = std::min(pb.Right, box.Right);
                 if (y >= pb.Top && y < pb.Bottom && from < to) {
-                    const uint8_t* p = Path->In.data() + size_t(y - pb.Top) * size_t(pb.Width());
+                    const uint8_t* p = Path->In + size_t(y - pb.Top) * size_t(pb.Width());
                     for (int32_t x = from; x < to; ++x)
                         other[size_t(x - box.Left)] = p[x - pb.Left] != 0;
                 }
@@ -1316,7 +1442,7 @@ bool TGdiDevice::CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const 
                         std::memset(other.data() + (q.Left - box.Left), 1, size_t(q.Width()));
                 }
             }
-            uint8_t* o = out->In.data() + size_t(y - box.Top) * w;
+            uint8_t* o = out->In + size_t(y - box.Top) * w;
             const uint8_t* a = have.data();
             const uint8_t* b = other.data();
             switch (Mode) {

@@ -140,6 +140,7 @@ struct TGdiPen {
 };
 
 class TGdiDib;
+struct TGdiMaskStore;
 
 // A brush. A pattern brush paints its bitmap tiled from the brush origin, one bitmap pixel a
 // target pixel; a monochrome one (Mono) takes the context's text colour for its 0 bits and
@@ -162,10 +163,10 @@ struct TGdiFont {
 };
 
 // A pixel mask over Box (target pixels): In holds one byte a pixel, row by row, non-zero
-// inside.
+// inside (nullptr for an empty box). The device that made it owns the bytes.
 struct TGdiMask {
     TRect Box;
-    std::vector<uint8_t> In;
+    uint8_t* In = nullptr;
     bool At(int32_t X, int32_t Y) const {
         return X >= Box.Left && X < Box.Right && Y >= Box.Top && Y < Box.Bottom &&
                In[size_t(Y - Box.Top) * size_t(Box.Width()) + size_t(X - Box.Left)] != 0;
@@ -189,8 +190,14 @@ class TGdiRegion {
     }
     // Combines with the rectangles of Other (any order, may overlap) by Mode (kRgn*).
     // Bounds is the drawing surface (what Whole stands for; the result is kept inside it).
-    // False for an unknown mode or too many rectangles.
-    bool Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds);
+    // A mask stays through an intersection (the rectangles it is taken in shrink) and goes
+    // with any other mode. False, the region as it was, for an unknown mode, too many
+    // rectangles, or once Steps (when given) is spent: each step of the combination (a
+    // rectangle taken from another, two intersected, one of Other read) takes one from it
+    // before it is done, up to the kMaxRects^2 a pair of regions may need and more for
+    // overlapping rectangles (Steps then left below zero).
+    bool Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds,
+                 int64_t* Steps = nullptr);
     void Offset(int32_t Dx, int32_t Dy);
     bool Contains(int32_t X, int32_t Y) const;
 
@@ -378,17 +385,27 @@ class TGdiDevice {
     // (a path, filled by the context's fill mode). A clip that makes or changes a mask is work
     // over the mask's box, charged before it is done (a path's coverage and the combination,
     // once each; a path that replaces the clip, or meets a clip of everything, is the mask
-    // itself); past the play's work bound the clip is left as it was.
+    // itself; an intersection of a mask with rectangles keeps the mask and makes none); a
+    // combination of rectangles charges its steps (CombineRegion). Past the play's work bound
+    // the clip is left as it was.
     void ClipRect(TGdiDC& DC, double L, double T, double R, double B, uint32_t Mode);
     bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode);
     bool SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode);
+    // Combines Region with target-pixel rectangles by Mode, each step of the combination
+    // charged before it is done (2 units; a combination of two regions of 512 rectangles is a
+    // quarter of a million steps, about a millisecond); past the play's work bound the region
+    // stays as it was and the play's work is spent.
+    bool CombineRegion(TGdiRegion& Region, const std::vector<TRect>& Rects, uint32_t Mode);
     void OffsetClip(TGdiDC& DC, double Dx, double Dy) const;
 
     // The brush's colour at target pixel (X, Y): its pattern's pixel for a pattern brush.
     static uint32_t BrushColor(const TGdiDC& DC, int32_t X, int32_t Y);
 
     // The most bytes the clipping masks of one play hold together: max(64 MiB, 2 x the
-    // target's pixels). A clip that would need more is ignored.
+    // target's pixels), the blocks kept for the next masks counted (a block let go is kept,
+    // two at most, and given up first when a new one would pass the limit: a fresh block of
+    // tens of MiB costs more in page faults than the pass that fills it). A clip that would
+    // need more is ignored.
     int64_t MaskLimit() const;
 
     // The drawing work left to the play, PlayWorkLimit of the target at first. Draw, Text and
@@ -430,11 +447,12 @@ class TGdiDevice {
     // Combines the clip with rectangles (or, when Path is given, that mask) by Mode.
     bool CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path, uint32_t Mode);
     // A mask of Box (inside the target) for this play, or nullptr beyond the masks' limit.
+    // Its bytes are not cleared: whoever makes it writes every one.
     std::shared_ptr<TGdiMask> NewMask(const TRect& Box);
-    // Coverage (0 or On a pixel, row by row over Box) of the figures filled by Fill: the
-    // pixels whose centres lie inside.
-    bool Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
-                  std::vector<uint8_t>& Out, uint8_t On = 255);
+    // Coverage (0 or On a pixel, row by row over Box, every byte written) of the figures
+    // filled by Fill: the pixels whose centres lie inside.
+    bool Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box, uint8_t* Out,
+                  uint8_t On = 255);
     // Fills the figures with the context's pattern brush inside Box.
     void FillPattern(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, const TRect& Box);
 
@@ -444,7 +462,7 @@ class TGdiDevice {
     TRSCanvas* fCanvas = nullptr;
     TCanvas* fTextCanvas = nullptr;
     TGPGraphics* fGraphics = nullptr;
-    std::shared_ptr<int64_t> fMaskBytes = std::make_shared<int64_t>(0); // held by the live masks
+    std::shared_ptr<TGdiMaskStore> fMasks; // the masks' bytes: live ones and spares
     int64_t fWorkLeft = 0;
     TPlayDeadline fDeadline;
 };

@@ -513,7 +513,7 @@ class TWmfDevice {
                             Pixel(std::max(a.Y, b.Y)));
         }
         gdi::TGdiRegion region;
-        if (region.Combine(px, gdi::kRgnCopy, fGdi.Bounds()))
+        if (fGdi.CombineRegion(region, px, gdi::kRgnCopy))
             fClip = region;
     }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,21 @@ TEST_F(Metafile, HalfFrameTrianglesEndWithinTheBound) {
     }
 }
 
+// A started drawing device over a white Width x Height target of 32-bit pixels.
+struct TStartedDevice {
+    TRSBitmap Target;
+    std::unique_ptr<gdi::TGdiDevice> Device;
+    TStartedDevice(int32_t Width, int32_t Height) {
+        Target.SetLocation(TRSLocation::rsTBitmap);
+        if (!Target.Allocate(Width, Height, TRSPixelFormat::rs32RGB))
+            return;
+        Target.Fill(TRGBA{255, 255, 255, 255});
+        Device = std::make_unique<gdi::TGdiDevice>(Target, gdi::TGdiXForm{}, 1, 1);
+        if (!Device->Start())
+            Device.reset();
+    }
+};
+
 // Clipping to a path makes a mask over the path's box, and a clip combined with a mask makes
 // another: a pass over the box each, charged before it is made like any drawing call (they
 // were not charged, so thousands of paths over a large picture, or one path intersected
@@ -634,21 +650,21 @@ TEST_F(Metafile, ClipMasksAreChargedBeforeTheyAreMade) {
         {"a second path joined",
          [&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, lower, gdi::kRgnOr); },
          {900, 900}},
-        {"a rectangle intersected",
-         [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 0, 0, 500, kSide, gdi::kRgnAnd); },
-         {600, 100}},
+        {"rectangles joined",
+         [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) {
+             D.SelectClip(DC, {{500, 500, kSide, kSide}, {0, 900, 50, kSide}}, gdi::kRgnOr);
+         },
+         {900, 900}},
         {"a rectangle excluded",
          [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 50, 50, 200, 200, gdi::kRgnDiff); },
          {100, 100}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TRSBitmap target;
-        target.SetLocation(TRSLocation::rsTBitmap);
-        ASSERT_TRUE(target.Allocate(kSide, kSide, TRSPixelFormat::rs32RGB));
-        target.Fill(TRGBA{255, 255, 255, 255});
-        gdi::TGdiDevice device(target, gdi::TGdiXForm{}, 1, 1);
-        ASSERT_TRUE(device.Start());
+        TStartedDevice on(kSide, kSide);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
+        TRSBitmap& target = on.Target;
         device.SetWorkLimit(int64_t{9} * kSide * kSide / 8); // one path's pass and an eighth
         gdi::TGdiDC dc;
         dc.Brush.Color = kRed;
@@ -666,6 +682,127 @@ TEST_F(Metafile, ClipMasksAreChargedBeforeTheyAreMade) {
         EXPECT_EQ(drawn.r, 255);
         EXPECT_EQ(drawn.g, 255);
         EXPECT_EQ(drawn.b, 255);
+    }
+}
+
+// Combining rectangles is work too: two regions of 512 rectangles meet in a quarter of a
+// million steps, and a file of such clips (8 KB a record) drew nothing and was not charged,
+// so only the play's processor time stopped it. Each step is charged before it is done: a
+// device with a little work does a few such combinations, then its work is spent and the
+// clip stays as it was.
+TEST_F(Metafile, RectangleClipsAreChargedStepByStep) {
+    // 512 columns a pixel wide, one pixel apart.
+    std::vector<TDRect> columns;
+    for (int i = 0; i < 512; ++i)
+        columns.push_back({2.0 * i, 0, 2.0 * i + 1, 100});
+    struct TCase {
+        const char* Name;
+        std::function<void(gdi::TGdiDevice&, gdi::TGdiDC&)> Clip;
+    } cases[] = {
+        {"512 rectangles selected",
+         [&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClip(DC, columns, gdi::kRgnCopy); }},
+        {"512 rectangles intersected with 512",
+         [&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClip(DC, columns, gdi::kRgnAnd); }},
+        {"a rectangle excluded from 512",
+         [](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 0, 0, 1, 1, gdi::kRgnDiff); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStartedDevice on(1024, 100);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
+        gdi::TGdiDC dc;
+        ASSERT_TRUE(device.SelectClip(dc, columns, gdi::kRgnCopy));
+        device.SetWorkLimit(4'000'000);
+        int done = 0;
+        std::vector<TRect> before;
+        for (; done < 10'000 && !device.WorkSpent(); ++done) {
+            before = dc.Clip.Rects();
+            c.Clip(device, dc);
+        }
+        EXPECT_TRUE(device.WorkSpent());
+        EXPECT_GE(done, 2);
+        EXPECT_TRUE(dc.Clip.Rects() == before);
+        device.Finish();
+    }
+}
+
+// An intersection of a mask with rectangles keeps the mask and takes it in the rectangles
+// left (no new mask, no pass over the picture), and masks made one after another in the
+// blocks earlier ones let go hold their own pixels only. Each step names the pixels inside
+// after it; the target is 100 x 100.
+TEST_F(Metafile, ClipMasksCombineAndFollowOneAnother) {
+    using TFigures = std::vector<gdi::TGdiFigure>;
+    const TFigures upper{{{{0, 0}, {100, 0}, {0, 100}}, true}};     // x + y < 100
+    const TFigures lower{{{{100, 0}, {100, 100}, {0, 100}}, true}}; // x + y >= 100
+    const TFigures small{{{{0, 0}, {20, 0}, {0, 20}}, true}};
+    struct TStep {
+        std::function<void(gdi::TGdiDevice&, gdi::TGdiDC&)> Clip;
+        std::vector<TPoint> In, Out;
+    };
+    const struct {
+        const char* Name;
+        bool OneMask; // the first step's mask all through
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"a mask intersected with rectangles",
+         true,
+         {{[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, upper, gdi::kRgnCopy); },
+           {{10, 10}, {60, 10}},
+           {{90, 90}}},
+          {[](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.ClipRect(DC, 0, 0, 50, 100, gdi::kRgnAnd); },
+           {{10, 10}, {40, 50}},
+           {{60, 10}, {40, 70}, {90, 90}}},
+          {[](gdi::TGdiDevice& D, gdi::TGdiDC& DC) {
+               D.SelectClip(DC, {{0, 0, 20, 20}, {30, 0, 50, 20}}, gdi::kRgnAnd);
+           },
+           {{10, 10}, {40, 10}},
+           {{25, 10}, {10, 30}, {40, 50}}},
+          {[](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.OffsetClip(DC, 5, 0); },
+           {{15, 10}, {45, 10}},
+           {{3, 10}, {28, 10}}}}},
+        {"masks one after another",
+         false,
+         {{[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, upper, gdi::kRgnCopy); },
+           {{10, 10}},
+           {{90, 90}}},
+          {[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, lower, gdi::kRgnCopy); },
+           {{90, 90}},
+           {{10, 10}, {60, 10}}},
+          {[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, small, gdi::kRgnCopy); },
+           {{5, 5}},
+           {{30, 5}, {90, 90}, {10, 80}}},
+          {[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, lower, gdi::kRgnOr); },
+           {{5, 5}, {90, 90}},
+           {{30, 5}, {50, 40}}},
+          {[&](gdi::TGdiDevice& D, gdi::TGdiDC& DC) { D.SelectClipPath(DC, upper, gdi::kRgnXor); },
+           {{30, 5}, {90, 90}},
+           {{5, 5}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStartedDevice on(100, 100);
+        ASSERT_NE(on.Device, nullptr);
+        gdi::TGdiDevice& device = *on.Device;
+        gdi::TGdiDC dc;
+        const gdi::TGdiMask* first = nullptr;
+        for (size_t i = 0; i < c.Steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const TStep& s = c.Steps[i];
+            s.Clip(device, dc);
+            ASSERT_NE(dc.Clip.Mask(), nullptr);
+            if (i == 0) {
+                first = dc.Clip.Mask();
+            } else if (c.OneMask) {
+                EXPECT_EQ(dc.Clip.Mask(), first);
+            }
+            for (const TPoint& p : s.In)
+                EXPECT_TRUE(dc.Clip.Contains(p.X, p.Y)) << p.X << "," << p.Y;
+            for (const TPoint& p : s.Out)
+                EXPECT_FALSE(dc.Clip.Contains(p.X, p.Y)) << p.X << "," << p.Y;
+        }
+        EXPECT_FALSE(device.WorkSpent());
+        device.Finish();
     }
 }
 
