@@ -10,6 +10,10 @@
 //       memory already touched; the blur always works in place, on a kept image)
 //    n: the band threads (ImageProcMaxThreads)
 //
+// The CPU column is the whole process's processor time (every thread), so CPU over wall time
+// is the number of cores the kernel kept busy; "faults" counts the minor page faults a call
+// took (a fresh output's pages, unless the bands committed them).
+//
 // Run each thread count pinned to as many cores of its own (and say the machine's load), e.g.
 //   taskset -c 2 threads_bench --benchmark_filter='threads:1/'
 //   taskset -c 2,3 threads_bench --benchmark_filter='threads:2/'
@@ -18,6 +22,7 @@
 // On a machine other sessions keep busy, run each under bench/own_autogroup.sh: the scheduler
 // shares the cores between sessions, so a second thread in a busy session adds next to nothing.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "bench_common.h"
 #include "rsblur.h"
@@ -29,6 +34,12 @@ using namespace rs;
 using namespace rs::bench;
 
 namespace threads_bench {
+
+int64_t MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
 
 // One call of kernel K from the source into Out (the blur: in place on Out, which holds a
 // copy of the source).
@@ -66,6 +77,7 @@ void BM_Kernel(benchmark::State& state) {
     KeepInMemory(kept);
     if (!fresh)
         RunKernel(kernel, src, kept); // touched once before the timing
+    const int64_t faults = MinorFaults();
     for (auto _ : state) {
         if (fresh) {
             TRSBitmap out;
@@ -81,11 +93,14 @@ void BM_Kernel(benchmark::State& state) {
     state.SetLabel(kNames[kernel]);
     SetSourceBytes(state);
     state.counters["threads"] = threads;
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Kernel)
     ->ArgNames({"kernel", "fresh", "threads"})
     ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {1, 2, 4}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 } // namespace threads_bench

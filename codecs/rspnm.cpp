@@ -17,6 +17,7 @@
 #include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsutils_mem.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
@@ -682,15 +683,21 @@ class TPXMRowSink final : public TRSRowSink {
     }
     // Colour rows to grey: each row in the bitmaps' B, G, R order through the converter the
     // whole-image writer calls (the settings' one, else the default with these parameters),
-    // so the file holds the same bytes; the batch goes out in one write.
+    // so the file holds the same bytes; the batch goes out in one write, made straight in
+    // the memory of a stream that gathers its bytes where it lends it.
     bool PutGrey(uint8_t* const* Rows, int32_t Count) {
         const size_t w = static_cast<size_t>(fWidth);
         fBgr.resize(w * 3);
-        fOut.resize(w * static_cast<size_t>(Count));
+        auto* lending = dynamic_cast<IRSLendingStream*>(&fStream);
+        uint8_t* out = lending && !fFailed ? lending->Lend(fRowBytes * Count) : nullptr;
+        if (!out) {
+            fOut.resize(w * static_cast<size_t>(Count));
+            out = fOut.data();
+        }
         const TRSConvertColorFunction& convert = GetGlobalSettings()->ConvertColorFunction();
         for (int32_t r = 0; r < Count; ++r) {
             SwapRGBCopy(fBgr.data(), Rows[r], fWidth);
-            uint8_t* o = fOut.data() + w * static_cast<size_t>(r);
+            uint8_t* o = out + w * static_cast<size_t>(r);
             if (convert)
                 convert(fBgr.data(), TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8, fWidth,
                         fParams);
@@ -698,7 +705,7 @@ class TPXMRowSink final : public TRSRowSink {
                 DefaultConvertColor(fBgr.data(), TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8,
                                     fWidth, fParams);
         }
-        WriteAll(fStream, fFailed, fOut.data(), fRowBytes * Count);
+        WriteAll(fStream, fFailed, out, fRowBytes * Count);
         return Done(Count);
     }
     bool Done(int32_t Count) {
@@ -741,8 +748,10 @@ TRSRowReadResult ReadPXMRows(TStream& Stream, TIOParams& IOParams, TProgressRec&
         return TRSRowReadResult::rrrDeclined;
     const int64_t rowBytes = int64_t{w} * 3;
     const int32_t batch = std::min(kPipeRows, height);
-    // Every byte is read into before it is used: no zero fill.
+    // Every byte is read into before it is used: no zero fill. The pages are committed at
+    // once rather than by a fault each as the first rows arrive.
     const std::unique_ptr<uint8_t[]> buf(new uint8_t[static_cast<size_t>(rowBytes * batch)]);
+    CommitMemoryRange(buf.get(), rowBytes * batch);
     uint8_t* rows[kPipeRows];
     for (int32_t i = 0; i < batch; ++i)
         rows[i] = buf.get() + i * rowBytes;

@@ -41,6 +41,8 @@ constexpr int64_t kMaxBlock = int64_t{1} << 47;
 // costs only that band.
 constexpr int64_t kMapThreshold = int64_t{4} << 20;
 constexpr int64_t kHugePage = int64_t{2} << 20;
+// The smallest range CommitMemoryRange commits.
+constexpr int64_t kCommitMinimum = int64_t{64} << 10;
 
 // Whether a block of Size bytes can be had at all. Neither the allocator nor committing
 // the pages tells: with overcommit an impossible request is granted, and committing it
@@ -53,6 +55,17 @@ bool MemoryCanHold(int64_t Size) {
         return true;
     const uint64_t room = GetAllocatableMemory();
     return room == 0 || static_cast<uint64_t>(Size) <= room - room / 16;
+}
+
+// The bytes from the start of a mapped block of Used bytes that are asked for as huge pages.
+// A small page first written costs a fault of its own, and on a virtual machine a fault costs
+// far more than clearing the page (12 to 17 us a 4 KiB page where a 2 MiB page is cleared in
+// about 100 us), so the block's tail is one more huge page as well when that adds at most an
+// eighth of the block in memory that is never used; otherwise it stays in small pages.
+int64_t HugePagedBytes(int64_t Used) {
+    const int64_t down = Used & ~(kHugePage - 1);
+    const int64_t up = down == Used ? Used : down + kHugePage;
+    return up - Used <= Used / 8 ? up : down;
 }
 
 BlockHeader* HeaderOf(const void* P) {
@@ -85,8 +98,10 @@ bool TotalSize(int64_t Size, size_t& total) {
 }
 
 void* MappedBlock(int64_t Size) {
+    // Room to put the header at a huge-page boundary and for a last huge page that runs
+    // past the payload (only address space: pages nobody touches cost nothing).
     int64_t len = 0;
-    if (!CheckedAddSize(Size, RSMemoryAlignment + kHugePage, len))
+    if (!CheckedAddSize(Size, RSMemoryAlignment + 2 * kHugePage, len))
         return nullptr;
     void* m =
         ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -95,9 +110,9 @@ void* MappedBlock(int64_t Size) {
     // The header sits at a huge-page boundary; the payload follows it (64-byte aligned).
     const auto start =
         (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
-    const size_t used = static_cast<size_t>(Size + RSMemoryAlignment);
 #ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(start), used & ~static_cast<size_t>(kHugePage - 1), MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), static_cast<size_t>(HugePagedBytes(Size + RSMemoryAlignment)),
+              MADV_HUGEPAGE);
 #endif
     void* p = Place(reinterpret_cast<void*>(start + RSMemoryAlignment - sizeof(BlockHeader)), Size, 1);
     BlockHeader* h = HeaderOf(p);
@@ -215,7 +230,8 @@ void ReleaseBlockTail(void* P, int64_t Keep) {
 
 void CommitMemoryRange(void* Addr, int64_t Len) {
 #ifdef MADV_POPULATE_WRITE
-    if (!Addr || Len < kMapThreshold)
+    // A few pages are left to their faults: the call would cost about as much.
+    if (!Addr || Len < kCommitMinimum)
         return;
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto lo = reinterpret_cast<uintptr_t>(Addr) & ~(page - 1);

@@ -50,7 +50,8 @@ void FreeHeapMemory(void*& P);
 // fault per page as they are first written. Large blocks are committed lazily (a reader
 // commits only what it decodes); work that is about to write every byte of a range asks
 // for it here, where the system can (elsewhere, and on any failure, the pages are simply
-// committed as they are written). Ranges below a few megabytes are left to the faults.
+// committed as they are written). Ranges below 64 KiB are left to the faults. Work split
+// into bands commits each band's slice of a block on the band's thread.
 void CommitMemoryRange(void* Addr, int64_t Len);
 
 // Gives the system back the pages of block P (of AllocLargeMemory or AllocGlobalMemory) past

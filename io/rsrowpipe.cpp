@@ -15,6 +15,7 @@
 #include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstreams.h"
+#include "rsutils_mem.h"
 #include "rsutils_sys.h"
 #include "rsworkers.h"
 
@@ -31,8 +32,11 @@ namespace {
 class TWriteBehindStream final : public TStream, public IRSLendingStream {
   public:
     explicit TWriteBehindStream(TStream& Target) : fTarget(Target), fTask([this](int32_t) { WriteOut(); }) {
-        for (TBuffer& b : fBuffers)
+        // Committed at once: a fault for each fresh page as it is first written costs far more.
+        for (TBuffer& b : fBuffers) {
             b.Data = std::make_unique_for_overwrite<uint8_t[]>(kBytes);
+            CommitMemoryRange(b.Data.get(), kBytes);
+        }
     }
     TWriteBehindStream(const TWriteBehindStream&) = delete;
     TWriteBehindStream& operator=(const TWriteBehindStream&) = delete;
@@ -101,8 +105,9 @@ class TWriteBehindStream final : public TStream, public IRSLendingStream {
     }
 
   private:
-    // 1 MiB a buffer: the writes stay large, the buffers' fresh pages few.
-    static constexpr int64_t kBytes = int64_t{1} << 20;
+    // 512 KiB a buffer: the writes stay large, and a buffer the worker copies out is still
+    // near in the caches (handing a larger one between cores cost more than its write).
+    static constexpr int64_t kBytes = int64_t{512} << 10;
     struct TBuffer {
         std::unique_ptr<uint8_t[]> Data;
         int64_t Used = 0;

@@ -741,7 +741,10 @@ TEST_F(BitmapStorage, ColourNarrowsToThreeBytesInItsOwnBlock) {
         4 * rows32);
     ASSERT_TRUE(o.Exited);
     EXPECT_EQ(o.ExitCode, 0) << "1 allocation, 2 format, 3 pages kept";
-    EXPECT_LE(o.PeakGrowth, rows32 + (int64_t{8} << 20));
+    // One block at its peak (a copy would add the 48 MB of 24-bit rows): the 32-bit rows, the
+    // last huge page a large block is committed in (under 2 MiB past its rows) and the child's
+    // own 8 MiB.
+    EXPECT_LE(o.PeakGrowth, rows32 + (int64_t{10} << 20));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "forked_child.h"
 #include "rsutils_mem.h"
@@ -21,6 +26,30 @@ bool AllZero(const void* p, int64_t n) {
 
 bool Aligned(const void* p) {
     return reinterpret_cast<uintptr_t>(p) % RSMemoryAlignment == 0;
+}
+
+std::string ReadTextFile(const char* Path) {
+    std::ifstream f(Path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The THPeligible field of the mapping of this process that holds Address (-1: none found).
+int HugePageEligible(uintptr_t Address) {
+    std::ifstream f("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(f, line)) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find('-') < line.find(' ')) {
+            inside = Address >= lo && Address < hi;
+            continue;
+        }
+        if (inside && line.rfind("THPeligible:", 0) == 0)
+            return std::atoi(line.c_str() + 12);
+    }
+    return -1;
 }
 
 } // namespace
@@ -115,6 +144,43 @@ TEST(GlobalMemory, LargeBlocksCommitWhenWrittenOrAsked) {
     // Small ranges and nullptr are no-ops.
     CommitMemoryRange(nullptr, kSize);
     CommitMemoryRange(p, 100);
+    FreeGlobalMemory(p);
+}
+
+// Work split into bands commits each band's slice of a large block on its own thread: a
+// slice of a few hundred kilobytes is committed as a whole one is (resident at once, still
+// zero); a range of a few pages is left to its faults.
+TEST(GlobalMemory, SlicesOfALargeBlockCommitWhenAsked) {
+    constexpr int64_t kSize = int64_t{64} << 20;
+    void* p = AllocGlobalMemory(kSize);
+    ASSERT_NE(p, nullptr);
+    auto* b = static_cast<uint8_t*>(p);
+    for (const int64_t slice : {int64_t{3} << 20, int64_t{700} << 10}) {
+        SCOPED_TRACE(slice);
+        const int64_t before = rs::test::ResidentBytes(false);
+        // Past the middle, where nothing was committed yet, starting inside a page.
+        uint8_t* at = b + kSize / 2 + (slice == (int64_t{3} << 20) ? 0 : int64_t{8} << 20) + 100;
+        CommitMemoryRange(at, slice);
+        EXPECT_GE(rs::test::ResidentBytes(false) - before, slice - 8192);
+        EXPECT_TRUE(AllZero(at, slice));
+    }
+    FreeGlobalMemory(p);
+}
+
+// The tail of a large block past its last whole huge page is asked for as a huge page too,
+// where that wastes little (an 8,004,000-byte block, an image's rows: otherwise its last
+// 1.7 MB are committed 4 KiB at a time, a fault each). Read from the advice the system shows
+// for the block's last byte.
+TEST(GlobalMemory, TheTailOfALargeBlockIsAskedForAsAHugePage) {
+    const std::string mode = ReadTextFile("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (mode.empty() || mode.find("[never]") != std::string::npos)
+        GTEST_SKIP() << "the system gives no huge pages";
+    constexpr int64_t kSize = 8004000;
+    void* p = AllocGlobalMemory(kSize);
+    ASSERT_NE(p, nullptr);
+    const auto last = reinterpret_cast<uintptr_t>(p) + kSize - 1;
+    EXPECT_EQ(HugePageEligible(last), 1) << "the block's last page";
+    EXPECT_EQ(HugePageEligible(reinterpret_cast<uintptr_t>(p)), 1) << "the block's first page";
     FreeGlobalMemory(p);
 }
 
