@@ -296,14 +296,15 @@ RS_XVFB_CHILD_TEST_F(FileListsX, CutCopyAndPasteWithXclip, "RS_FILELISTS_X11") {
     std::ofstream(Dir.File("list")) << "file:///tmp/g/one.png\r\nfile:///tmp/g/two.png\r\n";
     ASSERT_EQ(
         test::RunTool({Xclip, "-selection", "clipboard", "-t", "text/uri-list", "-i", Dir.File("list")}), 0);
+    // Until xclip owns the clipboard our own list of two (cut) is still there: wait for its list.
+    const std::vector<std::string> Theirs = {"/tmp/g/one.png", "/tmp/g/two.png"};
     bool IsCut = true;
     bool Has = false;
     for (int I = 0; I < 500 && !Has; ++I) {
         ProcessGuiEvents(20);
-        Has = GetClipboardFileList(nullptr, &Out, IsCut) && Out.Count() == 2;
+        Has = GetClipboardFileList(nullptr, &Out, IsCut) && Names(Out) == Theirs;
     }
-    ASSERT_TRUE(Has);
-    EXPECT_EQ(Names(Out), (std::vector<std::string>{"/tmp/g/one.png", "/tmp/g/two.png"}));
+    ASSERT_TRUE(Has) << "xclip's list never came";
     EXPECT_FALSE(IsCut);
 
     // A gnome list with a marker other than "cut" reads as not cut.
@@ -314,7 +315,8 @@ RS_XVFB_CHILD_TEST_F(FileListsX, CutCopyAndPasteWithXclip, "RS_FILELISTS_X11") {
     Has = false;
     for (int I = 0; I < 500 && !Has; ++I) {
         ProcessGuiEvents(20);
-        Has = GetClipboardFileList(nullptr, &Out, IsCut) && Out.Count() == 1;
+        Has = GetClipboardFileList(nullptr, &Out, IsCut) &&
+              Names(Out) == std::vector<std::string>{"/tmp/g/one.png"};
     }
     ASSERT_TRUE(Has);
     EXPECT_FALSE(IsCut);
