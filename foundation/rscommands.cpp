@@ -87,9 +87,10 @@ bool RunCommand(const TRSCommand& Row, TRSCommandContext Context) {
         // Values of another record would be read as nothing: the row would run with its
         // defaults and seem to have done what was asked.
         defaults = Row.MakeParams();
+        TRSCommandParams& own = *defaults;
         if (Context.Params == nullptr)
-            Context.Params = defaults.get();
-        else if (typeid(*Context.Params) != typeid(*defaults))
+            Context.Params = &own;
+        else if (const TRSCommandParams& given = *Context.Params; typeid(given) != typeid(own))
             throw ERSException(SCommandParamsOfOtherKind(Row.Name));
     }
     return Row.Execute(Context);

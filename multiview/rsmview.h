@@ -430,7 +430,7 @@ class TRSCustomMView : public TRSView,
     // adds to it (toggles an already selected image off) while MultiSelecting is set.
     void AddToSelection(int32_t idx, bool Invalidate = false);
     void DeselectNoUpdate(bool Invalidate = false);
-    void Deselect();
+    void Deselect() override;
     bool IsSelected(int32_t idx) const;
     void SelectImage(int32_t idx);
     void UnselectImage(int32_t idx);
@@ -947,6 +947,7 @@ class TRSCustomMView : public TRSView,
     TRSBitmap* GetTRSBitmap(int32_t idx, bool FullResolution = false);
     // The borrowed image as a class-library bitmap (give it back with ReleaseBitmap).
     TBitmap* GetBitmap(int32_t idx, bool FullResolution = false);
+    using TRSView::GetBitmap; // the view contract's (no class-library bitmap of its own)
     // saveChanges: the borrowed image's changes stay and the cell shows them.
     void ReleaseBitmap(int32_t idx, bool saveChanges);
     // Makes the entry's display copy again and repaints only its cell.

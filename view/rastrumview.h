@@ -656,7 +656,7 @@ class TRastrumView : public TRSView,
     bool LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput = false);
     bool LayersSaveMergedTo(const std::string& FileName, bool FastOutput = false);
     bool LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput = false);
-    TResampleFilter LayersMergeFilter() const;
+    TResampleFilter LayersMergeFilter() const override;
     void SetLayersMergeFilter(TResampleFilter Value);
     // ===== end of the layer operations =====
 
@@ -1369,8 +1369,8 @@ class TRastrumView : public TRSView,
     bool PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode);
     TPopupMenu* AutoPopupMenu() const { return fAutoPopupMenu.get(); }
     // The image's resolution (kept in the I/O component's parameters).
-    int32_t DpiX();
-    int32_t DpiY();
+    int32_t DpiX() const override;
+    int32_t DpiY() const override;
     virtual void SetDpiX(int32_t V);
     virtual void SetDpiY(int32_t V);
     virtual void SetDPI(int32_t dpiX, int32_t dpiY);

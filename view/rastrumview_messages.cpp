@@ -186,12 +186,14 @@ void TRastrumView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
 // ---------------------------------------------------------------------------------------
 // Resolution and measurement scale
 
-int32_t TRastrumView::DpiX() {
-    return IOParams()->DpiX();
+// Also what the view contract answers (the clipboard's resolution, the measurement units): the
+// I/O component is made on first use, which changes nothing the view shows.
+int32_t TRastrumView::DpiX() const {
+    return const_cast<TRastrumView*>(this)->IOParams()->DpiX();
 }
 
-int32_t TRastrumView::DpiY() {
-    return IOParams()->DpiY();
+int32_t TRastrumView::DpiY() const {
+    return const_cast<TRastrumView*>(this)->IOParams()->DpiY();
 }
 
 void TRastrumView::SetDpiX(int32_t V) {

@@ -312,7 +312,7 @@ std::vector<TOp> AllOps() {
     ops.push_back(InPlace("Bytes21", rs8g, [](TRSBitmap& b) { RotateBitmapBytes(b, 9, 21); }));
     // Odd 1-bit sizes: partial bytes on both sides of the turn.
     for (auto [w, h] : {std::pair{9, 17}, std::pair{17, 9}, std::pair{8, 8}, std::pair{1, 13}})
-        ops.push_back({"QuarterBits_" + std::to_string(w) + "x" + std::to_string(h), [w, h] {
+        ops.push_back({"QuarterBits_" + std::to_string(w) + "x" + std::to_string(h), [w = w, h = h] {
                            auto s = Source(rs1g, 8, w, h);
                            TRSBitmap cw, ccw;
                            RotateQuarter(*s, cw, true);
@@ -332,7 +332,7 @@ std::vector<TOp> AllOps() {
     for (auto [w2, h2] : {std::pair{150, 97}, std::pair{30, 20}}) {
         const std::string size = std::to_string(w2) + "x" + std::to_string(h2);
         for (TRSPixelFormat f : {rs24RGB, rs8g, rs16g})
-            ops.push_back(Into("FastLinear" + size, f, [f, w2, h2](TRSBitmap& s, TRSBitmap& d) {
+            ops.push_back(Into("FastLinear" + size, f, [f, w2 = w2, h2 = h2](TRSBitmap& s, TRSBitmap& d) {
                 ASSERT_TRUE(d.Allocate(w2, h2, f));
                 if (f == rs24RGB)
                     ResampleFastLinear24(s, d);
@@ -344,7 +344,7 @@ std::vector<TOp> AllOps() {
         for (bool bicubic : {false, true}) {
             for (TRSPixelFormat f : {rs24RGB, rs8g, rs32RGB})
                 ops.push_back(Into("Area" + std::to_string(bicubic) + "_" + size, f,
-                                   [f, w2, h2, bicubic](TRSBitmap& s, TRSBitmap& d) {
+                                   [f, w2 = w2, h2 = h2, bicubic](TRSBitmap& s, TRSBitmap& d) {
                                        ASSERT_TRUE(d.Allocate(w2, h2, f));
                                        // An alpha channel brings in the alpha rule of enlargements.
                                        std::unique_ptr<TRSBitmap> a;
@@ -354,7 +354,7 @@ std::vector<TOp> AllOps() {
                                    }));
             for (TRSPixelFormat f : {rs16g, rs48RGB})
                 ops.push_back(Into("Area16_" + std::to_string(bicubic) + "_" + size, f,
-                                   [f, w2, h2, bicubic](TRSBitmap& s, TRSBitmap& d) {
+                                   [f, w2 = w2, h2 = h2, bicubic](TRSBitmap& s, TRSBitmap& d) {
                                        ASSERT_TRUE(d.Allocate(w2, h2, f));
                                        ResampleAreaInterpolated16(s, d, bicubic);
                                    }));
@@ -362,23 +362,23 @@ std::vector<TOp> AllOps() {
         for (TResampleFilter fl : {TResampleFilter::rfLanczos3, TResampleFilter::rfTriangle})
             for (TRSPixelFormat f : {rs24RGB, rs8g, rs16g, rs1g})
                 ops.push_back(Into("Kernel" + std::to_string(int(fl)) + "_" + "_" + size, f,
-                                   [f, w2, h2, fl](TRSBitmap& s, TRSBitmap& d) {
+                                   [f, w2 = w2, h2 = h2, fl](TRSBitmap& s, TRSBitmap& d) {
                                        ASSERT_TRUE(d.Allocate(w2, h2, f == rs1g ? rs24RGB : f));
                                        ResampleBitmap(s, d, fl);
                                    }));
         for (bool white : {false, true}) {
             ops.push_back(Into("ProjectRGB" + std::to_string(white) + "_" + size, rs24RGB,
-                               [white, w2, h2](TRSBitmap& s, TRSBitmap& d) {
+                               [white, w2 = w2, h2 = h2](TRSBitmap& s, TRSBitmap& d) {
                                    ASSERT_TRUE(d.Allocate(w2, h2, rs1g));
                                    ProjectRGBToBW(s, d, white);
                                }));
             ops.push_back(Into("ProjectBW" + std::to_string(white) + "_" + size, rs1g,
-                               [white, w2, h2](TRSBitmap& s, TRSBitmap& d) {
+                               [white, w2 = w2, h2 = h2](TRSBitmap& s, TRSBitmap& d) {
                                    ASSERT_TRUE(d.Allocate(w2, h2, rs1g));
                                    ProjectBWBitmap(s, d, white);
                                }));
         }
-        ops.push_back(Into("BWToGray" + size, rs1g, [w2, h2](TRSBitmap& s, TRSBitmap& d) {
+        ops.push_back(Into("BWToGray" + size, rs1g, [w2 = w2, h2 = h2](TRSBitmap& s, TRSBitmap& d) {
             ASSERT_TRUE(d.Allocate(w2, h2, rs24RGB));
             ResampleBWToGray(s, d);
         }));

@@ -237,7 +237,7 @@ TEST_F(TiffLayoutTest, SignedSamplesMoveUpByHalfTheirRange) {
         ASSERT_EQ(peer.size(), 8u);
         EXPECT_EQ(peer[2], -1);
         const uint64_t maxv = (uint64_t{1} << bits) - 1;
-        auto scaled = [&](int64_t V, uint64_t To) {
+        auto scaled = [maxv, bits = bits](int64_t V, uint64_t To) {
             const uint64_t u = static_cast<uint64_t>(V + (int64_t{1} << (bits - 1)));
             return static_cast<int64_t>((static_cast<unsigned __int128>(u) * To + maxv / 2) / maxv);
         };

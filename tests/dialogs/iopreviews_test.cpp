@@ -133,8 +133,9 @@ TEST_F(IOPreviews, EightGifColoursReduceTheResultAndTheTransparentButtonOffersTh
         EXPECT_GE(distinct.size(), 4u) << "a reduction, not a flat picture";
         ASSERT_EQ(d.ResultPalette().size(), 8u);
         for (const auto& [r, g, b] : distinct) {
-            const bool inPalette = std::any_of(d.ResultPalette().begin(), d.ResultPalette().end(),
-                                               [&](TRGB c) { return c.r == r && c.g == g && c.b == b; });
+            const bool inPalette =
+                std::any_of(d.ResultPalette().begin(), d.ResultPalette().end(),
+                            [r = r, g = g, b = b](TRGB c) { return c.r == r && c.g == g && c.b == b; });
             EXPECT_TRUE(inPalette) << r << "," << g << "," << b;
         }
         TRGB* offered = nullptr;

@@ -715,7 +715,7 @@ TEST(GeometryLineTests, SegmentIntersection) {
             EXPECT_NEAR(q.X, c.q.X, 1e-12);
             EXPECT_NEAR(q.Y, c.q.Y, 1e-12);
         } else {
-            EXPECT_EQ(q, TDPoint(-7, -7)); // untouched
+            EXPECT_EQ(q, (TDPoint{-7, -7})); // untouched
         }
     }
 }

@@ -66,8 +66,9 @@ TEST(LayerKindVirtuals, BothMakersGiveTheKindsOwnClass) {
         SCOPED_TRACE(static_cast<int>(row.Kind));
         const std::unique_ptr<TRSLayer> byKind = NewLayerOfKind(row.Kind, &V);
         const std::unique_ptr<TRSLayer> typed = row.MakeTyped(&V);
-        EXPECT_EQ(typeid(*byKind), row.Class);
-        EXPECT_EQ(typeid(*typed), row.Class);
+        const TRSLayer &made = *byKind, &madeTyped = *typed;
+        EXPECT_EQ(typeid(made), row.Class);
+        EXPECT_EQ(typeid(madeTyped), row.Class);
         EXPECT_EQ(byKind->Kind(), row.Kind);
         EXPECT_EQ(typed->Kind(), row.Kind);
         EXPECT_EQ(typed->Owner(), &V);

@@ -336,7 +336,7 @@ TEST_F(PdfEditing, ViewerPreferencesCopiedFromAnotherDocument) {
     const std::string f = fDir.File("prefs.pdf");
     fDoc.SaveToFile(f);
     ExpectQpdfClean(f);
-    auto catalog = [this](const std::string& Pdf) {
+    auto catalog = [](const std::string& Pdf) {
         std::string out;
         EXPECT_EQ(RunToolCapture({"python3", "-c", kCatalogScript, Pdf}, out), 0) << out;
         return out;

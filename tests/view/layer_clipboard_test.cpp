@@ -9,6 +9,7 @@
 #include "clipboard.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsclipimage.h"
@@ -216,6 +217,19 @@ TEST_F(LayerClipboard, AnImageOnTheClipboardBecomesOneNewLayer) {
     EXPECT_EQ(b->GetLayer(1)->Bitmap()->GetPixels(2, 2), kRed);
     // A view without selected layers copies no layers.
     EXPECT_FALSE(Proc(*View()).CopyToClipboard(TRSCopyPasteType::rscpLayer));
+}
+
+// The image's resolution as the view contract gives it, which the copy to the clipboard
+// carries: the view's own, not the settings' default.
+TEST_F(LayerClipboard, TheCopyCarriesTheImagesResolution) {
+    auto v = View();
+    v->IO().Params().SetDpiX(240);
+    v->IO().Params().SetDpiY(120);
+    const IRSView& contract = *v;
+    EXPECT_EQ(contract.DpiX(), 240);
+    EXPECT_EQ(contract.DpiY(), 120);
+    EXPECT_EQ(Proc(*v).ClipboardDpiX(), 240);
+    EXPECT_EQ(Proc(*v).ClipboardDpiY(), 120);
 }
 
 TEST(LayerClipboardOnX, UnderAVirtualDisplay) {
