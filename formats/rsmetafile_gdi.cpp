@@ -65,9 +65,7 @@ bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out, int64_t&
             for (const TRect& p : pieces)
                 GdiSubtract(p, have, next);
             pieces.swap(next);
-            // The pieces are disjoint and lie outside Out: past the limit they would take
-            // it past too.
-            if (pieces.empty() || pieces.size() > TGdiRegion::kMaxRects)
+            if (pieces.empty())
                 break;
         }
         Out.insert(Out.end(), pieces.begin(), pieces.end());
