@@ -28,15 +28,10 @@ bool Aligned(const void* p) {
     return reinterpret_cast<uintptr_t>(p) % RSMemoryAlignment == 0;
 }
 
-std::string ReadTextFile(const char* Path) {
-    std::ifstream f(Path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The THPeligible field of the mapping of this process that holds Address (-1: none found).
-int HugePageEligible(uintptr_t Address) {
+// 1 when the mapping holding Address was advised to take huge pages (its "hg" flag in
+// /proc/self/smaps, set by the advice whether or not the system then hands out huge pages),
+// 0 when not, -1 when no mapping holds it.
+int HugePageAdvised(uintptr_t Address) {
     std::ifstream f("/proc/self/smaps");
     std::string line;
     bool inside = false;
@@ -46,8 +41,8 @@ int HugePageEligible(uintptr_t Address) {
             inside = Address >= lo && Address < hi;
             continue;
         }
-        if (inside && line.rfind("THPeligible:", 0) == 0)
-            return std::atoi(line.c_str() + 12);
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" hg ") != std::string::npos ? 1 : 0;
     }
     return -1;
 }
@@ -172,15 +167,12 @@ TEST(GlobalMemory, SlicesOfALargeBlockCommitWhenAsked) {
 // 1.7 MB are committed 4 KiB at a time, a fault each). Read from the advice the system shows
 // for the block's last byte.
 TEST(GlobalMemory, TheTailOfALargeBlockIsAskedForAsAHugePage) {
-    const std::string mode = ReadTextFile("/sys/kernel/mm/transparent_hugepage/enabled");
-    if (mode.empty() || mode.find("[never]") != std::string::npos)
-        GTEST_SKIP() << "the system gives no huge pages";
     constexpr int64_t kSize = 8004000;
     void* p = AllocGlobalMemory(kSize);
     ASSERT_NE(p, nullptr);
     const auto last = reinterpret_cast<uintptr_t>(p) + kSize - 1;
-    EXPECT_EQ(HugePageEligible(last), 1) << "the block's last page";
-    EXPECT_EQ(HugePageEligible(reinterpret_cast<uintptr_t>(p)), 1) << "the block's first page";
+    EXPECT_EQ(HugePageAdvised(last), 1) << "the block's last page";
+    EXPECT_EQ(HugePageAdvised(reinterpret_cast<uintptr_t>(p)), 1) << "the block's first page";
     FreeGlobalMemory(p);
 }
 
