@@ -21,6 +21,7 @@
 #include "rsviewlayerops.h"
 #include "rsviewmouse.h"
 #include "rsviewoverlays.h"
+#include "rsviewpainting.h"
 #include "rsviewport.h"
 #include "rsviewrulerset.h"
 #include "rsviewseek.h"
@@ -102,6 +103,10 @@ struct TRastrumView::TParts {
     // Zoom, placement, scroll origin and coordinate tables.
     std::unique_ptr<IRSViewportHost> ViewportHost;
     std::unique_ptr<TRSViewport> Viewport;
+    // The painting: back and front buffers, the drag's composition, the live background, the
+    // gathered invalidation and the copies of frames (rastrumview_paint.cpp).
+    std::unique_ptr<IRSViewPaintingHost> PaintHost;
+    std::unique_ptr<TRSViewPainting> Paint;
     // The rulers along the client's edges (rastrumview_rulers.cpp).
     std::unique_ptr<IRSRulerSetHost> RulersHost;
     std::unique_ptr<TRSViewRulerSet> Rulers;
