@@ -61,6 +61,8 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
     fParts->PaintHost = NewPaintHost(*this);
     fParts->Paint = std::make_unique<TRSViewPainting>(*this, *fParts->PaintHost);
+    fParts->MessagesHost = NewMessagesHost(*this);
+    fParts->Messages = std::make_unique<TRSViewMessages>(*this, *fParts->MessagesHost);
     fParts->RulersHost = std::make_unique<TRulersHost>(*this);
     fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
     fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
@@ -234,40 +236,6 @@ void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
     PostNotice(kMsg[static_cast<int>(Notice)], Param);
 }
 
-void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
-    // What a finished load handed the view comes first, so that its notices show it.
-    if (Msg == WM_VIEWUPDATE || Msg == WM_VIEWIMAGELOADED || Msg == WM_VIEWFINISHWORK)
-        RunHandedWork();
-    switch (Msg) {
-    case WM_VIEWHANDEDWORK:
-        fParts->HandedWork->Notice();
-        break;
-    case WM_VIEWREFRESHTOOLBARS:
-        fParts->Hover->RefreshArrived();
-        break;
-    case WM_VIEWUPDATE:
-        IOUpdate();
-        ImageChange(0);
-        break;
-    case WM_VIEWIMAGELOADED:
-        FireImageLoaded(fRastrumIO ? static_cast<TObject*>(fRastrumIO.get()) : this);
-        break;
-    case WM_VIEWPROGRESS:
-        if (OnProgress)
-            OnProgress(this, Param);
-        break;
-    case WM_VIEWFINISHWORK:
-        if (OnFinishWork)
-            OnFinishWork(&IO());
-        fProgressTask = TRSTask::rstUnknown;
-        break;
-    default:
-        if (!VideoNotice(Msg, Param) && Msg == WM_VIEWPLACETEXTEDITOR)
-            fParts->TextEditor->PlaceQueued();
-        break;
-    }
-}
-
 void TRastrumView::FireImageLoaded(TObject* Sender) {
     if (OnImageLoaded)
         OnImageLoaded(Sender);
@@ -308,28 +276,6 @@ int32_t TRastrumView::ImageAreaWidth() const {
 
 int32_t TRastrumView::ImageAreaHeight() const {
     return ClientHeight() - RulerAreaTop() - RulerAreaBottom();
-}
-
-// ---------------------------------------------------------------------------------------
-// View change notices
-
-void TRastrumView::DoViewChange(int32_t Change) {
-    if (OnViewChange)
-        OnViewChange(this, Change);
-    UpdateRulers(true);
-    UpdateNavigatorSelection();
-    fParts->TextEditor->QueuePlacement();
-}
-
-void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
-    if (OnViewChanging)
-        OnViewChanging(this, Change, Value);
-}
-
-void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
-    double v = Value;
-    DoViewChanging(Change, v);
-    Value = RoundToInt32(v);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -471,49 +417,6 @@ bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
 
 bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
     return fParts->Viewport->Scroll(false, Command, Position);
-}
-
-void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
-    const bool vert = Kind == TScrollBarKind::sbVertical;
-    const TRSScrollBarParams& p = vert ? VScrollBarParams() : HScrollBarParams();
-    TRSScrollCommand cmd;
-    int32_t pos = 0;
-    switch (Code) {
-    case TScrollCode::scLineUp:
-        cmd = TRSScrollCommand::rsscLineUp;
-        break;
-    case TScrollCode::scLineDown:
-        cmd = TRSScrollCommand::rsscLineDown;
-        break;
-    case TScrollCode::scPageUp:
-        cmd = TRSScrollCommand::rsscPageUp;
-        break;
-    case TScrollCode::scPageDown:
-        cmd = TRSScrollCommand::rsscPageDown;
-        break;
-    case TScrollCode::scTop:
-        cmd = TRSScrollCommand::rsscTop;
-        break;
-    case TScrollCode::scBottom:
-        cmd = TRSScrollCommand::rsscBottom;
-        break;
-    case TScrollCode::scTrack:
-        if (!p.Tracking)
-            return;
-        [[fallthrough]];
-    case TScrollCode::scPosition:
-        cmd = TRSScrollCommand::rsscPosition;
-        pos = RoundToInt32(Position * fParts->Viewport->BarRatio(vert));
-        break;
-    default:
-        cmd = TRSScrollCommand::rsscPosition;
-        pos = vert ? ViewY() : ViewX();
-        break;
-    }
-    if (vert)
-        DoVertScroll(cmd, pos);
-    else
-        DoHorizScroll(cmd, pos);
 }
 
 void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
@@ -786,25 +689,6 @@ void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
     InvalidateClientRect(Rect);
     if (UpdateNow)
         RepaintNow();
-}
-
-// ---------------------------------------------------------------------------------------
-// Window glue
-
-void TRastrumView::Resized() {
-    // A transition's frames are of the old size: a size change ends it.
-    fParts->Transitions->Stop();
-    if (fIsUpdating)
-        return;
-    fParts->Paint->LiveStale = true;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
-}
-
-void TRastrumView::FocusChanged(bool Gained) {
-    (void)Gained;
-    InvalidateClient();
-    RequestToolbarRefresh();
 }
 
 // ---------------------------------------------------------------------------------------

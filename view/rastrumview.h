@@ -58,6 +58,7 @@ class TStream;
 class TMemoryStream;
 struct TRSViewLutInfo;
 class IRSViewPaintingHost;
+class IRSViewMessagesHost;
 class TRSViewPainting;
 class IRSViewportHost;
 class TRSViewport;
@@ -1026,6 +1027,9 @@ class TRastrumView : public TRSView,
     // The view's side of its painting (rastrumview_paint.cpp).
     class TPaintHost;
     static std::unique_ptr<IRSViewPaintingHost> NewPaintHost(TRastrumView& View);
+    // The view's side of its messages and notices (rastrumview_notice.cpp).
+    class TMessagesHost;
+    static std::unique_ptr<IRSViewMessagesHost> NewMessagesHost(TRastrumView& View);
     // The parts, each with the view's side of it (rastrumview_parts_p.h).
     struct TParts;
     std::unique_ptr<TParts> fParts;

@@ -19,6 +19,7 @@
 #include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
+#include "rsviewmessages.h"
 #include "rsviewmouse.h"
 #include "rsviewoverlays.h"
 #include "rsviewpainting.h"
@@ -107,6 +108,9 @@ struct TRastrumView::TParts {
     // gathered invalidation and the copies of frames (rastrumview_paint.cpp).
     std::unique_ptr<IRSViewPaintingHost> PaintHost;
     std::unique_ptr<TRSViewPainting> Paint;
+    // Window messages and notices (rastrumview_notice.cpp).
+    std::unique_ptr<IRSViewMessagesHost> MessagesHost;
+    std::unique_ptr<TRSViewMessages> Messages;
     // The rulers along the client's edges (rastrumview_rulers.cpp).
     std::unique_ptr<IRSRulerSetHost> RulersHost;
     std::unique_ptr<TRSViewRulerSet> Rulers;

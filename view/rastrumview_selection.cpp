@@ -95,18 +95,6 @@ std::unique_ptr<IRSViewSelectionHost> TRastrumView::NewSelectionHost(TRastrumVie
 // ---------------------------------------------------------------------------------------
 // The view's own pieces
 
-void TRastrumView::ShownChanged(bool Shown) {
-    TRSView::ShownChanged(Shown);
-    if (!Shown) {
-        fParts->Sel->StopTimer();
-    } else {
-        // A size given while the window was hidden arrives before the window counts as shown,
-        // when the view cannot lay itself out yet: it does so now, as for any size change.
-        Resized();
-        fParts->Sel->DrawSelectionOutline(this);
-    }
-}
-
 void TRastrumView::AssignSelTo(TObject* Dest) {
     TRSBitmap* bmp = fParts->Sel->ImageLayerBitmapOrRaise();
     if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
