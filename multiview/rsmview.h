@@ -119,26 +119,11 @@ using TRSMViewerGestures = TRSViewerGestures;
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// The mouse actions and the options of selecting several images: rsmselectoptions.h; the
-// events and their types: rsmviewevents.h.
+// The mouse actions, the options of selecting several images, the keys' actions and the
+// keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
 
 // Keys of sorting the entries: rsmsortkeys.h.
 
-// The keyboard's moves of the current image.
-enum class TRSSeek : uint8_t {
-    iskLeft,
-    iskRight,
-    iskUp,
-    iskDown,
-    iskPagDown,
-    iskPagUp,
-    iskFirst,
-    iskLast,
-    iskPrior,
-    iskNext
-};
-enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
-using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
 
@@ -153,10 +138,7 @@ class TRSCustomMView;
 enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
 enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 
-// Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
-// on an image (PopupMenus).
-enum class TRSMPopupMode : uint8_t { impDefault, impSelection };
-using TRSMPopupModes = TSet<TRSMPopupMode, 8>;
+// Which right clicks open a view's built-in context menu (PopupMenus): rsmselectoptions.h.
 
 // Fills Menu (already cleared) with the commands of the item groups Items for View, the
 // groups parted by lines. Identifier tells the menus apart: 12000 (a view's empty space),
@@ -1536,6 +1518,12 @@ class TRSCustomMView : public TRSView,
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
     // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
     TRSMDragScrollAxes DragScrollAxes();
+    // The host of the input parts: the scroll bars and wheel, the keys, the hover and the
+    // context menu (rsmview_hosts_p.h, rsmview_input.cpp, rsmview_popup.cpp).
+    class TInputHost;
+    // The host of the painting parts: the back buffer and the cells' text lines
+    // (rsmview_hosts_p.h, rsmview_paint.cpp).
+    class TPaintHost;
     // The filling part's host (rsmview_order.cpp).
     class TFillHost;
     static std::unique_ptr<IRSMFillingHost> NewFillHost(TRSCustomMView& View);

@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
@@ -597,32 +598,11 @@ void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
 }
 
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
-    if (fParts->HoverLastPos.X < 0)
-        fParts->HoverLastPos = TPoint{X, Y};
-    const bool boxes = fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
-    const bool colour = !boxes && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
-                        fParts->Look->ThumbnailsBackgroundHover != clNone;
-    if ((!boxes && !colour) || fLockPaint > 0)
-        return;
-    // Nothing until the pointer has moved more than 10 pixels from where hovering started.
-    if (std::abs(X - fParts->HoverLastPos.X) <= 10 && std::abs(Y - fParts->HoverLastPos.Y) <= 10)
-        return;
-    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (idx == fParts->HoverLastIdx)
-        return;
-    if (fParts->HoverLastIdx >= 0)
-        InvalidateImage(fParts->HoverLastIdx);
-    fParts->HoverLastIdx = idx;
-    if (idx >= 0)
-        InvalidateImage(idx);
+    fParts->Hover->Track(X, Y);
 }
 
 void TRSCustomMView::MouseEnterLeave(bool Entered) {
-    TRSView::MouseEnterLeave(Entered);
-    if (Entered || fParts->HoverLastIdx < 0)
-        return;
-    InvalidateImage(fParts->HoverLastIdx);
-    fParts->HoverLastIdx = -1;
+    fParts->Hover->EnterLeave(Entered);
 }
 
 void TRSCustomMView::ContinueDragging() {
