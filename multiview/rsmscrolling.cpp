@@ -109,6 +109,22 @@ bool TRSMScrolling::UpdateBars() {
     return hadH != fHost.BarShown(false) || hadV != fHost.BarShown(true);
 }
 
+TRSMDragScrollAxes TRSMScrolling::DragAxes() {
+    const TPoint client = fHost.ClientExtent(), extent = fHost.ScrolledExtent();
+    const TPoint cell = fHost.CellSize(), borders = fHost.GridBorders();
+    const TRSScrollBarParams &v = fHost.BarParams(true), &h = fHost.BarParams(false);
+    TRSMDragScrollAxes axes;
+    axes.Vertical = !fHost.SingleRow() && client.Y < extent.Y;
+    axes.Horizontal = fHost.ColumnsSet() && client.X < extent.X;
+    axes.StepY = v.LineStep == -1 ? cell.Y - borders.Y : v.LineStep;
+    axes.StepX = h.LineStep == -1 ? cell.X - borders.X : h.LineStep;
+    const TScrollStyle bars = fHost.BarsWanted();
+    const bool hBar =
+        (bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth) && extent.X > client.X;
+    axes.BottomBar = hBar ? fHost.BarThickness() : 0;
+    return axes;
+}
+
 void TRSMScrolling::Wheel(int32_t Direction) {
     const bool alt =
         fHost.ControlDown() && fHost.WheelParams(true).Action() != TRSMouseWheelParamsAction::rsmwNone;

@@ -1,8 +1,9 @@
 #pragma once
 // Scrolling the thumbnail view (TRSMScrolling), a part of it: a scroll bar's message (a line,
 // a page, the thumb, the ends) turned into the new scroll position, the bars shown, hidden
-// or disabled after the scrolled area changed, and the mouse wheel (a step along the grid's
-// scrolling axis, or a zoom of the thumbnails).
+// or disabled after the scrolled area changed, the mouse wheel (a step along the grid's
+// scrolling axis, or a zoom of the thumbnails) and the axes and steps the mouse part's drag
+// scrolling may take.
 //
 // It asks its holder (IRSMScrollHost: the thumbnail view) for the scroll origin and limits,
 // the grid's cell sizes and borders, the bars' settings and the wheel's; it tells it to
@@ -18,6 +19,13 @@
 
 namespace rs {
 
+// How a tick of the drag scrolling may scroll: along which axis, by what step, and the room
+// the horizontal scroll bar takes at the bottom of the client area.
+struct TRSMDragScrollAxes {
+    bool Vertical = false, Horizontal = false;
+    int32_t StepY = 0, StepX = 0, BottomBar = 0;
+};
+
 class IRSMScrollHost : public IRSMUserActionHost {
   public:
     // The scroll origin, the client area's extent and the largest origin on each axis.
@@ -28,8 +36,13 @@ class IRSMScrollHost : public IRSMUserActionHost {
     virtual TPoint CellSize() = 0;
     virtual TPoint OuterSize() = 0;
     virtual TPoint GridBorders() = 0;
-    // The grid is one row, scrolled sideways.
+    // The grid is one row, scrolled sideways; the grid's column count is set (it may be wider
+    // than the client) rather than fitted to the client.
     virtual bool SingleRow() = 0;
+    virtual bool ColumnsSet() = 0;
+    // The scrolled area's extent; the thickness of a scroll bar.
+    virtual TPoint ScrolledExtent() = 0;
+    virtual int32_t BarThickness() = 0;
     virtual int32_t EntryCount() = 0;
     // The bars: their steps, which the view has, whether they stay when there is nothing
     // to scroll, whether the view scrolls by itself (an animation: no bars), which are shown.
@@ -71,6 +84,11 @@ class TRSMScrolling {
     // Shows, hides or disables the bars for the scrolled area and places their thumbs;
     // whether a bar came or went (the client area changed).
     bool UpdateBars();
+    // How a tick of the drag scrolling (an application dragging the entries) may scroll: along
+    // an axis the scrolled area exceeds the client on (vertically only for a grid of rows,
+    // sideways only for a set column count), by the bar's line step or else a cell less the
+    // grid's border; the horizontal bar's room at the bottom while it is shown.
+    TRSMDragScrollAxes DragAxes();
     // A wheel turn (Direction +1 or -1, already signed as the view wants): scrolls along the
     // grid or zooms, by the settings of the wheel (those of the Ctrl wheel while Ctrl is held
     // and it has an action).

@@ -1334,11 +1334,7 @@ class TRSCustomMView : public TRSView,
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
     // Called before caption Column is written into Rect of the header row.
-    virtual void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
-        (void)Canvas;
-        (void)Rect;
-        (void)Column;
-    }
+    virtual void PaintColumnHeader(TCanvas& /*Canvas*/, const TRect& /*Rect*/, int32_t /*Column*/) {}
     // The header row of rsmsColumns, over the top of the client area.
     void DrawColumnHeaders(TBitmap& Dest);
     // One caption of the header row: the caption of Kind in column Position, on Canvas in a
@@ -1350,13 +1346,8 @@ class TRSCustomMView : public TRSView,
     // grabbed column while the button is down. True while a border is held.
     bool TrackColumnBorder(int32_t X, int32_t Y);
     // Called on every move while ShowThumbnailHint is set, before OnGetHint.
-    virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
-                                  std::string& HintStr) {
-        (void)HintSource;
-        (void)Idx;
-        (void)ButtonIdx;
-        (void)HintStr;
-    }
+    virtual void GetThumbnailHint(TRSHintSource /*HintSource*/, int32_t /*Idx*/, int32_t /*ButtonIdx*/,
+                                  std::string& /*HintStr*/) {}
     // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
     void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
@@ -1516,8 +1507,6 @@ class TRSCustomMView : public TRSView,
     // The mouse part's host (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
-    // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
-    TRSMDragScrollAxes DragScrollAxes();
     // The host of the input parts: the scroll bars and wheel, the keys, the hover and the
     // context menu (rsmview_hosts_p.h, rsmview_input.cpp, rsmview_popup.cpp).
     class TInputHost;

@@ -10,6 +10,7 @@
 #include "rsmbackbuffer.h"
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
+#include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmloaderpool.h"
@@ -75,7 +76,8 @@ class TRSCustomMView::TPlayHost final : public IRSPlaybackHost {
 class TRSCustomMView::TInputHost final : public IRSMScrollHost,
                                          public IRSMKeysHost,
                                          public IRSMHoverHost,
-                                         public IRSMContextMenuHost {
+                                         public IRSMContextMenuHost,
+                                         public IRSMHintsHost {
   public:
     explicit TInputHost(TRSCustomMView& View) : V(View) {}
     bool UserActionBegin() override;
@@ -88,6 +90,9 @@ class TRSCustomMView::TInputHost final : public IRSMScrollHost,
     TPoint OuterSize() override;
     TPoint GridBorders() override;
     bool SingleRow() override;
+    bool ColumnsSet() override;
+    TPoint ScrolledExtent() override;
+    int32_t BarThickness() override;
     int32_t EntryCount() override;
     const TRSScrollBarParams& BarParams(bool Vertical) override;
     TScrollStyle BarsWanted() override;
@@ -131,6 +136,19 @@ class TRSCustomMView::TInputHost final : public IRSMScrollHost,
     std::unique_ptr<TPopupMenu> NewMenu() override;
     void FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups, int32_t Identifier) override;
     void ShowMenu(TPopupMenu& Menu, const TPoint& ClientPos) override;
+    // ---- IRSMHintsHost ----
+    bool HintAsked() override;
+    void AskHint(TRSHintSource Source, int32_t idx, int32_t Button, std::string& Text) override;
+    void HintHook(TRSHintSource Source, int32_t idx, int32_t Button, std::string& Text) override;
+    std::string ControlHint() override;
+    int32_t HintImageAt(int32_t X, int32_t Y) override;
+    bool CheckboxAt(int32_t X, int32_t Y) override;
+    bool ButtonAt(int32_t X, int32_t Y, int32_t& Button) override;
+    bool SingleShown() override;
+    void EntryHint(int32_t idx, std::string& Text) override;
+    void SetHintText(const std::string& Text, bool Cancel) override;
+    void SetHintTimeout(int32_t Milliseconds) override;
+    int32_t ThumbnailHintTimeout() override;
 
   private:
     TRSCustomMView& V;

@@ -1,11 +1,12 @@
 // The thumbnail view's input parts and what they ask of it (TInputHost, rsmview_hosts_p.h):
 // the scroll bars and the wheel (rsmscrolling.h), the keys (rsmkeys.h), the cell under the
-// pointer (rsmhover.h). The view's handlers are one-line forwards to them.
+// pointer (rsmhover.h), the hints (rsmhints.h). The view's handlers are one-line forwards to them.
 #include <utility>
 
 #include "richedit.h"
 #include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
+#include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmlayout.h"
@@ -54,6 +55,15 @@ TPoint TRSCustomMView::TInputHost::GridBorders() {
 }
 bool TRSCustomMView::TInputHost::SingleRow() {
     return V.fParts->Layout->CurrentGridWidth == 0;
+}
+bool TRSCustomMView::TInputHost::ColumnsSet() {
+    return V.fParts->Layout->GridWidth != -1;
+}
+TPoint TRSCustomMView::TInputHost::ScrolledExtent() {
+    return TPoint{V.fVWidth, V.fVHeight};
+}
+int32_t TRSCustomMView::TInputHost::BarThickness() {
+    return V.ScrollBarThickness();
 }
 int32_t TRSCustomMView::TInputHost::EntryCount() {
     return V.ImageCount();
@@ -166,6 +176,49 @@ void TRSCustomMView::TInputHost::HoverRepaint(int32_t idx) {
 }
 void TRSCustomMView::TInputHost::BaseEnterLeave(bool Entered) {
     V.TRSView::MouseEnterLeave(Entered);
+}
+
+// ---- the hints ----
+
+bool TRSCustomMView::TInputHost::HintAsked() {
+    return static_cast<bool>(V.OnGetHint);
+}
+void TRSCustomMView::TInputHost::AskHint(TRSHintSource Source, int32_t idx, int32_t Button,
+                                         std::string& Text) {
+    V.OnGetHint(&V, Source, idx, Button, Text);
+}
+void TRSCustomMView::TInputHost::HintHook(TRSHintSource Source, int32_t idx, int32_t Button,
+                                          std::string& Text) {
+    V.GetThumbnailHint(Source, idx, Button, Text);
+}
+std::string TRSCustomMView::TInputHost::ControlHint() {
+    return V.Hint();
+}
+int32_t TRSCustomMView::TInputHost::HintImageAt(int32_t X, int32_t Y) {
+    return V.ImageAtPoint(X + V.fViewX, Y + V.fViewY, false, true);
+}
+bool TRSCustomMView::TInputHost::CheckboxAt(int32_t X, int32_t Y) {
+    return V.CheckboxAtPos(X, Y) >= 0;
+}
+bool TRSCustomMView::TInputHost::ButtonAt(int32_t X, int32_t Y, int32_t& Button) {
+    return V.ButtonAtPos(X, Y, Button) >= 0;
+}
+bool TRSCustomMView::TInputHost::SingleShown() {
+    return V.fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle;
+}
+void TRSCustomMView::TInputHost::EntryHint(int32_t idx, std::string& Text) {
+    V.GetThumbnailHintText(idx, Text);
+}
+void TRSCustomMView::TInputHost::SetHintText(const std::string& Text, bool Cancel) {
+    if (Cancel)
+        V.CancelHint();
+    V.SetHint(Text);
+}
+void TRSCustomMView::TInputHost::SetHintTimeout(int32_t Milliseconds) {
+    V.SetHintHideTimeout(Milliseconds);
+}
+int32_t TRSCustomMView::TInputHost::ThumbnailHintTimeout() {
+    return GetGlobalSettings()->CustomHintTimeout();
 }
 
 void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {

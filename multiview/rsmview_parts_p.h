@@ -24,6 +24,7 @@
 #include "rsmentryedit.h"
 #include "rsmentrytexts.h"
 #include "rsmfilling.h"
+#include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmlayoutsettings.h"
@@ -125,7 +126,6 @@ struct TRSCustomMView::TParts {
     TRSTransitionType TransitionEffect{};
     int32_t TransitionDuration = 1000;
     TRSMPlayTimerHook PlayTimerHook;
-    bool ShowThumbnailHint = false;
     // The check boxes and thumbnail buttons of the cells (rsmcellcontrolsview.h) and what they
     // ask of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMViewCellControlsHost> ControlsHost;
@@ -139,6 +139,8 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMScrolling> Scroll;
     std::unique_ptr<TRSMKeys> Keys;
     std::unique_ptr<TRSMHover> Hover;
+    // The hints of mouse moves (rsmhints.h).
+    std::unique_ptr<TRSMHints> Hints;
     // The built-in context menus (rsmcontextmenu.h).
     std::unique_ptr<TRSMContextMenu> Menu;
     // The snapshot (rsmsnapshots.h) and what it asks of the view (rsmview_snapshot.cpp).

@@ -2,6 +2,7 @@
 // (rsmview_parts_p.h): one-line reads and writes under the view's names.
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
+#include "rsmhints.h"
 #include "rsmkeys.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
@@ -93,7 +94,7 @@ int32_t TRSCustomMView::TextEditorIndex() const {
 }
 
 bool TRSCustomMView::ShowThumbnailHint() const {
-    return fParts->ShowThumbnailHint;
+    return fParts->Hints->Shown();
 }
 
 int32_t TRSCustomMView::ButtonCount() const {

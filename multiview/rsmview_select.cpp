@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
@@ -446,7 +447,7 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         else
             V.KillWindowTimer(kDragScrollTimerId);
     }
-    TRSMDragScrollAxes DragScrollAxes() override { return V.DragScrollAxes(); }
+    TRSMDragScrollAxes DragScrollAxes() override { return V.fParts->Scroll->DragAxes(); }
 
   private:
     TRSCustomMView& V;
@@ -499,9 +500,7 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
         View.DoAfterEvent(static_cast<TRSAfterEvent>(After));
 }
 
-void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
-    (void)ClientPt;
-    (void)Shift;
+void TRSCustomMView::DoubleClickMessage(const TPoint&, const TShiftState&) {
     fParts->Mouse->DoubleClick();
 }
 
@@ -570,31 +569,7 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
-    const bool asked = static_cast<bool>(OnGetHint);
-    std::string text = asked && fParts->ShowThumbnailHint ? std::string() : Hint();
-    TRSHintSource source = TRSHintSource::rshsControl;
-    int32_t button = -1;
-    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (!Dragging && fParts->ShowThumbnailHint && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle) {
-        GetThumbnailHintText(idx, text);
-        source = TRSHintSource::rshsThumbnail;
-    }
-    if (asked) {
-        if (CheckboxAtPos(X, Y) >= 0)
-            source = TRSHintSource::rshsCheckbox;
-        else if (ButtonAtPos(X, Y, button) >= 0)
-            source = TRSHintSource::rshsButton;
-        else
-            button = -1;
-    }
-    if (fParts->ShowThumbnailHint)
-        GetThumbnailHint(source, idx, button, text);
-    if (asked)
-        OnGetHint(this, source, idx, button, text);
-    if (text != Hint()) {
-        CancelHint();
-        SetHint(text);
-    }
+    fParts->Hints->Update(X, Y, Dragging);
 }
 
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {

@@ -1,6 +1,6 @@
 // The thumbnail view's scrolling as a part of its own, over a fake view: the position each
 // scroll bar message asks for, the bars shown, hidden or disabled for the scrolled area, and
-// the wheel's step or zoom with the notices around it.
+// the wheel's step or zoom with the notices around it, and the drag scrolling's axes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,7 +17,8 @@ struct TScrollView final : public IRSMScrollHost {
     TPoint Origin{0, 300}, Client{400, 300}, Limit{200, 1000};
     TRSScrollBarParams HBar, VBar;
     TScrollStyle Wanted = TScrollStyle::ssBoth;
-    bool AlwaysVisible = false, Animation = false, Ctrl = false, Single = false;
+    bool AlwaysVisible = false, Animation = false, Ctrl = false, Single = false, Columns = false;
+    TPoint Extent{400, 1300};
     bool Shown[2] = {false, false};
     int32_t Count = 40;
     TRSMouseWheelParams Wheel{TRSMouseWheelParamsAction::rsmwVScroll};
@@ -36,6 +37,9 @@ struct TScrollView final : public IRSMScrollHost {
     TPoint OuterSize() override { return TPoint{110, 130}; }
     TPoint GridBorders() override { return TPoint{4, 6}; }
     bool SingleRow() override { return Single; }
+    bool ColumnsSet() override { return Columns; }
+    TPoint ScrolledExtent() override { return Extent; }
+    int32_t BarThickness() override { return 17; }
     int32_t EntryCount() override { return Count; }
     const TRSScrollBarParams& BarParams(bool Vertical) override { return Vertical ? VBar : HBar; }
     TScrollStyle BarsWanted() override { return Wanted; }
@@ -191,6 +195,71 @@ TEST(MViewScrollingPart, BarsFollowTheScrolledArea) {
     view.Animation = true;
     TRSMScrolling part(view);
     EXPECT_TRUE(part.UpdateBars()) << "an animation starting hides the bars: the client area grows";
+}
+
+TEST(MViewScrollingPart, DragScrollingTakesTheAxesTheAreaExceedsTheClientOn) {
+    struct TCase {
+        const char* Name;
+        TPoint Extent;
+        bool Single, Columns;
+        int32_t VLine, HLine;
+        TScrollStyle Wanted;
+        TRSMDragScrollAxes Want;
+    };
+    using enum TScrollStyle;
+    // A client of 400 x 300, cells of 100 x 120, borders of 4 at the sides and 6 at the top: a
+    // step is a cell less the border.
+    const TCase cases[] = {
+        {"taller than the client: down only",
+         {400, 1300},
+         false,
+         false,
+         -1,
+         -1,
+         ssBoth,
+         {true, false, 114, 96, 0}},
+        {"one row scrolls no way down", {400, 1300}, true, false, -1, -1, ssBoth, {false, false, 114, 96, 0}},
+        {"wider, but columns fitted to the client",
+         {900, 300},
+         false,
+         false,
+         -1,
+         -1,
+         ssBoth,
+         {false, false, 114, 96, 17}},
+        {"wider with set columns: sideways, over the bar",
+         {900, 300},
+         false,
+         true,
+         -1,
+         -1,
+         ssBoth,
+         {false, true, 114, 96, 17}},
+        {"no horizontal bar wanted: no room kept",
+         {900, 300},
+         false,
+         true,
+         -1,
+         -1,
+         ssVertical,
+         {false, true, 114, 96, 0}},
+        {"the bars' own line steps", {900, 1300}, false, true, 25, 30, ssBoth, {true, true, 25, 30, 17}},
+    };
+    for (const TCase& c : cases) {
+        TScrollView view;
+        view.Extent = c.Extent;
+        view.Single = c.Single;
+        view.Columns = c.Columns;
+        view.VBar.LineStep = c.VLine;
+        view.HBar.LineStep = c.HLine;
+        view.Wanted = c.Wanted;
+        const TRSMDragScrollAxes a = TRSMScrolling(view).DragAxes();
+        EXPECT_EQ(a.Vertical, c.Want.Vertical) << c.Name;
+        EXPECT_EQ(a.Horizontal, c.Want.Horizontal) << c.Name;
+        EXPECT_EQ(a.StepY, c.Want.StepY) << c.Name;
+        EXPECT_EQ(a.StepX, c.Want.StepX) << c.Name;
+        EXPECT_EQ(a.BottomBar, c.Want.BottomBar) << c.Name;
+    }
 }
 
 TEST(MViewScrollingPart, WheelStepsAlongTheGridOrZooms) {
