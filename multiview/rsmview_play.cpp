@@ -6,6 +6,7 @@
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmhints.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
@@ -38,7 +39,7 @@ int32_t TRSCustomMView::UnlockUpdateEx() {
 // Display modes
 
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    if (fParts->ShowThumbnailHint)
+    if (fParts->Hints->Shown())
         SetHint("");
     if (Playing()) {
         fParts->SaveDM = Value;
