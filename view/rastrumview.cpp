@@ -84,6 +84,10 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->Sel = std::make_unique<TRSViewSelection>(*fParts->SelHost);
     fParts->MouseHost = NewMouseHost(*this);
     fParts->Mouse = std::make_unique<TRSViewMouse>(*fParts->MouseHost);
+    fParts->InputHost = NewInputHost(*this, *fParts->Mouse, *fParts->Overlays);
+    fParts->Input = std::make_unique<TRSViewInput>(*fParts->InputHost);
+    fParts->KeysHost = NewKeysHost(*this);
+    fParts->Keys = std::make_unique<TRSViewKeys>(*fParts->KeysHost);
     fParts->TouchHost = std::make_unique<TTouchHost>(*this);
     fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
     fParts->LayerOpsHost = NewLayerOpsHost(*this);
@@ -96,10 +100,13 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->Dialogs = std::make_unique<TRSViewDialogs>(*this, *fParts->LayerFiles, *fParts->LayerOps);
     fParts->HoverHost = NewHoverHost(*this);
     fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
     fParts->Video = std::make_unique<TRSViewVideo>(*this);
     fParts->Seek = std::make_unique<TRSViewSeek>(*this);
+    fParts->ContextMenuHost = NewContextMenuHost(*this);
+    fParts->ContextMenu = std::make_unique<TRSViewContextMenu>(*fParts->ContextMenuHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)

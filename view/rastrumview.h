@@ -1365,13 +1365,14 @@ class TRastrumView : public TRSView,
     bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
     void MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);
     // The right click: the view's own PopupMenu when it has one; otherwise, with PopupMenus
-    // holding a mode that applies, an automatic menu filled by the actions library.
+    // holding a mode that applies, an automatic menu filled by the installed filler (the
+    // actions library) or from the command registry's rows (rsviewcontextmenu.h).
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
-    TRSViewModes PopupMenus() const { return fPopupMenus; }
-    void SetPopupMenus(const TRSViewModes& V) { fPopupMenus = V; }
+    TRSViewModes PopupMenus() const;
+    void SetPopupMenus(const TRSViewModes& V);
     // The mode whose menu a right click at the client point shows (false: none applies).
     bool PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode);
-    TPopupMenu* AutoPopupMenu() const { return fAutoPopupMenu.get(); }
+    TPopupMenu* AutoPopupMenu() const;
     // The image's resolution (kept in the I/O component's parameters).
     int32_t DpiX() const override;
     int32_t DpiY() const override;
@@ -1402,7 +1403,6 @@ class TRastrumView : public TRSView,
     void RequestToolbarRefresh();
 
   protected:
-    std::unique_ptr<TPopupMenu> fAutoPopupMenu;
     // The view's side of its hover toolbar's holder (rastrumview_hovertoolbar.cpp).
     class THoverHost;
     static std::unique_ptr<IRSViewHoverHost> NewHoverHost(TRastrumView& View);
@@ -1505,7 +1505,7 @@ class TRastrumView : public TRSView,
     // The gestures the options ask for (empty while every kind is off).
     std::vector<TGestureConfig> GestureConfigRecords() const;
     const TRSGestureState& GestureState() const;
-    const TRSPenState& PenState() const { return fPenState; }
+    const TRSPenState& PenState() const;
     // A pen update: OnPointer, OnPointerEx and the first enabled cursor tool hear of it.
     void PointerUpdateMessage(const TPenPointerInfo& Info) override;
     // A gesture step: zoom, pan, layer move and layer turn by the options; true when taken.

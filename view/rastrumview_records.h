@@ -26,9 +26,8 @@ class TCanvas;
 class TRastrumView;
 class TRSBitmap;
 
-// Overlays: whether a layer's hover hint shows, and the canvas the tools draw their marks on.
+// Overlays: the canvas the tools draw their marks on.
 struct TRSViewOverlayRecord {
-    bool fHoverHintShown = false;
     TCanvas* fToolPaintCanvas = nullptr;
 };
 
@@ -52,8 +51,6 @@ struct TRSViewPaintRecord {
 // and the measurement scale, and the view's own life.
 struct TRSViewImageRecord {
     bool fDestroying = false;
-    // Messages and keys.
-    TRSViewModes fPopupMenus;
     double fScaleX = 1.0, fScaleY = 1.0;
     TRSBitmap* fRSBitmap = nullptr;
     bool fRSBitmapValid = true;
@@ -70,15 +67,6 @@ struct TRSViewLayerListRecord {
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
 };
 
-// Touch gestures and pen input as they run.
-struct TRSViewInputRecord {
-    TRSPenState fPenState;
-};
-
-struct TRSViewState : TRSViewOverlayRecord,
-                      TRSViewPaintRecord,
-                      TRSViewImageRecord,
-                      TRSViewLayerListRecord,
-                      TRSViewInputRecord {};
+struct TRSViewState : TRSViewOverlayRecord, TRSViewPaintRecord, TRSViewImageRecord, TRSViewLayerListRecord {};
 
 } // namespace rs
