@@ -14,6 +14,7 @@
 #include "rsmview.h"
 #include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
+#include "rspdfviewer.h"
 #include "rsxbitmaps.h"
 #include "rsxwpd.h"
 
