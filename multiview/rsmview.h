@@ -94,6 +94,7 @@ class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class IRSMFillingHost;
 class IRSMLoadingHost;
+class IRSMEntryLoaderHost;
 class IRSMSnapshotHost;
 class TRastrumView;
 class TRastrumProc;
@@ -110,7 +111,6 @@ class TStrings;
 // TRSMLargeImageMethod, TRSMIOOptionEx: rsmloadoptions.h.
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
-struct TRSMLoader;
 
 // TRSMSelectMode: rsmsortkeys.h.
 
@@ -119,26 +119,11 @@ using TRSMViewerGestures = TRSViewerGestures;
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// The mouse actions and the options of selecting several images: rsmselectoptions.h; the
-// events and their types: rsmviewevents.h.
+// The mouse actions, the options of selecting several images, the keys' actions and the
+// keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
 
 // Keys of sorting the entries: rsmsortkeys.h.
 
-// The keyboard's moves of the current image.
-enum class TRSSeek : uint8_t {
-    iskLeft,
-    iskRight,
-    iskUp,
-    iskDown,
-    iskPagDown,
-    iskPagUp,
-    iskFirst,
-    iskLast,
-    iskPrior,
-    iskNext
-};
-enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
-using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
 
@@ -153,10 +138,7 @@ class TRSCustomMView;
 enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
 enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 
-// Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
-// on an image (PopupMenus).
-enum class TRSMPopupMode : uint8_t { impDefault, impSelection };
-using TRSMPopupModes = TSet<TRSMPopupMode, 8>;
+// Which right clicks open a view's built-in context menu (PopupMenus): rsmselectoptions.h.
 
 // Fills Menu (already cleared) with the commands of the item groups Items for View, the
 // groups parted by lines. Identifier tells the menus apart: 12000 (a view's empty space),
@@ -1352,11 +1334,7 @@ class TRSCustomMView : public TRSView,
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
     // Called before caption Column is written into Rect of the header row.
-    virtual void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
-        (void)Canvas;
-        (void)Rect;
-        (void)Column;
-    }
+    virtual void PaintColumnHeader(TCanvas& /*Canvas*/, const TRect& /*Rect*/, int32_t /*Column*/) {}
     // The header row of rsmsColumns, over the top of the client area.
     void DrawColumnHeaders(TBitmap& Dest);
     // One caption of the header row: the caption of Kind in column Position, on Canvas in a
@@ -1368,13 +1346,8 @@ class TRSCustomMView : public TRSView,
     // grabbed column while the button is down. True while a border is held.
     bool TrackColumnBorder(int32_t X, int32_t Y);
     // Called on every move while ShowThumbnailHint is set, before OnGetHint.
-    virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
-                                  std::string& HintStr) {
-        (void)HintSource;
-        (void)Idx;
-        (void)ButtonIdx;
-        (void)HintStr;
-    }
+    virtual void GetThumbnailHint(TRSHintSource /*HintSource*/, int32_t /*Idx*/, int32_t /*ButtonIdx*/,
+                                  std::string& /*HintStr*/) {}
     // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
     void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
@@ -1418,19 +1391,13 @@ class TRSCustomMView : public TRSView,
 
   private:
     friend class TRSMViewTarget;
-    bool SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat, int32_t SourceImageIndex,
-                                  const std::string& FileName);
     // Borrows entry idx at full resolution into an I/O component of its own for Save.
     void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
     void PlayFrame();
-    // Loads entry idx for an access that needs its pixels (under the loader lock).
-    void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
     // Makes the loader pool and starts it (the constructor's last step).
     void MakeLoaderPool();
-    void StartOneRequest(int32_t idx);
-    void ImageLoadFinished(TRSMLoader* Loader);
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1455,8 +1422,6 @@ class TRSCustomMView : public TRSView,
     // Whether the entry's pixels come from its ID (the application's or the container's
     // loading by ID) rather than from a file.
     bool LoadsByID(const TRSImageInfo& Info);
-    // The load of an entry by its ID (on the caller's thread, under the loader lock).
-    bool LoadImageByID(int32_t idx, TRSImageInfo& Info);
 
     // The container shown: the view's own, or an application's (SetExternalMBitmap).
     std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
@@ -1490,6 +1455,9 @@ class TRSCustomMView : public TRSView,
     // The loads' host (rsmview_loader.cpp).
     class TLoadHost;
     static std::unique_ptr<IRSMLoadingHost> NewLoadHost(TRSCustomMView& View);
+    // One entry's loading's host (rsmview_loader.cpp).
+    class TEntryLoadHost;
+    static std::unique_ptr<IRSMEntryLoaderHost> NewEntryLoadHost(TRSCustomMView& View);
     // The snapshot part's host (rsmview_snapshot.cpp).
     class TSnapHost;
     static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);
@@ -1534,8 +1502,12 @@ class TRSCustomMView : public TRSView,
     // The mouse part's host (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
-    // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
-    TRSMDragScrollAxes DragScrollAxes();
+    // The host of the input parts: the scroll bars and wheel, the keys, the hover and the
+    // context menu (rsmview_hosts_p.h, rsmview_input.cpp, rsmview_popup.cpp).
+    class TInputHost;
+    // The host of the painting parts: the back buffer and the cells' text lines
+    // (rsmview_hosts_p.h, rsmview_paint.cpp).
+    class TPaintHost;
     // The filling part's host (rsmview_order.cpp).
     class TFillHost;
     static std::unique_ptr<IRSMFillingHost> NewFillHost(TRSCustomMView& View);

@@ -95,7 +95,7 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     int32_t YBmp2Scr(int32_t Y) override { return V.YBmp2Scr(Y); }
     TRSBitmap* ValidImage() override { return V.fRSBitmapValid ? V.fRSBitmap : nullptr; }
     void LevelsChanged() override {
-        V.fUpdateBackBuffer = true;
+        V.fParts->Paint->BackDirty = true;
         V.InvalidateClient();
         V.DoViewChange(3);
     }

@@ -23,8 +23,10 @@
 #include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
+#include "rsviewmessages.h"
 #include "rsviewmouse.h"
 #include "rsviewoverlays.h"
+#include "rsviewpainting.h"
 #include "rsviewport.h"
 #include "rsviewrulerset.h"
 #include "rsviewseek.h"
@@ -114,6 +116,13 @@ struct TRastrumView::TParts {
     // Zoom, placement, scroll origin and coordinate tables.
     std::unique_ptr<IRSViewportHost> ViewportHost;
     std::unique_ptr<TRSViewport> Viewport;
+    // The painting: back and front buffers, the drag's composition, the live background, the
+    // gathered invalidation and the copies of frames (rastrumview_paint.cpp).
+    std::unique_ptr<IRSViewPaintingHost> PaintHost;
+    std::unique_ptr<TRSViewPainting> Paint;
+    // Window messages and notices (rastrumview_notice.cpp).
+    std::unique_ptr<IRSViewMessagesHost> MessagesHost;
+    std::unique_ptr<TRSViewMessages> Messages;
     // The rulers along the client's edges (rastrumview_rulers.cpp).
     std::unique_ptr<IRSRulerSetHost> RulersHost;
     std::unique_ptr<TRSViewRulerSet> Rulers;

@@ -36,23 +36,15 @@ struct TRSViewOverlayRecord {
 struct TRSViewPaintRecord {
     bool fIsUpdating = false;
     bool fPendingLayersChange = false;
-    bool fFullUpdateRequest = true;
     bool fBlockPaint = false;
     bool fUpdateInsideUpdate = false;
-    int32_t fMinBitmapSize = 2;
     // The layer whose cached mask the next Update drops (-1: every layer's).
     int32_t fUpdate_MaskCache = -1;
     int32_t fViewStable = 0;
-    bool fUpdateBackBuffer = true;
-    bool fDragBelowDrawn = false;
     int32_t fLockPaint = 0;
     int32_t fUpdateLocked = 0;
     bool fUpdateInvalidate = true;
     bool fEnableAlphaChannel = true;
-    // Invalidation gathered by AddToPendingInvalidateRect ((0, 0, 0, 0): none).
-    TRect fPendingInvalidateRect{0, 0, 0, 0};
-    // The blurred live background must be made again before it is shown.
-    bool fNeedUpdateLiveBackground = true;
 };
 
 // The image: the current bitmap, its size and state, the display range
