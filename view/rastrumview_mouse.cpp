@@ -260,10 +260,7 @@ bool TRastrumView::ForceALTkey() const {
     return fParts->Mouse->ShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
 }
 void TRastrumView::SetForceALTkey(bool Value) {
-    if (Value)
-        fParts->Mouse->ShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
-    else
-        fParts->Mouse->ShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
+    fParts->Mouse->SetForceAlt(Value);
 }
 bool TRastrumView::EnableShiftKey() const {
     return fParts->Mouse->EnableShiftKey;

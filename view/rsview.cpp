@@ -228,122 +228,145 @@ void PaintViewBackground(TBitmap& Bmp, const TRSViewBackgroundParams& P) {
 }
 
 // ---------------------------------------------------------------------------------------
-// TRSView
+// TRSBitmapChangeList
 
-TRSView::TRSView(TComponent* AOwner) : TCustomViewControl(AOwner), fWallpaper(std::make_unique<TBitmap>()) {}
-
-TRSView::~TRSView() {
-    // Every listener is told once, first registered first; one that removes others while
-    // it runs only marks them.
-    while (!fBmpChange.empty()) {
-        std::unique_ptr<TCallbackRecord> rec = std::move(fBmpChange.front());
-        fBmpChange.erase(fBmpChange.begin());
-        if (!rec->Removed && rec->Callback)
-            rec->Callback(this, TRSChangeType::rsctDestroying);
-    }
+void* TRSBitmapChangeList::Add(TRSBitmapChangeEvent Callback) {
+    fRecords.push_back(std::make_unique<TRecord>(TRecord{std::move(Callback)}));
+    return fRecords.back().get();
 }
 
-void* TRSView::RegisterBitmapChangeEvent(TRSBitmapChangeEvent Callback) {
-    fBmpChange.push_back(std::make_unique<TCallbackRecord>(TCallbackRecord{std::move(Callback)}));
-    return fBmpChange.back().get();
-}
-
-void TRSView::RemoveBitmapChangeEvent(void* Handle) {
+void TRSBitmapChangeList::Remove(void* Handle) {
     if (!Handle)
         return;
-    auto it = std::find_if(fBmpChange.begin(), fBmpChange.end(), [&](auto& r) { return r.get() == Handle; });
-    if (it == fBmpChange.end())
+    auto it = std::find_if(fRecords.begin(), fRecords.end(), [&](auto& r) { return r.get() == Handle; });
+    if (it == fRecords.end())
         return;
-    if (fDispatchDepth > 0) {
-        // A dispatch is running over a snapshot: the record stays until it ends.
+    if (fDepth > 0) {
+        // A call is running over a snapshot: the record stays until it ends.
         (*it)->Removed = true;
         return;
     }
-    fBmpChange.erase(it);
+    fRecords.erase(it);
+}
+
+int32_t TRSBitmapChangeList::Count() const {
+    return static_cast<int32_t>(
+        std::count_if(fRecords.begin(), fRecords.end(), [](auto& r) { return !r->Removed; }));
+}
+
+void TRSBitmapChangeList::Call(IRSView* View, TRSChangeType Change) {
+    // A snapshot of the records registered now: callbacks may register or remove entries
+    // (the processing component does on attach and destroy); removed ones are skipped.
+    std::vector<TRecord*> snapshot;
+    for (auto& r : fRecords)
+        snapshot.push_back(r.get());
+    ++fDepth;
+    struct TDepthGuard {
+        TRSBitmapChangeList* List;
+        ~TDepthGuard() {
+            if (--List->fDepth == 0)
+                std::erase_if(List->fRecords, [](auto& r) { return r->Removed; });
+        }
+    } guard{this};
+    for (TRecord* r : snapshot)
+        if (!r->Removed && r->Callback)
+            r->Callback(View, Change);
+}
+
+void TRSBitmapChangeList::CallDestroying(IRSView* View) {
+    while (!fRecords.empty()) {
+        std::unique_ptr<TRecord> rec = std::move(fRecords.front());
+        fRecords.erase(fRecords.begin());
+        if (!rec->Removed && rec->Callback)
+            rec->Callback(View, TRSChangeType::rsctDestroying);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TRSView
+
+TRSView::TRSView(TComponent* AOwner) : TCustomViewControl(AOwner) {
+    fBack.Wallpaper = std::make_unique<TBitmap>();
+}
+
+TRSView::~TRSView() {
+    fBitmapChanges.CallDestroying(this);
+}
+
+void* TRSView::RegisterBitmapChangeEvent(TRSBitmapChangeEvent Callback) {
+    return fBitmapChanges.Add(std::move(Callback));
+}
+
+void TRSView::RemoveBitmapChangeEvent(void* Handle) {
+    fBitmapChanges.Remove(Handle);
 }
 
 int32_t TRSView::BitmapChangeEventCount() const {
-    return static_cast<int32_t>(
-        std::count_if(fBmpChange.begin(), fBmpChange.end(), [](auto& r) { return !r->Removed; }));
+    return fBitmapChanges.Count();
 }
 
 void TRSView::CallBitmapChangeEvents(TRSChangeType Change) {
-    // A snapshot of the records registered now: callbacks may register or remove entries
-    // (the processing component does on attach and destroy); removed ones are skipped.
-    std::vector<TCallbackRecord*> snapshot;
-    for (auto& r : fBmpChange)
-        snapshot.push_back(r.get());
-    ++fDispatchDepth;
-    struct TDepthGuard {
-        TRSView* View;
-        ~TDepthGuard() {
-            if (--View->fDispatchDepth == 0)
-                std::erase_if(View->fBmpChange, [](auto& r) { return r->Removed; });
-        }
-    } guard{this};
-    for (TCallbackRecord* r : snapshot)
-        if (!r->Removed && r->Callback)
-            r->Callback(this, Change);
+    fBitmapChanges.Call(this, Change);
 }
 
 void TRSView::SetBackground(TColor Value) {
-    fBackground = Value;
+    fBack.Color = Value;
 }
 
 void TRSView::SetBackgroundStyle(TRSBackgroundStyle Value) {
-    if (Value == fBackgroundStyle)
+    if (Value == fBack.Style)
         return;
-    fBackgroundStyle = Value;
+    fBack.Style = Value;
     InvalidateClient();
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetBackgroundColor2(TColor Value) {
-    if (Value == fBackgroundColor2)
+    if (Value == fBack.Color2)
         return;
-    fBackgroundColor2 = Value;
+    fBack.Color2 = Value;
     InvalidateClient();
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetGradientEndColor(TColor Value) {
-    if (Value == fGradientEndColor)
+    if (Value == fBack.GradientEndColor)
         return;
-    fGradientEndColor = Value;
+    fBack.GradientEndColor = Value;
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetWallpaperStyle(TRSWallpaperStyle Value) {
-    if (Value == fWallpaperStyle)
+    if (Value == fBack.WallpaperStyle)
         return;
-    fWallpaperStyle = Value;
+    fBack.WallpaperStyle = Value;
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetWallpaper(const TBitmap* Value) {
     if (Value)
-        fWallpaper->Assign(*Value);
+        fBack.Wallpaper->Assign(*Value);
     else
-        fWallpaper = std::make_unique<TBitmap>();
+        fBack.Wallpaper = std::make_unique<TBitmap>();
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2) {
-    fChessboardSize = Size;
-    fChessboardBrushStyle = BrushStyle;
+    fBack.ChessboardSize = Size;
+    fBack.ChessboardBrushStyle = BrushStyle;
     if (Color1 != clNone)
         SetBackground(Color1);
     if (Color2 != clNone)
-        fBackgroundColor2 = Color2;
+        fBack.Color2 = Color2;
 }
 
 void TRSView::SetDrawVersion(bool Value) {
-    fDrawVersion = Value;
+    fBack.DrawVersion = Value;
     InvalidateClient();
 }
 
@@ -355,7 +378,7 @@ void TRSView::SetBorderStyle(TBorderStyle Value) {
 }
 
 void TRSView::SetScrollBars(TScrollStyle Value) {
-    fScrollBars = Value;
+    fBars.Bars = Value;
     if (!HasParentWindow())
         return;
     if (Value != TScrollStyle::ssVertical && Value != TScrollStyle::ssBoth)
@@ -367,30 +390,28 @@ void TRSView::SetScrollBars(TScrollStyle Value) {
 }
 
 TScrollStyle TRSView::CurrentScrollBars() const {
-    if (fHScrollBarVisible && fVScrollBarVisible)
+    if (fBars.HVisible && fBars.VVisible)
         return TScrollStyle::ssBoth;
-    if (fHScrollBarVisible)
+    if (fBars.HVisible)
         return TScrollStyle::ssHorizontal;
-    if (fVScrollBarVisible)
+    if (fBars.VVisible)
         return TScrollStyle::ssVertical;
     return TScrollStyle::ssNone;
 }
 
 void TRSView::SetScrollBarsAlwaysVisible(bool Value) {
-    fScrollBarsAlwaysVisible = Value;
+    fBars.AlwaysVisible = Value;
     fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
     Update();
 }
 
 void TRSView::SetScrollBarVisibility(TScrollStyle Which, bool Visible) {
-    if ((Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth) &&
-        Visible != fVScrollBarVisible) {
-        fVScrollBarVisible = Visible;
+    if ((Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth) && Visible != fBars.VVisible) {
+        fBars.VVisible = Visible;
         ShowScrollBar(TScrollBarKind::sbVertical, Visible);
     }
-    if ((Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth) &&
-        Visible != fHScrollBarVisible) {
-        fHScrollBarVisible = Visible;
+    if ((Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth) && Visible != fBars.HVisible) {
+        fBars.HVisible = Visible;
         ShowScrollBar(TScrollBarKind::sbHorizontal, Visible);
     }
 }
@@ -423,15 +444,15 @@ void TRSView::MouseEnterLeave(bool Entered) {
 
 TRSViewBackgroundParams TRSView::BackgroundParams() const {
     TRSViewBackgroundParams p;
-    p.Style = fBackgroundStyle;
+    p.Style = fBack.Style;
     p.BlankDesign = IsBlankDesignView();
-    p.Wallpaper = fWallpaper.get();
-    p.WallpaperStyle = fWallpaperStyle;
-    p.GradientEndColor = fGradientEndColor;
-    p.ChessboardBrushStyle = fChessboardBrushStyle;
-    p.ChessboardSize = fChessboardSize;
-    p.A = fBackground;
-    p.B = fBackgroundColor2;
+    p.Wallpaper = fBack.Wallpaper.get();
+    p.WallpaperStyle = fBack.WallpaperStyle;
+    p.GradientEndColor = fBack.GradientEndColor;
+    p.ChessboardBrushStyle = fBack.ChessboardBrushStyle;
+    p.ChessboardSize = fBack.ChessboardSize;
+    p.A = fBack.Color;
+    p.B = fBack.Color2;
     return p;
 }
 

@@ -129,6 +129,60 @@ void PaintViewBackground(TBitmap& Bitmap, const TRSViewBackgroundParams& P);
 void FillViewBackgroundRect(TCanvas& Canvas, TBrushStyle Style, TColor Main, TColor Hatch, int32_t X,
                             int32_t Y, int32_t Width, int32_t Height);
 
+// The background a view paints around and behind its image.
+struct TRSViewBackgroundSettings {
+    TColor Color = clBtnFace;
+    TRSBackgroundStyle Style = TRSBackgroundStyle::rsbsSolid;
+    TColor GradientEndColor = clBtnShadow;
+    TColor Color2 = clNone;
+    int32_t ChessboardSize = 16;
+    TBrushStyle ChessboardBrushStyle = TBrushStyle::bsSolid;
+    // Never missing (the view makes an empty one).
+    std::unique_ptr<TBitmap> Wallpaper;
+    TRSWallpaperStyle WallpaperStyle = TRSWallpaperStyle::rswoNormal;
+    bool DrawVersion = false;
+    TRSDesignTimeView DesignPreview = TRSDesignTimeView::dvDemoPreview;
+};
+
+// The scroll bars of a view: which it may show, which show now, their steps.
+struct TRSViewScrollBarSettings {
+    TScrollStyle Bars = TScrollStyle::ssBoth;
+    bool HVisible = false;
+    bool VVisible = false;
+    TRSScrollBarParams HParams;
+    TRSScrollBarParams VParams;
+    bool AlwaysVisible = false;
+    bool Flat = false;
+};
+
+// The bitmap-change callbacks registered with a view, called first registered first. A
+// callback may register or remove others while a call runs: the call goes over the records
+// registered when it started, skips those removed meanwhile, and drops them when it ends.
+class TRSBitmapChangeList {
+  public:
+    TRSBitmapChangeList() = default;
+    TRSBitmapChangeList(const TRSBitmapChangeList&) = delete;
+    TRSBitmapChangeList& operator=(const TRSBitmapChangeList&) = delete;
+    // A handle for Remove.
+    void* Add(TRSBitmapChangeEvent Callback);
+    // Nothing for a null or unknown handle.
+    void Remove(void* Handle);
+    // The callbacks not removed.
+    int32_t Count() const;
+    void Call(IRSView* View, TRSChangeType Change);
+    // Every callback told once that View goes (rsctDestroying), the list emptied as it goes;
+    // one that removes others while it runs only marks them.
+    void CallDestroying(IRSView* View);
+
+  private:
+    struct TRecord {
+        TRSBitmapChangeEvent Callback;
+        bool Removed = false;
+    };
+    std::vector<std::unique_ptr<TRecord>> fRecords;
+    int32_t fDepth = 0;
+};
+
 class TRSView : public TCustomViewControl, public IRSIOView {
   public:
     explicit TRSView(TComponent* AOwner = nullptr);
@@ -141,30 +195,30 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     int32_t BitmapChangeEventCount() const;
 
     // --- background ---
-    TColor Background() const override { return fBackground; }
+    TColor Background() const override { return fBack.Color; }
     void SetBackground(TColor Value) override;
-    TRSBackgroundStyle BackgroundStyle() const { return fBackgroundStyle; }
+    TRSBackgroundStyle BackgroundStyle() const { return fBack.Style; }
     void SetBackgroundStyle(TRSBackgroundStyle Value);
-    TColor BackgroundColor2() const { return fBackgroundColor2; }
+    TColor BackgroundColor2() const { return fBack.Color2; }
     void SetBackgroundColor2(TColor Value);
-    TColor GradientEndColor() const { return fGradientEndColor; }
+    TColor GradientEndColor() const { return fBack.GradientEndColor; }
     void SetGradientEndColor(TColor Value);
-    int32_t ChessboardSize() const { return fChessboardSize; }
-    TBrushStyle ChessboardBrushStyle() const { return fChessboardBrushStyle; }
+    int32_t ChessboardSize() const { return fBack.ChessboardSize; }
+    TBrushStyle ChessboardBrushStyle() const { return fBack.ChessboardBrushStyle; }
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2);
     // The wallpaper (never missing: nullptr assigns an empty one).
-    TBitmap& Wallpaper() const { return *fWallpaper; }
+    TBitmap& Wallpaper() const { return *fBack.Wallpaper; }
     void SetWallpaper(const TBitmap* Value);
-    TRSWallpaperStyle WallpaperStyle() const { return fWallpaperStyle; }
+    TRSWallpaperStyle WallpaperStyle() const { return fBack.WallpaperStyle; }
     void SetWallpaperStyle(TRSWallpaperStyle Value);
-    bool DrawVersion() const { return fDrawVersion; }
+    bool DrawVersion() const { return fBack.DrawVersion; }
     void SetDrawVersion(bool Value);
-    TRSDesignTimeView DesignTimeView() const { return fDesignPreview; }
+    TRSDesignTimeView DesignTimeView() const { return fBack.DesignPreview; }
     // A change is shown at once by a view with a design-time preview (DesignTimeViewChanged).
     void SetDesignTimeView(TRSDesignTimeView Value) {
-        if (Value == fDesignPreview)
+        if (Value == fBack.DesignPreview)
             return;
-        fDesignPreview = Value;
+        fBack.DesignPreview = Value;
         DesignTimeViewChanged();
     }
     // Never true here: there is no form designer.
@@ -178,15 +232,15 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     // --- border and scroll bars ---
     TBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TScrollStyle ScrollBars() const { return fScrollBars; }
+    TScrollStyle ScrollBars() const { return fBars.Bars; }
     virtual void SetScrollBars(TScrollStyle Value);
     TScrollStyle CurrentScrollBars() const;
-    bool ScrollBarsAlwaysVisible() const { return fScrollBarsAlwaysVisible; }
+    bool ScrollBarsAlwaysVisible() const { return fBars.AlwaysVisible; }
     void SetScrollBarsAlwaysVisible(bool Value);
-    bool FlatScrollBars() const { return fFlatScrollBars; }
-    void SetFlatScrollBars(bool Value) { fFlatScrollBars = Value; }
-    TRSScrollBarParams& HScrollBarParams() { return fHScrollBarParams; }
-    TRSScrollBarParams& VScrollBarParams() { return fVScrollBarParams; }
+    bool FlatScrollBars() const { return fBars.Flat; }
+    void SetFlatScrollBars(bool Value) { fBars.Flat = Value; }
+    TRSScrollBarParams& HScrollBarParams() { return fBars.HParams; }
+    TRSScrollBarParams& VScrollBarParams() { return fBars.VParams; }
     void SetScrollBarVisibility(TScrollStyle Which, bool Visible);
     // Position and Page already scaled to 0..65535.
     void SetScrollBarState(TScrollStyle Which, bool Enabled, double Position, double Page);
@@ -230,33 +284,12 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     TRSUpdateReason fUpdateReason = TRSUpdateReason::rsurDefault;
 
   private:
-    struct TCallbackRecord {
-        TRSBitmapChangeEvent Callback;
-        bool Removed = false;
-    };
-    std::vector<std::unique_ptr<TCallbackRecord>> fBmpChange;
-    int32_t fDispatchDepth = 0;
-
+    TRSBitmapChangeList fBitmapChanges;
     TBorderStyle fBorderStyle = TBorderStyle::bsSingle;
     TRSMouseWheelParams fMouseWheelParams{TRSMouseWheelParamsAction::rsmwZoom};
     TRSMouseWheelParams fMouseWheelParamsAlt{TRSMouseWheelParamsAction::rsmwNone};
-    bool fFlatScrollBars = false;
-    bool fDrawVersion = false;
-    TRSDesignTimeView fDesignPreview = TRSDesignTimeView::dvDemoPreview;
-    TColor fBackground = clBtnFace;
-    TRSBackgroundStyle fBackgroundStyle = TRSBackgroundStyle::rsbsSolid;
-    TColor fGradientEndColor = clBtnShadow;
-    TColor fBackgroundColor2 = clNone;
-    int32_t fChessboardSize = 16;
-    TBrushStyle fChessboardBrushStyle = TBrushStyle::bsSolid;
-    std::unique_ptr<TBitmap> fWallpaper;
-    TRSWallpaperStyle fWallpaperStyle = TRSWallpaperStyle::rswoNormal;
-    TScrollStyle fScrollBars = TScrollStyle::ssBoth;
-    bool fHScrollBarVisible = false;
-    TRSScrollBarParams fHScrollBarParams;
-    bool fVScrollBarVisible = false;
-    TRSScrollBarParams fVScrollBarParams;
-    bool fScrollBarsAlwaysVisible = false;
+    TRSViewBackgroundSettings fBack;
+    TRSViewScrollBarSettings fBars;
 };
 
 } // namespace rs

@@ -2,6 +2,7 @@
 #include "rsviewcontextmenu.h"
 
 #include "menus.h"
+#include "rscommandmenus.h"
 #include "rscommands.h"
 
 namespace rs {
@@ -93,14 +94,8 @@ void TRSViewContextMenu::FillFromRows(TPopupMenu& Menu, TRSViewMode Mode, TObjec
         const std::vector<const TRSCommand*> rows = RunnableRows(category, context);
         if (!rows.empty() && Menu.Items().Count() > 0)
             Menu.Items().Add("-");
-        for (const TRSCommand* row : rows) {
-            // The row is found again by name when chosen: the registry may have replaced it.
-            TMenuItem* item = Menu.Items().Add(row->CaptionText(), [Name = row->Name, Target](TObject*) {
-                if (const TRSCommand* r = Commands().Find(Name))
-                    RunCommand(*r, TRSCommandContext{Target, nullptr});
-            });
-            item->SetChecked(CommandChecked(*row, context));
-        }
+        for (const TRSCommand* row : rows)
+            AddCommandItem(Menu.Items(), *row, Target);
     }
 }
 

@@ -64,8 +64,9 @@ class TRSViewContextMenu {
     static std::vector<std::string> Categories(TRSViewMode Mode);
     // The rows of those categories that can run on Target, in menu order.
     static std::vector<const TRSCommand*> Rows(TRSViewMode Mode, TObject* Target);
-    // Menu filled with those rows: a separator between categories, the row's caption, check
-    // mark and (when chosen) the row run on Target.
+    // Menu filled with those rows through the shared row items (rscommandmenus.h: caption,
+    // first key, check mark, the row run on Target when chosen), a separator between
+    // categories.
     static void FillFromRows(TPopupMenu& Menu, TRSViewMode Mode, TObject* Target);
 
   private:

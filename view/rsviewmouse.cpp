@@ -122,6 +122,13 @@ void TRSViewMouse::SetLayers(const TRSMouseInteractLayers& Value) {
     ApplyMouseInteract(fMsInteractGeneral, v, false);
 }
 
+void TRSViewMouse::SetForceAlt(bool Value) {
+    if (Value)
+        ShiftKeyLock.Include(TRSShiftLockItem::rsssAlt_MaintainAR);
+    else
+        ShiftKeyLock.Exclude(TRSShiftLockItem::rsssAlt_MaintainAR);
+}
+
 void TRSViewMouse::RestorePrevMouseInteractions() {
     // Both setters run, as the view's own would: the general set first.
     fHost.SetInteractions(fPrevMsInteractGeneral, fPrevMsInteractLayers);

@@ -167,6 +167,8 @@ class TRSViewMouse {
 
     // ---- settings ----
     TRSShiftLock ShiftKeyLock;
+    // Alt held for good while the lock holds rsssAlt_MaintainAR (sizing keeps the aspect).
+    void SetForceAlt(bool Value);
     bool EnableShiftKey = true;
     bool KeyboardShortcuts = true;
     bool AutoCursors = false;
