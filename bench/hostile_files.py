@@ -477,6 +477,11 @@ def build():
     add("pdf-content-2-GiB-in-4-KB.pdf",
         pdf(pdf_page(b"")[:3] + [pdf_stream(b"<< /Filter [/FlateDecode /FlateDecode] >>", zlib.compress(zeros, 9))]),
         "a letter page whose content is 2 GiB of zeros behind two Flate filters")
+    run = zlib.compress(bytes(160 << 20), 1)
+    add("pdf-content-run-160-MiB.pdf",
+        pdf(pdf_page(b"")[:3] + [pdf_stream(b"<< /Filter /FlateDecode >>", run)]),
+        "a letter page whose content is 160 MiB of zeros in %d KB of zlib, within the decode limit"
+        % (len(run) // 1024))
     add("pdf-kids-100000-one-page.pdf", pdf(pdf_page(b"0 0 1 rg 0 0 100 100 re f", kids=100000)),
         "a page tree naming one page 100,000 times")
     add("pdf-kids-100000-one-page-padded.pdf",

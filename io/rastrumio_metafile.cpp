@@ -19,20 +19,20 @@ namespace {
 // Undrawn pixels keep this colour when the transparent area is wanted.
 constexpr TRGBA kMetafileKey{253, 254, 255, 0}; // blue, green, red, alpha
 
-// The undrawn pixels of a row of Width 32-bit pixels (those of the key colour) become Clear,
-// the drawn ones opaque. Pixels are compared as whole words so that the loop runs over
-// several at a time: it visits every pixel of pictures of up to hundreds of megapixels.
-void ClearMetafileKey(uint8_t* Row, int32_t Width, const TRGBA& Clear) {
-    auto word = [](const TRGBA& P) {
-        return uint32_t{P.b} | uint32_t{P.g} << 8 | uint32_t{P.r} << 16 | uint32_t{P.a} << 24;
-    };
-    const uint32_t key = word(kMetafileKey) & 0x00FFFFFFu, clear = word(Clear);
-    for (int32_t x = 0; x < Width; ++x) {
-        uint32_t v;
-        std::memcpy(&v, Row + size_t(x) * 4, 4);
-        v = (v & 0x00FFFFFFu) == key ? clear : v | 0xFF000000u;
-        std::memcpy(Row + size_t(x) * 4, &v, 4);
+// The undrawn pixels of a row of Width 24-bit pixels (those of the key colour) become Clear
+// and transparent in the alpha row Alpha, the drawn ones opaque; false when any pixel was
+// undrawn. It visits every pixel of pictures of up to hundreds of megapixels.
+bool ClearMetafileKey(uint8_t* Row, uint8_t* Alpha, int32_t Width, const TRGB& Clear) {
+    bool full = true;
+    for (int32_t x = 0; x < Width; ++x, Row += 3) {
+        const bool key = Row[0] == kMetafileKey.b && Row[1] == kMetafileKey.g && Row[2] == kMetafileKey.r;
+        Alpha[x] = key ? 0 : 255;
+        if (key) {
+            Row[0] = Clear.b, Row[1] = Clear.g, Row[2] = Clear.r;
+            full = false;
+        }
     }
+    return full;
 }
 
 void SetMetafileParams(TIOParams& P, const TRSMetafile& Meta, int32_t Width, int32_t Height) {
@@ -120,26 +120,50 @@ bool TRastrumIO::ImportMetafile(const TRSMetafile& Meta, int32_t Width, int32_t 
     const TRSLocation location = raster.Location();
     SetMetafileParams(Params(), Meta, w, h);
     const TRGB back = ColorToTRGB(BackgroundFill);
-    raster.Fill(WithAlpha ? kMetafileKey : TRGBA{back.b, back.g, back.r, 255});
+    // The rows alone, without an alpha channel (one left from before goes): a fill of the
+    // image would make its alpha channel as well, another quarter of the picture held through
+    // the play.
+    raster.RemoveAlphaChannel(false, clBlack);
+    const TRGBA fill = WithAlpha ? kMetafileKey : TRGBA{back.b, back.g, back.r, 255};
+    {
+        TRSRowAccess access(raster, kRowsWrite);
+        for (int32_t y = 0; y < h; ++y) {
+            if (auto* row = static_cast<TRGBA*>(raster.GetRow(y)))
+                std::fill(row, row + w, fill);
+            raster.FreeRow(y);
+        }
+    }
     if (!play(Meta, raster))
         fAborting = true;
     // A player of this program draws through the canvas of a class-library bitmap, to which
     // the rows moved; the image keeps the storage it had.
     if (raster.Location() != location)
         raster.SetLocation(location);
+    // The 32-bit rows become the image's 24-bit ones before the alpha channel is made: the
+    // undrawn pixels keep the key colour in them, and the picture is held once at the peak.
+    raster.SetPixelFormat(TRSPixelFormat::rs24RGB);
     if (WithAlpha) {
-        {
-            const TRGBA clear{back.b, back.g, back.r, 0};
-            TRSRowAccess access(raster, true, true);
-            for (int32_t y = 0; y < h; ++y) {
-                if (void* row = raster.GetRow(y))
-                    ClearMetafileKey(static_cast<uint8_t*>(row), w, clear);
-                raster.FreeRow(y);
+        TRSBitmap* alpha = raster.AlphaChannel();
+        if (alpha != nullptr && alpha->Width() == w && alpha->Height() == h) {
+            bool full = true;
+            {
+                TRSRowAccess access(raster, true, true);
+                TRSRowAccess alphaAccess(*alpha, true, true);
+                for (int32_t y = 0; y < h; ++y) {
+                    auto* row = static_cast<uint8_t*>(raster.GetRow(y));
+                    auto* a = static_cast<uint8_t*>(alpha->GetRow(y));
+                    if (row && a)
+                        full = ClearMetafileKey(row, a, w, back) && full;
+                    alpha->FreeRow(y);
+                    raster.FreeRow(y);
+                }
             }
+            alpha->SetFull(full);
+            raster.Changed();
+        } else {
+            fAborting = true;
         }
-        raster.SynchronizeRGBA(true, true);
     } else {
-        raster.SetPixelFormat(TRSPixelFormat::rs24RGB);
         raster.RemoveAlphaChannel(false, clBlack);
     }
     Update();

@@ -128,19 +128,18 @@ class TQpdfObjects {
         for (const std::string& k : d.getKeys())
             Proc(d.getKey(k));
     }
-    static void Decode(const THandle& Stream, pdfbounds::TInlineImageScan& Scan) {
+    // The stream's stored bytes are counted first: qpdf reads a stream's data from the file as
+    // it pipes it, and a count asked for in the middle of the decoding (a stream decoding past
+    // 64 MiB) moved the reading under the decoding, which then failed: the content past 64 MiB
+    // went unread.
+    void Decode(const THandle& Stream, pdfbounds::TInlineImageScan& Scan) {
+        fCounted = THandle(Stream).getObjGen();
+        fCountedBytes = CountStored(Stream);
         TScanPipe pipe(Scan);
         THandle(Stream).pipeStreamData(&pipe, 0, qpdf_dl_generalized, true);
     }
-    // Counted as qpdf hands them over, never held (asked for only of a stream that decodes far).
-    static uint64_t StoredBytes(const THandle& Stream) {
-        TLimitedPipe stored(UINT64_MAX, nullptr, nullptr);
-        try {
-            THandle(Stream).pipeStreamData(&stored, 0, qpdf_dl_none, true);
-        } catch (...) {
-            // What was read counts.
-        }
-        return stored.Size();
+    uint64_t StoredBytes(const THandle& Stream) const {
+        return THandle(Stream).getObjGen() == fCounted ? fCountedBytes : CountStored(Stream);
     }
     THandle Object(const pdfbounds::TObjectId& Id) { return fQ->getObject(Id.first, Id.second); }
     template <class F> void EachObject(F&& Proc) {
@@ -178,7 +177,20 @@ class TQpdfObjects {
         pdfbounds::TInlineImageScan& fScan;
     };
 
+    // Counted as qpdf hands them over, never held.
+    static uint64_t CountStored(const THandle& Stream) {
+        TLimitedPipe stored(UINT64_MAX, nullptr, nullptr);
+        try {
+            THandle(Stream).pipeStreamData(&stored, 0, qpdf_dl_none, true);
+        } catch (...) {
+            // What was read counts.
+        }
+        return stored.Size();
+    }
+
     std::unique_ptr<QPDF> fQ;
+    QPDFObjGen fCounted; // the stream whose stored bytes Decode counted last
+    uint64_t fCountedBytes = 0;
 };
 
 } // namespace rs
@@ -417,6 +429,9 @@ int32_t RenderPageSlice(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t
         // At a resolution the whole page is drawn, as poppler's own tools draw it (a slice of
         // it treats the partly covered last row and column differently), then cut or padded.
         const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
+        // A run of content the engine would lex past the time without asking its abort check.
+        if (Doc->Bounds.RunPastTime(Index, drawn))
+            return RS_PDF_RENDER_PAST_TIME;
         pdfbounds::TRenderDeadline deadline(drawn);
         const QVariant closure = QVariant::fromValue(reinterpret_cast<quintptr>(&deadline));
         QImage img = Resolution > 0 ? p->renderToImage(xres, yres, -1, -1, -1, -1, ToRotation(Rotation),
@@ -538,6 +553,9 @@ int32_t PageText(RsPdfDoc* Doc, int32_t Index, TRsPdfCharProc Proc, void* Contex
         if (PageOverBudget(Doc, Index))
             return RS_PDF_RENDER_OVER_BUDGET;
         const double ph = p->pageSizeF().height();
+        // The text is read within the time of the page at 72 dots an inch (ReadWords).
+        if (Doc->Bounds.RunPastTime(Index, p->pageSizeF().width() * ph))
+            return RS_PDF_ERR_UNKNOWN;
         std::vector<TTextWord> words;
         if (!ReadWords(*Doc, Index, words))
             return RS_PDF_ERR_UNKNOWN;

@@ -32,6 +32,19 @@ bool IsDelimiter(uint8_t c) {
     return kClasses[c] == 2;
 }
 
+// Whether a content token of Len bytes (3: more than two), whose first two bytes are Token,
+// is an operator to the engine's lexer: a word that is no number and none of true, false and
+// null (names are told apart before).
+bool IsOperator(const uint8_t* Token, uint8_t Len) {
+    const uint8_t c = Token[0];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')
+        return false;
+    if (Len < 3)
+        return true;
+    const uint8_t d = Token[1];
+    return !((c == 't' && d == 'r') || (c == 'f' && d == 'a') || (c == 'n' && d == 'u'));
+}
+
 bool IsRegular(uint8_t c) {
     return kClasses[c] == 0;
 }
@@ -317,12 +330,15 @@ void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
         fOver = true;
         throw TContentOver();
     }
+    const uint64_t base = fWritten;
     fWritten += Len;
     fBudget -= Len;
     const uint8_t* p = Data;
     const uint8_t* const end = Data + Len;
+    const auto at = [&] { return base + static_cast<uint64_t>(p - Data) - fSkipped; };
     while (p < end) {
         if (fState != TState::Content) {
+            fAt = at();
             Step(*p++);
             continue;
         }
@@ -337,10 +353,15 @@ void TInlineImageScan::Write(const uint8_t* Data, size_t Len) {
                     fContentToken[len] = c;
                 len += len < 3 ? 1 : 0;
             } else if (k == 1 && len != 2) {
+                if (len != 0 && !fName && IsOperator(fContentToken, len)) {
+                    fAt = at();
+                    OperatorEnded();
+                }
                 len = 0;
                 fName = false;
             } else {
                 fContentTokenLen = len;
+                fAt = at();
                 Content(c);
                 len = 0;
                 if (fState != TState::Content) {
@@ -371,13 +392,16 @@ void TInlineImageScan::Step(uint8_t c) {
             fState = TState::Content;
         return;
     case TState::Data:
-        // Whitespace, E, I, then whitespace or a delimiter (or the end).
+        // Whitespace, E, I, then whitespace or a delimiter (or the end): the image's operator
+        // ends there.
         if (fDataMatch == 3 && (IsSpace(c) || IsDelimiter(c))) {
             fState = TState::Content;
             fDataMatch = 0;
+            OperatorEnded();
             Content(c);
             return;
         }
+        ++fSkipped;
         if (IsSpace(c))
             fDataMatch = 1;
         else if (c == 'E' && fDataMatch == 1)
@@ -432,7 +456,21 @@ void TInlineImageScan::Content(uint8_t c) {
     }
 }
 
+void TInlineImageScan::Finish() {
+    fAt = fWritten - fSkipped;
+    EndToken();
+}
+
+void TInlineImageScan::OperatorEnded() {
+    fLongestRun = std::max(fLongestRun, fAt - fEnds[fEndAt]);
+    fEnds[fEndAt] = fAt;
+    fEndAt = (fEndAt + 1) % kOperatorsPerCheck;
+}
+
 void TInlineImageScan::EndToken() {
+    if (fState == TState::Content && fContentTokenLen != 0 && !fName &&
+        IsOperator(fContentToken, fContentTokenLen))
+        OperatorEnded();
     if (fState == TState::Content && !fName && fContentTokenLen == 2 && fContentToken[0] == 'B' &&
         fContentToken[1] == 'I') {
         fState = TState::Dictionary;

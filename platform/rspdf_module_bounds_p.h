@@ -68,6 +68,25 @@ inline uint64_t DecodeLimit(uint64_t Stored) {
     return std::max(kLeastDecodeLimit, Stored * kDecodeRatio);
 }
 
+// The engine asks its abort check once every kOperatorsPerCheck operators of a content, and
+// lexes everything between (operands, strings, comments, whitespace) without asking: a run of
+// 60 MB of zeros from a few KB of compressed data is one token of whitespace to it.
+inline constexpr int32_t kOperatorsPerCheck = 11;
+
+// The bytes of content the engine lexes in a second, at least: measured at 150 million a
+// second (whitespace behind one and two Flate filters, a release build of the engine on a
+// machine at a load of 18 on 8 cores), taken lower for slower machines.
+inline constexpr double kLexedBytesPerSecond = 100e6;
+
+// Whether a run of Run bytes the engine lexes without asking its abort check takes longer than
+// a drawing of Pixels pixels may run (TProcessorDeadline, without the slack of an instrumented
+// build of ours: the engine is no part of it): such a page cannot be stopped in time.
+inline bool RunPastTime(uint64_t Run, double Pixels) {
+    const double seconds = std::max(TProcessorDeadline::kLeastSeconds,
+                                    TProcessorDeadline::kSecondsPer100MP * std::max(Pixels, 0.0) / 1e8);
+    return static_cast<double>(Run) > kLexedBytesPerSecond * seconds;
+}
+
 enum class TPageTree : uint8_t {
     Sound,      // every node named once, within kMaxPageTreeNodes
     NamedTwice, // a node named again: a loop, or a page (or subtree) in two places
@@ -96,8 +115,13 @@ class TInlineImageScan {
     // Past the budget, or past the stream's decode limit: throws TContentOver (Over() answers
     // true from then on; PastDecodeLimit() too in the second case).
     void Write(const uint8_t* Data, size_t Len);
-    void Finish() { EndToken(); }
+    void Finish();
     double Largest() const { return fLargest; }
+    // The most bytes the engine lexes between two of its abort checks (any kOperatorsPerCheck
+    // operators in a row with what comes before them): the stretch from the end of an operator
+    // to the end of the kOperatorsPerCheck-th after it, or to the end of the data. An inline
+    // image's data are read by its operator, as its pixels, and do not count.
+    uint64_t LongestRun() const { return std::max(fLongestRun, fWritten - fSkipped - fEnds[fEndAt]); }
     bool Over() const { return fOver; }
     bool PastDecodeLimit() const { return fPastLimit; }
 
@@ -108,6 +132,8 @@ class TInlineImageScan {
     void Content(uint8_t c);
     void EndToken();
     void DictionaryRead();
+    // An operator ended at byte fAt.
+    void OperatorEnded();
 
     static constexpr size_t kMaxDictionary = 4096;
     uint64_t& fBudget;
@@ -128,6 +154,11 @@ class TInlineImageScan {
     bool fOver = false;
     int32_t fDataMatch = 0;
     double fLargest = 0;
+    uint64_t fAt = 0;      // the place of the byte read, image data left out
+    uint64_t fSkipped = 0; // image data read so far
+    uint64_t fEnds[kOperatorsPerCheck] = {};
+    int32_t fEndAt = 0; // the oldest of fEnds
+    uint64_t fLongestRun = 0;
 };
 
 // The most pixels (width x height) any image declares in a document's bytes as they stand,
@@ -281,7 +312,13 @@ template <class TObjects> class TDeclaredImages {
     // inline in all their content streams. When the tree does not lead to the page (a tree
     // damaged otherwise for this reading than for the engine), the most any image of the file
     // declares.
-    double LargestOfPage(int32_t Index) {
+    //
+    // Run, when given, receives the most bytes the engine lexes on the page without asking its
+    // abort check (TInlineImageScan::LongestRun of its content streams; the streams of an array,
+    // which the engine reads as one, add up); 0 for a page the tree does not lead to.
+    double LargestOfPage(int32_t Index, uint64_t* Run = nullptr) {
+        if (Run)
+            *Run = 0;
         THandle resources = fO.Null();
         THandle page = fO.Null();
         // A catalogue the reading cannot find (a trailer the engine reads past) leads to no page.
@@ -345,12 +382,18 @@ template <class TObjects> class TDeclaredImages {
             const TWork work = todo.back();
             todo.pop_back();
             const THandle& content = work.Content;
+            uint64_t run = 0;
             if (fO.IsArray(content)) {
-                for (int32_t i = 0, n = fO.Count(content); i < n; ++i)
-                    largest = std::max(largest, InlineImagesIn(fO.Item(content, i), budget));
+                for (int32_t i = 0, n = fO.Count(content); i < n; ++i) {
+                    uint64_t one = 0;
+                    largest = std::max(largest, InlineImagesIn(fO.Item(content, i), budget, &one));
+                    run += one;
+                }
             } else {
-                largest = std::max(largest, InlineImagesIn(content, budget));
+                largest = std::max(largest, InlineImagesIn(content, budget, &run));
             }
+            if (Run)
+                *Run = std::max(*Run, run);
             const THandle& res = work.Resources;
             if (!fO.IsDict(res))
                 continue;
@@ -386,7 +429,10 @@ template <class TObjects> class TDeclaredImages {
                 const THandle procs = fO.Key(font, "CharProcs");
                 if (fO.IsDict(procs))
                     fO.EachValue(procs, [&](const THandle& glyph) {
-                        largest = std::max(largest, InlineImagesIn(glyph, budget));
+                        uint64_t run = 0;
+                        largest = std::max(largest, InlineImagesIn(glyph, budget, &run));
+                        if (Run)
+                            *Run = std::max(*Run, run);
                     });
             });
         }
@@ -453,15 +499,19 @@ template <class TObjects> class TDeclaredImages {
         return fO.Null();
     }
 
-    // The largest inline image of the content Stream, read once for each stream.
-    double InlineImagesIn(const THandle& Stream, uint64_t& Budget) {
+    // The largest inline image of the content Stream, read once for each stream; Run (when
+    // given) receives its longest run without an abort check.
+    double InlineImagesIn(const THandle& Stream, uint64_t& Budget, uint64_t* Run = nullptr) {
         if (!fO.IsStream(Stream))
             return 0;
         TObjectId key;
         const bool named = fO.Id(Stream, key);
         if (named)
-            if (const auto at = fInline.find(key); at != fInline.end())
-                return at->second;
+            if (const auto at = fInline.find(key); at != fInline.end()) {
+                if (Run)
+                    *Run = at->second.Run;
+                return at->second.Largest;
+            }
         TInlineImageScan scan(Budget, [&] { return fO.StoredBytes(Stream); });
         try {
             fO.Decode(Stream, scan);
@@ -472,17 +522,23 @@ template <class TObjects> class TDeclaredImages {
         // A stream that decodes past its limit counts as over any pixel budget.
         const double largest =
             scan.PastDecodeLimit() ? std::numeric_limits<double>::infinity() : scan.Largest();
+        if (Run)
+            *Run = scan.LongestRun();
         // A reading cut by the budget is not remembered: another page's starts with its own.
         if ((!scan.Over() || scan.PastDecodeLimit()) && named)
-            fInline[key] = largest;
+            fInline[key] = {largest, scan.LongestRun()};
         return largest;
     }
 
     TObjects& fO;
     const std::vector<TPageRef>* fOrder;
     double fAnyObject = -1; // -1: not read yet
-    // The largest inline image of each content stream read so far.
-    std::map<TObjectId, double> fInline;
+    // What was read of each content stream so far: its largest inline image, its longest run.
+    struct TStreamRead {
+        double Largest = 0;
+        uint64_t Run = 0;
+    };
+    std::map<TObjectId, TStreamRead> fInline;
 };
 
 // The declared images of one document's pages against its pixel budget, each page read at its
@@ -511,7 +567,16 @@ template <class TObjects> class TPageImageBounds {
         fImages.reset();
         fObjects.reset();
         fLargest.clear();
+        fRuns.clear();
         fLargestInBytes = -1;
+    }
+
+    // Whether page Index, as OverBudget read it, holds a run of content the engine lexes
+    // without asking its abort check for longer than a drawing of Pixels may take
+    // (RunPastTime); false for a page not read.
+    bool RunPastTime(int32_t Index, double Pixels) const {
+        const auto run = fRuns.find(Index);
+        return run != fRuns.end() && pdfbounds::RunPastTime(run->second, Pixels);
     }
 
     // Whether page Index draws an image past the budget. Make() gives the reading of the
@@ -522,6 +587,7 @@ template <class TObjects> class TPageImageBounds {
         if (known != fLargest.end())
             return known->second > static_cast<double>(PixelBudget);
         double largest = -1;
+        uint64_t run = 0;
         try {
             if (!fTried) {
                 fTried = true;
@@ -531,11 +597,12 @@ template <class TObjects> class TPageImageBounds {
                                                                           Order.empty() ? nullptr : &Order);
             }
             if (fImages)
-                largest = fImages->LargestOfPage(Index);
+                largest = fImages->LargestOfPage(Index, &run);
         } catch (...) {
             largest = -1;
         }
         fLargest[Index] = largest;
+        fRuns[Index] = run;
         return largest > static_cast<double>(PixelBudget);
     }
 
@@ -545,6 +612,7 @@ template <class TObjects> class TPageImageBounds {
     std::unique_ptr<TObjects> fObjects;
     std::unique_ptr<TDeclaredImages<TObjects>> fImages; // over fObjects
     std::map<int32_t, double> fLargest;
+    std::map<int32_t, uint64_t> fRuns; // the longest run of each page read
 };
 
 // The time one rendering may take (TProcessorDeadline): the engine reads the page's content and

@@ -391,7 +391,10 @@ int32_t DrawPage(RsPdfDoc* Doc, int32_t Index, int32_t FullWidth, int32_t FullHe
     const double xres = Resolution > 0 ? Resolution : 72.0 * FullWidth / w;
     const double yres = Resolution > 0 ? Resolution : 72.0 * FullHeight / h;
     const double drawn = Resolution > 0 ? (w * xres / 72) * (h * yres / 72) : double(Width) * Height;
-    // Within the time the viewer's module allows the same pixels.
+    // Within the time the viewer's module allows the same pixels, which a run of content the
+    // engine lexes without asking its abort check may pass.
+    if (Doc->Bounds.RunPastTime(Index, drawn))
+        return RS_PDF_RENDER_PAST_TIME;
     pdfbounds::TRenderDeadline deadline(drawn);
     // The paper in the drawing's byte order.
     const auto r = static_cast<uint8_t>(PaperColor >> 16), g = static_cast<uint8_t>(PaperColor >> 8),

@@ -75,12 +75,14 @@ inline std::string ZerosDeflated(uint64_t Bytes) {
     return out;
 }
 
-// Bytes compressed once more (one zlib stream).
-inline std::string Deflated(const std::string& Bytes) {
+// Bytes compressed once more (one zlib stream), at Level (1: about 230 to 1 for zeros, where
+// 9 gives over 1024 to 1).
+inline std::string Deflated(const std::string& Bytes, int Level = 9) {
     uLongf size = compressBound(static_cast<uLong>(Bytes.size()));
     std::string out(size, '\0');
     EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uLong>(Bytes.size()), 9),
+                        reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uLong>(Bytes.size()),
+                        Level),
               Z_OK);
     out.resize(size);
     return out;

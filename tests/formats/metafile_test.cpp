@@ -874,9 +874,10 @@ TEST_F(Metafile, ClipOffsetsAddUpWithoutOverflowing) {
 // (with its transparency, as the load dispatch imports it, or without) grew the process by
 // over three times what it delivers (440 MiB: the module's copy of the picture, then a copy
 // for each change of format and one into the image); the growth now stays within the 32-bit
-// rows drawn, the alpha channel and 64 MiB for the module's start and the players' own
-// tables. The top left quarter is red and nothing else, so a picture drawn upside down is
-// seen.
+// rows drawn and 24 MiB for the module's start and the players' own tables (about 5 MiB
+// measured): the alpha channel (34 MiB) is made once the rows are 24-bit (it was made, and held
+// through the play, by the background's fill: 176 MiB for the picture with transparency). The top left
+// quarter is red and nothing else, so a picture drawn upside down is seen.
 TEST_F(Metafile, APicturePlayedByThePlayersModuleIsHeldOnce) {
     constexpr int32_t kSide = 6000;
     struct TCase {
@@ -901,7 +902,7 @@ TEST_F(Metafile, APicturePlayedByThePlayersModuleIsHeldOnce) {
                                        .Rectangle(0, 0, kSide / 2, kSide / 2)
                                        .Finish();
         const int64_t delivered = int64_t{kSide} * kSide * (c.WithAlpha ? 4 : 3);
-        const int64_t bound = int64_t{kSide} * kSide * (c.WithAlpha ? 5 : 4) + (int64_t{64} << 20);
+        const int64_t bound = int64_t{kSide} * kSide * 4 + (int64_t{24} << 20);
         const ChildOutcome o = RunInChild(
             [&] {
                 SetMetafilePlayer(PlayMetafileThroughModule);

@@ -109,9 +109,9 @@ class TTestDocument {
     std::unique_ptr<TPdfDocument> fDoc;
 };
 
-// Page 0 of Doc, drawn into a box, is refused for the pixel budget; it is not drawn into a part
-// of a bitmap either, nor is its text read.
-void ExpectFirstPageRefused(TPdfDocument& Doc) {
+// Page 0 of Doc, drawn into a box, is refused with an error that says Why (the pixel budget by
+// default); it is not drawn into a part of a bitmap either, nor is its text read.
+void ExpectFirstPageRefused(TPdfDocument& Doc, const char* Why = "pixel budget") {
     TRSBitmap b;
     TRSPdfRenderInfo info;
     try {
@@ -119,7 +119,7 @@ void ExpectFirstPageRefused(TPdfDocument& Doc) {
                       64);
         ADD_FAILURE() << "drawn";
     } catch (const EPdfException& e) {
-        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(Why), std::string::npos) << e.what();
     }
     TPdfBitmap part(24, 16, TPdfBitmapFormat::bfGray);
     EXPECT_THROW(Doc.Pages(0).DrawToPdfBitmap(part, -4, -4, 48, 32, TPdfPageRotation::pr90Clockwise,
@@ -137,6 +137,19 @@ void ExpectFirstPageDrawn(TPdfDocument& Doc, uint8_t Level) {
     const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(p[i], Level, 2) << i;
+}
+
+// The one-page document Pdf, read by the module By: its page is refused for the reason Refused,
+// or (Refused nullptr) drawn with Level at its centre (ExpectFirstPageDrawn).
+void ExpectOnePage(TDrawnBy By, const std::vector<uint8_t>& Pdf, const char* Refused, uint8_t Level) {
+    TTestDocument owned(By);
+    TPdfDocument& doc = owned.Doc();
+    doc.LoadFromBytes(Pdf);
+    ASSERT_EQ(doc.PageCount(), 1);
+    if (Refused)
+        ExpectFirstPageRefused(doc, Refused);
+    else
+        ExpectFirstPageDrawn(doc, Level);
 }
 
 class PdfHostilePages : public ::testing::TestWithParam<TDrawnBy> {
@@ -211,6 +224,56 @@ TEST_P(PdfHostilePages, AContentThatRunsPastItsTimeFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// The engine asks its abort check between operators only: whatever lies between them (here a
+// run of zeros, whitespace to its lexer) is read without asking. 128 MiB of zeros as a page's
+// content (586 KB stored, within the 1024-to-1 decode limit) took the engine over a second in a
+// release build, past the second a page of 200 x 200 points may take, and the blank page was
+// drawn after it. A run that takes the engine longer than the drawing may run is now refused
+// before the engine meets it, the same run split over the two streams of a content array (which
+// the engine reads as one) too; a run of 16 MiB before a drawing draws as ever. And a content
+// that decodes past 64 MiB is read to its end: the viewer's module counted the stream's stored
+// bytes there, in the middle of its decoding, which then failed, so an inline image past the
+// first 64 MiB went unseen and was drawn (a 20000 x 20000 mask, seconds in one operator).
+TEST_P(PdfHostilePages, ContentRunsTheEngineCannotStopInTimeAreRefused) {
+    const std::string grey = "BI /W 64 /H 64 /CS /G /BPC 8 ID " + std::string(64 * 64, '\x40') + "\nEI";
+    const std::string mask = "BI /IM true /W 20000 /H 20000 /D [1 0] /F /Fl ID\n" +
+                             ZerosDeflated(uint64_t{20000} * 20000 / 8) + "\nEI";
+    const std::string run = Deflated(std::string(size_t{128} << 20, '\0'), 1);
+    const std::string half = Deflated(std::string(size_t{64} << 20, '\0'), 1);
+    const std::string ops =
+        Deflated(std::string(size_t{16} << 20, ' ') + "q 200 0 0 200 0 0 cm " + grey + " Q", 1);
+    const std::string farMask =
+        Deflated(std::string(size_t{70} << 20, ' ') + "q 200 0 0 200 0 0 cm " + mask + " Q", 1);
+    // A page of 200 x 200 points drawing the streams Contents (objects 4 on).
+    const auto document = [](const std::vector<std::string>& Contents) {
+        TPdfBuilder pdf;
+        pdf.Object("<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        std::string refs;
+        for (size_t i = 0; i < Contents.size(); ++i)
+            refs += std::to_string(4 + i) + " 0 R ";
+        pdf.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [" + refs + "] >>");
+        for (const std::string& c : Contents)
+            pdf.Object(Stream("/Filter /FlateDecode", c));
+        return pdf.Bytes();
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Pdf;
+        const char* Refused; // why, or nullptr: drawn, the grey image over the page
+    };
+    const TCase cases[] = {
+        {"128 MiB of zeros", document({run}), "longer to draw"},
+        {"64 MiB of zeros in each of two streams", document({half, half}), "longer to draw"},
+        {"16 MiB of spaces, then an image", document({ops}), nullptr},
+        {"70 MiB of spaces, then a 20000 x 20000 mask", document({farMask}), "pixel budget"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectOnePage(GetParam(), c.Pdf, c.Refused, 0x40);
+    }
+}
+
 // Pages that draw one image whose declared size is far past the pixel budget: the engine
 // draws an image in one operator, which the time check cannot stop, so an 80000 x 80000 1-bit
 // image of 780 KB of zlib ran for half a minute and a 60000 x 60000 RGB image declared with
@@ -273,24 +336,12 @@ TEST_P(PdfHostilePages, PagesThatDeclareImagesPastThePixelBudgetAreRefused) {
         TPdfDocument& doc = owned.Doc();
         doc.LoadFromBytes(pdf.Bytes());
         ASSERT_EQ(doc.PageCount(), 1);
-        TRSBitmap b;
-        TRSPdfRenderInfo info;
         const auto start = std::chrono::steady_clock::now();
-        if (c.Refused) {
-            try {
-                RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72);
-                ADD_FAILURE() << "drawn";
-            } catch (const EPdfException& e) {
-                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-            }
-        } else {
-            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
-            ASSERT_EQ(b.Width(), 200);
-            // The image's grey covers the page.
-            const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
-            for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(p[i], 0x40, 2) << i;
-        }
+        // Drawn: the image's grey covers the page.
+        if (c.Refused)
+            ExpectFirstPageRefused(doc);
+        else
+            ExpectFirstPageDrawn(doc, 0x40);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     }
 }
@@ -418,25 +469,12 @@ TEST_P(PdfHostilePages, InlineAndGlyphImagesPastThePixelBudgetAreRefused) {
         TPdfDocument& doc = owned.Doc();
         doc.LoadFromBytes(pdf.Bytes());
         ASSERT_EQ(doc.PageCount(), 1);
-        TRSBitmap b;
-        TRSPdfRenderInfo info;
         const auto start = std::chrono::steady_clock::now();
-        if (c.Refused) {
-            try {
-                RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72);
-                ADD_FAILURE() << "drawn";
-            } catch (const EPdfException& e) {
-                EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-            }
-        } else {
-            ASSERT_TRUE(RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 0, 0, 72));
-            ASSERT_EQ(b.Width(), 200);
-            if (c.Content.find("BI /W 64") != std::string::npos) {
-                const auto* p = static_cast<const uint8_t*>(b.GetScanLine(100)) + 3 * 100;
-                for (int i = 0; i < 3; ++i)
-                    EXPECT_NEAR(p[i], 0x40, 2) << i;
-            }
-        }
+        // Drawn: the grey image where the content draws one, else blank paper.
+        if (c.Refused)
+            ExpectFirstPageRefused(doc);
+        else
+            ExpectFirstPageDrawn(doc, c.Content.find("BI /W 64") != std::string::npos ? 0x40 : 0xFF);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     }
 }
@@ -624,15 +662,8 @@ TEST_P(PdfHostilePages, APageOnlyTheEngineFindsIsCheckedAllTheSame) {
     TPdfDocument& doc = owned.Doc();
     doc.LoadFromBytes(pdf.Bytes());
     ASSERT_EQ(doc.PageCount(), 1);
-    TRSBitmap b;
-    TRSPdfRenderInfo info;
     const auto start = std::chrono::steady_clock::now();
-    try {
-        RenderPdfPage(&b, doc, 0, 0, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64, 64);
-        ADD_FAILURE() << "drawn";
-    } catch (const EPdfException& e) {
-        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-    }
+    ExpectFirstPageRefused(doc);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
@@ -690,14 +721,8 @@ TEST_P(PdfHostilePages, StreamsThatDecodePastTheirLimitAreRefused) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TTestDocument owned(GetParam());
-        TPdfDocument& doc = owned.Doc();
-        doc.LoadFromBytes(c.Pdf);
-        ASSERT_EQ(doc.PageCount(), 1);
-        if ((GetParam() == TDrawnBy::PageModule ? c.Page : c.Engine) == TOutcome::Refused)
-            ExpectFirstPageRefused(doc);
-        else
-            ExpectFirstPageDrawn(doc, c.Grey ? 0x40 : 0xFF);
+        const bool refused = (GetParam() == TDrawnBy::PageModule ? c.Page : c.Engine) == TOutcome::Refused;
+        ExpectOnePage(GetParam(), c.Pdf, refused ? "pixel budget" : nullptr, c.Grey ? 0x40 : 0xFF);
     }
 }
 
@@ -822,16 +847,8 @@ TEST_P(PdfHostilePages, ATreeWalkedWhileTheEngineRebuildsItsTableIsWalkedAgain) 
         return; // refused as soon as it is read
     }
     ASSERT_EQ(doc.PageCount(), 1);
-    TRSBitmap b;
-    TRSPdfRenderInfo info;
     const auto start = std::chrono::steady_clock::now();
-    try {
-        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
-                      64);
-        ADD_FAILURE() << "drawn";
-    } catch (const EPdfException& e) {
-        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-    }
+    ExpectFirstPageRefused(doc);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
@@ -884,16 +901,8 @@ TEST_P(PdfHostilePages, ATableTheEngineWouldRebuildWhileDrawingIsRebuiltFirst) {
         return; // refused as soon as it is read
     }
     ASSERT_EQ(doc.PageCount(), 1);
-    TRSBitmap b;
-    TRSPdfRenderInfo info;
     const auto start = std::chrono::steady_clock::now();
-    try {
-        RenderPdfPage(&b, doc, 0, kPdfRenderAnnotations, 0xFFFFFFFF, TPdfPageRotation::prNormal, info, 64,
-                      64);
-        ADD_FAILURE() << "drawn";
-    } catch (const EPdfException& e) {
-        EXPECT_NE(std::string(e.what()).find("pixel budget"), std::string::npos) << e.what();
-    }
+    ExpectFirstPageRefused(doc);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
