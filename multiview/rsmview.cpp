@@ -1,9 +1,11 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "rsmaccess.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmmouse.h"
+#include "rsmnotices.h"
 #include "rsmselection.h"
 #include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
@@ -81,6 +83,12 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         std::make_unique<TRSMEntryLoader>(*P.EntryLoadHost, *this, this,
                                           TRSMEntryLoader::TParts{*P.Loads, *P.Queue, *P.Layout, *P.Caches,
                                                                   P.ThreadCS, P.Unreadable, P.IconWanted});
+    P.NoticesHost = NewNoticesHost(*this);
+    P.Notices = std::make_unique<TRSMViewNotices>(*P.NoticesHost, *this, this);
+    P.AccessHost = NewAccessHost(*this);
+    P.Access = std::make_unique<TRSMViewAccess>(
+        *P.AccessHost, *this, this,
+        TRSMViewAccess::TParts{*P.EntryLoad, *P.Caches, P.ThreadCS, P.HeldBitmap, P.HeldImage});
     P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
@@ -942,30 +950,36 @@ bool TRSCustomMView::IsVisible(int32_t idx) {
 // ---------------------------------------------------------------------------------------
 // Notifications
 
+class TRSCustomMView::TNoticesHost final : public IRSMViewNoticesHost {
+  public:
+    explicit TNoticesHost(TRSCustomMView& View) : V(View) {}
+    bool NoticesClosing() override { return V.fDestroying; }
+    bool NoticesUserAction() override { return V.fParts->UserAction; }
+    void NoticesSelectionChanging() override { V.SyncAnimation(); }
+    void NoticesSelectionChanged() override { V.DelayedUpdateAttachedRastrumView(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMViewNoticesHost> TRSCustomMView::NewNoticesHost(TRSCustomMView& View) {
+    return std::make_unique<TNoticesHost>(View);
+}
+
 void TRSCustomMView::DoViewChange(int32_t Change) {
-    if (fParts->UserAction && OnViewChange)
-        OnViewChange(this, Change);
+    fParts->Notices->ViewChange(Change);
 }
 
 void TRSCustomMView::DoImageAdded(int32_t idx) {
-    if (!fDestroying && OnImageAdded)
-        OnImageAdded(this, idx);
-    DoChanged();
+    fParts->Notices->ImageAdded(idx);
 }
 
 void TRSCustomMView::DoChanged() {
-    if (!fDestroying && OnChanged)
-        OnChanged(this);
-    DoSelectionChanged();
+    fParts->Notices->Changed();
 }
 
 void TRSCustomMView::DoSelectionChanged() {
-    if (fDestroying)
-        return;
-    SyncAnimation();
-    if (OnSelectionChanged)
-        OnSelectionChanged(this);
-    DelayedUpdateAttachedRastrumView();
+    fParts->Notices->SelectionChanged();
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
@@ -1162,12 +1176,7 @@ void TRSCustomMView::SetImageBottomText(int32_t idx, const std::string& Value) {
 }
 
 bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || !info->image)
-        return false;
-    fMBitmap->CopyToRSBitmap(idx, &Dest);
-    return true;
+    return fParts->Access->CopyStored(idx, Dest);
 }
 
 // ---------------------------------------------------------------------------------------

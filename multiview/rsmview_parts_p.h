@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmaccess.h"
 #include "rsmattachedview.h"
 #include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
@@ -27,6 +28,7 @@
 #include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
+#include "rsmnotices.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
@@ -68,6 +70,15 @@ struct TRSCustomMView::TParts {
     // (rsmview_loader.cpp).
     std::unique_ptr<IRSMEntryLoaderHost> EntryLoadHost;
     std::unique_ptr<TRSMEntryLoader> EntryLoad;
+    // When the public events fire (rsmnotices.h), and what they ask of the view
+    // (rsmview.cpp).
+    std::unique_ptr<IRSMViewNoticesHost> NoticesHost;
+    std::unique_ptr<TRSMViewNotices> Notices;
+    // Borrowing, copying and saving the entries' images and the image held for the
+    // processing component (rsmaccess.h; the held image's handles below), and what they
+    // ask of the view (rsmview_access.cpp).
+    std::unique_ptr<IRSMViewAccessHost> AccessHost;
+    std::unique_ptr<TRSMViewAccess> Access;
     std::unique_ptr<IRSMIOTarget> MIOTarget;
     std::unique_ptr<TRastrumMIO> MIO;
     int32_t HoverLastIdx = -1;
