@@ -2,11 +2,13 @@
 #include "rsmaccess.h"
 
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
+#include "rsmio.h"
 #include "rsmultibitmap.h"
 #include "rsmviewevents.h"
 #include "rsvirtualimagelist.h"
@@ -14,6 +16,12 @@
 #include "shellfiles.h"
 
 namespace rs {
+
+TRSMViewAccess::TRSMViewAccess(IRSMViewAccessHost& Host, TRSMViewEvents& Events, TObject* Sender,
+                               const TParts& Parts)
+    : H(Host), fEvents(Events), fSender(Sender), P(Parts) {}
+
+TRSMViewAccess::~TRSMViewAccess() = default;
 
 // ---------------------------------------------------------------------------------------
 // Borrowing
@@ -208,6 +216,78 @@ TNotifyEvent TRSMViewAccess::ForwardFinishWork() {
         if (fEvents.OnFinishWork)
             fEvents.OnFinishWork(Sender);
     };
+}
+
+// ---------------------------------------------------------------------------------------
+// The view's components
+
+TRastrumProc& TRSMViewAccess::Proc() {
+    if (H.AccessCurrent() < 0 && H.AccessCount() > 0)
+        H.AccessSelect(0);
+    if (!fProc) {
+        fProc = std::make_unique<TRastrumProc>(nullptr);
+        H.AccessAttachProc(*fProc);
+        fProc->OnProgress = ForwardProgress();
+        fProc->OnFinishWork = ForwardFinishWork();
+        fProc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
+                                   int32_t Index,
+                                   bool& Handled) { UndoRedo(IsUndo, Source, UndoObj, Index, Handled); };
+    }
+    fProc->SetRS_MViewIndex(H.AccessCurrent());
+    // The component follows the current image: attached again when the view holds none.
+    if (!P.HeldBitmap || fProc->AttachedRSBitmap() != P.HeldBitmap)
+        H.AccessAttachProc(*fProc);
+    return *fProc;
+}
+
+void TRSMViewAccess::DropProc() {
+    fProc.reset();
+}
+
+IRSMIOTarget& TRSMViewAccess::MIOTarget() {
+    if (!fTarget)
+        fTarget = H.AccessNewTarget();
+    return *fTarget;
+}
+
+TRastrumMIO& TRSMViewAccess::MIO() {
+    if (!fMIO) {
+        fMIO = std::make_unique<TRastrumMIO>(nullptr);
+        fMIO->SetAttachedTarget(&MIOTarget());
+        // The component reports through the view's events.
+        fMIO->OnProgress = ForwardProgress();
+        fMIO->OnFinishWork = ForwardFinishWork();
+    }
+    return *fMIO;
+}
+
+void TRSMViewAccess::DropMIO() {
+    fMIO.reset();
+}
+
+int32_t TRSMViewAccess::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {
+    TRSMultiBitmap& m = H.AccessContainer();
+    if (m.IsVirtual())
+        throw ERSException(SVirtualMultiBitmapUnsupported());
+    H.AccessAbortLoads();
+    ReleaseHeld(true);
+    P.Loader.ClearAllImageCaches();
+    H.AccessHoldPaint(true);
+    int32_t removed = 0;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(P.Lock);
+        removed = Op(m);
+    } catch (...) {
+        H.AccessHoldPaint(false);
+        throw;
+    }
+    H.AccessPagesRemoved();
+    H.AccessHoldPaint(false);
+    if (removed > 0) {
+        H.AccessRefresh(true);
+        H.AccessChanged();
+    }
+    return removed;
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 // loader lock it is given; the held image's handles are the view's (painting reads them).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,7 +21,10 @@
 namespace rs {
 
 class TBitmap;
+class IRSMIOTarget;
 class TObject;
+class TRastrumMIO;
+class TRastrumProc;
 class TRastrumIO;
 class TRSBitmap;
 class TRSImageInfo;
@@ -50,6 +54,18 @@ class IRSMViewAccessHost {
     virtual void AccessRefresh(bool Arrange) = 0;
     virtual void AccessRepaint(int32_t idx) = 0;
     virtual void AccessClear() = 0;
+    // Entry idx made the current image; the processing component attached to the view.
+    virtual void AccessSelect(int32_t idx) = 0;
+    virtual void AccessAttachProc(TRastrumProc& Proc) = 0;
+    // The target the view's multi-image I/O component works on (made once).
+    virtual std::unique_ptr<IRSMIOTarget> AccessNewTarget() = 0;
+    // Around a page clean-up: every load aborted, painting held off (Lock) and released
+    // without a refresh, the view's counts and selection kept within the entries left, and
+    // the change told.
+    virtual void AccessAbortLoads() = 0;
+    virtual void AccessHoldPaint(bool Lock) = 0;
+    virtual void AccessPagesRemoved() = 0;
+    virtual void AccessChanged() = 0;
 };
 
 class TRSMViewAccess {
@@ -62,8 +78,11 @@ class TRSMViewAccess {
         TRSBitmap*& HeldBitmap;
         void*& HeldImage;
     };
-    TRSMViewAccess(IRSMViewAccessHost& Host, TRSMViewEvents& Events, TObject* Sender, const TParts& Parts)
-        : H(Host), fEvents(Events), fSender(Sender), P(Parts) {}
+    TRSMViewAccess(IRSMViewAccessHost& Host, TRSMViewEvents& Events, TObject* Sender, const TParts& Parts);
+    // The multi-image I/O component goes before its target.
+    ~TRSMViewAccess();
+    TRSMViewAccess(const TRSMViewAccess&) = delete;
+    TRSMViewAccess& operator=(const TRSMViewAccess&) = delete;
 
     // ---- borrowing ----
     // Entry idx's image, read first when it has no pixels (at full resolution with
@@ -111,11 +130,32 @@ class TRSMViewAccess {
     TRSProgressEvent ForwardProgress();
     TNotifyEvent ForwardFinishWork();
 
+    // ---- the view's components ----
+    // The processing component on the current image (the first entry made current when
+    // there is none), made on first use; its undo steps go through UndoRedo.
+    TRastrumProc& Proc();
+    bool HasProc() const { return fProc != nullptr; }
+    void DropProc();
+    // The multi-image I/O component over the view's target, made on first use; dropped
+    // when the container changes.
+    TRastrumMIO& MIO();
+    IRSMIOTarget& MIOTarget();
+    bool HasMIO() const { return fMIO != nullptr; }
+    void DropMIO();
+
+    // A page clean-up Op of the container (blank pages, duplicates): the loads stop, the
+    // held image and the display copies go, one refresh when something went; the pages
+    // removed. ERSException for an application's container.
+    int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
+
   private:
     IRSMViewAccessHost& H;
     TRSMViewEvents& fEvents;
     TObject* fSender;
     TParts P;
+    std::unique_ptr<IRSMIOTarget> fTarget;
+    std::unique_ptr<TRastrumMIO> fMIO; // after the target it works on
+    std::unique_ptr<TRastrumProc> fProc;
 };
 
 } // namespace rs

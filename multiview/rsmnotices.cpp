@@ -1,6 +1,7 @@
 // The thumbnail view's notices to the application (rsmnotices.h).
 #include "rsmnotices.h"
 
+#include "rsioview.h"
 #include "rsmviewevents.h"
 
 namespace rs {
@@ -52,6 +53,11 @@ void TRSMViewNotices::ImageDeselect(int32_t idx) {
 void TRSMViewNotices::AfterEvent(TRSAfterEvent Event) {
     if (!H.NoticesClosing() && fEvents.OnAfterEvent)
         fEvents.OnAfterEvent(fSender, Event);
+}
+
+void TRSMViewNotices::IONotice(TRSIOViewNotice Notice) {
+    if (Notice == TRSIOViewNotice::ionUpdate)
+        H.NoticesPost(WM_VIEWUPDATE);
 }
 
 } // namespace rs

@@ -12,6 +12,7 @@ namespace rs {
 class TObject;
 struct TRSMViewEvents;
 enum class TRSAfterEvent : uint8_t;
+enum class TRSIOViewNotice : uint8_t;
 
 // What the notices ask of the view that holds them.
 class IRSMViewNoticesHost {
@@ -25,6 +26,8 @@ class IRSMViewNoticesHost {
     // after it: the attached image view is to show the current entry.
     virtual void NoticesSelectionChanging() = 0;
     virtual void NoticesSelectionChanged() = 0;
+    // A notice posted to the window's thread.
+    virtual void NoticesPost(int32_t Msg) = 0;
 };
 
 class TRSMViewNotices {
@@ -47,6 +50,9 @@ class TRSMViewNotices {
     void ImageDeselect(int32_t idx);
     // A mouse, key, paint or scroll message was handled.
     void AfterEvent(TRSAfterEvent Event);
+    // A notice of an I/O component working on the view (any thread): an update is posted
+    // to the window's thread.
+    void IONotice(TRSIOViewNotice Notice);
 
   private:
     IRSMViewNoticesHost& H;

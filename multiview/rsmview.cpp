@@ -128,7 +128,7 @@ TRSCustomMView::~TRSCustomMView() {
     // A running transition unlocks the view as it stops: while the view is still whole.
     fParts->TransitionEngine.reset();
     fParts->Animation.reset();
-    fParts->Proc.reset();
+    fParts->Access->DropProc();
     ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
@@ -184,10 +184,8 @@ void TRSCustomMView::Update() {
     UpdateEx(fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged, false);
 }
 
-void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
-    (void)Param;
-    if (Notice == TRSIOViewNotice::ionUpdate)
-        PostNotice(WM_VIEWUPDATE, 0);
+void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t) {
+    fParts->Notices->IONotice(Notice);
 }
 
 bool TRSCustomMView::UpdateScrollBars() {
@@ -957,6 +955,7 @@ class TRSCustomMView::TNoticesHost final : public IRSMViewNoticesHost {
     bool NoticesUserAction() override { return V.fParts->UserAction; }
     void NoticesSelectionChanging() override { V.SyncAnimation(); }
     void NoticesSelectionChanged() override { V.DelayedUpdateAttachedRastrumView(); }
+    void NoticesPost(int32_t Msg) override { V.PostNotice(Msg, 0); }
 
   private:
     TRSCustomMView& V;

@@ -1481,6 +1481,8 @@ class TRSCustomMView : public TRSView,
     // The accesses' host (rsmview_access.cpp).
     class TAccessHost;
     static std::unique_ptr<IRSMViewAccessHost> NewAccessHost(TRSCustomMView& View);
+    // The multi-image I/O components' target over View (rsmview_mio.cpp).
+    static std::unique_ptr<IRSMIOTarget> NewMIOTarget(TRSCustomMView& View);
     // The snapshot part's host (rsmview_snapshot.cpp).
     class TSnapHost;
     static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);

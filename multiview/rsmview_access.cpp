@@ -5,9 +5,11 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
 #include "rsmaccess.h"
+#include "rsmcellcontrolsview.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
@@ -35,6 +37,20 @@ class TRSCustomMView::TAccessHost final : public IRSMViewAccessHost {
     void AccessRefresh(bool Arrange) override { V.UpdateEx(Arrange, false); }
     void AccessRepaint(int32_t idx) override { V.InvalidateImage(idx); }
     void AccessClear() override { V.Clear(); }
+    void AccessSelect(int32_t idx) override { V.SetSelectedImage(idx); }
+    void AccessAttachProc(TRastrumProc& Proc) override { Proc.SetAttachedRastrum(&V); }
+    std::unique_ptr<IRSMIOTarget> AccessNewTarget() override { return NewMIOTarget(V); }
+    void AccessAbortLoads() override { V.AbortAllLoads(); }
+    void AccessHoldPaint(bool Lock) override { Lock ? V.LockPaint() : (void)V.NPUnlockPaint(); }
+    void AccessPagesRemoved() override {
+        const int32_t n = V.ImageCount();
+        V.fFilteredCount = n;
+        V.fParts->Controls->ForgetCheckedCount();
+        if (V.fParts->Sel->Current() >= n)
+            V.fParts->Sel->SetCurrentQuiet(V.FindVisibleImage(n - 1, -1, 0));
+        V.fParts->Sel->DropFrom(n);
+    }
+    void AccessChanged() override { V.DoChanged(); }
 
   private:
     TRSCustomMView& V;

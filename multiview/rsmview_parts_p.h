@@ -74,13 +74,12 @@ struct TRSCustomMView::TParts {
     // (rsmview.cpp).
     std::unique_ptr<IRSMViewNoticesHost> NoticesHost;
     std::unique_ptr<TRSMViewNotices> Notices;
-    // Borrowing, copying and saving the entries' images and the image held for the
-    // processing component (rsmaccess.h; the held image's handles below), and what they
-    // ask of the view (rsmview_access.cpp).
+    // Borrowing, copying and saving the entries' images, the image held for the
+    // processing component (rsmaccess.h; the held image's handles below), the view's
+    // processing and multi-image I/O components, and what they ask of the view
+    // (rsmview_access.cpp).
     std::unique_ptr<IRSMViewAccessHost> AccessHost;
     std::unique_ptr<TRSMViewAccess> Access;
-    std::unique_ptr<IRSMIOTarget> MIOTarget;
-    std::unique_ptr<TRastrumMIO> MIO;
     int32_t HoverLastIdx = -1;
     TPoint HoverLastPos{-1, -1}; // where hovering started (-1: reset)
     TRect TextRect[3]{};         // top, bottom, info
@@ -169,7 +168,6 @@ struct TRSCustomMView::TParts {
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
-    std::unique_ptr<TRastrumProc> Proc;
     // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
     std::unique_ptr<IRSTransitionScheduler> TransitionScheduler;
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;

@@ -32,23 +32,7 @@ TNotifyEvent TRSCustomMView::ForwardFinishWork() {
 }
 
 TRastrumProc& TRSCustomMView::Proc() {
-    if (fParts->Sel->Current() < 0 && ImageCount() > 0)
-        SetSelectedImage(0);
-    if (!fParts->Proc) {
-        fParts->Proc = std::make_unique<TRastrumProc>(nullptr);
-        fParts->Proc->SetAttachedRastrum(this);
-        fParts->Proc->OnProgress = ForwardProgress();
-        fParts->Proc->OnFinishWork = ForwardFinishWork();
-        fParts->Proc->OnUndoRedo = [this](TObject*, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
-                                          int32_t Index, bool& Handled) {
-            fParts->Access->UndoRedo(IsUndo, Source, UndoObj, Index, Handled);
-        };
-    }
-    fParts->Proc->SetRS_MViewIndex(fParts->Sel->Current());
-    // The component follows the current image: attached again when the view holds none.
-    if (!fParts->HeldBitmap || fParts->Proc->AttachedRSBitmap() != fParts->HeldBitmap)
-        fParts->Proc->SetAttachedRastrum(this);
-    return *fParts->Proc;
+    return fParts->Access->Proc();
 }
 
 } // namespace rs

@@ -4,6 +4,7 @@
 // it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -14,12 +15,14 @@
 #include "rsmaccess.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
+#include "rsmio.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmultibitmap.h"
 #include "rsmviewevents.h"
+#include "rsundostore.h"
 #include "rsxbitmaps.h"
 
 namespace rs::test::access_part_test {
@@ -45,6 +48,14 @@ class TFakeView final : public IRSMViewAccessHost,
     void AccessRefresh(bool) override { ++Refreshes; }
     void AccessRepaint(int32_t) override {}
     void AccessClear() override {}
+    void AccessSelect(int32_t idx) override { Current = idx; }
+    void AccessAttachProc(TRastrumProc&) override {}
+    std::unique_ptr<IRSMIOTarget> AccessNewTarget() override { return nullptr; }
+    void AccessAbortLoads() override { Log.push_back("abort"); }
+    void AccessHoldPaint(bool Lock) override { Log.push_back(Lock ? "hold" : "release"); }
+    void AccessPagesRemoved() override { Log.push_back("removed"); }
+    void AccessChanged() override { Log.push_back("changed"); }
+    std::vector<std::string> Log;
 
     // IRSMEntryLoaderHost
     TRSImageInfo* LoaderEntry(int32_t idx) override {
@@ -199,6 +210,40 @@ TEST(ViewAccessPart, SaveGivesTheImageBack) {
     TRSBitmap* b = f.Access.Borrow(1, false);
     ASSERT_NE(b, nullptr);
     f.Access.Release(1, false);
+}
+
+// A page clean-up: loads aborted, the held image given back, painting held around the
+// operation (released also when it raises), the change told only when pages went.
+TEST(ViewAccessPart, PageCleanUpHoldsPaintingAroundTheOperation) {
+    struct TCase {
+        const char* Name;
+        int32_t Removes; // -1: the operation raises
+        std::vector<std::string> Log;
+    };
+    const std::vector<TCase> cases{
+        {"two pages", 2, {"abort", "hold", "removed", "release", "changed"}},
+        {"none", 0, {"abort", "hold", "removed", "release"}},
+        {"raises", -1, {"abort", "hold", "release"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccessFixture f;
+        ASSERT_NE(f.Access.Held(), nullptr);
+        const auto op = [&](TRSMultiBitmap& M) {
+            if (c.Removes < 0)
+                throw std::runtime_error("cannot");
+            for (int32_t i = 0; i < c.Removes; ++i)
+                M.DeleteImage(0);
+            return c.Removes;
+        };
+        if (c.Removes < 0)
+            EXPECT_THROW(f.Access.RemovePages(op), std::runtime_error);
+        else
+            EXPECT_EQ(f.Access.RemovePages(op), c.Removes);
+        EXPECT_EQ(f.View.Log, c.Log);
+        EXPECT_EQ(f.HeldBitmap, nullptr);
+        EXPECT_EQ(f.View.Container.Count(), 3 - std::max(0, c.Removes));
+    }
 }
 
 } // namespace rs::test::access_part_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rsioview.h"
 #include "rsmnotices.h"
 #include "rsmviewevents.h"
 
@@ -21,6 +22,7 @@ class TFakeView final : public IRSMViewNoticesHost {
     bool NoticesUserAction() override { return UserAction; }
     void NoticesSelectionChanging() override { Log.push_back("animation"); }
     void NoticesSelectionChanged() override { Log.push_back("attached"); }
+    void NoticesPost(int32_t Msg) override { Log.push_back("post " + std::to_string(Msg)); }
 };
 
 struct TNoticesFixture {
@@ -102,6 +104,18 @@ TEST(ViewNoticesPart, SelectionChangeTheApplicationRefuses) {
     f.View.Closing = true;
     EXPECT_TRUE(f.Notices.SelectionChanging(-99));
     EXPECT_EQ(f.Log.size(), 2u);
+}
+
+// An I/O component's update notice is posted to the window's thread; its other notices are
+// not the view's business.
+TEST(ViewNoticesPart, IONoticePostsAnUpdate) {
+    TNoticesFixture f;
+    f.Notices.IONotice(TRSIOViewNotice::ionUpdate);
+    EXPECT_EQ(f.Log, std::vector<std::string>{"post " + std::to_string(WM_VIEWUPDATE)});
+    for (const TRSIOViewNotice other :
+         {TRSIOViewNotice::ionImageLoaded, TRSIOViewNotice::ionProgress, TRSIOViewNotice::ionFinishWork})
+        f.Notices.IONotice(other);
+    EXPECT_EQ(f.Log.size(), 1u);
 }
 
 } // namespace rs::test::notices_part_test
