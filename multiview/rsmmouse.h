@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "graphics_types.h"
+#include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "uitypes.h"
 
@@ -35,13 +36,6 @@ struct TRSMPress {
     int32_t LastMouseMoveX = 0, LastMouseMoveY = 0;
     // The keys held at the mouse event being handled.
     TShiftState EventShift;
-};
-
-// How a tick of the drag scrolling may scroll: along which axis, by what step, and the room
-// the horizontal scroll bar takes at the bottom of the client area.
-struct TRSMDragScrollAxes {
-    bool Vertical = false, Horizontal = false;
-    int32_t StepY = 0, StepX = 0, BottomBar = 0;
 };
 
 // What the mouse asks of the view that holds it. Points are client coordinates unless said.
@@ -84,6 +78,7 @@ class IRSMMouseHost {
     virtual void DisarmRename() = 0;
     // The drag scrolling's timer armed at IntervalMs, or stopped (0).
     virtual void SetDragScrollTimer(int32_t IntervalMs) = 0;
+    // How a tick may scroll now (rsmscrolling.h).
     virtual TRSMDragScrollAxes DragScrollAxes() = 0;
 };
 

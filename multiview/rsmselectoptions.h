@@ -1,7 +1,9 @@
 #pragma once
-// The thumbnail view's options of selecting with the mouse: the options of selecting several
-// images (MultiSelectionOptions) and the mouse's actions (MouseInteract). Beside the view's
-// header and its selection and mouse parts, which all name them.
+// The thumbnail view's options of selecting with the mouse and the keys: the options of
+// selecting several images (MultiSelectionOptions), the mouse's actions (MouseInteract), the
+// keys' (KeyInteract), the keyboard's moves of the current image (TRSSeek) and the built-in
+// context menus a right click shows (PopupMenus). Beside the view's header and its
+// selection, mouse, keys and context-menu parts, which all name them.
 #include <cstdint>
 
 #include "tset.h"
@@ -24,5 +26,27 @@ using TRSMultiSelectionOptions = TSet<TRSMultiSelectionOption, 16>;
 
 enum class TRSMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
 using TRSMMouseInteract = TSet<TRSMMouseInteractItem, 8>;
+
+enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
+using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
+
+// The keyboard's moves of the current image.
+enum class TRSSeek : uint8_t {
+    iskLeft,
+    iskRight,
+    iskUp,
+    iskDown,
+    iskPagDown,
+    iskPagUp,
+    iskFirst,
+    iskLast,
+    iskPrior,
+    iskNext
+};
+
+// Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
+// on an image.
+enum class TRSMPopupMode : uint8_t { impDefault, impSelection };
+using TRSMPopupModes = TSet<TRSMPopupMode, 8>;
 
 } // namespace rs

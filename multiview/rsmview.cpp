@@ -67,7 +67,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.PoolHost = std::make_unique<TPoolHost>(*this);
     P.LoadHost = NewLoadHost(*this);
     P.Loads = std::make_unique<TRSMLoading>(*P.LoadHost, *P.Queue, P.ThreadCS, *P.Layout);
-    P.BackBuffer = std::make_unique<TBitmap>();
+    P.PaintHost = std::make_unique<TPaintHost>(*this);
+    P.Buffer = std::make_unique<TRSMBackBuffer>(*P.PaintHost);
+    P.CellText = std::make_unique<TRSMCellText>(*P.PaintHost, *P.Layout, *P.Look);
     P.Caches = std::make_unique<TRSMDisplayCaches>(P.Layout->SoftShadow, fMBitmap->ImageCacheUseDisk(),
                                                    fMBitmap->ImageCacheSize());
     P.SelHost = NewSelectionHost(*this);
@@ -103,6 +105,12 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Controls = std::make_unique<TRSMViewCellControls>(*P.ControlsHost);
     P.MouseHost = NewMouseHost(*this);
     P.Mouse = std::make_unique<TRSMMouse>(*P.MouseHost, *P.Sel);
+    P.InputHost = std::make_unique<TInputHost>(*this);
+    P.Scroll = std::make_unique<TRSMScrolling>(*P.InputHost);
+    P.Keys = std::make_unique<TRSMKeys>(*P.InputHost, *P.Sel);
+    P.Hover = std::make_unique<TRSMHover>(*P.InputHost);
+    P.Hints = std::make_unique<TRSMHints>(*P.InputHost);
+    P.Menu = std::make_unique<TRSMContextMenu>(*P.InputHost);
     P.SnapHost = NewSnapHost(*this);
     P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
     fMBitmap->SetRS_Owner(this);
@@ -186,41 +194,6 @@ void TRSCustomMView::Update() {
 
 void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t) {
     fParts->Notices->IONotice(Notice);
-}
-
-bool TRSCustomMView::UpdateScrollBars() {
-    const bool hadH = ScrollBarShown(TScrollBarKind::sbHorizontal);
-    const bool hadV = ScrollBarShown(TScrollBarKind::sbVertical);
-    // An animation scrolls by itself.
-    if (fParts->Animation) {
-        SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
-        SetScrollBarVisibility(TScrollStyle::ssVertical, false);
-        return hadH || hadV;
-    }
-    const TPoint limit = MaxViewXY();
-    const auto setBar = [&](TScrollStyle Which, bool Allowed, int32_t Limit, int32_t Pos, int32_t Client) {
-        if (!Allowed)
-            return;
-        if (Limit == 0 || ImageCount() == 0) {
-            if (ScrollBarsAlwaysVisible()) {
-                SetScrollBarVisibility(Which, true);
-                TRSView::SetScrollBarState(Which, false, 0, 0);
-            } else {
-                SetScrollBarVisibility(Which, false);
-            }
-            return;
-        }
-        SetScrollBarVisibility(Which, true);
-        const double r = (static_cast<double>(Client) + Limit - 1) / 65535;
-        TRSView::SetScrollBarState(Which, true, Pos / r, Client / r);
-    };
-    const TScrollStyle bars = ScrollBars();
-    setBar(TScrollStyle::ssHorizontal, bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth,
-           limit.X, fViewX, ClientWidth());
-    setBar(TScrollStyle::ssVertical, bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth,
-           limit.Y, fViewY, ClientHeight());
-    return hadH != ScrollBarShown(TScrollBarKind::sbHorizontal) ||
-           hadV != ScrollBarShown(TScrollBarKind::sbVertical);
 }
 
 void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
@@ -745,101 +718,6 @@ void TRSCustomMView::SetViewX(int32_t Value) {
 }
 void TRSCustomMView::SetViewY(int32_t Value) {
     SetViewXY(fViewX, Value);
-}
-
-void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
-    TUserActionScope user(*this);
-    const bool vertical = Kind == TScrollBarKind::sbVertical;
-    const TRSScrollBarParams& p = vertical ? VScrollBarParams() : HScrollBarParams();
-    const TRSMLayout L = LayoutParams();
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
-    const int32_t pos = vertical ? fViewY : fViewX;
-    const int32_t client = vertical ? ClientHeight() : ClientWidth();
-    const int32_t limit = vertical ? MaxViewXY().Y : MaxViewXY().X;
-    int64_t v = pos;
-    switch (Code) {
-    case TScrollCode::scLineUp:
-        v = p.LineStep != -1 ? pos - p.LineStep
-            : vertical       ? pos - cell.Y - fParts->Layout->VertBorder
-                             : pos - cell.X - EffectiveHorizBorder(L);
-        break;
-    case TScrollCode::scLineDown:
-        v = p.LineStep != -1 ? pos + p.LineStep : pos + (vertical ? outer.Y : outer.X);
-        break;
-    case TScrollCode::scPageUp:
-        v = pos - (p.PageStep != -1 ? p.PageStep : client);
-        break;
-    case TScrollCode::scPageDown:
-        v = pos + (p.PageStep != -1 ? p.PageStep : client);
-        break;
-    case TScrollCode::scTrack:
-        if (!p.Tracking)
-            return;
-        [[fallthrough]];
-    case TScrollCode::scPosition: {
-        const double r = (static_cast<double>(client) + limit - 1) / 65535;
-        // The thumb at the bar's end shows the last row whole: the scale's truncation alone
-        // would stop a few pixels short of it.
-        const int64_t last = 65535 - static_cast<int64_t>(client / r);
-        v = Position >= last ? limit : TruncToInt32(Position * r);
-        break;
-    }
-    case TScrollCode::scTop:
-        v = 0;
-        break;
-    case TScrollCode::scBottom:
-        v = limit;
-        break;
-    default:
-        return;
-    }
-    const int32_t nv = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
-    if (vertical)
-        SetViewY(nv);
-    else
-        SetViewX(nv);
-    DoViewChange(0);
-}
-
-void TRSCustomMView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
-    (void)X;
-    (void)Y;
-    const bool ctrl =
-        IsKeyDown(vkControl) && MouseWheelParamsAlt().Action() != TRSMouseWheelParamsAction::rsmwNone;
-    const TRSMouseWheelParams& p = ctrl ? MouseWheelParamsAlt() : MouseWheelParams();
-    const int32_t d = p.InvertDirection ? -Direction : Direction;
-    TUserActionScope user(*this);
-    switch (p.Action()) {
-    case TRSMouseWheelParamsAction::rsmwVScroll: {
-        const TPoint outer = ThumbSizeInfo(TRSThumbSizeType::itsOuter);
-        const bool sideways = fParts->Layout->CurrentGridWidth == 0;
-        const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                                 ? p.Value
-                                 : TruncToInt32((sideways ? outer.X : outer.Y) / 8.0 * p.Value);
-        if (sideways)
-            SetViewX(fViewX + d * step);
-        else
-            SetViewY(fViewY + d * step);
-        DoViewChange(0);
-        break;
-    }
-    case TRSMouseWheelParamsAction::rsmwZoom: {
-        double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? fParts->Layout->Zoom + d * p.Value
-                       : fParts->Layout->Zoom +
-                             d * std::max<int64_t>(1, Round(fParts->Layout->Zoom * p.Value / 100));
-        if (z > fParts->Layout->Zoom && OnZoomIn)
-            OnZoomIn(this, z);
-        else if (z < fParts->Layout->Zoom && OnZoomOut)
-            OnZoomOut(this, z);
-        SetZoom(z);
-        DoViewChange(1);
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -121,26 +121,11 @@ using TRSMViewerGestures = TRSViewerGestures;
 // What an entry is to a file browser.
 enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
-// The mouse actions and the options of selecting several images: rsmselectoptions.h; the
-// events and their types: rsmviewevents.h.
+// The mouse actions, the options of selecting several images, the keys' actions and the
+// keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
 
 // Keys of sorting the entries: rsmsortkeys.h.
 
-// The keyboard's moves of the current image.
-enum class TRSSeek : uint8_t {
-    iskLeft,
-    iskRight,
-    iskUp,
-    iskDown,
-    iskPagDown,
-    iskPagUp,
-    iskFirst,
-    iskLast,
-    iskPrior,
-    iskNext
-};
-enum class TRSMKeyInteractItem : uint8_t { mkiMoveSelected, mkiLetterNavigation };
-using TRSMKeyInteract = TSet<TRSMKeyInteractItem, 8>;
 // The playback clock: asked for one timer message (id 1) after IntervalMs; 0 cancels.
 using TRSMPlayTimerHook = std::function<void(int32_t IntervalMs)>;
 
@@ -155,10 +140,7 @@ class TRSCustomMView;
 enum class TRSVButton : uint8_t;         // an image view's overlay buttons (rsxbuttons.h)
 enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
 
-// Which right clicks open a view's built-in context menu: impDefault anywhere, impSelection
-// on an image (PopupMenus).
-enum class TRSMPopupMode : uint8_t { impDefault, impSelection };
-using TRSMPopupModes = TSet<TRSMPopupMode, 8>;
+// Which right clicks open a view's built-in context menu (PopupMenus): rsmselectoptions.h.
 
 // Fills Menu (already cleared) with the commands of the item groups Items for View, the
 // groups parted by lines. Identifier tells the menus apart: 12000 (a view's empty space),
@@ -1354,11 +1336,7 @@ class TRSCustomMView : public TRSView,
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
     // Called before caption Column is written into Rect of the header row.
-    virtual void PaintColumnHeader(TCanvas& Canvas, const TRect& Rect, int32_t Column) {
-        (void)Canvas;
-        (void)Rect;
-        (void)Column;
-    }
+    virtual void PaintColumnHeader(TCanvas& /*Canvas*/, const TRect& /*Rect*/, int32_t /*Column*/) {}
     // The header row of rsmsColumns, over the top of the client area.
     void DrawColumnHeaders(TBitmap& Dest);
     // One caption of the header row: the caption of Kind in column Position, on Canvas in a
@@ -1370,13 +1348,8 @@ class TRSCustomMView : public TRSView,
     // grabbed column while the button is down. True while a border is held.
     bool TrackColumnBorder(int32_t X, int32_t Y);
     // Called on every move while ShowThumbnailHint is set, before OnGetHint.
-    virtual void GetThumbnailHint(TRSHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
-                                  std::string& HintStr) {
-        (void)HintSource;
-        (void)Idx;
-        (void)ButtonIdx;
-        (void)HintStr;
-    }
+    virtual void GetThumbnailHint(TRSHintSource /*HintSource*/, int32_t /*Idx*/, int32_t /*ButtonIdx*/,
+                                  std::string& /*HintStr*/) {}
     // The hint of a mouse move at the client point (X, Y) (after the move's own handling).
     void UpdateHint(int32_t X, int32_t Y, bool Dragging);
     virtual void DoViewChange(int32_t Change);
@@ -1527,8 +1500,12 @@ class TRSCustomMView : public TRSView,
     // The mouse part's host (rsmview_select.cpp).
     class TMouseHost;
     static std::unique_ptr<IRSMMouseHost> NewMouseHost(TRSCustomMView& View);
-    // How a tick of the drag scrolling may scroll now (rsmview_drag.cpp).
-    TRSMDragScrollAxes DragScrollAxes();
+    // The host of the input parts: the scroll bars and wheel, the keys, the hover and the
+    // context menu (rsmview_hosts_p.h, rsmview_input.cpp, rsmview_popup.cpp).
+    class TInputHost;
+    // The host of the painting parts: the back buffer and the cells' text lines
+    // (rsmview_hosts_p.h, rsmview_paint.cpp).
+    class TPaintHost;
     // The filling part's host (rsmview_order.cpp).
     class TFillHost;
     static std::unique_ptr<IRSMFillingHost> NewFillHost(TRSCustomMView& View);

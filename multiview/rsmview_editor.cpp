@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsmath.h"
+#include "rsmcelltext.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
@@ -70,7 +71,7 @@ constexpr TRSMTextPos kEditOrder[] = {TRSMTextPos::rsmtpBottom, TRSMTextPos::rsm
 TRect TRSCustomMView::GetTextRect(int32_t idx, TRSMTextPos Position) const {
     const auto slot = static_cast<size_t>(Position);
     const TRSImageInfo* info = idx >= 0 && slot < 3 ? fMBitmap->GetImageInfo(idx) : nullptr;
-    const TRect& r = slot < 3 ? fParts->LineRect[slot] : fParts->LineRect[0];
+    const TRect& r = slot < 3 ? fParts->CellText->LineRects[slot] : fParts->CellText->LineRects[0];
     if (!info || r.Top >= r.Bottom)
         return TRect{};
     return TRect{info->X + r.Left, info->Y + r.Top - 2, info->X + r.Right, info->Y + r.Bottom + 2};

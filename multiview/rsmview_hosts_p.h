@@ -1,12 +1,20 @@
 #pragma once
-// What the thumbnail view's touch handler, in-place editor, loader pool and playback clock ask
-// of the view: their hosts, private to the view's units (rsmview_touch.cpp,
-// rsmview_editor.cpp, rsmview_loader.cpp, rsmview_play.cpp).
+// What the thumbnail view's touch handler, in-place editor, loader pool, playback clock, input
+// and painting parts ask of the view: their hosts, private to the view's units
+// (rsmview_touch.cpp, rsmview_editor.cpp, rsmview_loader.cpp, rsmview_play.cpp,
+// rsmview_input.cpp, rsmview_paint.cpp).
 #include <string>
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmbackbuffer.h"
+#include "rsmcelltext.h"
+#include "rsmcontextmenu.h"
+#include "rsmhints.h"
+#include "rsmhover.h"
+#include "rsmkeys.h"
 #include "rsmloaderpool.h"
+#include "rsmscrolling.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -58,6 +66,112 @@ class TRSCustomMView::TPlayHost final : public IRSPlaybackHost {
     TRSPlayStep PlayStep(bool Loop) override;
     void PlayStarting() override;
     void PlayStopped() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// One host for the input parts: each sees only its own interface; the user-action flag they
+// all set is the view's.
+class TRSCustomMView::TInputHost final : public IRSMScrollHost,
+                                         public IRSMKeysHost,
+                                         public IRSMHoverHost,
+                                         public IRSMContextMenuHost,
+                                         public IRSMHintsHost {
+  public:
+    explicit TInputHost(TRSCustomMView& View) : V(View) {}
+    bool UserActionBegin() override;
+    void UserActionEnd(bool Was, int32_t After) override;
+    // ---- IRSMScrollHost ----
+    TPoint ScrollOrigin() override;
+    TPoint ClientExtent() override;
+    TPoint ScrollLimit() override;
+    TPoint CellSize() override;
+    TPoint OuterSize() override;
+    TPoint GridBorders() override;
+    bool SingleRow() override;
+    bool ColumnsSet() override;
+    TPoint ScrolledExtent() override;
+    int32_t BarThickness() override;
+    int32_t EntryCount() override;
+    const TRSScrollBarParams& BarParams(bool Vertical) override;
+    TScrollStyle BarsWanted() override;
+    bool BarsAlwaysVisible() override;
+    bool ScrollsItself() override;
+    bool BarShown(bool Vertical) override;
+    void ShowBar(bool Vertical, bool Show) override;
+    void SetBarState(bool Vertical, bool Enabled, double Position, double Page) override;
+    void ScrollTo(bool Vertical, int32_t Pos) override;
+    void ViewChanged(int32_t Change) override;
+    bool ControlDown() override;
+    const TRSMouseWheelParams& WheelParams(bool Alt) override;
+    double Zoom() override;
+    void Zooming(double& NewZoom, bool In) override;
+    void SetZoom(double Value) override;
+    // ---- IRSMKeysHost ----
+    void BaseKeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    void BaseKeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
+    void KeyReleased() override;
+    bool Playing() override;
+    bool ReadOnly() override;
+    TShortCut Shortcut(TRSKeyboardShortcut Which) override;
+    void Rename() override;
+    bool Seek(TRSSeek Step, int32_t RangeStart) override;
+    bool SeekLetter(char C) override;
+    bool AllowSelectAll() override;
+    void SelectAll() override;
+    void Moved() override;
+    void Beep() override;
+    // ---- IRSMHoverHost ----
+    bool HoverShown() override;
+    int32_t HoverImageAt(int32_t X, int32_t Y) override;
+    void HoverRepaint(int32_t idx) override;
+    void BaseEnterLeave(bool Entered) override;
+    // ---- IRSMContextMenuHost (rsmview_popup.cpp) ----
+    void BaseContextPopup(const TPoint& ClientPos, bool& Handled) override;
+    bool OwnMenuGiven() override;
+    int32_t MenuImageAt(const TPoint& ClientPos) override;
+    bool FolderMenus() override;
+    TRastrumMViewButtons MenuGroups(bool Folder, bool OnImage) override;
+    std::unique_ptr<TPopupMenu> NewMenu() override;
+    void FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups, int32_t Identifier) override;
+    void ShowMenu(TPopupMenu& Menu, const TPoint& ClientPos) override;
+    // ---- IRSMHintsHost ----
+    bool HintAsked() override;
+    void AskHint(TRSHintSource Source, int32_t idx, int32_t Button, std::string& Text) override;
+    void HintHook(TRSHintSource Source, int32_t idx, int32_t Button, std::string& Text) override;
+    std::string ControlHint() override;
+    int32_t HintImageAt(int32_t X, int32_t Y) override;
+    bool CheckboxAt(int32_t X, int32_t Y) override;
+    bool ButtonAt(int32_t X, int32_t Y, int32_t& Button) override;
+    bool SingleShown() override;
+    void EntryHint(int32_t idx, std::string& Text) override;
+    void SetHintText(const std::string& Text, bool Cancel) override;
+    void SetHintTimeout(int32_t Milliseconds) override;
+    int32_t ThumbnailHintTimeout() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// One host for the painting parts: the back buffer and the cells' text lines.
+class TRSCustomMView::TPaintHost final : public IRSMBackBufferHost, public IRSMCellTextHost {
+  public:
+    explicit TPaintHost(TRSCustomMView& View) : V(View) {}
+    // ---- IRSMBackBufferHost ----
+    TPoint BufferExtent() override;
+    bool PaintLocked() override;
+    bool UpdateLocked() override;
+    void PaintPass(TBitmap& Dest, const TRect& Rect) override;
+    const TBitmap* TransitionShown() override;
+    void CopyToScreen(const TBitmap& Picture, const TRect& Rect) override;
+    // ---- IRSMCellTextHost ----
+    double TextScale() override;
+    int32_t TextColumnWidth(int32_t Column) override;
+    bool TextEnabled() override;
+    TColor DisabledTextColor() override;
+    void AdjustTextLine(int32_t idx, TRSMTextPos Position, std::string& Text, TFont& Font,
+                        TBrushStyle& BackStyle, TColor& BackColor, TRSMTruncSide& TruncSide) override;
 
   private:
     TRSCustomMView& V;

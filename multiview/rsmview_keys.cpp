@@ -1,47 +1,18 @@
-// The thumbnail view's keys: arrows, Page keys, Home and End move the current image (with
-// Shift selecting the run from the anchor), Ctrl+A selects all, and typed letters jump to
-// the next file starting with them. All of it goes through the selection model.
+// The thumbnail view's moves of the current image over its grid (the seeks the keys part,
+// rsmkeys.h, asks for) and the keys' forwards.
 #include <algorithm>
 #include <cctype>
 #include <climits>
 
-#include "richedit.h"
 #include "rsgeometry.h"
+#include "rsmhover.h"
+#include "rsmkeys.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
-#include "rssettings.h"
 
 namespace rs {
-
-namespace {
-
-constexpr uint32_t kExclamationBeep = 0x30;
-
-// The seek step of a navigation key (virtual keys 33 to 40).
-TRSSeek SeekOfKey(TVirtualKey Key) {
-    switch (Key) {
-    case vkPrior:
-        return TRSSeek::iskPagUp;
-    case vkNext:
-        return TRSSeek::iskPagDown;
-    case vkEnd:
-        return TRSSeek::iskLast;
-    case vkHome:
-        return TRSSeek::iskFirst;
-    case vkLeft:
-        return TRSSeek::iskLeft;
-    case vkUp:
-        return TRSSeek::iskUp;
-    case vkRight:
-        return TRSSeek::iskRight;
-    default:
-        return TRSSeek::iskDown;
-    }
-}
-
-} // namespace
 
 int32_t TRSCustomMView::FindVisibleImage(int32_t idx, int32_t Dir, int32_t Count) {
     const int32_t n = ImageCount();
@@ -90,8 +61,7 @@ bool TRSCustomMView::SelectSeekEx(TRSSeek pos, int32_t RangeStart) {
     const int32_t n = ImageCount();
     if (n == 0)
         return false;
-    fParts->HoverLastIdx = -1;
-    fParts->HoverLastPos = TPoint{-1, -1};
+    fParts->Hover->Reset();
     const TRSMLayout L = LayoutParams();
     const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
     const int32_t g = std::max(1, CalcGridWidth());
@@ -178,8 +148,7 @@ bool TRSCustomMView::SelectSeek(char C) {
     const int32_t n = ImageCount();
     if (n == 0)
         return false;
-    fParts->HoverLastIdx = -1;
-    fParts->HoverLastPos = TPoint{-1, -1};
+    fParts->Hover->Reset();
     const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
     const int32_t first = fParts->Sel->Current() < 0 ? 0 : fParts->Sel->Current() + 1;
     for (int32_t k = 0; k < n; ++k) {
@@ -200,63 +169,15 @@ bool TRSCustomMView::SelectSeek(char C) {
 }
 
 void TRSCustomMView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
-    TRSView::KeyDown(Key, Shift);
-    TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeKeyDown));
-    if (Playing())
-        return;
-    const TShortCut sc = ShortCut(Key, Shift);
-    const auto& settings = *GetGlobalSettings();
-    const bool shift = Shift.Contains(TShiftStateItem::ssShift);
-    const bool ctrl = Shift.Contains(TShiftStateItem::ssCtrl);
-    const bool alt = Shift.Contains(TShiftStateItem::ssAlt);
-    if (!fReadOnly && sc != 0 && sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssRename)) {
-        ShowTextEditor(false);
-        return;
-    }
-    if (fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) && Key >= vkPrior &&
-        Key <= vkDown) {
-        const bool wasMulti = fParts->Sel->MultiSelecting, wasInclusive = fParts->Sel->Inclusive;
-        struct TRestore {
-            TRSCustomMView& V;
-            bool M, I;
-            ~TRestore() {
-                V.fParts->Sel->MultiSelecting = M;
-                V.fParts->Sel->Inclusive = I;
-            }
-        } restore{*this, wasMulti, wasInclusive};
-        if (fParts->Sel->EnableMultiSelect && (ctrl || shift)) {
-            fParts->Sel->MultiSelecting = true;
-            fParts->Sel->Inclusive = true;
-        }
-        const int32_t rangeStart = !shift                     ? -1
-                                   : fParts->Sel->Anchor >= 0 ? fParts->Sel->Anchor
-                                                              : fParts->Sel->Current();
-        SelectSeekEx(SeekOfKey(Key), rangeStart);
-        fParts->Sel->Anchor = rangeStart;
-        DoViewChange(0);
-        return;
-    }
-    if (fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiMoveSelected) &&
-        sc == settings.KeyboardShortcuts(TRSKeyboardShortcut::rssSelectAll) && sc != 0) {
-        if (DoSelectionChanging(-99))
-            SelectAll();
-        return;
-    }
-    if (!shift && !ctrl && !alt && fParts->KeyInteract.Contains(TRSMKeyInteractItem::mkiLetterNavigation) &&
-        ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))) {
-        if (!SelectSeek(static_cast<char>(Key)))
-            MessageBeep(kExclamationBeep);
-        Key = 0;
-    }
+    fParts->Keys->KeyDown(Key, Shift);
 }
 
 void TRSCustomMView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
-    TRSView::KeyUp(Key, Shift);
-    DoAfterEvent(TRSAfterEvent::rsaeKeyUp);
+    fParts->Keys->KeyUp(Key, Shift);
 }
 
 bool TRSCustomMView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
-    return TRSView::WantSpecialKey(Key, Shift) || (Key >= vkPrior && Key <= vkDown);
+    return TRSView::WantSpecialKey(Key, Shift) || TRSMKeys::IsNavigation(Key);
 }
 
 } // namespace rs

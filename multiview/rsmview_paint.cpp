@@ -2,6 +2,7 @@
 // texts and border) and the window's paint through the back buffer.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "graphics.h"
 #include "rsannot.h"
@@ -11,10 +12,13 @@
 #include "rsico.h"
 #include "rsioparams.h"
 #include "rsmath.h"
+#include "rsmbackbuffer.h"
 #include "rsmcaches.h"
 #include "rsmcelllook.h"
+#include "rsmcelltext.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
+#include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
 #include "rsmselection.h"
@@ -222,106 +226,7 @@ void TRSCustomMView::DrawPlaceholder(TCanvas& Canvas, int32_t X, int32_t Y, int3
 
 int32_t TRSCustomMView::DrawThumbText(std::string Text, const TFont& Font, TRSMTextPos Position,
                                       bool MeasureOnly) {
-    if (Text.empty() || !fParts->Cell.Dest)
-        return 0;
-    TCanvas& c = *fParts->Cell.Dest->Canvas();
-    c.SetFont(Font);
-    c.Font().SetHeight(TruncToInt32(DPIFactor() * Font.Height()));
-    const TRSMTextLook look = fParts->Look->TextLook(fParts->Cell.Selected, Font.Color());
-    if (look.FontColor != clNone)
-        c.Font().SetColor(look.FontColor);
-    TBrushStyle backStyle = look.BackStyle;
-    TColor backColor = look.BackColor;
-    TRSMTruncSide truncSide = look.TruncSide;
-    if (!MeasureOnly && OnGetTextEx) {
-        OnGetTextEx(this, fParts->Cell.idx, Position, Text, c.Font(), backStyle, backColor, truncSide);
-        if (Text.empty())
-            return 0;
-    }
-    if (!Enabled())
-        c.Font().SetColor(ThemeColor(14, clGrayText, TStyleElement::seFont));
-    c.Brush().SetStyle(backStyle);
-    if (backStyle != TBrushStyle::bsClear)
-        c.Brush().SetColor(backColor);
-    const int32_t m = fParts->Layout->TextMargin, X = fParts->Cell.X, Y = fParts->Cell.Y,
-                  cw = fParts->Cell.cw, ch = fParts->Cell.ch;
-    const int32_t tbw = fParts->Cell.tbw, chk = fParts->Cell.chk;
-    const bool columns = tbw != 0 && fParts->Layout->Style == TRSMStyle::rsmsColumns;
-    const TRSMLayout L = columns ? LayoutParams() : TRSMLayout{};
-    int32_t W = 0;
-    if (tbw == 0)
-        W = cw - 2 * m - 2;
-    else if (columns)
-        W = rs::ColumnWidth(L, static_cast<int32_t>(Position)) - (fParts->Cell.Placed ? m : 2 * m);
-    else if (fParts->Layout->Style == TRSMStyle::rsmsFlatAndWide ||
-             fParts->Layout->Style == TRSMStyle::rsmsFilenames)
-        W = tbw - 2 * m;
-    if (W <= 0)
-        return 0;
-    Text = ShortenTextWithEllipsis(
-        Text, truncSide, [&c](const std::string& S) { return c.TextWidth(S); }, W);
-    const int32_t tw = c.TextWidth(Text), th = c.TextHeight(Text);
-    int32_t x = 0, xo = 0, y = 0;
-    if (tbw == 0) {
-        x = X + 1;
-        xo = (cw - tw - 2) / 2;
-        y = Position == TRSMTextPos::rsmtpTop    ? Y + m
-            : Position == TRSMTextPos::rsmtpInfo ? Y + ch - fParts->Cell.G.Bottom
-                                                 : Y + ch - th - m - 1;
-        W = cw - 2;
-    } else if (columns) {
-        // The columns are top, bottom, info from left to right.
-        x = X + chk + cw - tbw + (fParts->Cell.Placed ? 0 : m);
-        if (Position != TRSMTextPos::rsmtpTop)
-            x += rs::ColumnWidth(L, 0);
-        if (Position == TRSMTextPos::rsmtpInfo)
-            x += rs::ColumnWidth(L, 1);
-        y = Y + (ch - th) / 2;
-    } else {
-        x = X + chk + cw + m - tbw;
-        const int32_t Hh = ch - 2 * m;
-        int32_t I = Hh / 3, J = (I - th) / 2;
-        if (J < 0 && Position != TRSMTextPos::rsmtpBottom) {
-            I = Hh / 2;
-            J = (I - th) / 2;
-        }
-        if (J < 0 && Position == TRSMTextPos::rsmtpTop) {
-            I = Hh;
-            J = (Hh - th) / 2;
-        }
-        if (J < 0) {
-            if (fParts->Cell.Placed)
-                return 0;
-            J = 0;
-        }
-        if (Position == TRSMTextPos::rsmtpTop)
-            y = Y + m + J;
-        else if (Position == TRSMTextPos::rsmtpInfo)
-            y = Y + m + I + J;
-        else
-            y = fParts->Cell.Placed ? Y + m + 2 * I + J : Y + (ch - th) / 2;
-    }
-    int32_t result = 0;
-    if (MeasureOnly) {
-        result = x + xo + tw + fParts->Cell.G.Right - X - chk;
-    } else {
-        if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxDrawTextFullWidth) &&
-            backStyle != TBrushStyle::bsClear)
-            c.FillRect(TRect{X + chk + 1, y, X + chk + cw - 1, y + th});
-        c.TextOut(x + xo, y, Text);
-        if (fParts->Layout->Style == TRSMStyle::rsmsACD) {
-            c.Brush().SetStyle(TBrushStyle::bsClear);
-            c.Pen().SetStyle(TPenStyle::psSolid);
-            c.Pen().SetWidth(1);
-            c.Pen().SetColor(clBtnShadow);
-            c.Rectangle(x + xo - 2, y, x + xo + tw + 2, y + th + 1);
-        }
-    }
-    const size_t slot = static_cast<size_t>(Position);
-    fParts->TextRect[slot] = TRect{x - X, y - Y, x + W - X, y + th - Y};
-    fParts->LineRect[slot] = fParts->TextRect[slot];
-    fParts->Cell.Placed = true;
-    return result;
+    return fParts->CellText->Draw(std::move(Text), Font, Position, MeasureOnly);
 }
 
 void TRSCustomMView::DrawColumnHeaders(TBitmap& Dest) {
@@ -337,8 +242,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     // A loader may not store into this entry while its cell is drawn.
     std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     const TRSMLayout L = LayoutParams();
-    for (TRect& r : fParts->TextRect)
-        r = TRect{};
+    fParts->CellText->ClearRects();
     const TRSMGaps G = ThumbGaps(L);
     const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
     const int32_t tbw = EffectiveTextBlockWidth(L), chk = CheckboxIndent();
@@ -365,7 +269,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
         X += r.Left;
         Y += r.Top;
     }
-    fParts->Cell = TParts::TCellText{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false};
+    fParts->CellText->Begin(TRSMTextCell{&Dest, idx, Selected, X, Y, cw, ch, chk, tbw, G, false});
     // The image area of this cell (a frame or the application may have changed it).
     const int32_t AW = std::max(1, cw - tbw - G.Left - G.Right), AH = std::max(1, ch - G.Top - G.Bottom);
 
@@ -389,14 +293,14 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
             for (int k : {0, 2, 1})
                 widest =
                     std::max(widest, DrawThumbText(texts[k], *fonts[k], static_cast<TRSMTextPos>(k), true));
-            fParts->Cell.Placed = false;
+            fParts->CellText->Cell.Placed = false;
             fw = (widest > 0 && widest < cw ? widest : 0) + chk;
         }
     }
 
     // Background and border.
     const bool hover =
-        idx == fParts->HoverLastIdx && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle;
+        idx == fParts->Hover->Index() && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle;
     TRSMCellState state;
     state.Selected = Selected;
     state.Hover = hover;
@@ -411,7 +315,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
     int32_t bw = colors.BorderWidth;
     TRSBackgroundStyle backStyle = colors.BackStyle;
     if (OnGetColors)
-        OnGetColors(this, idx, Selected, idx == fParts->HoverLastIdx, back, backStyle, border, bw);
+        OnGetColors(this, idx, Selected, idx == fParts->Hover->Index(), back, backStyle, border, bw);
     const bool curved = fParts->Look->ThumbnailsBorderCurved && fParts->Layout->Style != TRSMStyle::rsmsACD;
     if (back != clNone) {
         if (fw == 0)
@@ -555,7 +459,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
                 c.Rectangle(X - i, Y - i, X + w + i, Y + ch + i);
         }
     }
-    fParts->Cell.Dest = nullptr;
+    fParts->CellText->End();
 }
 
 std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const TPoint& Cell,
@@ -745,35 +649,54 @@ void TRSCustomMView::PaintTo(TBitmap& Dest) {
 }
 
 void TRSCustomMView::PaintWindow(const TRect& Rect) {
-    // A running transition shows its own frames (painting is locked meanwhile).
-    if (fParts->TransitionFrame && TransitionRunning()) {
-        CopyToScreen(*fParts->TransitionFrame,
-                     TRect{0, 0, fParts->TransitionFrame->Width(), fParts->TransitionFrame->Height()});
-        return;
-    }
-    if (PaintBackBuffer(Rect))
-        CopyToScreen(*fParts->BackBuffer,
-                     TRect{0, 0, fParts->BackBuffer->Width(), fParts->BackBuffer->Height()});
+    fParts->Buffer->PaintWindow(Rect);
 }
 
 bool TRSCustomMView::PaintBackBuffer(const TRect& PaintRect) {
-    const int32_t w = ClientWidth(), h = ClientHeight();
-    if (fLockPaint > 0 || w <= 0 || h <= 0)
-        return false;
-    if (fParts->BackBuffer->Width() != w || fParts->BackBuffer->Height() != h ||
-        fParts->BackBuffer->PixelFormat() != TPixelFormat::pf24bit) {
-        fParts->BackBuffer->SetPixelFormat(TPixelFormat::pf24bit);
-        fParts->BackBuffer->SetSize(w, h);
-    }
-    // While updates are locked the buffer shows what it showed before.
-    if (fLockUpdate == 0)
-        PaintToEx(*fParts->BackBuffer, PaintRect);
-    return true;
+    return fParts->Buffer->Prepare(PaintRect);
 }
 
 void TRSCustomMView::PaintToCanvas(TCanvas& DestCanvas, const TRect& PaintRect) {
-    if (PaintBackBuffer(PaintRect))
-        DestCanvas.Draw(0, 0, *fParts->BackBuffer);
+    fParts->Buffer->PaintToCanvas(DestCanvas, PaintRect);
+}
+
+// ---- what the painting parts ask of the view ----
+
+TPoint TRSCustomMView::TPaintHost::BufferExtent() {
+    return TPoint{V.ClientWidth(), V.ClientHeight()};
+}
+bool TRSCustomMView::TPaintHost::PaintLocked() {
+    return V.fLockPaint > 0;
+}
+bool TRSCustomMView::TPaintHost::UpdateLocked() {
+    return V.fLockUpdate != 0;
+}
+void TRSCustomMView::TPaintHost::PaintPass(TBitmap& Dest, const TRect& Rect) {
+    V.PaintToEx(Dest, Rect);
+}
+const TBitmap* TRSCustomMView::TPaintHost::TransitionShown() {
+    return V.fParts->TransitionFrame && V.TransitionRunning() ? V.fParts->TransitionFrame.get() : nullptr;
+}
+void TRSCustomMView::TPaintHost::CopyToScreen(const TBitmap& Picture, const TRect& Rect) {
+    V.CopyToScreen(Picture, Rect);
+}
+double TRSCustomMView::TPaintHost::TextScale() {
+    return V.DPIFactor();
+}
+int32_t TRSCustomMView::TPaintHost::TextColumnWidth(int32_t Column) {
+    return rs::ColumnWidth(V.LayoutParams(), Column);
+}
+bool TRSCustomMView::TPaintHost::TextEnabled() {
+    return V.Enabled();
+}
+TColor TRSCustomMView::TPaintHost::DisabledTextColor() {
+    return V.ThemeColor(14, clGrayText, TStyleElement::seFont);
+}
+void TRSCustomMView::TPaintHost::AdjustTextLine(int32_t idx, TRSMTextPos Position, std::string& Text,
+                                                TFont& Font, TBrushStyle& BackStyle, TColor& BackColor,
+                                                TRSMTruncSide& TruncSide) {
+    if (V.OnGetTextEx)
+        V.OnGetTextEx(&V, idx, Position, Text, Font, BackStyle, BackColor, TruncSide);
 }
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,

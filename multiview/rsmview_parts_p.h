@@ -16,19 +16,26 @@
 #include "rsgesturehandler.h"
 #include "rsmaccess.h"
 #include "rsmattachedview.h"
+#include "rsmbackbuffer.h"
 #include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
+#include "rsmcelltext.h"
+#include "rsmcontextmenu.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryedit.h"
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
 #include "rsmfilling.h"
+#include "rsmhints.h"
+#include "rsmhover.h"
+#include "rsmkeys.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloaderpool.h"
 #include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
+#include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
@@ -60,8 +67,10 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TPoolHost> PoolHost;
     std::unique_ptr<IRSMLoadingHost> LoadHost;
     std::unique_ptr<TRSMLoading> Loads;
-    // Drawing.
-    std::unique_ptr<TBitmap> BackBuffer;
+    // Drawing: what the painting parts ask of the view (rsmview_paint.cpp) and the back
+    // buffer the window paints through (rsmbackbuffer.h).
+    std::unique_ptr<TPaintHost> PaintHost;
+    std::unique_ptr<TRSMBackBuffer> Buffer;
     // The display copies, the disk cache and the icons of entries still loading
     // (rsmdisplaycaches.h); their lists are used under ThreadCS only.
     std::unique_ptr<TRSMDisplayCaches> Caches;
@@ -80,21 +89,8 @@ struct TRSCustomMView::TParts {
     // (rsmview_access.cpp).
     std::unique_ptr<IRSMViewAccessHost> AccessHost;
     std::unique_ptr<TRSMViewAccess> Access;
-    int32_t HoverLastIdx = -1;
-    TPoint HoverLastPos{-1, -1}; // where hovering started (-1: reset)
-    TRect TextRect[3]{};         // top, bottom, info
-    // The same, kept from the last cell that drew each line (a cell whose line is empty
-    // leaves it): where the editor opens on an entry whose line is still empty.
-    TRect LineRect[3]{};
-    // The cell DrawThumbText works in (set by DrawThumbnail).
-    struct TCellText {
-        TBitmap* Dest = nullptr;
-        int32_t idx = -1;
-        bool Selected = false;
-        int32_t X = 0, Y = 0, cw = 0, ch = 0, chk = 0, tbw = 0;
-        TRSMGaps G;
-        bool Placed = false;
-    } Cell;
+    // The text lines of the cell being drawn (rsmcelltext.h).
+    std::unique_ptr<TRSMCellText> CellText;
     // What the last arrangement left in grid order (every entry shown, rows top to bottom
     // in index order): the entry count and its first and last entries, so that a paint finds
     // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
@@ -106,7 +102,6 @@ struct TRSCustomMView::TParts {
     // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMSelectionHost> SelHost;
     std::unique_ptr<TRSMSelection> Sel;
-    TRSMKeyInteract KeyInteract{TRSMKeyInteractItem::mkiMoveSelected};
     bool AutoAdjustStyle = false;
     // What the cells' text lines say (rsmentrytexts.h) and what it asks of the view
     // (rsmview_texts.cpp).
@@ -121,9 +116,6 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMFilling> Fill;
     // The attached image view (rsmattachedview.h).
     std::unique_ptr<TRSMAttachedView> Attached;
-    // The built-in context menus.
-    TRSMPopupModes PopupMenus;
-    std::unique_ptr<TPopupMenu> Popup;
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
     // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
     // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts; then the entry
@@ -150,7 +142,6 @@ struct TRSCustomMView::TParts {
     TRSTransitionType TransitionEffect{};
     int32_t TransitionDuration = 1000;
     TRSMPlayTimerHook PlayTimerHook;
-    bool ShowThumbnailHint = false;
     // The check boxes and thumbnail buttons of the cells (rsmcellcontrolsview.h) and what they
     // ask of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMViewCellControlsHost> ControlsHost;
@@ -158,6 +149,16 @@ struct TRSCustomMView::TParts {
     // The mouse over the cells (rsmmouse.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMMouseHost> MouseHost;
     std::unique_ptr<TRSMMouse> Mouse;
+    // What the input parts ask of the view (rsmview_input.cpp); the scroll bars and the wheel
+    // (rsmscrolling.h); the keys (rsmkeys.h); the cell under the pointer (rsmhover.h).
+    std::unique_ptr<TInputHost> InputHost;
+    std::unique_ptr<TRSMScrolling> Scroll;
+    std::unique_ptr<TRSMKeys> Keys;
+    std::unique_ptr<TRSMHover> Hover;
+    // The hints of mouse moves (rsmhints.h).
+    std::unique_ptr<TRSMHints> Hints;
+    // The built-in context menus (rsmcontextmenu.h).
+    std::unique_ptr<TRSMContextMenu> Menu;
     // The snapshot (rsmsnapshots.h) and what it asks of the view (rsmview_snapshot.cpp).
     std::unique_ptr<IRSMSnapshotHost> SnapHost;
     std::unique_ptr<TRSMSnapshot> Snap;

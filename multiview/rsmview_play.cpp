@@ -7,6 +7,7 @@
 #include "rsmaccess.h"
 #include "rsmath.h"
 #include "rsmessages.h"
+#include "rsmhints.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
@@ -39,7 +40,7 @@ int32_t TRSCustomMView::UnlockUpdateEx() {
 // Display modes
 
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    if (fParts->ShowThumbnailHint)
+    if (fParts->Hints->Shown())
         SetHint("");
     if (Playing()) {
         fParts->SaveDM = Value;

@@ -1,11 +1,13 @@
-// The thumbnail view's built-in context menus: a right click builds a menu of the item
-// groups the global settings name for the view's class and for where the click landed, and
-// shows it. Each group's items are the command rows of its category (rsmview_commands.cpp);
-// an application (or a library of ready-made actions) may install a filler of its own.
+// The thumbnail view's built-in context menus: a right click (the context-menu part,
+// rsmcontextmenu.h) builds a menu of the item groups the global settings name for the view's
+// class and for where the click landed, and shows it. Each group's items are the command rows of its category
+// (rsmview_commands.cpp); an application (or a library of ready-made actions) may install a filler of its
+// own.
 #include <string>
 #include <utility>
 
 #include "imglist.h"
+#include "rsmcontextmenu.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 #include "rssettings.h"
@@ -62,30 +64,42 @@ void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMV
 }
 
 void TRSCustomMView::DoContextPopup(const TPoint& MousePos, bool& Handled) {
-    TRSView::DoContextPopup(MousePos, Handled);
-    Handled = false;
-    if (PopupMenu() || fParts->PopupMenus.Empty())
-        return;
-    const bool onImage = fParts->PopupMenus.Contains(TRSMPopupMode::impSelection) &&
-                         ImageAtPos(MousePos.X, MousePos.Y, true) >= 0;
-    if (!fParts->PopupMenus.Contains(TRSMPopupMode::impDefault) && !onImage)
-        return;
+    fParts->Menu->Popup(MousePos, Handled);
+}
+
+// ---- what the context menu asks of the view ----
+
+void TRSCustomMView::TInputHost::BaseContextPopup(const TPoint& ClientPos, bool& Handled) {
+    V.TRSView::DoContextPopup(ClientPos, Handled);
+}
+bool TRSCustomMView::TInputHost::OwnMenuGiven() {
+    return V.PopupMenu() != nullptr;
+}
+int32_t TRSCustomMView::TInputHost::MenuImageAt(const TPoint& ClientPos) {
+    return V.ImageAtPos(ClientPos.X, ClientPos.Y, true);
+}
+bool TRSCustomMView::TInputHost::FolderMenus() {
+    return V.ClassName() == "TRastrumFolderMView";
+}
+TRastrumMViewButtons TRSCustomMView::TInputHost::MenuGroups(bool Folder, bool OnImage) {
     const TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
-    const bool folder = ClassName() == "TRastrumFolderMView";
-    const TRastrumMViewButtons& items =
-        folder ? (onImage ? settings.FolderMViewSelectionPopupMenu() : settings.FolderMViewDefaultPopupMenu())
-               : (onImage ? settings.MViewSelectionPopupMenu() : settings.MViewDefaultPopupMenu());
-    const int32_t identifier = (folder ? 12002 : 12000) + (onImage ? 1 : 0);
-    fParts->Popup.reset();
-    fParts->Popup = std::make_unique<TPopupMenu>(nullptr);
-    fParts->Popup->SetPopupComponent(this);
-    fParts->Popup->SetImages(GetGlobalSettings()->PopupMenuImageList());
-    FillMViewPopupMenu(*fParts->Popup, *this, items, identifier);
-    if (fParts->Popup->Items().Count() == 0)
-        return;
-    Handled = true;
-    const TPoint p = ClientToScreen(MousePos);
-    fParts->Popup->Popup(p.X, p.Y);
+    return Folder
+               ? (OnImage ? settings.FolderMViewSelectionPopupMenu() : settings.FolderMViewDefaultPopupMenu())
+               : (OnImage ? settings.MViewSelectionPopupMenu() : settings.MViewDefaultPopupMenu());
+}
+std::unique_ptr<TPopupMenu> TRSCustomMView::TInputHost::NewMenu() {
+    auto menu = std::make_unique<TPopupMenu>(nullptr);
+    menu->SetPopupComponent(&V);
+    menu->SetImages(GetGlobalSettings()->PopupMenuImageList());
+    return menu;
+}
+void TRSCustomMView::TInputHost::FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups,
+                                          int32_t Identifier) {
+    FillMViewPopupMenu(Menu, V, Groups, Identifier);
+}
+void TRSCustomMView::TInputHost::ShowMenu(TPopupMenu& Menu, const TPoint& ClientPos) {
+    const TPoint p = V.ClientToScreen(ClientPos);
+    Menu.Popup(p.X, p.Y);
 }
 
 } // namespace rs

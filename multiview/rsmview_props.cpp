@@ -1,5 +1,9 @@
 // The thumbnail view's properties over the state its holder of parts keeps
 // (rsmview_parts_p.h): one-line reads and writes under the view's names.
+#include "rsmcelltext.h"
+#include "rsmcontextmenu.h"
+#include "rsmhints.h"
+#include "rsmkeys.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 
@@ -74,15 +78,15 @@ int32_t TRSCustomMView::AttachedViewUpdates() const {
 }
 
 const TRSMPopupModes& TRSCustomMView::PopupMenus() const {
-    return fParts->PopupMenus;
+    return fParts->Menu->Modes;
 }
 
 void TRSCustomMView::SetPopupMenus(const TRSMPopupModes& Value) {
-    fParts->PopupMenus = Value;
+    fParts->Menu->Modes = Value;
 }
 
 TPopupMenu* TRSCustomMView::AutoPopupMenu() const {
-    return fParts->Popup.get();
+    return fParts->Menu->Menu();
 }
 
 int32_t TRSCustomMView::TextEditorIndex() const {
@@ -90,7 +94,7 @@ int32_t TRSCustomMView::TextEditorIndex() const {
 }
 
 bool TRSCustomMView::ShowThumbnailHint() const {
-    return fParts->ShowThumbnailHint;
+    return fParts->Hints->Shown();
 }
 
 int32_t TRSCustomMView::ButtonCount() const {
@@ -126,11 +130,11 @@ void TRSCustomMView::SetAutoAdjustStyle(bool Value) {
 }
 
 const TRSMKeyInteract& TRSCustomMView::KeyInteract() const {
-    return fParts->KeyInteract;
+    return fParts->Keys->Interact;
 }
 
 void TRSCustomMView::SetKeyInteract(const TRSMKeyInteract& Value) {
-    fParts->KeyInteract = Value;
+    fParts->Keys->Interact = Value;
 }
 
 bool TRSCustomMView::HasProc() const {
@@ -150,15 +154,15 @@ TRSTask TRSCustomMView::ProgressTask() const {
 }
 
 const TRect& TRSCustomMView::TopTextRect() const {
-    return fParts->TextRect[0];
+    return fParts->CellText->TextRects[0];
 }
 
 const TRect& TRSCustomMView::BottomTextRect() const {
-    return fParts->TextRect[1];
+    return fParts->CellText->TextRects[1];
 }
 
 const TRect& TRSCustomMView::InfoTextRect() const {
-    return fParts->TextRect[2];
+    return fParts->CellText->TextRects[2];
 }
 
 bool TRSCustomMView::AllDisplayed() const {

@@ -9,6 +9,8 @@
 #include "graphics.h"
 #include "rsmath.h"
 #include "rsmcelllook.h"
+#include "rsmhints.h"
+#include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
@@ -440,7 +442,7 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         else
             V.KillWindowTimer(kDragScrollTimerId);
     }
-    TRSMDragScrollAxes DragScrollAxes() override { return V.DragScrollAxes(); }
+    TRSMDragScrollAxes DragScrollAxes() override { return V.fParts->Scroll->DragAxes(); }
 
   private:
     TRSCustomMView& V;
@@ -493,9 +495,7 @@ TRSCustomMView::TUserActionScope::~TUserActionScope() {
         View.DoAfterEvent(static_cast<TRSAfterEvent>(After));
 }
 
-void TRSCustomMView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
-    (void)ClientPt;
-    (void)Shift;
+void TRSCustomMView::DoubleClickMessage(const TPoint&, const TShiftState&) {
     fParts->Mouse->DoubleClick();
 }
 
@@ -564,60 +564,15 @@ void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
-    const bool asked = static_cast<bool>(OnGetHint);
-    std::string text = asked && fParts->ShowThumbnailHint ? std::string() : Hint();
-    TRSHintSource source = TRSHintSource::rshsControl;
-    int32_t button = -1;
-    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (!Dragging && fParts->ShowThumbnailHint && fParts->Layout->DisplayMode != TRSMDisplayMode::mdSingle) {
-        GetThumbnailHintText(idx, text);
-        source = TRSHintSource::rshsThumbnail;
-    }
-    if (asked) {
-        if (CheckboxAtPos(X, Y) >= 0)
-            source = TRSHintSource::rshsCheckbox;
-        else if (ButtonAtPos(X, Y, button) >= 0)
-            source = TRSHintSource::rshsButton;
-        else
-            button = -1;
-    }
-    if (fParts->ShowThumbnailHint)
-        GetThumbnailHint(source, idx, button, text);
-    if (asked)
-        OnGetHint(this, source, idx, button, text);
-    if (text != Hint()) {
-        CancelHint();
-        SetHint(text);
-    }
+    fParts->Hints->Update(X, Y, Dragging);
 }
 
 void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
-    if (fParts->HoverLastPos.X < 0)
-        fParts->HoverLastPos = TPoint{X, Y};
-    const bool boxes = fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
-    const bool colour = !boxes && fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
-                        fParts->Look->ThumbnailsBackgroundHover != clNone;
-    if ((!boxes && !colour) || fLockPaint > 0)
-        return;
-    // Nothing until the pointer has moved more than 10 pixels from where hovering started.
-    if (std::abs(X - fParts->HoverLastPos.X) <= 10 && std::abs(Y - fParts->HoverLastPos.Y) <= 10)
-        return;
-    const int32_t idx = ImageAtPoint(X + fViewX, Y + fViewY, false, true);
-    if (idx == fParts->HoverLastIdx)
-        return;
-    if (fParts->HoverLastIdx >= 0)
-        InvalidateImage(fParts->HoverLastIdx);
-    fParts->HoverLastIdx = idx;
-    if (idx >= 0)
-        InvalidateImage(idx);
+    fParts->Hover->Track(X, Y);
 }
 
 void TRSCustomMView::MouseEnterLeave(bool Entered) {
-    TRSView::MouseEnterLeave(Entered);
-    if (Entered || fParts->HoverLastIdx < 0)
-        return;
-    InvalidateImage(fParts->HoverLastIdx);
-    fParts->HoverLastIdx = -1;
+    fParts->Hover->EnterLeave(Entered);
 }
 
 void TRSCustomMView::ContinueDragging() {

@@ -9,6 +9,7 @@
 #include "rsmaccess.h"
 #include "rsmentrytexts.h"
 #include "rsmessages.h"
+#include "rsmhints.h"
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmview.h"
@@ -89,9 +90,8 @@ std::string TRSCustomMView::GetDisplayText(const std::string& ws, int32_t idx,
     return fParts->Texts->Expand(ws, idx, DefaultText);
 }
 
-std::string TRSCustomMView::GetDisplayText(int32_t idx, TRSMTextPos Position, bool CallOnGetText,
-                                           bool FieldRenaming) {
-    (void)FieldRenaming;
+// The text is the same whether or not a field is being renamed.
+std::string TRSCustomMView::GetDisplayText(int32_t idx, TRSMTextPos Position, bool CallOnGetText, bool) {
     return fParts->Texts->Shown(idx, Position, CallOnGetText);
 }
 
@@ -104,14 +104,7 @@ void TRSCustomMView::GetThumbnailHintText(int32_t idx, std::string& Hint) {
 }
 
 void TRSCustomMView::SetShowThumbnailHint(bool Value) {
-    if (Value == fParts->ShowThumbnailHint)
-        return;
-    fParts->ShowThumbnailHint = Value;
-    // The hint stays as long as the program's hint setting says (the window system's own
-    // time is short for a hint of seven lines).
-    SetHintHideTimeout(Value ? GetGlobalSettings()->CustomHintTimeout() : -1);
-    if (!Value)
-        SetHint("");
+    fParts->Hints->SetShown(Value);
 }
 
 void TRSCustomMView::DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position) {
