@@ -199,6 +199,22 @@ void* TRSMViewAccess::FindInCache(int32_t idx, const std::string& FileName) {
     return P.Caches.Find(idx, FileName);
 }
 
+void TRSMViewAccess::SetAnnotationsVisible(bool Value) {
+    if (Value == P.Caches.AnnotationsVisible)
+        return;
+    P.Caches.AnnotationsVisible = Value;
+    P.Loader.ClearAllImageCaches();
+    H.AccessRefresh(true);
+}
+
+void TRSMViewAccess::SetIconSize(TRSRastrumMViewIconSize Value) {
+    if (Value == P.Caches.IconSize)
+        return;
+    P.Caches.IconSize = Value;
+    P.Loader.ClearAllImageCaches();
+    H.AccessRefresh(true);
+}
+
 std::string TRSMViewAccess::FileType(int32_t idx) {
     const std::string name = H.AccessFileName(idx);
     return name.empty() ? std::string() : FileTypeName(name);

@@ -32,6 +32,7 @@ class TRSMDisplayCaches;
 class TRSMEntryLoader;
 class TRSMultiBitmap;
 struct TRSMViewEvents;
+enum class TRSRastrumMViewIconSize : uint8_t;
 
 // What the accesses ask of the view that holds them.
 class IRSMViewAccessHost {
@@ -122,6 +123,10 @@ class TRSMViewAccess {
     // Changing where images are kept clears the view.
     void SetImageCacheUseDisk(bool Value);
     void* FindInCache(int32_t idx, const std::string& FileName);
+    // Settings the display copies are drawn with: a change drops every copy and lays the
+    // view out anew; setting the same value does nothing.
+    void SetAnnotationsVisible(bool Value);
+    void SetIconSize(TRSRastrumMViewIconSize Value);
 
     // The name of entry idx's file type ("" without a file).
     std::string FileType(int32_t idx);

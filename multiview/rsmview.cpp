@@ -454,9 +454,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultInfoText() const {
 }
 
 void TRSCustomMView::SetStoreType(TRSStoreType Value) {
-    fParts->Layout->StoreType = Value;
-    if (Value == TRSStoreType::rstFastThumb)
-        fParts->Caches->EnableImageCaching = true;
+    fParts->EntryLoad->SetStoreType(Value);
 }
 
 void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {

@@ -124,11 +124,7 @@ bool TRSCustomMView::AnnotationsVisible() const {
 }
 
 void TRSCustomMView::SetAnnotationsVisible(bool Value) {
-    if (Value == fParts->Caches->AnnotationsVisible)
-        return;
-    fParts->Caches->AnnotationsVisible = Value;
-    ClearAllImageCaches();
-    UpdateEx(true, false);
+    fParts->Access->SetAnnotationsVisible(Value);
 }
 
 TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
@@ -136,11 +132,7 @@ TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
 }
 
 void TRSCustomMView::SetIconSize(TRSRastrumMViewIconSize Value) {
-    if (Value == fParts->Caches->IconSize)
-        return;
-    fParts->Caches->IconSize = Value;
-    ClearAllImageCaches();
-    UpdateEx(true, false);
+    fParts->Access->SetIconSize(Value);
 }
 
 TRSMDiskCache& TRSCustomMView::DiskCache() {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "entry_loader_parts.h"
 #include "rastrumio.h"
 #include "rsmaccess.h"
 #include "rsmdisplaycaches.h"
@@ -100,24 +102,11 @@ class TFakeView final : public IRSMViewAccessHost,
     void PoolStartLoad(int32_t) override {}
 };
 
-struct TAccessFixture {
-    TFakeView View;
-    TRSMViewEvents Events;
-    TRSMLoadQueue Queue;
-    std::recursive_mutex Lock;
-    TRSMLayoutSettings Layout;
-    std::vector<std::string> Unreadable, IconWanted;
-    TRSMLoading Loads{View, Queue, Lock, Layout};
-    TRSMDisplayCaches Caches{Layout.SoftShadow, false, 10};
-    TRSMEntryLoader Loader{
-        View, Events, nullptr,
-        TRSMEntryLoader::TParts{Loads, Queue, Layout, Caches, Lock, Unreadable, IconWanted}};
+struct TAccessFixture : TEntryLoaderParts<TFakeView> {
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
     TRSMViewAccess Access{View, Events, nullptr,
                           TRSMViewAccess::TParts{Loader, Caches, Lock, HeldBitmap, HeldImage}};
-
-    TAccessFixture() { Loads.MakePool(View); }
 };
 
 // The current image is borrowed once and held; a new current image gives the old one back
@@ -243,6 +232,38 @@ TEST(ViewAccessPart, PageCleanUpHoldsPaintingAroundTheOperation) {
         EXPECT_EQ(f.View.Log, c.Log);
         EXPECT_EQ(f.HeldBitmap, nullptr);
         EXPECT_EQ(f.View.Container.Count(), 3 - std::max(0, c.Removes));
+    }
+}
+
+// A setting the display copies are drawn with drops every copy and lays the view out anew,
+// once per change.
+TEST(ViewAccessPart, CopySettingsDropTheCopiesOnChange) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRSMViewAccess&)> Same, Other;
+    };
+    const std::vector<TCase> cases{
+        {"annotations", [](TRSMViewAccess& A) { A.SetAnnotationsVisible(false); },
+         [](TRSMViewAccess& A) { A.SetAnnotationsVisible(true); }},
+        {"icon size", [](TRSMViewAccess& A) { A.SetIconSize(TRSRastrumMViewIconSize::rsicStretchHD); },
+         [](TRSMViewAccess& A) { A.SetIconSize(TRSRastrumMViewIconSize::rsicDoubleSize); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccessFixture f;
+        TRSBitmap pixels;
+        pixels.Allocate(4, 4, TRSPixelFormat::rs24RGB);
+        TRSImageInfo& e = *f.View.Container.RS_ImageInfo(1);
+        e.cacheImage = f.Caches.Keep(pixels, 1, "");
+        ASSERT_NE(e.cacheImage, nullptr);
+        c.Same(f.Access);
+        EXPECT_NE(e.cacheImage, nullptr);
+        EXPECT_EQ(f.View.Refreshes, 0);
+        c.Other(f.Access);
+        EXPECT_EQ(e.cacheImage, nullptr);
+        EXPECT_EQ(f.View.Refreshes, 1);
+        c.Other(f.Access);
+        EXPECT_EQ(f.View.Refreshes, 1);
     }
 }
 
