@@ -582,6 +582,12 @@ bool TRSMEntryLoader::SetFromStreamOrFile(int32_t idx, TStream* Stream, int32_t 
     return !aborted;
 }
 
+void TRSMEntryLoader::SetStoreType(TRSStoreType Value) {
+    P.Layout.StoreType = Value;
+    if (Value == TRSStoreType::rstFastThumb)
+        P.Caches.EnableImageCaching = true;
+}
+
 int32_t TRSMEntryLoader::OriginalSide(int32_t idx, bool Height) {
     const TRSImageInfo* info = H.LoaderEntry(idx);
     if (!info)

@@ -37,6 +37,7 @@ class TStream;
 struct TRSMLoader;
 struct TRSMViewEvents;
 enum class TRSSourceType : uint8_t;
+enum class TRSStoreType : uint8_t;
 
 // What one entry's loading asks of the view that holds it.
 class IRSMEntryLoaderHost {
@@ -166,6 +167,10 @@ class TRSMEntryLoader {
     // afterwards, so that going through a long document does not keep every page open.
     // Never raises.
     static bool RenderPdfPage(TRSPdfViewerInteraction& Viewer, int32_t Page, TRSBitmap& Bitmap);
+
+    // Whole images or thumbnails kept (the fast thumbnails need the display copies: caching
+    // is switched on with them).
+    void SetStoreType(TRSStoreType Value);
 
     // ---- the disk cache and the display copies ----
     // The disk cache's file name of entry idx drawn into an AW x AH area: stable for the same

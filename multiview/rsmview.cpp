@@ -1,9 +1,11 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "rsmaccess.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmmouse.h"
+#include "rsmnotices.h"
 #include "rsmselection.h"
 #include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
@@ -83,6 +85,12 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         std::make_unique<TRSMEntryLoader>(*P.EntryLoadHost, *this, this,
                                           TRSMEntryLoader::TParts{*P.Loads, *P.Queue, *P.Layout, *P.Caches,
                                                                   P.ThreadCS, P.Unreadable, P.IconWanted});
+    P.NoticesHost = NewNoticesHost(*this);
+    P.Notices = std::make_unique<TRSMViewNotices>(*P.NoticesHost, *this, this);
+    P.AccessHost = NewAccessHost(*this);
+    P.Access = std::make_unique<TRSMViewAccess>(
+        *P.AccessHost, *this, this,
+        TRSMViewAccess::TParts{*P.EntryLoad, *P.Caches, P.ThreadCS, P.HeldBitmap, P.HeldImage});
     P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
@@ -128,7 +136,7 @@ TRSCustomMView::~TRSCustomMView() {
     // A running transition unlocks the view as it stops: while the view is still whole.
     fParts->TransitionEngine.reset();
     fParts->Animation.reset();
-    fParts->Proc.reset();
+    fParts->Access->DropProc();
     ReleaseHeldBitmap(false);
     DetachView();
     StopLoaders();
@@ -184,10 +192,8 @@ void TRSCustomMView::Update() {
     UpdateEx(fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged, false);
 }
 
-void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
-    (void)Param;
-    if (Notice == TRSIOViewNotice::ionUpdate)
-        PostNotice(WM_VIEWUPDATE, 0);
+void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t) {
+    fParts->Notices->IONotice(Notice);
 }
 
 void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
@@ -448,9 +454,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultInfoText() const {
 }
 
 void TRSCustomMView::SetStoreType(TRSStoreType Value) {
-    fParts->Layout->StoreType = Value;
-    if (Value == TRSStoreType::rstFastThumb)
-        fParts->Caches->EnableImageCaching = true;
+    fParts->EntryLoad->SetStoreType(Value);
 }
 
 void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {
@@ -820,30 +824,37 @@ bool TRSCustomMView::IsVisible(int32_t idx) {
 // ---------------------------------------------------------------------------------------
 // Notifications
 
+class TRSCustomMView::TNoticesHost final : public IRSMViewNoticesHost {
+  public:
+    explicit TNoticesHost(TRSCustomMView& View) : V(View) {}
+    bool NoticesClosing() override { return V.fDestroying; }
+    bool NoticesUserAction() override { return V.fParts->UserAction; }
+    void NoticesSelectionChanging() override { V.SyncAnimation(); }
+    void NoticesSelectionChanged() override { V.DelayedUpdateAttachedRastrumView(); }
+    void NoticesPost(int32_t Msg) override { V.PostNotice(Msg, 0); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMViewNoticesHost> TRSCustomMView::NewNoticesHost(TRSCustomMView& View) {
+    return std::make_unique<TNoticesHost>(View);
+}
+
 void TRSCustomMView::DoViewChange(int32_t Change) {
-    if (fParts->UserAction && OnViewChange)
-        OnViewChange(this, Change);
+    fParts->Notices->ViewChange(Change);
 }
 
 void TRSCustomMView::DoImageAdded(int32_t idx) {
-    if (!fDestroying && OnImageAdded)
-        OnImageAdded(this, idx);
-    DoChanged();
+    fParts->Notices->ImageAdded(idx);
 }
 
 void TRSCustomMView::DoChanged() {
-    if (!fDestroying && OnChanged)
-        OnChanged(this);
-    DoSelectionChanged();
+    fParts->Notices->Changed();
 }
 
 void TRSCustomMView::DoSelectionChanged() {
-    if (fDestroying)
-        return;
-    SyncAnimation();
-    if (OnSelectionChanged)
-        OnSelectionChanged(this);
-    DelayedUpdateAttachedRastrumView();
+    fParts->Notices->SelectionChanged();
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
@@ -1040,12 +1051,7 @@ void TRSCustomMView::SetImageBottomText(int32_t idx, const std::string& Value) {
 }
 
 bool TRSCustomMView::CopyImage(int32_t idx, TRSBitmap& Dest) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || !info->image)
-        return false;
-    fMBitmap->CopyToRSBitmap(idx, &Dest);
-    return true;
+    return fParts->Access->CopyStored(idx, Dest);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ class IRSMCellLookHost;
 class IRSMFillingHost;
 class IRSMLoadingHost;
 class IRSMEntryLoaderHost;
+class IRSMViewNoticesHost;
+class IRSMViewAccessHost;
 class IRSMSnapshotHost;
 class TRastrumView;
 class TRastrumProc;
@@ -1356,18 +1358,8 @@ class TRSCustomMView : public TRSView,
     // ERSException for a virtual container.
     int32_t RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op);
     // Handlers that pass a component's progress and end of work on to the view's events.
-    TRSProgressEvent ForwardProgress() {
-        return [this](TObject* Sender, int32_t per) {
-            if (OnProgress)
-                OnProgress(Sender, per);
-        };
-    }
-    TNotifyEvent ForwardFinishWork() {
-        return [this](TObject* Sender) {
-            if (OnFinishWork)
-                OnFinishWork(Sender);
-        };
-    }
+    TRSProgressEvent ForwardProgress();
+    TNotifyEvent ForwardFinishWork();
     // The animation follows the view: entry count, client size, current image.
     void SyncAnimation();
     // The background and the animation's scene into Dest.
@@ -1391,8 +1383,6 @@ class TRSCustomMView : public TRSView,
 
   private:
     friend class TRSMViewTarget;
-    // Borrows entry idx at full resolution into an I/O component of its own for Save.
-    void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
     void PlayFrame();
     // The loader's work (rsmview_loader.cpp).
@@ -1458,6 +1448,14 @@ class TRSCustomMView : public TRSView,
     // One entry's loading's host (rsmview_loader.cpp).
     class TEntryLoadHost;
     static std::unique_ptr<IRSMEntryLoaderHost> NewEntryLoadHost(TRSCustomMView& View);
+    // The notices' host (rsmview.cpp).
+    class TNoticesHost;
+    static std::unique_ptr<IRSMViewNoticesHost> NewNoticesHost(TRSCustomMView& View);
+    // The accesses' host (rsmview_access.cpp).
+    class TAccessHost;
+    static std::unique_ptr<IRSMViewAccessHost> NewAccessHost(TRSCustomMView& View);
+    // The multi-image I/O components' target over View (rsmview_mio.cpp).
+    static std::unique_ptr<IRSMIOTarget> NewMIOTarget(TRSCustomMView& View);
     // The snapshot part's host (rsmview_snapshot.cpp).
     class TSnapHost;
     static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);
@@ -1513,7 +1511,6 @@ class TRSCustomMView : public TRSView,
     static std::unique_ptr<IRSMFillingHost> NewFillHost(TRSCustomMView& View);
     // Gives the held image back to the container (with its changes when SaveChanges).
     void ReleaseHeldBitmap(bool SaveChanges);
-    void UndoRedoHandler(bool IsUndo, TRSUndoSource Source, TObject* UndoObj, int32_t Index, bool& Handled);
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();

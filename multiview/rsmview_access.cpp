@@ -5,12 +5,16 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
+#include "rsmaccess.h"
+#include "rsmcellcontrolsview.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
+#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 #include "rsvirtualimagelist.h"
@@ -18,6 +22,43 @@
 #include "rsxshellthumbnails.h"
 
 namespace rs {
+
+class TRSCustomMView::TAccessHost final : public IRSMViewAccessHost {
+  public:
+    explicit TAccessHost(TRSCustomMView& View) : V(View) {}
+    TRSImageInfo* AccessEntry(int32_t idx) override { return V.ImageInfo(idx); }
+    int32_t AccessCount() override { return V.ImageCount(); }
+    TRSMultiBitmap& AccessContainer() override { return *V.fMBitmap; }
+    int32_t AccessCurrent() override { return V.fParts->Sel->Current(); }
+    std::string AccessFileName(int32_t idx) override { return V.GetImageFileName(idx); }
+    bool AccessCanReload(const TRSImageInfo& Info) override { return V.CanReloadImage(Info); }
+    void AccessCancelLoad(int32_t idx) override { V.CancelImageLoad(idx); }
+    void AccessBitmapChanged() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
+    void AccessRefresh(bool Arrange) override { V.UpdateEx(Arrange, false); }
+    void AccessRepaint(int32_t idx) override { V.InvalidateImage(idx); }
+    void AccessClear() override { V.Clear(); }
+    void AccessSelect(int32_t idx) override { V.SetSelectedImage(idx); }
+    void AccessAttachProc(TRastrumProc& Proc) override { Proc.SetAttachedRastrum(&V); }
+    std::unique_ptr<IRSMIOTarget> AccessNewTarget() override { return NewMIOTarget(V); }
+    void AccessAbortLoads() override { V.AbortAllLoads(); }
+    void AccessHoldPaint(bool Lock) override { Lock ? V.LockPaint() : (void)V.NPUnlockPaint(); }
+    void AccessPagesRemoved() override {
+        const int32_t n = V.ImageCount();
+        V.fFilteredCount = n;
+        V.fParts->Controls->ForgetCheckedCount();
+        if (V.fParts->Sel->Current() >= n)
+            V.fParts->Sel->SetCurrentQuiet(V.FindVisibleImage(n - 1, -1, 0));
+        V.fParts->Sel->DropFrom(n);
+    }
+    void AccessChanged() override { V.DoChanged(); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMViewAccessHost> TRSCustomMView::NewAccessHost(TRSCustomMView& View) {
+    return std::make_unique<TAccessHost>(View);
+}
 
 bool TRSCustomMView::SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
                                       int32_t FileFormat) {
@@ -29,49 +70,16 @@ bool TRSCustomMView::SetImageFromStream(int32_t idx, TStream& Stream, int32_t So
     return fParts->EntryLoad->SetFromStreamOrFile(idx, &Stream, FileFormat, SourceImageIndex, {});
 }
 
-void TRSCustomMView::SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save) {
-    TRSBitmap* b = GetTRSBitmap(idx, true);
-    if (!b)
-        throw ERSException(SMultiBitmapNotAvailable());
-    // The image goes back unchanged however the save ends.
-    struct TGiveBack {
-        TRSCustomMView& V;
-        int32_t idx;
-        TRastrumIO& IO;
-        ~TGiveBack() {
-            IO.SetAttachedRSBitmap(nullptr);
-            V.ReleaseBitmap(idx, false);
-        }
-    };
-    TRastrumIO io(nullptr);
-    if (TIOParams* p = fMBitmap->GetParams(idx))
-        io.Params().Assign(*p);
-    io.SetAttachedRSBitmap(b);
-    TGiveBack giveBack{*this, idx, io};
-    Save(io);
-}
-
 void TRSCustomMView::GetImageToFile(int32_t idx, const std::string& FileName) {
-    SaveImageWith(idx, [&](TRastrumIO& IO) { IO.SaveToFile(FileName, 0); });
+    fParts->Access->SaveWith(idx, [&](TRastrumIO& IO) { IO.SaveToFile(FileName, 0); });
 }
 
 void TRSCustomMView::GetImageToStream(int32_t idx, TStream& Stream, int32_t ImageFormat) {
-    SaveImageWith(idx, [&](TRastrumIO& IO) { IO.SaveToStream(Stream, ImageFormat); });
+    fParts->Access->SaveWith(idx, [&](TRastrumIO& IO) { IO.SaveToStream(Stream, ImageFormat); });
 }
 
 void TRSCustomMView::ReloadImage(int32_t idx) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        TRSImageInfo* info = ImageInfo(idx);
-        if (!info || !CanReloadImage(*info) || !info->image)
-            return;
-        CancelImageLoad(idx);
-        if (info->image == fParts->HeldImage)
-            ReleaseHeldBitmap(true);
-        fMBitmap->DropImage(idx);
-        fParts->Caches->Drop(info->cacheImage);
-    }
-    UpdateEx(false, false);
+    fParts->Access->Reload(idx);
 }
 
 int32_t TRSCustomMView::ImageCacheSize() const {
@@ -79,8 +87,7 @@ int32_t TRSCustomMView::ImageCacheSize() const {
 }
 
 void TRSCustomMView::SetImageCacheSize(int32_t Value) {
-    fMBitmap->SetImageCacheSize(Value);
-    fParts->Caches->List().SetMaxImagesInMemory(Value);
+    fParts->Access->SetImageCacheSize(Value);
 }
 
 bool TRSCustomMView::ImageCacheUseDisk() const {
@@ -88,10 +95,7 @@ bool TRSCustomMView::ImageCacheUseDisk() const {
 }
 
 void TRSCustomMView::SetImageCacheUseDisk(bool Value) {
-    if (Value == fMBitmap->ImageCacheUseDisk())
-        return;
-    fMBitmap->SetImageCacheUseDisk(Value);
-    Clear();
+    fParts->Access->SetImageCacheUseDisk(Value);
 }
 
 std::string TRSCustomMView::CacheIdentifier(int32_t idx, const std::string& FileName) const {
@@ -99,8 +103,7 @@ std::string TRSCustomMView::CacheIdentifier(int32_t idx, const std::string& File
 }
 
 void* TRSCustomMView::FindImageInCache(int32_t idx, const std::string& sFilename) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return fParts->Caches->Find(idx, sFilename);
+    return fParts->Access->FindInCache(idx, sFilename);
 }
 
 // The display caches' settings (rsmdisplaycaches.h).
@@ -121,11 +124,7 @@ bool TRSCustomMView::AnnotationsVisible() const {
 }
 
 void TRSCustomMView::SetAnnotationsVisible(bool Value) {
-    if (Value == fParts->Caches->AnnotationsVisible)
-        return;
-    fParts->Caches->AnnotationsVisible = Value;
-    ClearAllImageCaches();
-    UpdateEx(true, false);
+    fParts->Access->SetAnnotationsVisible(Value);
 }
 
 TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
@@ -133,11 +132,7 @@ TRSRastrumMViewIconSize TRSCustomMView::IconSize() const {
 }
 
 void TRSCustomMView::SetIconSize(TRSRastrumMViewIconSize Value) {
-    if (Value == fParts->Caches->IconSize)
-        return;
-    fParts->Caches->IconSize = Value;
-    ClearAllImageCaches();
-    UpdateEx(true, false);
+    fParts->Access->SetIconSize(Value);
 }
 
 TRSMDiskCache& TRSCustomMView::DiskCache() {

@@ -1,5 +1,6 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
+#include "rsmaccess.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryloader.h"
 #include "rsmessages.h"
@@ -113,7 +114,7 @@ void TRSCustomMView::SetExternalMBitmap(TRSMultiBitmap* Value) {
         fFilteredCount = ImageCount();
         fParts->Controls->ForgetCheckedCount();
     }
-    fParts->MIO.reset();
+    fParts->Access->DropMIO();
     fParts->Sel->Forget();
     ClearEx(false, true);
 }

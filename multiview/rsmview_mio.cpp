@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rastrumio.h"
+#include "rsmaccess.h"
 #include "rsmessages.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
@@ -95,9 +96,11 @@ class TRSMViewTarget : public IRSMIOTarget, public IRSMIOPrintView {
 };
 
 IRSMIOTarget& TRSCustomMView::MIOTarget() {
-    if (!fParts->MIOTarget)
-        fParts->MIOTarget = std::make_unique<TRSMViewTarget>(*this);
-    return *fParts->MIOTarget;
+    return fParts->Access->MIOTarget();
+}
+
+std::unique_ptr<IRSMIOTarget> TRSCustomMView::NewMIOTarget(TRSCustomMView& View) {
+    return std::make_unique<TRSMViewTarget>(View);
 }
 
 // ---- a component's binding to a view (AttachedMView) ----
@@ -163,14 +166,7 @@ void TRastrumMIO::SetAttachedTarget(IRSMIOTarget* Value) {
 }
 
 TRastrumMIO& TRSCustomMView::MIO() {
-    if (!fParts->MIO) {
-        fParts->MIO = std::make_unique<TRastrumMIO>(nullptr);
-        fParts->MIO->SetAttachedTarget(&MIOTarget());
-        // The component reports through the view's events.
-        fParts->MIO->OnProgress = ForwardProgress();
-        fParts->MIO->OnFinishWork = ForwardFinishWork();
-    }
-    return *fParts->MIO;
+    return fParts->Access->MIO();
 }
 
 } // namespace rs

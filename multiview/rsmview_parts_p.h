@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmaccess.h"
 #include "rsmattachedview.h"
 #include "rsmbackbuffer.h"
 #include "rsmcellcontrolsview.h"
@@ -33,6 +34,7 @@
 #include "rsmloading.h"
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
+#include "rsmnotices.h"
 #include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
@@ -77,8 +79,16 @@ struct TRSCustomMView::TParts {
     // (rsmview_loader.cpp).
     std::unique_ptr<IRSMEntryLoaderHost> EntryLoadHost;
     std::unique_ptr<TRSMEntryLoader> EntryLoad;
-    std::unique_ptr<IRSMIOTarget> MIOTarget;
-    std::unique_ptr<TRastrumMIO> MIO;
+    // When the public events fire (rsmnotices.h), and what they ask of the view
+    // (rsmview.cpp).
+    std::unique_ptr<IRSMViewNoticesHost> NoticesHost;
+    std::unique_ptr<TRSMViewNotices> Notices;
+    // Borrowing, copying and saving the entries' images, the image held for the
+    // processing component (rsmaccess.h; the held image's handles below), the view's
+    // processing and multi-image I/O components, and what they ask of the view
+    // (rsmview_access.cpp).
+    std::unique_ptr<IRSMViewAccessHost> AccessHost;
+    std::unique_ptr<TRSMViewAccess> Access;
     // The text lines of the cell being drawn (rsmcelltext.h).
     std::unique_ptr<TRSMCellText> CellText;
     // What the last arrangement left in grid order (every entry shown, rows top to bottom
@@ -159,7 +169,6 @@ struct TRSCustomMView::TParts {
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
-    std::unique_ptr<TRastrumProc> Proc;
     // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
     std::unique_ptr<IRSTransitionScheduler> TransitionScheduler;
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;

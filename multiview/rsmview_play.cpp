@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "rsdefs.h"
+#include "rsmaccess.h"
 #include "rsmath.h"
-#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmhints.h"
 #include "rsmlayoutsettings.h"
@@ -180,44 +180,23 @@ TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
 // Borrowing and copying images
 
 void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution) {
-    if (idx < 0 || idx >= ImageCount())
-        throw ERSException(SMViewInvalidIndex());
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    if (!fMBitmap->IsVirtual())
-        fParts->EntryLoad->LoadForAccess(idx, FullResolution);
-    if (fMBitmap->IsVirtual() || ImageInfo(idx)->image)
-        fMBitmap->CopyToRSBitmap(idx, bmp);
+    fParts->Access->CopyTo(idx, bmp, FullResolution);
 }
 
 TRSBitmap* TRSCustomMView::GetTRSBitmap(int32_t idx, bool FullResolution) {
-    if (idx < 0 || idx >= ImageCount())
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    if (fMBitmap->IsVirtual())
-        return fMBitmap->GetTRSBitmap(idx);
-    fParts->EntryLoad->LoadForAccess(idx, FullResolution);
-    return ImageInfo(idx)->image ? fMBitmap->GetTRSBitmap(idx) : nullptr;
+    return fParts->Access->Borrow(idx, FullResolution);
 }
 
 TBitmap* TRSCustomMView::GetBitmap(int32_t idx, bool FullResolution) {
-    TRSBitmap* b = GetTRSBitmap(idx, FullResolution);
-    return b ? b->VclBitmap() : nullptr;
+    return fParts->Access->BorrowBitmap(idx, FullResolution);
 }
 
 void TRSCustomMView::ReleaseBitmap(int32_t idx, bool saveChanges) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    fMBitmap->ReleaseBitmap(idx, saveChanges);
-    if (saveChanges)
-        ClearImageCache(idx);
+    fParts->Access->Release(idx, saveChanges);
 }
 
 void TRSCustomMView::UpdateImage(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    ClearImageCache(idx);
-    UpdateEx(false, false);
-    InvalidateImage(idx);
+    fParts->Access->Update(idx);
 }
 
 } // namespace rs

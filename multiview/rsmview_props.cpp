@@ -138,7 +138,7 @@ void TRSCustomMView::SetKeyInteract(const TRSMKeyInteract& Value) {
 }
 
 bool TRSCustomMView::HasProc() const {
-    return fParts->Proc != nullptr;
+    return fParts->Access->HasProc();
 }
 
 TRSAnimation* TRSCustomMView::Animation() const {
@@ -170,7 +170,7 @@ bool TRSCustomMView::AllDisplayed() const {
 }
 
 bool TRSCustomMView::HasMIO() const {
-    return fParts->MIO != nullptr;
+    return fParts->Access->HasMIO();
 }
 
 int32_t TRSCustomMView::DecodeCount() const {

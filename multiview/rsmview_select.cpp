@@ -13,6 +13,7 @@
 #include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
+#include "rsmnotices.h"
 #include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
@@ -27,25 +28,19 @@ namespace rs {
 // Notifications of the selection
 
 bool TRSCustomMView::DoSelectionChanging(int32_t NewIndex) {
-    bool allow = true;
-    if (!fDestroying && OnSelectionChanging)
-        OnSelectionChanging(this, NewIndex, allow);
-    return allow || fDestroying;
+    return fParts->Notices->SelectionChanging(NewIndex);
 }
 
 void TRSCustomMView::DoImageSelect(int32_t idx) {
-    if (fParts->UserAction && !fDestroying && OnImageSelect)
-        OnImageSelect(this, idx);
+    fParts->Notices->ImageSelect(idx);
 }
 
 void TRSCustomMView::DoImageDeselect(int32_t idx) {
-    if (fParts->UserAction && !fDestroying && OnImageDeselect)
-        OnImageDeselect(this, idx);
+    fParts->Notices->ImageDeselect(idx);
 }
 
 void TRSCustomMView::DoAfterEvent(TRSAfterEvent Event) {
-    if (!fDestroying && OnAfterEvent)
-        OnAfterEvent(this, Event);
+    fParts->Notices->AfterEvent(Event);
 }
 
 void TRSCustomMView::InvalidateImage(int32_t idx) {

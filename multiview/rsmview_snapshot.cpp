@@ -11,6 +11,7 @@
 #include "rsimagecheck.h"
 #include "rsiomultiparams.h"
 #include "rsioparams.h"
+#include "rsmaccess.h"
 #include "rsmdisplaycaches.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
@@ -130,32 +131,7 @@ void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMV
 }
 
 int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {
-    TRSMultiBitmap* m = fMBitmap;
-    if (m->IsVirtual())
-        throw ERSException(SVirtualMultiBitmapUnsupported());
-    AbortAllLoads();
-    ReleaseHeldBitmap(true);
-    ClearAllImageCaches();
-    LockPaint();
-    int32_t removed = 0;
-    try {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        removed = Op(*m);
-    } catch (...) {
-        NPUnlockPaint();
-        throw;
-    }
-    fFilteredCount = ImageCount();
-    fParts->Controls->ForgetCheckedCount();
-    if (fParts->Sel->Current() >= ImageCount())
-        fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
-    fParts->Sel->DropFrom(ImageCount());
-    NPUnlockPaint();
-    if (removed > 0) {
-        UpdateEx(true, false);
-        DoChanged();
-    }
-    return removed;
+    return fParts->Access->RemovePages(Op);
 }
 
 int32_t TRastrumMView::RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight) {

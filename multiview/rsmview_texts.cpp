@@ -6,6 +6,7 @@
 #include "datetime.h"
 #include "rsdefs.h"
 #include "rsdictionary.h"
+#include "rsmaccess.h"
 #include "rsmentrytexts.h"
 #include "rsmessages.h"
 #include "rsmhints.h"
@@ -77,8 +78,7 @@ TRSRastrumMViewDefaultText TRSCustomMView::DefaultTextOf(TRSMTextPos Position) c
 }
 
 std::string TRSCustomMView::GetImageFileType(int32_t idx) {
-    const std::string name = GetImageFileName(idx);
-    return name.empty() ? std::string() : FileTypeName(name);
+    return fParts->Access->FileType(idx);
 }
 
 std::string TRSCustomMView::DefaultTextValue(int32_t idx, TRSRastrumMViewDefaultText Kind) {

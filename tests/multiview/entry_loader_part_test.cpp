@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "entry_loader_parts.h"
 #include "rastrumio.h"
 #include "rsdefs.h"
 #include "rsioparams.h"
@@ -119,22 +120,9 @@ class TFakeView final : public IRSMLoadingHost, public IRSMEntryLoaderHost, publ
     void LoaderNotAllShown() override {}
 };
 
-struct TEntryLoaderFixture {
-    TFakeView View;
-    TRSMViewEvents Events;
-    TRSMLoadQueue Queue;
-    std::recursive_mutex Lock;
-    TRSMLayoutSettings Layout;
-    std::vector<std::string> Unreadable, IconWanted;
-    TRSMLoading Loads{View, Queue, Lock, Layout};
-    TRSMDisplayCaches Caches{Layout.SoftShadow, false, 10};
-    TRSMEntryLoader Part{View, Events, nullptr,
-                         TRSMEntryLoader::TParts{Loads, Queue, Layout, Caches, Lock, Unreadable, IconWanted}};
-
-    TEntryLoaderFixture() {
-        View.Part = &Part;
-        Loads.MakePool(View);
-    }
+struct TEntryLoaderFixture : TEntryLoaderParts<TFakeView> {
+    TRSMEntryLoader& Part = Loader;
+    TEntryLoaderFixture() { View.Part = &Loader; }
 };
 
 std::string MissingFile() {
@@ -276,6 +264,20 @@ TEST(EntryLoaderPart, FullResolutionAccessReadsTheWholeImageOnce) {
     f.Part.LoadForAccess(0, true);
     EXPECT_EQ(during, std::vector<TRSStoreType>{TRSStoreType::rstNormal});
     EXPECT_EQ(f.Layout.StoreType, TRSStoreType::rstThumb);
+}
+
+// The fast thumbnails need the display copies: choosing them switches caching on; the other
+// store types leave it as it is.
+TEST(EntryLoaderPart, FastThumbnailsSwitchCachingOn) {
+    for (const auto& [type, on] :
+         {std::pair{TRSStoreType::rstNormal, false}, std::pair{TRSStoreType::rstThumb, false},
+          std::pair{TRSStoreType::rstFastThumb, true}}) {
+        TEntryLoaderFixture f;
+        f.Caches.EnableImageCaching = false;
+        f.Part.SetStoreType(type);
+        EXPECT_EQ(f.Layout.StoreType, type);
+        EXPECT_EQ(f.Caches.EnableImageCaching, on);
+    }
 }
 
 // An entry with an ID is read through the container's loading by ID, else through the

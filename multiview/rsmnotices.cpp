@@ -1,0 +1,63 @@
+// The thumbnail view's notices to the application (rsmnotices.h).
+#include "rsmnotices.h"
+
+#include "rsioview.h"
+#include "rsmviewevents.h"
+
+namespace rs {
+
+void TRSMViewNotices::ViewChange(int32_t Change) {
+    if (H.NoticesUserAction() && fEvents.OnViewChange)
+        fEvents.OnViewChange(fSender, Change);
+}
+
+void TRSMViewNotices::ImageAdded(int32_t idx) {
+    if (!H.NoticesClosing() && fEvents.OnImageAdded)
+        fEvents.OnImageAdded(fSender, idx);
+    Changed();
+}
+
+void TRSMViewNotices::Changed() {
+    if (!H.NoticesClosing() && fEvents.OnChanged)
+        fEvents.OnChanged(fSender);
+    SelectionChanged();
+}
+
+void TRSMViewNotices::SelectionChanged() {
+    if (H.NoticesClosing())
+        return;
+    H.NoticesSelectionChanging();
+    if (fEvents.OnSelectionChanged)
+        fEvents.OnSelectionChanged(fSender);
+    H.NoticesSelectionChanged();
+}
+
+bool TRSMViewNotices::SelectionChanging(int32_t NewIndex) {
+    bool allow = true;
+    const bool closing = H.NoticesClosing();
+    if (!closing && fEvents.OnSelectionChanging)
+        fEvents.OnSelectionChanging(fSender, NewIndex, allow);
+    return allow || closing;
+}
+
+void TRSMViewNotices::ImageSelect(int32_t idx) {
+    if (H.NoticesUserAction() && !H.NoticesClosing() && fEvents.OnImageSelect)
+        fEvents.OnImageSelect(fSender, idx);
+}
+
+void TRSMViewNotices::ImageDeselect(int32_t idx) {
+    if (H.NoticesUserAction() && !H.NoticesClosing() && fEvents.OnImageDeselect)
+        fEvents.OnImageDeselect(fSender, idx);
+}
+
+void TRSMViewNotices::AfterEvent(TRSAfterEvent Event) {
+    if (!H.NoticesClosing() && fEvents.OnAfterEvent)
+        fEvents.OnAfterEvent(fSender, Event);
+}
+
+void TRSMViewNotices::IONotice(TRSIOViewNotice Notice) {
+    if (Notice == TRSIOViewNotice::ionUpdate)
+        H.NoticesPost(WM_VIEWUPDATE);
+}
+
+} // namespace rs

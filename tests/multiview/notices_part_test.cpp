@@ -1,0 +1,121 @@
+// The thumbnail view's notices as a part of their own over a fake view: which events fire
+// while the view closes or without a user's action, the order a change is told in, and a
+// selection change the application refuses.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rsioview.h"
+#include "rsmnotices.h"
+#include "rsmviewevents.h"
+
+namespace rs::test::notices_part_test {
+
+class TFakeView final : public IRSMViewNoticesHost {
+  public:
+    bool Closing = false, UserAction = false;
+    std::vector<std::string>& Log;
+    explicit TFakeView(std::vector<std::string>& L) : Log(L) {}
+    bool NoticesClosing() override { return Closing; }
+    bool NoticesUserAction() override { return UserAction; }
+    void NoticesSelectionChanging() override { Log.push_back("animation"); }
+    void NoticesSelectionChanged() override { Log.push_back("attached"); }
+    void NoticesPost(int32_t Msg) override { Log.push_back("post " + std::to_string(Msg)); }
+};
+
+struct TNoticesFixture {
+    std::vector<std::string> Log;
+    TFakeView View{Log};
+    TRSMViewEvents Events;
+    TRSMViewNotices Notices{View, Events, nullptr};
+
+    TNoticesFixture() {
+        const auto note = [this](const std::string& What) {
+            return [this, What](auto&&...) { Log.push_back(What); };
+        };
+        Events.OnViewChange = note("view");
+        Events.OnImageAdded = note("added");
+        Events.OnChanged = note("changed");
+        Events.OnSelectionChanged = note("selection");
+        Events.OnImageSelect = note("select");
+        Events.OnImageDeselect = note("deselect");
+        Events.OnAfterEvent = note("after");
+        Events.OnSelectionChanging = [this](TObject*, int32_t NewIndex, bool& Allow) {
+            Log.push_back("changing");
+            Allow = NewIndex != -99;
+        };
+    }
+};
+
+// Each notice with the view open or closing, with or without a user's action: what is told,
+// in order.
+TEST(ViewNoticesPart, WhatEachNoticeTells) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRSMViewNotices&)> Fire;
+        std::vector<std::string> Open, OpenByUser, Closing;
+    };
+    const std::vector<std::string> none;
+    const std::vector<std::string> selection{"animation", "selection", "attached"};
+    const auto plus = [&](std::vector<std::string> Head, const std::vector<std::string>& Tail) {
+        Head.insert(Head.end(), Tail.begin(), Tail.end());
+        return Head;
+    };
+    const std::vector<TCase> cases{
+        {"added", [](TRSMViewNotices& N) { N.ImageAdded(3); }, plus({"added", "changed"}, selection),
+         plus({"added", "changed"}, selection), none},
+        {"changed", [](TRSMViewNotices& N) { N.Changed(); }, plus({"changed"}, selection),
+         plus({"changed"}, selection), none},
+        {"selection", [](TRSMViewNotices& N) { N.SelectionChanged(); }, selection, selection, none},
+        // Only a user's action tells it, and none is under way while the view closes: closing is
+        // not asked.
+        {"view change", [](TRSMViewNotices& N) { N.ViewChange(1); }, none, {"view"}, {"view"}},
+        {"select", [](TRSMViewNotices& N) { N.ImageSelect(2); }, none, {"select"}, none},
+        {"deselect", [](TRSMViewNotices& N) { N.ImageDeselect(2); }, none, {"deselect"}, none},
+        {"after event",
+         [](TRSMViewNotices& N) { N.AfterEvent(TRSAfterEvent::rsaePaint); },
+         {"after"},
+         {"after"},
+         none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& [closing, user, expected] :
+             {std::tuple{false, false, c.Open}, std::tuple{false, true, c.OpenByUser},
+              std::tuple{true, true, c.Closing}}) {
+            TNoticesFixture f;
+            f.View.Closing = closing;
+            f.View.UserAction = user;
+            c.Fire(f.Notices);
+            EXPECT_EQ(f.Log, expected) << "closing " << closing << " user " << user;
+        }
+    }
+}
+
+// The application may refuse a selection change; while the view closes it is not asked and
+// every change is allowed.
+TEST(ViewNoticesPart, SelectionChangeTheApplicationRefuses) {
+    TNoticesFixture f;
+    EXPECT_TRUE(f.Notices.SelectionChanging(4));
+    EXPECT_FALSE(f.Notices.SelectionChanging(-99));
+    EXPECT_EQ(f.Log, (std::vector<std::string>{"changing", "changing"}));
+    f.View.Closing = true;
+    EXPECT_TRUE(f.Notices.SelectionChanging(-99));
+    EXPECT_EQ(f.Log.size(), 2u);
+}
+
+// An I/O component's update notice is posted to the window's thread; its other notices are
+// not the view's business.
+TEST(ViewNoticesPart, IONoticePostsAnUpdate) {
+    TNoticesFixture f;
+    f.Notices.IONotice(TRSIOViewNotice::ionUpdate);
+    EXPECT_EQ(f.Log, std::vector<std::string>{"post " + std::to_string(WM_VIEWUPDATE)});
+    for (const TRSIOViewNotice other :
+         {TRSIOViewNotice::ionImageLoaded, TRSIOViewNotice::ionProgress, TRSIOViewNotice::ionFinishWork})
+        f.Notices.IONotice(other);
+    EXPECT_EQ(f.Log.size(), 1u);
+}
+
+} // namespace rs::test::notices_part_test
