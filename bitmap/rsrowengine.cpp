@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <thread>
 
 #include "rsdibsection.h"
 #include "rsutils_mem.h"
@@ -63,11 +64,13 @@ TRSRowAccess::~TRSRowAccess() {
 // Bands
 
 bool TRSRowBand::Done() {
-    ++fDone;
     if (!fJob)
         return true;
-    if (Index == 0 && !fJob->Report(*this))
-        return false;
+    if (fJob->fProgress) {
+        const int32_t done = fJob->fUnitsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (fCaller && !fJob->Report(done))
+            return false;
+    }
     return !fJob->Stopped();
 }
 
@@ -138,7 +141,7 @@ TRSRowJob& TRSRowJob::Progress(TRSRowProgress Fn) {
     return *this;
 }
 
-int32_t TRSRowJob::Bands() const {
+int32_t TRSRowJob::Threads() const {
     if (fSerial || !fSafe || fCount < 2)
         return 1;
     // The size decides as the processing-thread count sees it: a width and a height.
@@ -149,17 +152,20 @@ int32_t TRSRowJob::Bands() const {
     return std::clamp(std::min(threads, byUnits), 1, fCount);
 }
 
-bool TRSRowJob::Report(TRSRowBand& Band) {
-    if (!fProgress)
-        return true;
-    // Band 0's share scaled to the whole job; the last unit of band 0 reports the last
-    // unit of the job.
-    const int64_t done = Band.fDone >= fBand0Count
-                             ? fCount
-                             : static_cast<int64_t>(Band.fDone) * fCount / std::max(fBand0Count, 1);
+int32_t TRSRowJob::Bands() const {
+    const int32_t threads = Threads();
+    if (threads <= 1)
+        return 1;
+    const int32_t byUnits = std::max(1, fCount / fMinUnits);
+    return std::clamp(std::min(threads * kBandsPerThread, byUnits), threads, fCount);
+}
+
+bool TRSRowJob::Report(int32_t UnitsDone) {
+    // Bands finish out of order: the calling thread reports a count that never goes back.
+    fReported = std::max(fReported, std::min(UnitsDone, fCount));
     bool go = true;
     try {
-        go = fProgress(static_cast<int32_t>(done));
+        go = fProgress(fReported);
     } catch (...) {
         go = true; // a raising progress handler never reaches the image work
     }
@@ -172,6 +178,9 @@ void TRSRowJob::Run(const std::function<void(TRSRowBand& Band)>& Kernel) {
     if (fCount <= 0 || !Kernel)
         return;
     fStop.store(false, std::memory_order_relaxed);
+    fUnitsDone.store(0, std::memory_order_relaxed);
+    fReported = 0;
+    const int32_t threads = Threads();
     const int32_t bands = Bands();
     const int32_t base = fCount / bands, extra = fCount % bands;
     std::vector<TRSRowBand> band(static_cast<size_t>(bands));
@@ -183,30 +192,36 @@ void TRSRowJob::Run(const std::function<void(TRSRowBand& Band)>& Kernel) {
         band[b].fJob = this;
         at += band[b].Count;
     }
-    fBand0Count = band[0].Count;
+    band[0].fCaller = true;
     if (bands == 1) {
         CommitSlice(0, 1);
         Kernel(band[0]);
         return;
     }
+    const std::thread::id caller = std::this_thread::get_id();
     std::vector<std::exception_ptr> failure(static_cast<size_t>(bands));
     const std::function<void(int32_t)> runBand = [&](int32_t b) {
+        TRSRowBand& mine = band[static_cast<size_t>(b)];
+        mine.fCaller = std::this_thread::get_id() == caller;
         try {
             CommitSlice(b, bands);
-            Kernel(band[b]);
+            Kernel(mine);
         } catch (...) {
-            failure[b] = std::current_exception();
+            failure[static_cast<size_t>(b)] = std::current_exception();
         }
     };
-    // Bands 1 .. n-1 go to the process's workers; band 0 runs here, then whatever no worker
-    // took (rsworkers.h).
-    TRSWorkBatch batch(runBand, 1, bands);
-    OfferWork(batch, bands - 1);
+    // Bands 1 .. n-1 go to the process's workers, at most threads - 1 of them at a time;
+    // band 0 runs here, then this thread claims bands as the workers do (rsworkers.h).
+    TRSWorkBatch batch(runBand, 1, bands, threads - 1);
+    OfferWork(batch, threads - 1);
     runBand(0);
     FinishWork(batch);
     for (const std::exception_ptr& e : failure)
         if (e)
             std::rethrow_exception(e);
+    // The units of bands that ended on other threads after the last report.
+    if (fProgress && !Stopped() && fReported < fCount && fUnitsDone.load(std::memory_order_relaxed) >= fCount)
+        Report(fCount);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,16 +13,22 @@
 //    previous access comes back on every path. Other storage is never touched, so read-only
 //    work on memory bitmaps writes no shared state.
 //  - Bands: units (rows, strips) First .. First + Count - 1 are shared out as evenly as
-//    possible, earlier bands taking the remainder. Band 0 runs on the calling thread, the
-//    others on the process's worker threads (rsworkers.h), which stay alive between jobs (so short jobs pay
-//    no thread start-up); a band no worker has taken by the time band 0 ends runs on the
-//    calling thread too. A waiting thread only waits for bands already running, so a band may
-//    itself run a job. The workers end at process exit. Bands never share a unit, and a
-//    kernel that keeps state (a window of source rows) builds it from the first unit of its
-//    band, so the results do not depend on the number of bands.
-//  - Progress only on the calling thread: after every unit of band 0, scaled to the whole
-//    job (with one band that is every unit of the job). The progress function returning
-//    false stops the job: band 0 at once, the others before their next unit.
+//    possible, earlier bands taking the remainder. With more than one thread the job is cut
+//    into several bands per thread (kBandsPerThread, fewer when MinUnitsPerBand asks), and
+//    the threads claim bands one at a time until none is left: a thread that starts late
+//    or runs slowly (a shared core) takes fewer bands instead of holding the others up at
+//    the end. Band 0 runs on the calling thread, which then claims bands like the
+//    process's worker threads (rsworkers.h); the workers stay alive between jobs (so short
+//    jobs pay no thread start-up) and at most Threads() - 1 of them work on a job at a
+//    time. A waiting thread only waits for bands already running, so a band may itself run
+//    a job. The workers end at process exit. Bands never share a unit, each band runs once,
+//    and a kernel that keeps state (a window of source rows) builds it from the first unit
+//    of its band, so the results do not depend on the number of bands.
+//  - Progress only on the calling thread: after every unit of a band it runs, the units
+//    the job has finished so far (with one band that is every unit of the job, in order);
+//    once every band has ended, the last unit of the job when that was not reported yet.
+//    The progress function returning false stops the job: the calling thread's band at
+//    once, the others before their next unit.
 //  - Failures: a band that raises ends; the other bands finish their units; the engine
 //    then raises the exception of the lowest failed band. Units already done are kept.
 //
@@ -73,7 +79,7 @@ class TRSRowAccess {
 // The band a kernel works on.
 class TRSRowBand {
   public:
-    int32_t Index = 0; // 0 runs on the calling thread
+    int32_t Index = 0; // 0 .. Bands() - 1; 0 runs on the calling thread
     int32_t First = 0; // first unit of the band
     int32_t Count = 0; // units in the band
     // To be called after each unit the kernel finished: reports progress (band 0) and
@@ -84,7 +90,7 @@ class TRSRowBand {
   private:
     friend class TRSRowJob;
     class TRSRowJob* fJob = nullptr;
-    int32_t fDone = 0;
+    bool fCaller = false; // run by the thread that runs the job
 };
 
 // Progress of a job: UnitsDone of the job's Count units are finished (an estimate while
@@ -123,7 +129,13 @@ class TRSRowJob {
 
     int32_t First() const { return fFirst; }
     int32_t Count() const { return fCount; }
-    // The number of bands Run will use.
+    // Bands a job is cut into for each of its threads: enough that a late or slow thread
+    // changes the end by a small share, few enough that a band's start-up (a kernel's
+    // window of rows) stays small.
+    static constexpr int32_t kBandsPerThread = 4;
+    // The number of threads Run will use, the calling thread included.
+    int32_t Threads() const;
+    // The number of bands Run will use (one with one thread).
     int32_t Bands() const;
     // True once the job was stopped (by its progress function or by Stop).
     bool Stopped() const { return fStop.load(std::memory_order_relaxed); }
@@ -170,7 +182,7 @@ class TRSRowJob {
   private:
     friend class TRSRowBand;
     void Declare(TRSBaseBitmap* B, const TRSDataAccess* Access);
-    bool Report(TRSRowBand& Band);
+    bool Report(int32_t UnitsDone);
 
     int32_t fFirst, fCount, fWidth;
     int64_t fArea = -1;
@@ -178,7 +190,8 @@ class TRSRowJob {
     bool fSerial = false;
     bool fSafe = true;
     TRSRowProgress fProgress;
-    int32_t fBand0Count = 0;
+    std::atomic<int32_t> fUnitsDone{0}; // counted only for a progress function
+    int32_t fReported = 0;              // the last units reported (calling thread)
     std::atomic<bool> fStop{false};
     std::vector<std::unique_ptr<TRSRowAccess>> fScopes;
     struct TCommit {

@@ -939,15 +939,21 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
         return;
     const size_t n = static_cast<size_t>(std::min(fRowLen, Src.fRowLen));
     const int32_t rows = std::min(fHeight, Src.fHeight);
-    TRSRowAccess srcAccess(Src, kRowsRead);
+    // In bands when both images are in memory: a fresh copy's pages are committed and
+    // written by the band that copies into them.
+    TRSRowJob job(0, rows, fWidth);
+    job.Reads(&Src);
     // Write-only windows are only safe when every byte of the row is written.
-    TRSRowAccess dstAccess(*this, kRowsWrite, n == static_cast<size_t>(fRowLen));
-    for (int32_t r = 0; r < rows; ++r) {
+    if (n == static_cast<size_t>(fRowLen))
+        job.Writes(this);
+    else
+        job.Uses(this);
+    job.ForEachRow([&](int32_t r) {
         const void* s = Src.GetScanLine(r);
         void* d = GetScanLine(r);
         if (s && d)
             std::memcpy(d, s, n);
-    }
+    });
     // Put the last rows back while the copy's access is still in force.
     ReleaseWorkingWindow();
     Src.ReleaseWorkingWindow();

@@ -149,16 +149,30 @@ class TRSWorkers {
         return task;
     }
 
+    // The first queued batch a worker may take a task of (under the lock), or nullptr.
+    TRSWorkBatch* Claimable() const {
+        for (TRSWorkBatch* b : fQueue)
+            if (b->fRunning < b->fMaxWorkers)
+                return b;
+        return nullptr;
+    }
+
     // A worker of generation Generation: ends, once nothing is queued, at shutdown or when
     // its generation was retired.
     void Work(uint64_t Generation) {
         tIsWorker = true;
         std::unique_lock<std::mutex> lock(fLock);
         for (;;) {
-            fWake.wait(lock, [&] { return fQuit || fGeneration != Generation || !fQueue.empty(); });
-            if (fQueue.empty())
+            TRSWorkBatch* open = nullptr;
+            fWake.wait(lock, [&] {
+                open = Claimable();
+                return open || fQuit || fGeneration != Generation;
+            });
+            // At shutdown or retirement the worker leaves once nothing is left it may take:
+            // a batch at its worker limit has running workers and its offering thread.
+            if (!open)
                 return;
-            TRSWorkBatch& batch = *fQueue.front();
+            TRSWorkBatch& batch = *open;
             const int32_t task = Claim(batch);
             ++batch.fRunning;
             lock.unlock();

@@ -10,6 +10,7 @@
 // itself (FinishWork) or takes it back unrun (WithdrawWork). A thread therefore only ever
 // waits for tasks that are already running, never for queued ones: a task may itself offer
 // batches and wait for them, however deep jobs nest, without deadlocking the workers.
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -17,11 +18,14 @@
 namespace rs {
 
 // Tasks First .. End - 1 of one job. RunTask must not raise (a job catches its own
-// failures inside). The batch must outlive FinishWork or WithdrawWork.
+// failures inside). The batch must outlive FinishWork or WithdrawWork. At most MaxWorkers
+// workers run its tasks at a time (the offering thread besides): a job cut into more
+// pieces than it may use threads still keeps to its thread count.
 class TRSWorkBatch {
   public:
-    TRSWorkBatch(const std::function<void(int32_t Task)>& RunTask, int32_t First, int32_t End)
-        : fRunTask(&RunTask), fNext(First), fEnd(End) {}
+    TRSWorkBatch(const std::function<void(int32_t Task)>& RunTask, int32_t First, int32_t End,
+                 int32_t MaxWorkers = INT32_MAX)
+        : fRunTask(&RunTask), fNext(First), fEnd(End), fMaxWorkers(MaxWorkers) {}
     TRSWorkBatch(const TRSWorkBatch&) = delete;
     TRSWorkBatch& operator=(const TRSWorkBatch&) = delete;
 
@@ -29,6 +33,7 @@ class TRSWorkBatch {
     friend class TRSWorkers;
     const std::function<void(int32_t)>* fRunTask;
     int32_t fNext, fEnd;  // tasks fNext .. fEnd - 1 are unclaimed
+    int32_t fMaxWorkers;  // workers that may run tasks of the batch at once
     int32_t fRunning = 0; // claimed by workers and not finished
     bool fQueued = false;
     std::condition_variable fFinished;

@@ -1,6 +1,7 @@
 // The thumbnail view: construction, properties, layout, scrolling, hit tests and the
 // per-image accessors. Adding, removing and replacing images: rsmview_edit.cpp.
 #include "rsmview.h"
+#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmmouse.h"
 #include "rsmselection.h"
@@ -77,6 +78,11 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Entries = std::make_unique<TRSMEntryEdit>(*P.EntriesHost, *P.Sel);
     P.FillHost = NewFillHost(*this);
     P.Fill = std::make_unique<TRSMFilling>(*P.FillHost);
+    P.EntryLoadHost = NewEntryLoadHost(*this);
+    P.EntryLoad =
+        std::make_unique<TRSMEntryLoader>(*P.EntryLoadHost, *this, this,
+                                          TRSMEntryLoader::TParts{*P.Loads, *P.Queue, *P.Layout, *P.Caches,
+                                                                  P.ThreadCS, P.Unreadable, P.IconWanted});
     P.Attached = std::make_unique<TRSMAttachedView>(*this);
     P.TouchHost = std::make_unique<TTouchHost>(*this);
     P.Touch = std::make_unique<TRSGestureHandler>(
@@ -842,25 +848,15 @@ void TRSCustomMView::DoSelectionChanged() {
 }
 
 void TRSCustomMView::ClearImageCache(int32_t idx) {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info || !info->cacheImage)
-        return;
-    fParts->Caches->Drop(info->cacheImage);
-    fParts->Attached->ForgetShown();
+    fParts->EntryLoad->ClearImageCache(idx);
 }
 
 void TRSCustomMView::ClearAllImageCaches() {
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        ClearImageCache(i);
-    // The cached icons were drawn for the old cell size and icon size.
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    fParts->Caches->Icons().Clear();
+    fParts->EntryLoad->ClearAllImageCaches();
 }
 
 int32_t TRSCustomMView::IconCacheCount() const {
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    return fParts->Caches->Icons().Count();
+    return fParts->EntryLoad->IconCacheCount();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -905,13 +901,7 @@ int64_t TRSCustomMView::GetImageFileSize(int32_t idx) {
 }
 
 int32_t TRSCustomMView::OriginalSide(int32_t idx, bool Height) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return 0;
-    const int32_t stored = Height ? info->ImageOriginalHeight : info->ImageOriginalWidth;
-    if (stored != 0 || !info->image)
-        return stored;
-    return Height ? fMBitmap->GetImageHeight(idx) : fMBitmap->GetImageWidth(idx);
+    return fParts->EntryLoad->OriginalSide(idx, Height);
 }
 
 int32_t TRSCustomMView::GetImageOriginalWidth(int32_t idx) {

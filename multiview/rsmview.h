@@ -94,6 +94,7 @@ class IRSMViewCellControlsHost;
 class IRSMCellLookHost;
 class IRSMFillingHost;
 class IRSMLoadingHost;
+class IRSMEntryLoaderHost;
 class IRSMSnapshotHost;
 class TRastrumView;
 class TRastrumProc;
@@ -110,7 +111,6 @@ class TStrings;
 // TRSMLargeImageMethod, TRSMIOOptionEx: rsmloadoptions.h.
 
 // One background loader (rsmview_loader.cpp): an asynchronous I/O component and its bitmap.
-struct TRSMLoader;
 
 // TRSMSelectMode: rsmsortkeys.h.
 
@@ -1391,19 +1391,13 @@ class TRSCustomMView : public TRSView,
 
   private:
     friend class TRSMViewTarget;
-    bool SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat, int32_t SourceImageIndex,
-                                  const std::string& FileName);
     // Borrows entry idx at full resolution into an I/O component of its own for Save.
     void SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save);
     // One playback step: show the frame, move to the next, arm the clock.
     void PlayFrame();
-    // Loads entry idx for an access that needs its pixels (under the loader lock).
-    void LoadForAccess(int32_t idx, bool FullResolution);
     // The loader's work (rsmview_loader.cpp).
     // Makes the loader pool and starts it (the constructor's last step).
     void MakeLoaderPool();
-    void StartOneRequest(int32_t idx);
-    void ImageLoadFinished(TRSMLoader* Loader);
     // Whether the entry waits in the queue or a loader reads it (under the loader lock).
     bool LoadPending(int32_t idx);
     void StopLoaders();
@@ -1428,8 +1422,6 @@ class TRSCustomMView : public TRSView,
     // Whether the entry's pixels come from its ID (the application's or the container's
     // loading by ID) rather than from a file.
     bool LoadsByID(const TRSImageInfo& Info);
-    // The load of an entry by its ID (on the caller's thread, under the loader lock).
-    bool LoadImageByID(int32_t idx, TRSImageInfo& Info);
 
     // The container shown: the view's own, or an application's (SetExternalMBitmap).
     std::unique_ptr<TRSMultiBitmap> fOwnMBitmap;
@@ -1463,6 +1455,9 @@ class TRSCustomMView : public TRSView,
     // The loads' host (rsmview_loader.cpp).
     class TLoadHost;
     static std::unique_ptr<IRSMLoadingHost> NewLoadHost(TRSCustomMView& View);
+    // One entry's loading's host (rsmview_loader.cpp).
+    class TEntryLoadHost;
+    static std::unique_ptr<IRSMEntryLoaderHost> NewEntryLoadHost(TRSCustomMView& View);
     // The snapshot part's host (rsmview_snapshot.cpp).
     class TSnapHost;
     static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);

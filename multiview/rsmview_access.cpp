@@ -8,6 +8,7 @@
 #include "rsdefs.h"
 #include "rsioparams.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmview.h"
@@ -18,59 +19,14 @@
 
 namespace rs {
 
-bool TRSCustomMView::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, int32_t FileFormat,
-                                              int32_t SourceImageIndex, const std::string& FileName) {
-    if (fMBitmap->IsVirtual())
-        return fMBitmap->RS_SetImageFromStreamOrFile(idx, Stream, FileName, SourceImageIndex, FileFormat);
-    if (idx < 0 || idx >= ImageCount())
-        return false;
-    CancelImageLoad(idx);
-    TRSImageInfo* info = ImageInfo(idx);
-    TRSSourceType st = info->SourceType;
-    TRSBitmap bmp;
-    TRastrumIO io(nullptr);
-    io.SetBackground(info->Background);
-    io.SetAttachedRSBitmap(&bmp);
-    io.Params().SetImageIndex(SourceImageIndex);
-    bool aborted = true;
-    try {
-        if (Stream) {
-            aborted = !io.LoadFromStream(*Stream, FileFormat) || io.Aborting();
-        } else if (fParts->Layout->StoreType != TRSStoreType::rstNormal && UsesDesktopThumbnail(FileName)) {
-            const TPoint A = ThumbSizeInfo(TRSThumbSizeType::itsImage, true);
-            aborted = !LoadShellThumbnail(FileName, &bmp, A.X, A.Y, true);
-        } else {
-            // Format 0 is found from the content; an address is downloaded by the I/O.
-            ++fParts->Loads->DecodeCount;
-            aborted = !io.LoadFromFile(FileName, FileFormat) || io.Aborting();
-        }
-    } catch (...) {
-        aborted = true;
-    }
-    io.SetAttachedRSBitmap(nullptr);
-    if (!aborted && !Stream && info->Filename.empty())
-        info->Filename = FileName;
-    if (aborted)
-        LoadPlaceholderImage(bmp, idx, st);
-    {
-        std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-        if (TRSImageInfo* again = ImageInfo(idx))
-            again->SourceType = st;
-        SetRSBitmapEx(idx, &bmp, aborted ? nullptr : &io.Params(), false, true);
-    }
-    ClearImageCache(idx);
-    UpdateEx(false, false);
-    return !aborted;
-}
-
 bool TRSCustomMView::SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
                                       int32_t FileFormat) {
-    return SetImageFromStreamOrFile(idx, nullptr, FileFormat, SourceImageIndex, FileName);
+    return fParts->EntryLoad->SetFromStreamOrFile(idx, nullptr, FileFormat, SourceImageIndex, FileName);
 }
 
 bool TRSCustomMView::SetImageFromStream(int32_t idx, TStream& Stream, int32_t SourceImageIndex,
                                         int32_t FileFormat) {
-    return SetImageFromStreamOrFile(idx, &Stream, FileFormat, SourceImageIndex, {});
+    return fParts->EntryLoad->SetFromStreamOrFile(idx, &Stream, FileFormat, SourceImageIndex, {});
 }
 
 void TRSCustomMView::SaveImageWith(int32_t idx, const std::function<void(TRastrumIO&)>& Save) {

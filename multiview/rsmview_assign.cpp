@@ -1,6 +1,7 @@
 // The thumbnail view: clearing, and taking its entries from another container, the layers
 // of an image view or the pages of a PDF viewer.
 #include "rsmdisplaycaches.h"
+#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
@@ -50,27 +51,6 @@ void SetTextAt(TRSCustomMView& V, int32_t idx, TRSMTextPos Pos, const std::strin
 
 // The name an entry holds for page Page of the attached view's document, drawn when shown.
 constexpr std::string_view kPdfPagePrefix = "CURR~PDF::";
-
-// Page Page of Viewer's document drawn into Bitmap at the default PDF resolution; false when
-// it does not draw. A page other than the viewer's current one is closed again afterwards,
-// so that going through a long document does not keep every page open. Never raises.
-bool RenderViewerPage(TRSPdfViewerInteraction& Viewer, int32_t Page, TRSBitmap& Bitmap) {
-    bool ok = false;
-    try {
-        TRSPdfRenderInfo info;
-        ok =
-            RenderPdfViewerPage(&Bitmap, Viewer, Page, info) > 0 && Bitmap.Width() > 0 && Bitmap.Height() > 0;
-    } catch (...) {
-        ok = false;
-    }
-    try {
-        if (TPdfDocument* doc = Viewer.Document();
-            doc && Page != Viewer.PageIndex() && doc->IsPageLoaded(Page))
-            doc->PageObject(Page).Close();
-    } catch (...) {
-    }
-    return ok;
-}
 
 // The text an image made from layer Index shows.
 std::string LayerThumbnailText(TRSLayer& Layer, int32_t Index) {
@@ -219,7 +199,7 @@ void TRSCustomMView::AssignPDFDocument(TObject* Source, bool HighlightSel, bool 
             SetImageFileName(idx, std::string(kPdfPagePrefix) + std::to_string(i));
         } else {
             TRSBitmap page;
-            if (RenderViewerPage(*viewer, i, page))
+            if (TRSMEntryLoader::RenderPdfPage(*viewer, i, page))
                 SetImage(idx, &page);
         }
         SetTextAt(*this, idx, TextPos, Format(GetMsgWord(TMsgLanguageWords::RSMsg_PageX), {i + 1}));
@@ -235,24 +215,11 @@ TRSPdfViewerInteraction* TRSCustomMView::AttachedPdfViewer() const {
 }
 
 void TRSCustomMView::TakeAttachedPdfDocument() {
-    if (TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-        viewer && dynamic_cast<TRastrumMView*>(this) != nullptr)
-        AssignPDFDocument(viewer, true, true, TRSMTextPos::rsmtpBottom, true);
+    fParts->EntryLoad->TakeAttachedPdfDocument();
 }
 
 bool TRSCustomMView::LoadPdfPageImage(int32_t idx, int32_t Page) {
-    TRSPdfViewerInteraction* viewer = AttachedPdfViewer();
-    if (!viewer || idx < 0 || idx >= ImageCount())
-        return false;
-    TRSBitmap page;
-    if (!RenderViewerPage(*viewer, Page, page))
-        return false;
-    try {
-        SetImage(idx, &page);
-    } catch (...) {
-        return false;
-    }
-    return true;
+    return fParts->EntryLoad->LoadPdfPage(idx, Page);
 }
 
 bool TRSCustomMView::IsPdfPageEntry(const std::string& FileName) {

@@ -53,7 +53,7 @@ class TRSCustomMView::TEditHost final : public IRSTextEditHost {
 class TRSCustomMView::TPoolHost final : public IRSMLoaderPoolHost {
   public:
     explicit TPoolHost(TRSCustomMView& View) : V(View) {}
-    void PoolStartLoad(int32_t Index) override { V.StartOneRequest(Index); }
+    void PoolStartLoad(int32_t Index) override;
 
   private:
     TRSCustomMView& V;

@@ -12,6 +12,7 @@
 #include "rsfileframes.h"
 #include "rsformats.h"
 #include "rsmath.h"
+#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmio.h"
 #include "rsmlayoutsettings.h"
@@ -140,11 +141,7 @@ std::unique_ptr<IRSMFillingHost> TRSCustomMView::NewFillHost(TRSCustomMView& Vie
 }
 
 void TRSCustomMView::EnsureImageLoaded(int32_t idx) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    if (!ImageInfo(idx)->image)
-        ObtainImageNow(idx);
+    fParts->EntryLoad->EnsureLoaded(idx);
 }
 
 int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {

@@ -17,6 +17,7 @@
 #include "rsmcelllook.h"
 #include "rsmcelltext.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentryloader.h"
 #include "rsmhover.h"
 #include "rsmlayoutsettings.h"
 #include "rsmloadqueue.h"
@@ -163,38 +164,11 @@ std::unique_ptr<TRSBitmap> TRSCustomMView::MakeDisplayThumbnail(int32_t idx, TRS
 
 std::string TRSCustomMView::DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
                                           bool KnownSize) {
-    if (!fParts->Caches->Disk().Enabled || !fParts->Caches->EnableImageCaching ||
-        fParts->Layout->StoreType == TRSStoreType::rstNormal ||
-        Info.SourceType != TRSSourceType::rsstDefault || fMBitmap->IsVirtual() ||
-        !fParts->Caches->Disk().CanCache(Info.Filename, KnownSize ? Info.ImageOriginalWidth : -1,
-                                         KnownSize ? Info.ImageOriginalHeight : -1))
-        return {};
-    // The key holds the file's dates and size: a file changed since is a miss.
-    if (Info.EditDate == 0)
-        GetImageEditDate(idx);
-    const TRSMLayout L = LayoutParams();
-    const std::string key =
-        TRSMDiskCache::CacheKey(Info, ShadowSizeFor(L, Info.SourceType, AH),
-                                fParts->Layout->ThumbnailClipping, AW, AH, fParts->Caches->Disk().SaveFormat);
-    return TRSMDiskCache::CacheFileName(key);
+    return fParts->EntryLoad->DiskCacheName(idx, Info, AW, AH, KnownSize);
 }
 
 bool TRSCustomMView::TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) {
-    // The entry is read and given its pixels under the loader lock: a completion stores them
-    // meanwhile.
-    std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-    if (Info.cacheImage || Info.image)
-        return false;
-    const std::string name = DiskCacheName(idx, Info, AW, AH, false);
-    if (name.empty())
-        return false;
-    std::unique_ptr<TRSBitmap> cached = fParts->Caches->Disk().LoadCachedImage(name);
-    if (!cached)
-        return false;
-    Info.cacheImage = fParts->Caches->Keep(*cached, idx, Info.Filename);
-    Info.InternalRect = TRect{0, 0, cached->Width(), cached->Height()};
-    CancelImageLoad(idx);
-    return Info.cacheImage != nullptr;
+    return fParts->EntryLoad->TakeFromDiskCache(idx, Info, AW, AH);
 }
 
 std::unique_ptr<TRSBitmap> TRSCustomMView::MakeLoadingIcon(int32_t idx, const TRSImageInfo& Info, int32_t AW,

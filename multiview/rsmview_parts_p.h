@@ -22,6 +22,7 @@
 #include "rsmcontextmenu.h"
 #include "rsmdisplaycaches.h"
 #include "rsmentryedit.h"
+#include "rsmentryloader.h"
 #include "rsmentrytexts.h"
 #include "rsmfilling.h"
 #include "rsmhints.h"
@@ -72,6 +73,11 @@ struct TRSCustomMView::TParts {
     // The display copies, the disk cache and the icons of entries still loading
     // (rsmdisplaycaches.h); their lists are used under ThreadCS only.
     std::unique_ptr<TRSMDisplayCaches> Caches;
+    // Reading one entry: a load a loader runs and its completion, loading now, the
+    // placeholders and the disk cache's files (rsmentryloader.h), and what it asks of the view
+    // (rsmview_loader.cpp).
+    std::unique_ptr<IRSMEntryLoaderHost> EntryLoadHost;
+    std::unique_ptr<TRSMEntryLoader> EntryLoad;
     std::unique_ptr<IRSMIOTarget> MIOTarget;
     std::unique_ptr<TRastrumMIO> MIO;
     // The text lines of the cell being drawn (rsmcelltext.h).

@@ -5,6 +5,7 @@
 
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmentryloader.h"
 #include "rsmessages.h"
 #include "rsmhints.h"
 #include "rsmlayoutsettings.h"
@@ -178,35 +179,12 @@ TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {
 // ---------------------------------------------------------------------------------------
 // Borrowing and copying images
 
-void TRSCustomMView::LoadForAccess(int32_t idx, bool FullResolution) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    const bool thumbs = fParts->Layout->StoreType == TRSStoreType::rstThumb ||
-                        fParts->Layout->StoreType == TRSStoreType::rstFastThumb;
-    bool reduced = false;
-    if (info->image && FullResolution && thumbs) {
-        const int32_t ow = GetImageOriginalWidth(idx), oh = GetImageOriginalHeight(idx);
-        reduced = GetImageWidth(idx) < ow || GetImageHeight(idx) < oh;
-    }
-    if (info->image && !reduced)
-        return;
-    // A full-resolution load stores the full image, not another reduced copy.
-    const TRSStoreType kept = fParts->Layout->StoreType;
-    struct TRestore {
-        TRSStoreType& Field;
-        TRSStoreType Value;
-        ~TRestore() { Field = Value; }
-    } restore{fParts->Layout->StoreType, kept};
-    if (FullResolution && thumbs)
-        fParts->Layout->StoreType = TRSStoreType::rstNormal;
-    ObtainImageNow(idx);
-}
-
 void TRSCustomMView::CopyToRSBitmap(int32_t idx, TRSBitmap* bmp, bool FullResolution) {
     if (idx < 0 || idx >= ImageCount())
         throw ERSException(SMViewInvalidIndex());
     std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (!fMBitmap->IsVirtual())
-        LoadForAccess(idx, FullResolution);
+        fParts->EntryLoad->LoadForAccess(idx, FullResolution);
     if (fMBitmap->IsVirtual() || ImageInfo(idx)->image)
         fMBitmap->CopyToRSBitmap(idx, bmp);
 }
@@ -217,7 +195,7 @@ TRSBitmap* TRSCustomMView::GetTRSBitmap(int32_t idx, bool FullResolution) {
     std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
     if (fMBitmap->IsVirtual())
         return fMBitmap->GetTRSBitmap(idx);
-    LoadForAccess(idx, FullResolution);
+    fParts->EntryLoad->LoadForAccess(idx, FullResolution);
     return ImageInfo(idx)->image ? fMBitmap->GetTRSBitmap(idx) : nullptr;
 }
 

@@ -55,11 +55,14 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
     SelectionCopy() = std::move(Copy);
 }
 
-TRastrumView::TRastrumView(TComponent* AOwner)
-    : TRSView(AOwner), fParts(std::make_unique<TParts>()), fBuffers(std::make_unique<TRSViewBuffers>()) {
+TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::make_unique<TParts>()) {
     // The parts in the holder's order, each host before its part.
     fParts->ViewportHost = NewViewportHost(*this);
     fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
+    fParts->PaintHost = NewPaintHost(*this);
+    fParts->Paint = std::make_unique<TRSViewPainting>(*this, *fParts->PaintHost);
+    fParts->MessagesHost = NewMessagesHost(*this);
+    fParts->Messages = std::make_unique<TRSViewMessages>(*this, *fParts->MessagesHost);
     fParts->RulersHost = std::make_unique<TRulersHost>(*this);
     fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
     fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
@@ -81,6 +84,10 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->Sel = std::make_unique<TRSViewSelection>(*fParts->SelHost);
     fParts->MouseHost = NewMouseHost(*this);
     fParts->Mouse = std::make_unique<TRSViewMouse>(*fParts->MouseHost);
+    fParts->InputHost = NewInputHost(*this, *fParts->Mouse, *fParts->Overlays);
+    fParts->Input = std::make_unique<TRSViewInput>(*fParts->InputHost);
+    fParts->KeysHost = NewKeysHost(*this);
+    fParts->Keys = std::make_unique<TRSViewKeys>(*fParts->KeysHost);
     fParts->TouchHost = std::make_unique<TTouchHost>(*this);
     fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
     fParts->LayerOpsHost = NewLayerOpsHost(*this);
@@ -93,10 +100,13 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->Dialogs = std::make_unique<TRSViewDialogs>(*this, *fParts->LayerFiles, *fParts->LayerOps);
     fParts->HoverHost = NewHoverHost(*this);
     fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
     fParts->Video = std::make_unique<TRSViewVideo>(*this);
     fParts->Seek = std::make_unique<TRSViewSeek>(*this);
+    fParts->ContextMenuHost = NewContextMenuHost(*this);
+    fParts->ContextMenu = std::make_unique<TRSViewContextMenu>(*fParts->ContextMenuHost);
     LockUpdate();
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
@@ -116,9 +126,6 @@ TRastrumView::TRastrumView(TComponent* AOwner)
     fParts->Viewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
     fParts->Sel->Model().Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(),
                                              fParts->Sel->Model().MaskDepth(), true);
-    fBackBuffer = std::make_unique<TRSBitmap>();
-    fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
-    fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
     SetBounds(0, 0, 105, 105);
 }
 
@@ -211,13 +218,7 @@ bool TRastrumView::CanPaint() const {
 }
 
 void TRastrumView::SetBackground(TColor Value) {
-    if (Value != Background()) {
-        TRSView::SetBackground(Value);
-        fNeedUpdateLiveBackground = true;
-    }
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    fParts->Paint->SetBackground(Value);
 }
 
 void TRastrumView::SetEnableAlphaChannel(bool Value) {
@@ -240,40 +241,6 @@ void TRastrumView::IOUpdate() {
 void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
     static constexpr int32_t kMsg[] = {WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK};
     PostNotice(kMsg[static_cast<int>(Notice)], Param);
-}
-
-void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
-    // What a finished load handed the view comes first, so that its notices show it.
-    if (Msg == WM_VIEWUPDATE || Msg == WM_VIEWIMAGELOADED || Msg == WM_VIEWFINISHWORK)
-        RunHandedWork();
-    switch (Msg) {
-    case WM_VIEWHANDEDWORK:
-        fParts->HandedWork->Notice();
-        break;
-    case WM_VIEWREFRESHTOOLBARS:
-        fParts->Hover->RefreshArrived();
-        break;
-    case WM_VIEWUPDATE:
-        IOUpdate();
-        ImageChange(0);
-        break;
-    case WM_VIEWIMAGELOADED:
-        FireImageLoaded(fRastrumIO ? static_cast<TObject*>(fRastrumIO.get()) : this);
-        break;
-    case WM_VIEWPROGRESS:
-        if (OnProgress)
-            OnProgress(this, Param);
-        break;
-    case WM_VIEWFINISHWORK:
-        if (OnFinishWork)
-            OnFinishWork(&IO());
-        fProgressTask = TRSTask::rstUnknown;
-        break;
-    default:
-        if (!VideoNotice(Msg, Param) && Msg == WM_VIEWPLACETEXTEDITOR)
-            fParts->TextEditor->PlaceQueued();
-        break;
-    }
 }
 
 void TRastrumView::FireImageLoaded(TObject* Sender) {
@@ -319,28 +286,6 @@ int32_t TRastrumView::ImageAreaHeight() const {
 }
 
 // ---------------------------------------------------------------------------------------
-// View change notices
-
-void TRastrumView::DoViewChange(int32_t Change) {
-    if (OnViewChange)
-        OnViewChange(this, Change);
-    UpdateRulers(true);
-    UpdateNavigatorSelection();
-    fParts->TextEditor->QueuePlacement();
-}
-
-void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
-    if (OnViewChanging)
-        OnViewChanging(this, Change, Value);
-}
-
-void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
-    double v = Value;
-    DoViewChanging(Change, v);
-    Value = RoundToInt32(v);
-}
-
-// ---------------------------------------------------------------------------------------
 // Zoom
 
 void TRastrumView::RestartViewStable(bool Now) {
@@ -372,10 +317,6 @@ void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
 
 void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
     fParts->Viewport->ZoomOut(FitAndFullOnly, X, Y);
-}
-
-TBitmap* TRastrumView::BackBuffer() {
-    return fBackBuffer->VclBitmap();
 }
 
 void TRastrumView::ZoomStepAt(int32_t X, int32_t Y, double Value) {
@@ -434,14 +375,6 @@ void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
     fParts->Viewport->SetVertAlignment(V);
 }
 
-const TRSBitmap* TRastrumView::LiveBackground() const {
-    return fBuffers->fLiveBackground.get();
-}
-
-bool TRastrumView::DragBelowCached() const {
-    return fBuffers->fDragBelow != nullptr;
-}
-
 bool TRastrumView::Center() const {
     return fParts->Viewport->HorizAlignment == TRSHAlign::rshCenter &&
            fParts->Viewport->VertAlignment == TRSVAlign::rsvCenter;
@@ -491,49 +424,6 @@ bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
 
 bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
     return fParts->Viewport->Scroll(false, Command, Position);
-}
-
-void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
-    const bool vert = Kind == TScrollBarKind::sbVertical;
-    const TRSScrollBarParams& p = vert ? VScrollBarParams() : HScrollBarParams();
-    TRSScrollCommand cmd;
-    int32_t pos = 0;
-    switch (Code) {
-    case TScrollCode::scLineUp:
-        cmd = TRSScrollCommand::rsscLineUp;
-        break;
-    case TScrollCode::scLineDown:
-        cmd = TRSScrollCommand::rsscLineDown;
-        break;
-    case TScrollCode::scPageUp:
-        cmd = TRSScrollCommand::rsscPageUp;
-        break;
-    case TScrollCode::scPageDown:
-        cmd = TRSScrollCommand::rsscPageDown;
-        break;
-    case TScrollCode::scTop:
-        cmd = TRSScrollCommand::rsscTop;
-        break;
-    case TScrollCode::scBottom:
-        cmd = TRSScrollCommand::rsscBottom;
-        break;
-    case TScrollCode::scTrack:
-        if (!p.Tracking)
-            return;
-        [[fallthrough]];
-    case TScrollCode::scPosition:
-        cmd = TRSScrollCommand::rsscPosition;
-        pos = RoundToInt32(Position * fParts->Viewport->BarRatio(vert));
-        break;
-    default:
-        cmd = TRSScrollCommand::rsscPosition;
-        pos = vert ? ViewY() : ViewX();
-        break;
-    }
-    if (vert)
-        DoVertScroll(cmd, pos);
-    else
-        DoHorizScroll(cmd, pos);
 }
 
 void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
@@ -692,8 +582,8 @@ void TRastrumView::Update() {
     PlaceImage();
     BuildLuts();
     UpdateRulers(false);
-    fUpdateBackBuffer = true;
-    fFullUpdateRequest = true;
+    fParts->Paint->BackDirty = true;
+    fParts->Paint->FullRequest = true;
     if (CanPaint() && !fBlockPaint && fUpdateInvalidate)
         InvalidateClient();
     // The navigator shows this picture too: it places it again (another size, another
@@ -727,7 +617,7 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
     if (OnImageChangeEx)
         OnImageChangeEx(this, ChangeSource);
     ToolsImageChanged();
-    fNeedUpdateLiveBackground = true;
+    fParts->Paint->LiveStale = true;
     // A new frame keeps the rhythm of its own delay.
     if (Playing())
         fParts->PlayClock->Rearm();
@@ -802,313 +692,10 @@ bool TRastrumView::BitmapIsBlank() {
 }
 
 void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
-    fUpdateBackBuffer = true;
+    fParts->Paint->BackDirty = true;
     InvalidateClientRect(Rect);
     if (UpdateNow)
         RepaintNow();
-}
-
-// ---------------------------------------------------------------------------------------
-// Window glue
-
-void TRastrumView::Resized() {
-    // A transition's frames are of the old size: a size change ends it.
-    fParts->Transitions->Stop();
-    if (fIsUpdating)
-        return;
-    fNeedUpdateLiveBackground = true;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
-}
-
-void TRastrumView::FocusChanged(bool Gained) {
-    (void)Gained;
-    InvalidateClient();
-    RequestToolbarRefresh();
-}
-
-// ---------------------------------------------------------------------------------------
-// Painting
-
-void TRastrumView::PaintWindow(const TRect& Rect) {
-    const int32_t cw = ClientWidth(), ch = ClientHeight();
-    if ((!CanPaint() || cw == 0 || ch == 0) &&
-        !fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
-        return;
-    // A load on a worker of the view's component writes the image now: nothing of it is read
-    // until the load has ended, whose notices update and repaint the whole view.
-    if (fRastrumIO && fRastrumIO->AsyncRunning() > 0) {
-        fUpdateBackBuffer = true;
-        fFullUpdateRequest = true;
-        return;
-    }
-    try {
-        if (fLockPaint == 0) {
-            TRect r = fFullUpdateRequest ? TRect{0, 0, cw, ch} : Rect;
-            if (r.Right == 0)
-                r.Right = cw;
-            if (r.Bottom == 0)
-                r.Bottom = ch;
-            // PaintRect: keep the back buffer at the client size, recompose when dirty, copy.
-            if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
-                fBackBuffer->Allocate(cw, ch, TRSPixelFormat::rs24RGB);
-                fUpdateBackBuffer = true;
-                r = TRect{0, 0, cw, ch}; // nothing of a new buffer is composed yet
-            }
-            // A tool that draws into the back buffer (a brush stroke under way) has it
-            // recomposed for every paint.
-            if (fUpdateBackBuffer || ToolsNeedBackBufferUpdate()) {
-                if (!ToolsPaintRectExclusive(r))
-                    ComposeBackBuffer(r);
-                ToolsPaintBackBuffer(*fBackBuffer);
-                if (OnDrawBackBuffer)
-                    OnDrawBackBuffer(this);
-                fUpdateBackBuffer = false;
-            }
-            const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
-            // Only the rectangles of the painted region (the ants' tiles of a timer step, for
-            // one) are composed and shown, not their whole bounding box.
-            const std::vector<TRect>& parts = PaintRects();
-            TBitmap* front = PaintVideo(ComposeFrontBuffer(shown, parts), shown);
-            if (parts.empty())
-                CopyToScreen(*front, shown);
-            for (const TRect& p : parts)
-                CopyToScreen(*front, p);
-        } else if (const TBitmap* frame = fParts->Transitions->Frame()) {
-            // A running transition: its engine composed the frame, the view only shows it.
-            CopyToScreen(*frame, TRect{0, 0, std::min(cw, frame->Width()), std::min(ch, frame->Height())});
-        }
-        fFullUpdateRequest = false;
-        if (OnPaint)
-            OnPaint(this);
-    } catch (...) {
-        // Nothing of a failed paint leaves the paint event.
-    }
-}
-
-void TRastrumView::ComposeBackBuffer(const TRect& Part) {
-    TRSBitmap& back = *fBackBuffer;
-    const int32_t w = back.Width(), h = back.Height();
-    const TRect p{std::max(0, Part.Left), std::max(0, Part.Top), std::min(w, Part.Right),
-                  std::min(h, Part.Bottom)};
-    if (p.Left <= 0 && p.Top <= 0 && p.Right >= w && p.Bottom >= h) {
-        fBuffers->fBackBufferKeep.reset();
-        PaintToEx(back, &Part, true, true);
-        return;
-    }
-    if (p.Right <= p.Left || p.Bottom <= p.Top)
-        return;
-    if (!fBuffers->fBackBufferKeep)
-        fBuffers->fBackBufferKeep = std::make_unique<TRSBitmap>();
-    TRSBitmap& keep = *fBuffers->fBackBufferKeep;
-    if (keep.Width() != w || keep.Height() != h || keep.PixelFormat() != back.PixelFormat())
-        keep.Allocate(w, h, back.PixelFormat());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(keep.GetScanLine(y), back.GetScanLine(y), row);
-    PaintToEx(back, &Part, true, true);
-    const size_t left = static_cast<size_t>(p.Left) * 3, right = static_cast<size_t>(p.Right) * 3;
-    for (int32_t y = 0; y < h; ++y) {
-        auto* d = static_cast<uint8_t*>(back.GetScanLine(y));
-        const auto* s = static_cast<const uint8_t*>(keep.GetScanLine(y));
-        if (y < p.Top || y >= p.Bottom) {
-            std::memcpy(d, s, row);
-        } else {
-            std::memcpy(d, s, left);
-            std::memcpy(d + right, s + right, row - right);
-        }
-    }
-}
-
-void TRastrumView::DropDragCache() {
-    fBuffers->fDragBelow.reset();
-    fBuffers->fDragBelowKey.clear();
-}
-
-int32_t TRastrumView::DragCacheLayer() const {
-    return fParts->StackEditor->DraggedItem();
-}
-
-std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
-    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
-    std::vector<double> k{static_cast<double>(ABitmap.Width()),
-                          static_cast<double>(ABitmap.Height()),
-                          static_cast<double>(LayersCount()),
-                          static_cast<double>(Below),
-                          static_cast<double>(OffsetX()),
-                          static_cast<double>(OffsetY()),
-                          static_cast<double>(w.rx),
-                          static_cast<double>(w.ry),
-                          static_cast<double>(w.o1x),
-                          static_cast<double>(w.o1y),
-                          static_cast<double>(w.o2x),
-                          static_cast<double>(w.o2y),
-                          ZoomX(),
-                          ZoomY(),
-                          static_cast<double>(fViewStable >= 1),
-                          static_cast<double>(fParts->Viewport->ActualZoomFilter),
-                          static_cast<double>(fEnableAlphaChannel),
-                          static_cast<double>(BackgroundStyle()),
-                          static_cast<double>(SoftCrop()),
-                          static_cast<double>(SoftCropValue()),
-                          static_cast<double>(fLayers[0]->OriginalWidth()),
-                          static_cast<double>(fLayers[0]->OriginalHeight()),
-                          static_cast<double>(fParts->Viewport->LayersRect().width),
-                          static_cast<double>(fParts->Viewport->LayersRect().height),
-                          static_cast<double>(LayersFastDrawingActive()),
-                          static_cast<double>(fMinBitmapSize)};
-    for (int32_t i = 0; i < Below; ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        const TRSBitmap* b = l->ImageBitmap();
-        const double more[] = {static_cast<double>(reinterpret_cast<uintptr_t>(l)),
-                               static_cast<double>(reinterpret_cast<uintptr_t>(b)),
-                               static_cast<double>(l->Visible()),
-                               static_cast<double>(l->PosX()),
-                               static_cast<double>(l->PosY()),
-                               l->WidthD(),
-                               l->HeightD(),
-                               l->Rotate(),
-                               l->Opacity(),
-                               static_cast<double>(l->Transparency()),
-                               static_cast<double>(l->Operation()),
-                               static_cast<double>(l->IsOriginalSize())};
-        k.insert(k.end(), std::begin(more), std::end(more));
-    }
-    return k;
-}
-
-void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
-                             bool drawGadgets) {
-    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
-    // Whatever made this recomposition may have touched the mask too.
-    fParts->Sel->DropMaskOutline();
-    RefreshLayersRect();
-    BuildLuts();
-    auto paintBackground = [&](TRSBitmap& Dest) {
-        TCanvas& canvas = *Dest.Canvas();
-        bool handled = false;
-        if (OnDrawBackground)
-            OnDrawBackground(this, canvas, TRect{0, 0, Dest.Width(), Dest.Height()}, handled);
-        if (handled)
-            return;
-        UpkeepLiveBackground();
-        TRSViewBackgroundParams p = BackgroundParams();
-        p.CanvasOnly = true;
-        p.Blurred = fBuffers->fLiveBackground.get();
-        p.ImageRect = TRect{OffsetX(), OffsetY(), OffsetX() + w.rx, OffsetY() + w.ry};
-        p.Width = Dest.Width();
-        p.Height = Dest.Height();
-        PaintViewBackground(*Dest.VclBitmap(), p);
-    };
-    TRSBitmap* cur = fRSBitmap;
-    const bool nothing =
-        (LayersCount() <= 1 && (!cur || cur->IsEmpty())) ||
-        (cur && cur->HasAlphaChannel() &&
-         (cur->AlphaChannel()->Width() != cur->Width() || cur->AlphaChannel()->Height() != cur->Height()));
-    // Draws layers [From, To) onto Dest; Drawn says whether a layer was drawn there already.
-    auto drawLayers = [&](TRSBitmap& Dest, int32_t From, int32_t To, const TRect* Upd, bool& Drawn) {
-        for (int32_t i = From; i < To; ++i) {
-            TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
-            if (!layer->Visible())
-                continue;
-            if (layer->IsImage()) {
-                TRSBitmap* b = layer->Bitmap();
-                if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
-                    continue;
-            }
-            // The mask layer above (or the alpha-blend soft crop) shows this layer through it
-            // until the layer is drawn.
-            TRSLayerSoftCrop crop{SoftCropValue(), fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
-            const bool cropped = SoftCrop() == TRSSoftCropMode::rssfAlphaBlend && i > 0;
-            const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
-            if (!Drawn && drawBackground) {
-                // The first layer drawn hides the background when it covers the whole target
-                // opaquely from (0, 0), unturned, in the canvas's own size.
-                TRSBitmap* b = layer->ImageBitmap();
-                const bool opaque =
-                    layer->Transparency() == 255 && layer->Opacity() == 1 &&
-                    layer->Operation() == TRSRenderOperation::rslNormal && b &&
-                    (!fEnableAlphaChannel || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
-                const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
-                                    OffsetX() <= 0 && OffsetY() <= 0 && w.rx >= Dest.Width() &&
-                                    w.ry >= Dest.Height() &&
-                                    fLayers[0]->OriginalWidth() == fParts->Viewport->LayersRect().width &&
-                                    fLayers[0]->OriginalHeight() == fParts->Viewport->LayersRect().height;
-                if (!(opaque && covers))
-                    paintBackground(Dest);
-            }
-            const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
-                                           : (layer->IsOriginalSize() && ZoomX() == 100 && ZoomY() == 100)
-                                               ? TResampleFilter::rfNone
-                                               : fParts->Viewport->ActualZoomFilter;
-            // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
-            layer->PaintTo(
-                &Dest, i, nullptr, nullptr, Upd, OffsetX(), OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
-                fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-                fParts->LayerEdit->RotationUseFilterOnPreview() ? fParts->LayerOps->LayersRotationFilter()
-                                                                : TRSAntialiasMode::rsrNone,
-                LayerResizing() != TRSGrip::rsNone);
-            Drawn = true;
-            DoAfterPaintLayer(i, Dest, Upd);
-            if (drawGadgets && i == fLayers.CurrentIndex() && layer->DrawOuter())
-                DrawLayerOuter(Dest, i);
-            if (OnDrawLayer)
-                OnDrawLayer(this, Dest, i);
-        }
-    };
-    bool drawn = false;
-    if (!nothing) {
-        int32_t first = 0;
-        // A drag repaints the same layers below the dragged one on every move: they are composed
-        // once into fBuffers->fDragBelow and copied from there while nothing they depend on changes. Only
-        // a whole-buffer paint of the back buffer with no handler that could draw otherwise takes
-        // this way.
-        const int32_t below = DragCacheLayer();
-        const bool whole =
-            !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 && UpdRect->Right >= ABitmap.Width() &&
-                         UpdRect->Bottom >= ABitmap.Height());
-        const bool cacheable = below > 0 && below < LayersCount() && below == fLayers.CurrentIndex() &&
-                               &ABitmap == fBackBuffer.get() && drawBackground && drawGadgets && whole &&
-                               ABitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
-                               !ABitmap.HasAlphaChannel() && !OnDrawBackground && !OnDrawLayer &&
-                               !OnBeforeDrawLayer && !fLayers[static_cast<size_t>(below)]->IsMask();
-        if (!cacheable) {
-            DropDragCache();
-        } else {
-            std::vector<double> key = DragCacheKey(ABitmap, below);
-            if (!fBuffers->fDragBelow || key != fBuffers->fDragBelowKey) {
-                fBuffers->fDragBelow = std::make_unique<TRSBitmap>();
-                fBuffers->fDragBelow->SetLocation(TRSLocation::rsTBitmap);
-                fBuffers->fDragBelow->Allocate(ABitmap.Width(), ABitmap.Height(), TRSPixelFormat::rs24RGB);
-                fDragBelowDrawn = false;
-                drawLayers(*fBuffers->fDragBelow, 0, below, nullptr, fDragBelowDrawn);
-                fBuffers->fDragBelowKey = std::move(key);
-            }
-            if (fDragBelowDrawn) {
-                const size_t bytes = static_cast<size_t>(ABitmap.Width()) * 3;
-                for (int32_t y = 0; y < ABitmap.Height(); ++y)
-                    std::memcpy(ABitmap.GetScanLine(y), fBuffers->fDragBelow->GetScanLine(y), bytes);
-                drawn = true;
-                first = below;
-            }
-        }
-        drawLayers(ABitmap, first, LayersCount(), UpdRect, drawn);
-    }
-    if (drawBackground && !drawn)
-        paintBackground(ABitmap);
-    if (SoftCrop() == TRSSoftCropMode::rssfGrid || SoftCrop() == TRSSoftCropMode::rssfAdd) {
-        const TRSDrawingInfo& d = fLayers[0]->DrawingInfo();
-        const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};
-        if (SoftCrop() == TRSSoftCropMode::rssfGrid)
-            SoftCropGrid(ABitmap, inside);
-        else
-            SoftCropAdd(ABitmap, inside, SoftCropValue());
-    }
-    if (drawGadgets) {
-        fParts->LayerEdit->PaintLayerGadgets(ABitmap);
-        fParts->Sel->PaintSelectionOverlay(ABitmap);
-        PaintPixelGrid(ABitmap);
-    }
 }
 
 // ---------------------------------------------------------------------------------------

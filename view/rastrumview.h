@@ -57,7 +57,9 @@ struct TGUID;
 class TStream;
 class TMemoryStream;
 struct TRSViewLutInfo;
-struct TRSViewBuffers;
+class IRSViewPaintingHost;
+class IRSViewMessagesHost;
+class TRSViewPainting;
 class IRSViewportHost;
 class TRSViewport;
 class IRSPlaybackHost;
@@ -305,10 +307,10 @@ class TRastrumView : public TRSView,
     // The composed image as the class-library bitmap it lives in (the view's, not the
     // caller's; reallocated to the client size when that changes).
     TBitmap* BackBuffer();
-    TRSBitmap& BackBufferRS() { return *fBackBuffer; }
-    bool BackBufferDirty() const { return fUpdateBackBuffer; }
-    int32_t MinBitmapSize() const override { return fMinBitmapSize; }
-    void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
+    TRSBitmap& BackBufferRS();
+    bool BackBufferDirty() const;
+    int32_t MinBitmapSize() const override;
+    void SetMinBitmapSize(int32_t V);
     // What lies outside the background image: the other layers' parts there at most
     // SoftCropValue opaque (rssfAlphaBlend), a grey grid over it (rssfGrid) or brightened by
     // SoftCropValue (rssfAdd). The setters update.
@@ -359,7 +361,7 @@ class TRastrumView : public TRSView,
     // invalidates what was gathered (nothing when empty) and empties it.
     void AddToPendingInvalidateRect(const TRect& Rect, bool Reset);
     void InvalidatePendingRect();
-    TRect PendingInvalidateRect() const { return fPendingInvalidateRect; }
+    TRect PendingInvalidateRect() const;
     // The blurred picture behind the image of rsbsBlurredImage (control-sized, empty until
     // the background needs it or when there is no image).
     const TRSBitmap* LiveBackground() const;
@@ -1022,6 +1024,12 @@ class TRastrumView : public TRSView,
     static std::unique_ptr<IRSViewLayerOpsHost> NewLayerOpsHost(TRastrumView& View);
     class TLayerEditHost;
     static std::unique_ptr<IRSViewLayerEditingHost> NewLayerEditHost(TRastrumView& View);
+    // The view's side of its painting (rastrumview_paint.cpp).
+    class TPaintHost;
+    static std::unique_ptr<IRSViewPaintingHost> NewPaintHost(TRastrumView& View);
+    // The view's side of its messages and notices (rastrumview_notice.cpp).
+    class TMessagesHost;
+    static std::unique_ptr<IRSViewMessagesHost> NewMessagesHost(TRastrumView& View);
     // The parts, each with the view's side of it (rastrumview_parts_p.h).
     struct TParts;
     std::unique_ptr<TParts> fParts;
@@ -1221,10 +1229,8 @@ class TRastrumView : public TRSView,
     // goes away.
     void BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval);
     void EndPostFrames(TRastrumView* Target);
-    int32_t PostFramesCount() const { return static_cast<int32_t>(fPostFrames.size()); }
-    TRSPostFramesTarget* PostFrames(int32_t Index) const {
-        return fPostFrames.at(static_cast<size_t>(Index)).get();
-    }
+    int32_t PostFramesCount() const;
+    TRSPostFramesTarget* PostFrames(int32_t Index) const;
     // The hint a tool asks the view to show (painted with the overlays).
     void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& MinText,
                             bool Center);
@@ -1259,10 +1265,8 @@ class TRastrumView : public TRSView,
     bool RunHandedWork();
 
   protected:
-    // Frames posted to other views, and the posts of other views that copy into this one
-    // (ended when this view goes).
-    std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
-    std::vector<TRastrumView*> fPostFrameSources;
+    // Frames posted to other views end, and the posts of other views that copy into this one
+    // (when this view goes).
     void ReleasePostFrames();
 
   public:
@@ -1361,13 +1365,14 @@ class TRastrumView : public TRSView,
     bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
     void MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);
     // The right click: the view's own PopupMenu when it has one; otherwise, with PopupMenus
-    // holding a mode that applies, an automatic menu filled by the actions library.
+    // holding a mode that applies, an automatic menu filled by the installed filler (the
+    // actions library) or from the command registry's rows (rsviewcontextmenu.h).
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
-    TRSViewModes PopupMenus() const { return fPopupMenus; }
-    void SetPopupMenus(const TRSViewModes& V) { fPopupMenus = V; }
+    TRSViewModes PopupMenus() const;
+    void SetPopupMenus(const TRSViewModes& V);
     // The mode whose menu a right click at the client point shows (false: none applies).
     bool PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode);
-    TPopupMenu* AutoPopupMenu() const { return fAutoPopupMenu.get(); }
+    TPopupMenu* AutoPopupMenu() const;
     // The image's resolution (kept in the I/O component's parameters).
     int32_t DpiX() const override;
     int32_t DpiY() const override;
@@ -1398,7 +1403,6 @@ class TRastrumView : public TRSView,
     void RequestToolbarRefresh();
 
   protected:
-    std::unique_ptr<TPopupMenu> fAutoPopupMenu;
     // The view's side of its hover toolbar's holder (rastrumview_hovertoolbar.cpp).
     class THoverHost;
     static std::unique_ptr<IRSViewHoverHost> NewHoverHost(TRastrumView& View);
@@ -1501,7 +1505,7 @@ class TRastrumView : public TRSView,
     // The gestures the options ask for (empty while every kind is off).
     std::vector<TGestureConfig> GestureConfigRecords() const;
     const TRSGestureState& GestureState() const;
-    const TRSPenState& PenState() const { return fPenState; }
+    const TRSPenState& PenState() const;
     // A pen update: OnPointer, OnPointerEx and the first enabled cursor tool hear of it.
     void PointerUpdateMessage(const TPenPointerInfo& Info) override;
     // A gesture step: zoom, pan, layer move and layer turn by the options; true when taken.
@@ -1548,9 +1552,6 @@ class TRastrumView : public TRSView,
     void DoViewChanging(int32_t Change, int32_t& Value);
 
     TRSItemStack<TRSLayer> fLayers; // the layers, bottom first, and the current one
-    std::unique_ptr<TRSBitmap> fBackBuffer;
-    // The buffers kept between paints besides the back buffer (rastrumview_p.h).
-    std::unique_ptr<TRSViewBuffers> fBuffers;
     void ComposeBackBuffer(const TRect& Part);
     int32_t DragCacheLayer() const;
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);

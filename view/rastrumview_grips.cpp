@@ -268,7 +268,11 @@ void TRSViewLayerEditing::PaintLayerGadgets(TRSBitmap& ABitmap) {
 // Drawing quality
 
 bool TRastrumView::LayersFastDrawingActive() {
-    switch (fParts->LayerEdit->FastDrawing) {
+    return fParts->LayerEdit->FastDrawingActive();
+}
+
+bool TRSViewLayerEditing::FastDrawingActive() {
+    switch (FastDrawing) {
     case TRSFastDrawing::rsfFast:
         return true;
     case TRSFastDrawing::rsfNormal:
@@ -278,15 +282,15 @@ bool TRastrumView::LayersFastDrawingActive() {
     }
     // While the delayed full-quality repaint is pending, or a layer is being moved or resized
     // with the button held. (The layer-points tool's trigger comes with that tool.)
-    bool active = fViewStable >= 1;
+    bool active = V.ViewStable() >= 1;
     if (!active && GetGlobalSettings()->LayerFastDrawingEffects().Contains(
                        TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing))
-        active = fParts->Mouse->PressPending() && (fParts->StackEditor->MovingItem() >= 0 ||
-                                                   fParts->StackEditor->Resizing() != TRSGrip::rsNone);
+        active = fHost.PressPending() &&
+                 (V.StackEditor().MovingItem() >= 0 || V.StackEditor().Resizing() != TRSGrip::rsNone);
     using enum TRSMouseInteractItems;
     const TRSMouseInteract measuring{miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasurePath,
                                      miMeasureAngle};
-    if (active && !(fParts->Mouse->General() * measuring).Empty())
+    if (active && !(V.MouseInteractGeneral() * measuring).Empty())
         active = false;
     return active;
 }

@@ -18,6 +18,7 @@ class TRastrumView::TLayerEditHost final : public IRSViewLayerEditingHost {
     bool MouseSubtracting(const TShiftState& Shift) override {
         return V.fParts->Mouse->MouseSubtracting(Shift);
     }
+    bool PressPending() override { return V.fParts->Mouse->PressPending(); }
 
   private:
     TRastrumView& V;

@@ -19,7 +19,7 @@ class TRastrumView::TLayerOpsHost final : public IRSViewLayerOpsHost {
     void SetImageBitmap(TRSBitmap* Bitmap) override { V.fRSBitmap = Bitmap; }
     void SetImageValid(bool Valid) override { V.fRSBitmapValid = Valid; }
     void StoreLayerOptions(const TRSLayerOptions& Options) override { V.fLayerOptions = Options; }
-    void DirtyBackBuffer() override { V.fUpdateBackBuffer = true; }
+    void DirtyBackBuffer() override { V.fParts->Paint->BackDirty = true; }
     bool SetLayersRect(const TRSRectangle& Rect) override { return V.fParts->Viewport->SetLayersRect(Rect); }
 
   private:
@@ -445,6 +445,11 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
                                          bool SmoothEdges) {
     fParts->LayerOps->LayersConvertLayersEx(LayerIndex, NewKind, QualityFactor, CropAlpha, ConvertImages,
                                             DoSaveUndo, SmoothEdges);
+}
+
+void TRastrumView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
+                                              bool ConvertImages) {
+    fParts->LayerOps->LayersConvertToImageLayers(LayerIdx, QualityFactor, CropAlpha, ConvertImages);
 }
 
 TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {

@@ -407,6 +407,13 @@ void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string&
     V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
+void TRSViewLayerOps::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
+                                                 bool ConvertImages) {
+    V.LayersConvertLayersEx(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,
+                            V.UndoByCode(), false);
+    V.Update();
+}
+
 void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
                                             bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
                                             bool SmoothEdges) {

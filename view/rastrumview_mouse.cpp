@@ -61,17 +61,7 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     TSize ZoneCursorSize() override { return V.fParts->Overlays->ZoneCursorSize(); }
     void MoveZoneCursor(const TPoint& Pos) override { V.SetZoneCursorPos(Pos); }
     void HoverHint(const std::string& Text, int32_t X, int32_t Y) override {
-        // The interaction-hint operation of hover hints.
-        constexpr int32_t kHoverHintOp = 801;
-        if (!Text.empty()) {
-            V.SetInteractionHintEx(kHoverHintOp, Text, X, Y, "", false);
-            V.fHoverHintShown = true;
-            V.InvalidateClient();
-        } else if (V.fHoverHintShown) {
-            V.fHoverHintShown = false;
-            V.SetInteractionHint("", 0, 0, "", false);
-            V.InvalidateClient();
-        }
+        V.fParts->Input->HoverHint(Text, X, Y);
     }
     void PolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos) override {
         V.SetPolygonRubberBand(Active, LastPoint, MousePos);
@@ -105,7 +95,7 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     int32_t YBmp2Scr(int32_t Y) override { return V.YBmp2Scr(Y); }
     TRSBitmap* ValidImage() override { return V.fRSBitmapValid ? V.fRSBitmap : nullptr; }
     void LevelsChanged() override {
-        V.fUpdateBackBuffer = true;
+        V.fParts->Paint->BackDirty = true;
         V.InvalidateClient();
         V.DoViewChange(3);
     }
@@ -207,26 +197,6 @@ std::unique_ptr<IRSViewMouseHost> TRastrumView::NewMouseHost(TRastrumView& View)
 
 // ---------------------------------------------------------------------------------------
 // The window's events
-
-void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    TCustomViewControl::MouseDown(Button, Shift, X, Y);
-    fParts->Mouse->MouseDown(Button, Shift, X, Y);
-}
-
-void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    TCustomViewControl::MouseMove(Shift, X, Y);
-    fParts->Mouse->MouseMove(Shift, X, Y);
-}
-
-void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    TCustomViewControl::MouseUp(Button, Shift, X, Y);
-    if (!InteractionHint().empty()) {
-        SetInteractionHint("", 0, 0, "", false);
-        fHoverHintShown = false;
-        InvalidateClient();
-    }
-    fParts->Mouse->MouseUp(Button, Shift, X, Y);
-}
 
 void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
     fParts->Mouse->DoubleClick(X, Y, ShiftHeld);

@@ -48,12 +48,6 @@ TRect TRastrumView::NavigatorActualRect() const {
     return fParts->Binding->NavigatorActualRect();
 }
 
-void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
-    TRSView::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove)
-        fParts->Binding->Forget(AComponent);
-}
-
 TRect TRastrumView::NavigatorFrame() const {
     return fParts->Binding->NavigatorFrame();
 }

@@ -1,93 +1,229 @@
-// Invalidation gathered over several changes, the blurred live background, the render
-// rectangles and the paint hooks of the layers, and the public conversion to image layers.
+// The image view's window messages and notices (rsviewmessages.h): the view's side of the
+// part, the view's names of it and the part's definitions.
+#include "rastrumio.h"
 #include "rastrumview.h"
+#include "rastrumview_hosts_p.h"
 #include "rastrumview_p.h"
-#include "rsblur.h"
-#include "rsutils_fit.h"
-#include "rsxbitmaps.h"
-#include "rsxlayers_layer.h"
-#include "syscolors.h"
+#include "rsmath.h"
+#include "rsviewmessages.h"
 
 namespace rs {
 
-void TRastrumView::AddToPendingInvalidateRect(const TRect& Rect, bool Reset) {
-    TRect& p = fPendingInvalidateRect;
-    if (Reset) {
-        p = TRect{0, 0, 0, 0};
-        return;
+// ---------------------------------------------------------------------------------------
+// The view's side
+
+class TRastrumView::TMessagesHost final : public IRSViewMessagesHost {
+  public:
+    explicit TMessagesHost(TRastrumView& View) : V(View) {}
+    void MsgHandedWork() override { V.fParts->HandedWork->Notice(); }
+    void MsgToolbarRefresh() override { V.fParts->Hover->RefreshArrived(); }
+    void MsgPlaceTextEditor() override { V.fParts->TextEditor->PlaceQueued(); }
+    void MsgQueueTextPlacement() override { V.fParts->TextEditor->QueuePlacement(); }
+    void MsgUpdateRulers() override { V.UpdateRulers(true); }
+    double MsgBarRatio(bool Vertical) override { return V.fParts->Viewport->BarRatio(Vertical); }
+    void MsgStopTransition() override { V.fParts->Transitions->Stop(); }
+    void MsgBackgroundStale() override { V.fParts->Paint->LiveStale = true; }
+    void MsgBaseShown(bool Shown) override { V.TRSView::ShownChanged(Shown); }
+    void MsgSelectionShown(bool Shown) override {
+        if (Shown)
+            V.fParts->Sel->DrawSelectionOutline(&V);
+        else
+            V.fParts->Sel->StopTimer();
     }
-    if (Rect.Left == 0 && Rect.Right == 0)
-        return;
-    if (p.Left == 0 && p.Right == 0) {
-        p = Rect;
-        return;
+    void MsgBaseNotification(TComponent* AComponent, TOperation Operation) override {
+        V.TRSView::Notification(AComponent, Operation);
     }
-    p.Left = std::min(p.Left, Rect.Left);
-    p.Top = std::min(p.Top, Rect.Top);
-    p.Right = std::max(p.Right, Rect.Right);
-    p.Bottom = std::max(p.Bottom, Rect.Bottom);
+    void MsgForget(TComponent* AComponent) override { V.fParts->Binding->Forget(AComponent); }
+
+  private:
+    TRastrumView& V;
+};
+
+std::unique_ptr<IRSViewMessagesHost> TRastrumView::NewMessagesHost(TRastrumView& View) {
+    return std::make_unique<TMessagesHost>(View);
 }
 
-void TRastrumView::InvalidatePendingRect() {
-    if (fPendingInvalidateRect.Left != 0 || fPendingInvalidateRect.Right != 0)
-        InvalidateClientRect(fPendingInvalidateRect);
-    fPendingInvalidateRect = TRect{0, 0, 0, 0};
+// ---------------------------------------------------------------------------------------
+// The view's names
+
+void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
+    fParts->Messages->Notice(Msg, Param);
 }
 
-// The source covers the whole control, centred (its aspect kept, enlarged and cropped as
-// needed), drawn at three quarters over the background colour without a filter, then blurred
-// with a radius of 8. Any failure leaves the live background empty.
-void TRastrumView::UpdateLiveBackground(TRSBitmap* Source) {
-    fNeedUpdateLiveBackground = false;
-    if (!fBuffers->fLiveBackground)
-        fBuffers->fLiveBackground = std::make_unique<TRSBitmap>();
-    fBuffers->fLiveBackground->Clear();
-    if (!Source || Source->IsEmpty() || Width() <= 0 || Height() <= 0)
-        return;
-    try {
-        TRSBitmap& live = *fBuffers->fLiveBackground;
-        live.Allocate(Width(), Height(), TRSPixelFormat::rs24RGB);
-        live.Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
-        const TRect r = CalcFitImageRect(Source->Width(), Source->Height(), live.Width(), live.Height(), 0, 0,
-                                         true, true, true, true, 0, true);
-        Source->RenderToTRSBitmapEx(&live, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, 0, 0,
-                                    Source->Width(), Source->Height(), true, 255, TResampleFilter::rfNone,
-                                    TRSRenderOperation::rslNormal, 0.75);
-        BlurBitmap(live, nullptr, {}, 8);
-    } catch (...) {
-        fBuffers->fLiveBackground->Clear();
+void TRastrumView::TimerMessage(int32_t Id) {
+    fParts->Messages->Timer(Id);
+}
+
+void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+    fParts->Messages->Scroll(Kind, Code, Position);
+}
+
+void TRastrumView::Resized() {
+    fParts->Messages->Resized();
+}
+
+void TRastrumView::FocusChanged(bool /*Gained*/) {
+    fParts->Messages->FocusChanged();
+}
+
+void TRastrumView::ShownChanged(bool Shown) {
+    fParts->Messages->ShownChanged(Shown);
+}
+
+void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
+    fParts->Messages->Notification(AComponent, Operation);
+}
+
+void TRastrumView::DoViewChange(int32_t Change) {
+    fParts->Messages->ViewChange(Change);
+}
+
+void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
+    fParts->Messages->ViewChanging(Change, Value);
+}
+
+void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
+    fParts->Messages->ViewChanging(Change, Value);
+}
+
+// ---------------------------------------------------------------------------------------
+// The part
+
+void TRSViewMessages::Notice(int32_t Msg, int32_t Param) {
+    // What a finished load handed the view comes first, so that its notices show it.
+    if (Msg == WM_VIEWUPDATE || Msg == WM_VIEWIMAGELOADED || Msg == WM_VIEWFINISHWORK)
+        V.RunHandedWork();
+    switch (Msg) {
+    case WM_VIEWHANDEDWORK:
+        fHost.MsgHandedWork();
+        break;
+    case WM_VIEWREFRESHTOOLBARS:
+        fHost.MsgToolbarRefresh();
+        break;
+    case WM_VIEWUPDATE:
+        V.IOUpdate();
+        V.ImageChange(0);
+        break;
+    case WM_VIEWIMAGELOADED:
+        V.FireImageLoaded(V.HasIO() ? static_cast<TObject*>(&V.IO()) : &V);
+        break;
+    case WM_VIEWPROGRESS:
+        if (V.OnProgress)
+            V.OnProgress(&V, Param);
+        break;
+    case WM_VIEWFINISHWORK:
+        if (V.OnFinishWork)
+            V.OnFinishWork(&V.IO());
+        V.SetProgressTask(TRSTask::rstUnknown);
+        break;
+    default:
+        if (!V.VideoNotice(Msg, Param) && Msg == WM_VIEWPLACETEXTEDITOR)
+            fHost.MsgPlaceTextEditor();
+        break;
     }
 }
 
-void TRastrumView::UpkeepLiveBackground() {
-    if (fNeedUpdateLiveBackground && BackgroundStyle() == TRSBackgroundStyle::rsbsBlurredImage)
-        UpdateLiveBackground(LayersCount() > 0 ? fLayers[0]->ImageBitmap() : nullptr);
+// The window timers: playback, auto-scrolling and the poll of handed work.
+void TRSViewMessages::Timer(int32_t Id) {
+    if (Id == kPlayTimerId)
+        V.PlayFrame();
+    else if (Id == TRSViewMouse::kAutoScrollTimerId)
+        V.MouseAutoScrollStep();
+    else if (Id == kHandedWorkTimerId)
+        fHost.MsgHandedWork();
 }
 
-void TRastrumView::GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst,
-                                       int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc) {
-    RefreshLayersRect();
-    BuildLuts();
-    const TRSViewport::TSourceWindow w = fParts->Viewport->SourceWindow();
-    xDst = OffsetX();
-    yDst = OffsetY();
-    dxDst = w.rx;
-    dyDst = w.ry;
-    xSrc = w.o1x;
-    ySrc = w.o1y;
-    dxSrc = w.o2x;
-    dySrc = w.o2y;
+void TRSViewMessages::Scroll(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+    const bool vert = Kind == TScrollBarKind::sbVertical;
+    const TRSScrollBarParams& p = vert ? V.VScrollBarParams() : V.HScrollBarParams();
+    TRSScrollCommand cmd;
+    int32_t pos = 0;
+    switch (Code) {
+    case TScrollCode::scLineUp:
+        cmd = TRSScrollCommand::rsscLineUp;
+        break;
+    case TScrollCode::scLineDown:
+        cmd = TRSScrollCommand::rsscLineDown;
+        break;
+    case TScrollCode::scPageUp:
+        cmd = TRSScrollCommand::rsscPageUp;
+        break;
+    case TScrollCode::scPageDown:
+        cmd = TRSScrollCommand::rsscPageDown;
+        break;
+    case TScrollCode::scTop:
+        cmd = TRSScrollCommand::rsscTop;
+        break;
+    case TScrollCode::scBottom:
+        cmd = TRSScrollCommand::rsscBottom;
+        break;
+    case TScrollCode::scTrack:
+        if (!p.Tracking)
+            return;
+        [[fallthrough]];
+    case TScrollCode::scPosition:
+        cmd = TRSScrollCommand::rsscPosition;
+        pos = RoundToInt32(Position * fHost.MsgBarRatio(vert));
+        break;
+    default:
+        cmd = TRSScrollCommand::rsscPosition;
+        pos = vert ? V.ViewY() : V.ViewX();
+        break;
+    }
+    if (vert)
+        V.DoVertScroll(cmd, pos);
+    else
+        V.DoHorizScroll(cmd, pos);
 }
 
-void TRastrumView::DoAfterPaintLayer(int32_t LayerIndex, TRSBitmap& Dest, const TRect* UpdRect) {
-    (void)LayerIndex, (void)Dest, (void)UpdRect;
+void TRSViewMessages::Resized() {
+    // A transition's frames are of the old size: a size change ends it.
+    fHost.MsgStopTransition();
+    if (V.IsUpdating())
+        return;
+    fHost.MsgBackgroundStale();
+    V.SetUpdateReason(TRSUpdateReason::rsurComponentStuffChanged);
+    V.Update();
 }
 
-void TRastrumView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
-                                              bool ConvertImages) {
-    LayersConvertLayersEx(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,
-                          UndoByCode(), false);
-    Update();
+void TRSViewMessages::FocusChanged() {
+    V.InvalidateClient();
+    V.RequestToolbarRefresh();
+}
+
+void TRSViewMessages::ShownChanged(bool Shown) {
+    fHost.MsgBaseShown(Shown);
+    // A size given while the window was hidden arrives before the window counts as shown,
+    // when the view cannot lay itself out yet: it does so now, as for any size change. The
+    // selection's timer follows.
+    if (Shown)
+        V.Resized();
+    fHost.MsgSelectionShown(Shown);
+}
+
+void TRSViewMessages::Notification(TComponent* AComponent, TOperation Operation) {
+    fHost.MsgBaseNotification(AComponent, Operation);
+    if (Operation == TOperation::opRemove)
+        fHost.MsgForget(AComponent);
+}
+
+void TRSViewMessages::ViewChange(int32_t Change) {
+    if (V.OnViewChange)
+        V.OnViewChange(&V, Change);
+    fHost.MsgUpdateRulers();
+    V.UpdateNavigatorSelection();
+    fHost.MsgQueueTextPlacement();
+}
+
+void TRSViewMessages::ViewChanging(int32_t Change, double& Value) {
+    if (V.OnViewChanging)
+        V.OnViewChanging(&V, Change, Value);
+}
+
+void TRSViewMessages::ViewChanging(int32_t Change, int32_t& Value) {
+    double v = Value;
+    ViewChanging(Change, v);
+    Value = RoundToInt32(v);
 }
 
 } // namespace rs

@@ -145,6 +145,10 @@ bool TRastrumView::DisplayGrid() const {
     return fParts->Overlays->GridKind() != TRSGridKind::rsdgNone;
 }
 
+void TRastrumView::SetDisplayGrid(bool Value) {
+    fParts->Overlays->SetGridShown(Value);
+}
+
 int32_t TRastrumView::DisplayGridLyr() const {
     return fParts->Overlays->GridLayer();
 }

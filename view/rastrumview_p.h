@@ -61,24 +61,6 @@ class TPaintLockGuard {
     bool fReleased = false;
 };
 
-// The buffers the view keeps between paints besides its back buffer.
-struct TRSViewBuffers {
-    // The composition of the background and the layers below the layer a drag moves, turns or
-    // resizes, made at the drag's first paint: each move copies it and draws the dragged layer
-    // and those above it. Its key is every input of those pixels the view can see; any Update
-    // not made by the drag itself drops it, as does the drag's end.
-    std::unique_ptr<TRSBitmap> fDragBelow;
-    std::vector<double> fDragBelowKey;
-    // The back buffer as it was before a paint that recomposes only a part of it: the
-    // composition draws background and overlays over the whole buffer, so everything outside
-    // that part is put back from here.
-    std::unique_ptr<TRSBitmap> fBackBufferKeep;
-    // The blurred picture behind the image of rsbsBlurredImage.
-    std::unique_ptr<TRSBitmap> fLiveBackground;
-    // The back buffer with the window overlays and the selection outline over it.
-    std::unique_ptr<TBitmap> fFrontBuffer;
-};
-
 // The view's side of its smooth motion (rastrumview_smooth.cpp).
 std::unique_ptr<IRSSmoothHost> NewSmoothHost(TRastrumView& View);
 

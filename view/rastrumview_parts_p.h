@@ -15,12 +15,18 @@
 #include "rsstackeditor.h"
 #include "rstransitionplayer.h"
 #include "rsviewbinding.h"
+#include "rsviewcontextmenu.h"
+#include "rsviewdialogs.h"
 #include "rsviewhoverholder.h"
+#include "rsviewinput.h"
+#include "rsviewkeys.h"
 #include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
 #include "rsviewlayerops.h"
+#include "rsviewmessages.h"
 #include "rsviewmouse.h"
 #include "rsviewoverlays.h"
+#include "rsviewpainting.h"
 #include "rsviewport.h"
 #include "rsviewrulerset.h"
 #include "rsviewseek.h"
@@ -98,10 +104,25 @@ class TRastrumView::TOverlaysHost final : public IRSViewOverlaysHost {
     TRastrumView& V;
 };
 
+// The view's side of its pointer input (rastrumview_input.cpp).
+std::unique_ptr<IRSViewInputHost> NewInputHost(TRastrumView& View, TRSViewMouse& Mouse,
+                                               TRSViewOverlays& Overlays);
+// The view's side of its context menu (rastrumview_contextmenu.cpp).
+std::unique_ptr<IRSViewContextMenuHost> NewContextMenuHost(TRastrumView& View);
+// The view's side of its keys (rastrumview_keys.cpp).
+std::unique_ptr<IRSViewKeysHost> NewKeysHost(TRastrumView& View);
+
 struct TRastrumView::TParts {
     // Zoom, placement, scroll origin and coordinate tables.
     std::unique_ptr<IRSViewportHost> ViewportHost;
     std::unique_ptr<TRSViewport> Viewport;
+    // The painting: back and front buffers, the drag's composition, the live background, the
+    // gathered invalidation and the copies of frames (rastrumview_paint.cpp).
+    std::unique_ptr<IRSViewPaintingHost> PaintHost;
+    std::unique_ptr<TRSViewPainting> Paint;
+    // Window messages and notices (rastrumview_notice.cpp).
+    std::unique_ptr<IRSViewMessagesHost> MessagesHost;
+    std::unique_ptr<TRSViewMessages> Messages;
     // The rulers along the client's edges (rastrumview_rulers.cpp).
     std::unique_ptr<IRSRulerSetHost> RulersHost;
     std::unique_ptr<TRSViewRulerSet> Rulers;
@@ -133,6 +154,13 @@ struct TRastrumView::TParts {
     // The mouse: machine, interaction sets, tools and cursors (rastrumview_mouse.cpp).
     std::unique_ptr<IRSViewMouseHost> MouseHost;
     std::unique_ptr<TRSViewMouse> Mouse;
+    // The pointer at the window: control events, the machine, leaving, the pen
+    // (rastrumview_input.cpp).
+    std::unique_ptr<IRSViewInputHost> InputHost;
+    std::unique_ptr<TRSViewInput> Input;
+    // The keys: tools, control events, layers and the arrows (rastrumview_keys.cpp).
+    std::unique_ptr<IRSViewKeysHost> KeysHost;
+    std::unique_ptr<TRSViewKeys> Keys;
     // Touch gestures (rastrumview_gestures.cpp).
     std::unique_ptr<TTouchHost> TouchHost;
     std::unique_ptr<TRSGestureHandler> Touch;
@@ -152,6 +180,8 @@ struct TRastrumView::TParts {
     // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
     std::unique_ptr<IRSViewBindingHost> BindingHost;
     std::unique_ptr<TRSViewBinding> Binding;
+    // The layer and brush dialogs the view opens (rastrumview_dialogs.cpp).
+    std::unique_ptr<TRSViewDialogs> Dialogs;
     // The hover toolbar (rastrumview_hovertoolbar.cpp).
     std::unique_ptr<IRSViewHoverHost> HoverHost;
     std::unique_ptr<TRSViewHoverHolder> Hover;
@@ -159,6 +189,10 @@ struct TRastrumView::TParts {
     std::unique_ptr<TRSViewVideo> Video;
     // Frame and layer navigation (rastrumview_seek.cpp).
     std::unique_ptr<TRSViewSeek> Seek;
+    // The automatic context menu (rastrumview_contextmenu.cpp), last: its menu goes first,
+    // while the parts a closing menu's focus change reaches are still there.
+    std::unique_ptr<IRSViewContextMenuHost> ContextMenuHost;
+    std::unique_ptr<TRSViewContextMenu> ContextMenu;
 };
 
 } // namespace rs

@@ -116,15 +116,6 @@ void TRastrumView::PlayFrame() {
     fParts->PlayClock->Step();
 }
 
-void TRastrumView::TimerMessage(int32_t Id) {
-    if (Id == kPlayTimerId)
-        PlayFrame();
-    else if (Id == TRSViewMouse::kAutoScrollTimerId)
-        MouseAutoScrollStep();
-    else if (Id == kHandedWorkTimerId)
-        fParts->HandedWork->Notice();
-}
-
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     ViewDblClick(ClientPt.X, ClientPt.Y, Shift.Contains(TShiftStateItem::ssShift));
 }

@@ -26,9 +26,8 @@ class TCanvas;
 class TRastrumView;
 class TRSBitmap;
 
-// Overlays: whether a layer's hover hint shows, and the canvas the tools draw their marks on.
+// Overlays: the canvas the tools draw their marks on.
 struct TRSViewOverlayRecord {
-    bool fHoverHintShown = false;
     TCanvas* fToolPaintCanvas = nullptr;
 };
 
@@ -37,31 +36,21 @@ struct TRSViewOverlayRecord {
 struct TRSViewPaintRecord {
     bool fIsUpdating = false;
     bool fPendingLayersChange = false;
-    bool fFullUpdateRequest = true;
     bool fBlockPaint = false;
     bool fUpdateInsideUpdate = false;
-    int32_t fMinBitmapSize = 2;
     // The layer whose cached mask the next Update drops (-1: every layer's).
     int32_t fUpdate_MaskCache = -1;
     int32_t fViewStable = 0;
-    bool fUpdateBackBuffer = true;
-    bool fDragBelowDrawn = false;
     int32_t fLockPaint = 0;
     int32_t fUpdateLocked = 0;
     bool fUpdateInvalidate = true;
     bool fEnableAlphaChannel = true;
-    // Invalidation gathered by AddToPendingInvalidateRect ((0, 0, 0, 0): none).
-    TRect fPendingInvalidateRect{0, 0, 0, 0};
-    // The blurred live background must be made again before it is shown.
-    bool fNeedUpdateLiveBackground = true;
 };
 
 // The image: the current bitmap, its size and state, the display range
 // and the measurement scale, and the view's own life.
 struct TRSViewImageRecord {
     bool fDestroying = false;
-    // Messages and keys.
-    TRSViewModes fPopupMenus;
     double fScaleX = 1.0, fScaleY = 1.0;
     TRSBitmap* fRSBitmap = nullptr;
     bool fRSBitmapValid = true;
@@ -78,15 +67,6 @@ struct TRSViewLayerListRecord {
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
 };
 
-// Touch gestures and pen input as they run.
-struct TRSViewInputRecord {
-    TRSPenState fPenState;
-};
-
-struct TRSViewState : TRSViewOverlayRecord,
-                      TRSViewPaintRecord,
-                      TRSViewImageRecord,
-                      TRSViewLayerListRecord,
-                      TRSViewInputRecord {};
+struct TRSViewState : TRSViewOverlayRecord, TRSViewPaintRecord, TRSViewImageRecord, TRSViewLayerListRecord {};
 
 } // namespace rs

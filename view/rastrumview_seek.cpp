@@ -97,11 +97,4 @@ bool TRSViewSeek::CanSeek(TRSIOSeekDestination Destination, bool NavigateLayers)
     return SeeksBackwards(Destination) ? index > 0 : index < count - 1;
 }
 
-void TRastrumView::SetDisplayGrid(bool Value) {
-    if (!Value)
-        SetDisplayGridKind(TRSGridKind::rsdgNone);
-    else if (DisplayGridKind() == TRSGridKind::rsdgNone)
-        SetDisplayGridKind(TRSGridKind::rsdgPixelGrid);
-}
-
 } // namespace rs

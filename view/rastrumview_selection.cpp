@@ -56,7 +56,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     void UnlockUpdateEx() override { V.UnlockUpdateEx(); }
     void InvalidateClient() override { V.InvalidateClient(); }
     void InvalidateClientRect(const TRect& Rect) override { V.InvalidateClientRect(Rect); }
-    void BackBufferChanged() override { V.fUpdateBackBuffer = true; }
+    void BackBufferChanged() override { V.fParts->Paint->BackDirty = true; }
     void Update(bool SelectionChanged) override {
         if (SelectionChanged)
             V.fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
@@ -94,55 +94,6 @@ std::unique_ptr<IRSViewSelectionHost> TRastrumView::NewSelectionHost(TRastrumVie
 
 // ---------------------------------------------------------------------------------------
 // The view's own pieces
-
-void TRastrumView::ShownChanged(bool Shown) {
-    TRSView::ShownChanged(Shown);
-    if (!Shown) {
-        fParts->Sel->StopTimer();
-    } else {
-        // A size given while the window was hidden arrives before the window counts as shown,
-        // when the view cannot lay itself out yet: it does so now, as for any size change.
-        Resized();
-        fParts->Sel->DrawSelectionOutline(this);
-    }
-}
-
-TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
-    fParts->Sel->UpkeepSelectionTimer();
-    TBitmap* back = fBackBuffer->VclBitmap();
-    const bool outline = fParts->Sel->OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
-    if ((!outline && !overlays) || back == nullptr)
-        return back;
-    const int32_t w = back->Width(), h = back->Height();
-    TBitmap& front = SizedWindowBuffer(fBuffers->fFrontBuffer, w, h);
-    const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
-                  std::min(Rect.Bottom, h)};
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return back;
-    // Only the parts being painted come fresh from the back buffer; the rest of the front
-    // buffer is not shown by this paint.
-    auto copy = [&](const TRect& c) {
-        for (int32_t y = c.Top; y < c.Bottom; ++y)
-            std::memcpy(front.ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
-                        static_cast<size_t>(c.Right - c.Left) * 3);
-    };
-    if (Parts.empty())
-        copy(r);
-    for (const TRect& p : Parts) {
-        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
-                      std::min(p.Bottom, r.Bottom)};
-        if (c.Right > c.Left && c.Bottom > c.Top)
-            copy(c);
-    }
-    if (overlays)
-        PaintWindowOverlays(front, Rect);
-    if (outline)
-        fParts->Sel->PaintSelectionOutline(front, r);
-    // The rulers stand over everything at the client's edges.
-    if (fParts->Rulers->Showing())
-        RulerParams()->Paint(*front.Canvas());
-    return &front;
-}
 
 void TRastrumView::AssignSelTo(TObject* Dest) {
     TRSBitmap* bmp = fParts->Sel->ImageLayerBitmapOrRaise();

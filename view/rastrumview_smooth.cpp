@@ -133,61 +133,8 @@ void TRSPostFramesTarget::Tick() {
     }
 }
 
-void TRastrumView::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
-    TRastrumView& V = *this;
-    if (Interval <= 0)
-        throw ERSException(SInvalidFrameInterval());
-    if (Target == nullptr || Target == &V)
-        return;
-    EndPostFrames(Target);
-    fPostFrames.push_back(std::make_unique<TRSPostFramesTarget>(&V, Target, Delay, Interval));
-    Target->fPostFrameSources.push_back(&V);
-}
-
-void TRastrumView::EndPostFrames(TRastrumView* Target) {
-    const auto it = std::find_if(fPostFrames.begin(), fPostFrames.end(),
-                                 [Target](const auto& p) { return p->Target() == Target; });
-    if (it == fPostFrames.end())
-        return;
-    auto& sources = Target->fPostFrameSources;
-    if (const auto s = std::find(sources.begin(), sources.end(), this); s != sources.end())
-        sources.erase(s);
-    fPostFrames.erase(it);
-}
-
-void TRastrumView::ReleasePostFrames() {
-    TRastrumView& V = *this;
-    while (!fPostFrames.empty())
-        EndPostFrames(fPostFrames.front()->Target());
-    // Views still copying into this one stop before it goes.
-    while (!fPostFrameSources.empty())
-        fPostFrameSources.front()->EndPostFrames(&V);
-}
-
 // ---------------------------------------------------------------------------------------
 // The background on another canvas
-
-void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
-    TRastrumView& V = *this;
-    if (iWidth == -1 && iHeight == -1) {
-        iWidth = V.Width();
-        iHeight = V.Height();
-    }
-    if (iWidth <= 0 || iHeight <= 0)
-        return;
-    // Painted as the view paints its own: into a bitmap, then onto the canvas.
-    TBitmap b;
-    b.SetPixelFormat(TPixelFormat::pf24bit);
-    b.SetSize(iWidth, iHeight);
-    TRSViewBackgroundParams p = V.BackgroundParams();
-    p.CanvasOnly = true;
-    const TRSViewport::TSourceWindow w = V.fParts->Viewport->SourceWindow();
-    p.ImageRect = TRect{V.OffsetX(), V.OffsetY(), V.OffsetX() + w.rx, V.OffsetY() + w.ry};
-    p.Width = iWidth;
-    p.Height = iHeight;
-    PaintViewBackground(b, p);
-    ACanvas.Draw(0, 0, b);
-}
 
 // ---------------------------------------------------------------------------------------
 // Visible rectangle

@@ -64,8 +64,8 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
     }
     void ViewportRepaint() override { V.InvalidateClient(); }
     void ViewportOriginMoved() override {
-        V.fUpdateBackBuffer = true;
-        V.fFullUpdateRequest = true;
+        V.fParts->Paint->BackDirty = true;
+        V.fParts->Paint->FullRequest = true;
         V.InvalidateClient();
     }
     void ViewportScrolledRows(bool Down) override { V.ToolsViewScrolled(Down); }

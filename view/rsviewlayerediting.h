@@ -36,6 +36,8 @@ class IRSViewLayerEditingHost {
     virtual bool SelectionModeSet() = 0;
     virtual bool MouseAdding(const TShiftState& Shift) = 0;
     virtual bool MouseSubtracting(const TShiftState& Shift) = 0;
+    // A press of the mouse machine is under way (the button held).
+    virtual bool PressPending() = 0;
 };
 
 class TRSViewLayerEditing {
@@ -47,6 +49,10 @@ class TRSViewLayerEditing {
 
     // ---- the layer list's drawing settings (the view's LayersFastDrawing, ...) ----
     TRSFastDrawing FastDrawing = TRSFastDrawing::rsfDelayed;
+    // Layers are drawn fast now: always (rsfFast), never (rsfNormal), or (rsfDelayed) while
+    // the full-quality repaint is pending or a layer is moved or resized with the button held,
+    // except in a measuring mode.
+    bool FastDrawingActive();
     // Selecting a layer that is not selectable is refused (LayersSelectConstrains).
     bool SelectConstrains = true;
     bool Cropped = false;

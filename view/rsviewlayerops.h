@@ -184,6 +184,10 @@ class TRSViewLayerOps {
     void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction);
     void LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor, bool CropAlpha,
                                bool ConvertImages, bool DoSaveUndo, bool SmoothEdges);
+    // The conversion to image layers through the view's own (which a descendant may extend),
+    // the undo entry by the code rule, then an update.
+    void LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
+                                    bool ConvertImages);
     TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0);
     int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
 

@@ -52,6 +52,13 @@ void TRSViewOverlays::SetGridKind(TRSGridKind Value) {
     fHost.OverlaysUpdate();
 }
 
+void TRSViewOverlays::SetGridShown(bool Value) {
+    if (!Value)
+        SetGridKind(TRSGridKind::rsdgNone);
+    else if (fGridKind == TRSGridKind::rsdgNone)
+        SetGridKind(TRSGridKind::rsdgPixelGrid);
+}
+
 TRSGridKind TRSViewOverlays::GridKindInEffect() const {
     if (fGridKind != TRSGridKind::rsdgAuto)
         return fGridKind;

@@ -79,6 +79,8 @@ class TRSViewOverlays {
     // ---- the grid ----
     TRSGridKind GridKind() const { return fGridKind; }
     void SetGridKind(TRSGridKind Value);
+    // Off: no grid; on: the pixel grid unless a kind is set already.
+    void SetGridShown(bool Value);
     // rsdgAuto resolved: the pixel grid from the global zoom threshold on, else ruler guides
     // where rulers show, else guide lines.
     TRSGridKind GridKindInEffect() const;

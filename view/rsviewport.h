@@ -228,6 +228,9 @@ class TRSViewport {
     void ScrollTo(int32_t X, int32_t Y);
     // A scroll command on one axis; true when the origin moved.
     bool Scroll(bool Vertical, TRSScrollCommand Command, int32_t Position);
+    // A wheel step by the wheel's parameters. A percentage zoom step back the other way,
+    // right after steps that left the zoom where it is, returns to the zoom they started
+    // from, so any run of steps in is undone by as many steps out (and the other way round).
     void WheelAction(int32_t Direction, int32_t X, int32_t Y);
     // The scroll bars set to the origin and its limits.
     void ApplyScrollBars();
@@ -266,6 +269,19 @@ class TRSViewport {
     void SourceWindowAxis(bool Vertical);
     const TAxisTables& Tables(bool Vertical) const { return Vertical ? fY : fX; }
     void ApplyScrollBar(bool Vertical, int32_t Limit, bool AlwaysVisible);
+    // The bitmap column client offset Client (from the image's offset) shows with the origin
+    // at Origin, after the tables of the current zoom were made.
+    int32_t ColumnAt(bool Vertical, int32_t Origin, int32_t Client) const;
+    // The origin on one axis that puts bitmap coordinate At (a column and the part of it) under
+    // client offset Client at the current zoom, nudged until the column under Client is
+    // At's own.
+    int32_t OriginShowing(bool Vertical, double At, int32_t Client) const;
+    // The zoom a percentage wheel step in (Direction 1) or out (-1) gives from Zoom: back to
+    // where the last step started when it went the other way and left the zoom at Zoom,
+    // else Percent of Zoom (at least 1) further.
+    double WheelZoom(double Zoom, int32_t Direction, int32_t Percent);
+    // Remembers a percentage step from From that asked for Asked (a step undone is forgotten).
+    void WheelStepDone(double From, double Asked, int32_t Direction);
 
     IRSViewportHost& fHost;
     double fZoomX = 100, fZoomY = 100;
@@ -276,6 +292,13 @@ class TRSViewport {
     TRSRectangle fLayersRect{0, 0, 1, 1};
     TAxisTables fX, fY;
     double fBarRatioX = 1.0, fBarRatioY = 1.0;
+    // The percentage wheel steps in a row: the zoom each started from and the one it left,
+    // and its direction (the last step last).
+    struct TWheelStep {
+        double From, To;
+        int32_t Direction;
+    };
+    std::vector<TWheelStep> fWheelSteps;
 };
 
 } // namespace rs

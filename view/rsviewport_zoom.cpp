@@ -235,19 +235,50 @@ void TRSViewport::ZoomAt(int32_t X, int32_t Y, double Zoom, bool Center) {
     Changing(fHost, 1, Y);
     TPaintHold hold(fHost);
     // The point of the whole extent (with the PDF viewer's continuous layout, of the document,
-    // not of its current page) stays under X, Y.
+    // not of its current page) stays under X, Y: the bitmap position under it, with the part of
+    // its pixel, is found before the zoom and shown at the same client pixel after it.
     const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
+    const int32_t dx = X - fOffX, dy = Y - fOffY;
+    const double ax = (Snapped(fViewX, false) + dx) * 100.0 / fZoomX;
+    const double ay = (Snapped(fViewY, true) + dy) * 100.0 / fZoomY;
+    // The part of the pixel only while it lies inside the pixel found (the tables round).
+    const double px = ax >= bx && ax < bx + 1 ? ax : bx + 0.5;
+    const double py = ay >= by && ay < by + 1 ? ay : by + 0.5;
     SetZoomEx(Zoom, TScrollStyle::ssBoth);
-    const double f = fZoomX / 100;
     if (Center) {
+        const double f = fZoomX / 100;
         const TSize area = fHost.ViewportArea();
         ScrollTo(TruncToInt32(bx * f - area.cx / 2), TruncToInt32(by * f - area.cy / 2));
     } else {
-        const TRect rulers = fHost.ViewportRulers();
-        ScrollTo(TruncToInt32(rulers.Left + (bx * f - X) + f), TruncToInt32(rulers.Top + (by * f - Y) + f));
+        ScrollTo(OriginShowing(false, px, X - fOffX), OriginShowing(true, py, Y - fOffY));
     }
     hold.Unlock();
     BuildTables();
+}
+
+int32_t TRSViewport::ColumnAt(bool Vertical, int32_t Origin, int32_t Client) const {
+    const TAxisTables& t = Tables(Vertical);
+    const int32_t i = Snapped(Origin, Vertical) + Client;
+    if (i >= 0 && i < t.Scr2BmpEntries)
+        return ScrEntry(Vertical, i);
+    return TruncToInt32(i * 100.0 / (Vertical ? fZoomY : fZoomX));
+}
+
+int32_t TRSViewport::OriginShowing(bool Vertical, double At, int32_t Client) const {
+    const double f = (Vertical ? fZoomY : fZoomX) / 100;
+    const auto column = static_cast<int32_t>(std::floor(At));
+    int32_t o = RoundToInt32(At * f) - Client;
+    // The origin snaps to the start of its column, so the column under Client can differ by
+    // one from the one wanted: step the origin by a client pixel until it is the one (a
+    // column at most a few pixels wide at these zooms; the limit only guards the loop).
+    const int32_t limit = 4 + TruncToInt32(f);
+    for (int32_t i = 0; i < limit; ++i) {
+        const int32_t c = ColumnAt(Vertical, o, Client);
+        if (c == column)
+            break;
+        o += c < column ? 1 : -1;
+    }
+    return o;
 }
 
 void TRSViewport::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
@@ -507,15 +538,17 @@ void TRSViewport::WheelAction(int32_t Direction, int32_t X, int32_t Y) {
     }
     case rsmwZoom:
     case rsmwZoomView: {
-        double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
-                       ? fZoomX + p.Value * d
-                       : fZoomX + d * std::max(RoundToInt32(fZoomX * p.Value / 100), 1);
+        const bool percentage = p.Variation == TRSMouseWheelParamsVariation::rsmwPercentage;
+        const double from = fZoomX;
+        double z = percentage ? WheelZoom(fZoomX, d, p.Value) : fZoomX + p.Value * d;
         if (z != fZoomX)
             fHost.ViewportZoomStepping(z > fZoomX, z);
         if (p.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwCenter)
             SetZoomEx(z, TScrollStyle::ssBoth);
         else
             ZoomAt(X, Y, z, false);
+        if (percentage)
+            WheelStepDone(from, z, d);
         break;
     }
     case rsmwNavigate:
@@ -524,6 +557,33 @@ void TRSViewport::WheelAction(int32_t Direction, int32_t X, int32_t Y) {
     default:
         break;
     }
+}
+
+double TRSViewport::WheelZoom(double Zoom, int32_t Direction, int32_t Percent) {
+    // Steps that did not leave the zoom here are no longer the way back.
+    if (!fWheelSteps.empty() && fWheelSteps.back().To != Zoom)
+        fWheelSteps.clear();
+    if (!fWheelSteps.empty() && fWheelSteps.back().Direction == -Direction)
+        return fWheelSteps.back().From;
+    return Zoom + Direction * std::max(RoundToInt32(Zoom * Percent / 100), 1);
+}
+
+void TRSViewport::WheelStepDone(double From, double Asked, int32_t Direction) {
+    // A handler that changed the zoom asked for, or refused it, ends the run.
+    if (fZoomX != Asked) {
+        fWheelSteps.clear();
+        return;
+    }
+    if (!fWheelSteps.empty() && fWheelSteps.back().Direction == -Direction &&
+        fWheelSteps.back().From == fZoomX) {
+        fWheelSteps.pop_back();
+        return;
+    }
+    // A long run forgets its first steps.
+    constexpr size_t kMaxSteps = 256;
+    if (fWheelSteps.size() == kMaxSteps)
+        fWheelSteps.erase(fWheelSteps.begin());
+    fWheelSteps.push_back({From, fZoomX, Direction});
 }
 
 void TRSViewport::ApplyScrollBars() {

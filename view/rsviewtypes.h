@@ -75,7 +75,8 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy);
 
 // Fills the view's automatic pop-up menu with the actions of a mode's buttons (menu
 // identifiers from MenuIdBase); the actions library installs it. Without it the automatic
-// menu stays empty and is not shown.
+// menu lists the command registry's rows of the mode (rsviewcontextmenu.h); an empty menu is
+// not shown.
 using TRSViewPopupMenuFiller =
     std::function<void(TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase)>;
 void SetViewPopupMenuFiller(TRSViewPopupMenuFiller Filler);

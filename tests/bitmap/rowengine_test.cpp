@@ -159,13 +159,33 @@ TEST(RowEngine, BandsOnlyForMemoryRowsAndNeverMoreThanUnits) {
     test::MakeBitmap(file, 40, 30, rs8g, true);
     TRSBitmap virt;
     virt.OnRenderVirtualPixel = [](TObject*, int32_t, int32_t, void*) {};
-    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Bands(), 6);
-    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Writes(&file).Bands(), 1);
-    EXPECT_EQ(TRSRowJob(0, 30, 40).Uses(&virt).Bands(), 1);
-    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Serial().Bands(), 1);
-    EXPECT_EQ(TRSRowJob(0, 4, 40).Bands(), 4);
-    EXPECT_EQ(TRSRowJob(0, 30, 40).MinUnitsPerBand(8).Bands(), 3);
-    EXPECT_EQ(TRSRowJob(0, 0, 40).Bands(), 1);
+    // Threads, then bands: several bands a thread, never more than the units (or the units
+    // a band must have) allow.
+    struct Case {
+        const char* What;
+        TRSRowJob Job;
+        int32_t Threads, Bands;
+    };
+    Case cases[] = {
+        {"memory", TRSRowJob(0, 30, 40), 6, 24},
+        {"few units", TRSRowJob(0, 4, 40), 4, 4},
+        {"units a band", TRSRowJob(0, 30, 40), 3, 3},
+        {"units a band, more units", TRSRowJob(0, 100, 40), 6, 12},
+        {"file rows", TRSRowJob(0, 30, 40), 1, 1},
+        {"virtual rows", TRSRowJob(0, 30, 40), 1, 1},
+        {"serial", TRSRowJob(0, 30, 40), 1, 1},
+        {"no units", TRSRowJob(0, 0, 40), 1, 1},
+    };
+    cases[0].Job.Reads(&mem);
+    cases[2].Job.MinUnitsPerBand(8);
+    cases[3].Job.MinUnitsPerBand(8);
+    cases[4].Job.Reads(&mem).Writes(&file);
+    cases[5].Job.Uses(&virt);
+    cases[6].Job.Reads(&mem).Serial();
+    for (Case& c : cases) {
+        EXPECT_EQ(c.Job.Threads(), c.Threads) << c.What;
+        EXPECT_EQ(c.Job.Bands(), c.Bands) << c.What;
+    }
     EXPECT_TRUE(RowsMayBand(&mem));
     EXPECT_FALSE(RowsMayBand(&file));
     EXPECT_FALSE(RowsMayBand(&virt));
@@ -173,7 +193,7 @@ TEST(RowEngine, BandsOnlyForMemoryRowsAndNeverMoreThanUnits) {
     // Below the size threshold of the settings: one band.
     GetGlobalSettings()->SetImageProcThreadsMinSize(10000);
     EXPECT_EQ(TRSRowJob(0, 30, 40).Bands(), 1);
-    EXPECT_EQ(TRSRowJob(0, 30, 40).Area(10000).Bands(), 6);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Area(10000).Threads(), 6);
 }
 
 TEST(RowEngine, EveryUnitRunsOnceInContiguousBandsAndBandZeroOnTheCallingThread) {
@@ -197,15 +217,17 @@ TEST(RowEngine, EveryUnitRunsOnceInContiguousBandsAndBandZeroOnTheCallingThread)
             }
         });
         EXPECT_EQ(band0, std::this_thread::get_id());
-        EXPECT_EQ(static_cast<int32_t>(seen.size()), n);
+        const int32_t nb = job.Bands();
+        EXPECT_EQ(nb, n == 1 ? 1 : std::min(n * TRSRowJob::kBandsPerThread, 37));
+        EXPECT_EQ(static_cast<int32_t>(seen.size()), nb);
         for (int32_t y = 0; y < 50; ++y)
             EXPECT_EQ(hits[static_cast<size_t>(y)], (y >= 5 && y < 42) ? 1 : 0) << y;
         std::sort(seen.begin(), seen.end());
         int32_t next = 5;
         for (auto [first, count] : seen) {
             EXPECT_EQ(first, next);
-            EXPECT_GE(count, 37 / n);
-            EXPECT_LE(count, 37 / n + 1);
+            EXPECT_GE(count, 37 / nb);
+            EXPECT_LE(count, 37 / nb + 1);
             next = first + count;
         }
     }
@@ -274,6 +296,8 @@ TEST(RowEngine, AFailedBandIsRaisedAfterTheOtherBandsKeptTheirUnits) {
     TBands bands(4);
     std::vector<std::atomic<int>> hits(400);
     TRSRowJob job(0, 400, 100);
+    const int32_t per = 400 / job.Bands(); // units a band
+    ASSERT_EQ(per * job.Bands(), 400);
     try {
         job.Run([&](TRSRowBand& b) {
             for (int32_t y = b.First; y < b.First + b.Count; ++y) {
@@ -287,10 +311,12 @@ TEST(RowEngine, AFailedBandIsRaisedAfterTheOtherBandsKeptTheirUnits) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "band 2"); // the lowest band that failed
     }
-    for (int32_t y = 0; y < 200; ++y)
+    for (int32_t y = 0; y < 2 * per; ++y)
         EXPECT_EQ(hits[static_cast<size_t>(y)], 1) << y; // bands 0 and 1 complete
-    EXPECT_EQ(hits[200 + 4], 1);
-    EXPECT_EQ(hits[200 + 5], 0);
+    for (int32_t b = 2; b < job.Bands(); ++b) {
+        EXPECT_EQ(hits[static_cast<size_t>(b * per + 4)], 1) << b;
+        EXPECT_EQ(hits[static_cast<size_t>(b * per + 5)], 0) << b;
+    }
     // Band 0 (the calling thread) failing: raised likewise, the others finish.
     std::atomic<int> others{0};
     EXPECT_THROW(TRSRowJob(0, 400, 100).Run([&](TRSRowBand& b) {
@@ -299,7 +325,7 @@ TEST(RowEngine, AFailedBandIsRaisedAfterTheOtherBandsKeptTheirUnits) {
         others += b.Count;
     }),
                  std::logic_error);
-    EXPECT_EQ(others.load(), 300);
+    EXPECT_EQ(others.load(), 400 - per);
 }
 
 // Band workers outlive their job: over many short jobs some worker thread runs bands of
@@ -328,6 +354,61 @@ TEST(RowEngine, WorkerThreadsAreKeptBetweenJobs) {
         });
     }
     EXPECT_GT(mostOnOneWorker.load(), 1);
+}
+
+// A worker held up in its first band (a thread that lost its core) leaves the other bands
+// to the calling thread instead of a fixed half of the job: the calling thread runs every
+// band but the held one, and only then is the held band let go. With one band a thread the
+// calling thread would wait for the held thread's share and the release below would never
+// come (the wait's bound only keeps a fault from hanging the suite).
+TEST(RowEngine, ALateThreadTakesFewerBands) {
+    TBands bands(2);
+    TRSRowJob job(0, 64, 100);
+    const int32_t n = job.Bands();
+    ASSERT_GT(n, 2);
+    const auto me = std::this_thread::get_id();
+    std::atomic<int32_t> onCaller{0}, held{0};
+    std::atomic<bool> release{false};
+    job.Run([&](TRSRowBand& b) {
+        if (std::this_thread::get_id() == me) {
+            if (++onCaller == n - 1 && held.load() == 1)
+                release = true;
+            return;
+        }
+        if (held.fetch_add(1) == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!release.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The worker may also start after every band was claimed (then it holds nothing).
+    EXPECT_TRUE(release.load() || held.load() == 0);
+    EXPECT_EQ(onCaller.load() + held.load(), n);
+    EXPECT_GE(onCaller.load(), n - 1);
+}
+
+// Bands beyond the thread count never raise the threads a job runs on: workers left over
+// from a job of more threads sit out.
+TEST(RowEngine, AJobRunsOnAtMostItsThreadCount) {
+    {
+        TBands many(8);
+        TRSRowJob(0, 64, 100).ForEachRow([](int32_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+    }
+    TBands bands(2);
+    std::atomic<int32_t> running{0}, most{0};
+    TRSRowJob job(0, 64, 100);
+    ASSERT_EQ(job.Bands(), 2 * TRSRowJob::kBandsPerThread);
+    job.Run([&](TRSRowBand&) {
+        const int32_t now = ++running;
+        int32_t seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+    });
+    EXPECT_LE(most.load(), 2);
 }
 
 // Bands that run jobs of their own, three deep, from several calling threads at once: every
@@ -381,7 +462,9 @@ TEST(RowEngine, AFailureInANestedJobIsRaisedByTheOuterJob) {
         }
     }),
                  std::out_of_range);
-    EXPECT_EQ(outerUnits.load(), 6); // bands 0 .. 2 complete, band 3 ended at its first unit
+    // Eight bands of one unit: every band but band 3 completes.
+    EXPECT_EQ(TRSRowJob(0, 8, 100).Bands(), 8);
+    EXPECT_EQ(outerUnits.load(), 7);
     std::atomic<int32_t> units{0};
     TRSRowJob(0, 40, 100).ForEachRow([&](int32_t) { ++units; });
     EXPECT_EQ(units.load(), 40);

@@ -212,6 +212,8 @@ TEST_F(ViewMessages, AutomaticMenuMode) {
 }
 
 TEST_F(ViewMessages, EmptyAutomaticMenuIsNotShown) {
+    // A filler that adds nothing (without one the menu lists the registry's rows).
+    SetViewPopupMenuFiller([](TPopupMenu&, TRastrumView&, TRSViewMode, int32_t) {});
     auto v = Shown();
     v->SetPopupMenus(TRSViewModes{TRSViewMode::rsvViewing});
     bool handled = false;

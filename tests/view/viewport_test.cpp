@@ -3,10 +3,12 @@
 // command and by wheel, and the coordinate conversions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "fake_viewport_host.h"
+#include "rsmath.h"
 #include "rsviewport.h"
 
 namespace rs {
@@ -214,6 +216,75 @@ TEST(Viewport, ZoomAtKeepsThePointUnderTheCursor) {
     EXPECT_NEAR(f.Vp.YScr2Bmp(100), 30, 1);
 }
 
+// Zooming about a point far from the edges keeps the very bitmap pixel under it at every whole
+// zoom factor, its neighbour at most at other zooms in, and within the bitmap pixels one
+// client pixel covers when zooming out.
+TEST(Viewport, ZoomAtKeepsThePixelUnderThePointAtEveryZoom) {
+    const double zooms[] = {25, 50, 66.6, 100, 108, 125, 150, 175, 200, 233.3, 250, 300, 350, 400, 800, 1600};
+    const TPoint points[] = {{0, 0}, {1, 1}, {37, 23}, {150, 100}, {151, 99}, {299, 199}};
+    for (const double from : zooms)
+        for (const double to : zooms)
+            for (const TPoint& p : points) {
+                SCOPED_TRACE(testing::Message() << from << " % -> " << to << " % at " << p.X << "," << p.Y);
+                TFixture f(4000, 3000, TSize{300, 200});
+                f.Vp.SetZoomEx(from, TScrollStyle::ssBoth);
+                // Origins well inside the image at both zooms, so nothing clamps.
+                f.Vp.ScrollTo(TruncToInt32(1200 * from / 100), TruncToInt32(900 * from / 100));
+                f.Vp.BuildTables();
+                const int32_t bx = f.Vp.XScr2Bmp(p.X), by = f.Vp.YScr2Bmp(p.Y);
+                f.Vp.ZoomAt(p.X, p.Y, to, false);
+                ASSERT_EQ(f.Vp.ZoomX(), to);
+                // At a whole multiple of 100 % every column starts on a client pixel, so any
+                // column can be brought under any point; between them the origin snaps to
+                // columns of unequal widths, which can leave the wanted one out at a point.
+                const bool whole = std::fmod(to, 100) == 0;
+                const int32_t slack = whole ? 0 : to > 100 ? 1 : TruncToInt32(std::ceil(100 / to));
+                EXPECT_NEAR(f.Vp.XScr2Bmp(p.X), bx, slack);
+                EXPECT_NEAR(f.Vp.YScr2Bmp(p.Y), by, slack);
+            }
+}
+
+// A percentage wheel step in and the step back out (and out, then in) return to the zoom
+// they started from, from any zoom, also after several steps one way.
+TEST(Viewport, PercentageWheelZoomIsReversible) {
+    struct TCase {
+        const char* Name;
+        double Start;
+        int32_t Percent;
+        std::vector<int32_t> Steps; // +1 in, -1 out; then the same steps undone in reverse
+    };
+    const TCase cases[] = {
+        {"in, out from 100 %", 100, 8, {1}},
+        {"out, in from 100 %", 100, 8, {-1}},
+        {"three in from a fit zoom", 73.170731707317, 8, {1, 1, 1}},
+        {"two out from 33.3 %", 33.333333333333, 8, {-1, -1}},
+        {"large step", 100, 50, {1, 1, -1}},
+        {"small zoom, step under one percent", 3, 10, {1, -1, -1}},
+        {"in and out mixed", 250, 25, {1, -1, -1, 1, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f(1000, 800, TSize{300, 200});
+        f.Host.Wheel.Value = c.Percent;
+        f.Vp.SetZoomEx(c.Start, TScrollStyle::ssBoth);
+        std::vector<double> seen{f.Vp.ZoomX()};
+        for (const int32_t d : c.Steps) {
+            f.Vp.WheelAction(d, 10, 10);
+            seen.push_back(f.Vp.ZoomX());
+        }
+        for (size_t i = c.Steps.size(); i-- > 0;) {
+            f.Vp.WheelAction(-c.Steps[i], 10, 10);
+            EXPECT_EQ(f.Vp.ZoomX(), seen[i]) << "undoing step " << i;
+        }
+    }
+    // Another zoom in between: the next step starts from there.
+    TFixture f(1000, 800, TSize{300, 200});
+    f.Vp.WheelAction(1, 10, 10);
+    f.Vp.SetZoomEx(200, TScrollStyle::ssBoth);
+    f.Vp.WheelAction(-1, 10, 10);
+    EXPECT_EQ(f.Vp.ZoomX(), 184);
+}
+
 TEST(Viewport, FitZooms) {
     struct TCase {
         const char* Name;
@@ -318,13 +389,13 @@ TEST(Viewport, ShowingABitmapRectShowsIt) {
 
 TEST(Viewport, WheelActions) {
     {
-        // Zoom by 8 % of the zoom about the centre, with the application asked first (8 % of
-        // 108 is 9 back).
+        // Zoom by 8 % of the zoom about the centre, with the application asked first; the step
+        // back returns to the start (not 8 % of 108 back, which gave 99).
         TFixture f(1000, 800, TSize{300, 200});
         f.Vp.WheelAction(1, 10, 10);
         EXPECT_EQ(f.Vp.ZoomX(), 108);
         f.Vp.WheelAction(-1, 10, 10);
-        EXPECT_EQ(f.Vp.ZoomX(), 99);
+        EXPECT_EQ(f.Vp.ZoomX(), 100);
         EXPECT_EQ(f.Host.Log, (std::vector<std::string>{"in", "zoomed", "out", "zoomed"}));
     }
     {
