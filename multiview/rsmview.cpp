@@ -109,8 +109,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Scroll = std::make_unique<TRSMScrolling>(*P.InputHost);
     P.Keys = std::make_unique<TRSMKeys>(*P.InputHost, *P.Sel);
     P.Hover = std::make_unique<TRSMHover>(*P.InputHost);
-    P.Hints = std::make_unique<TRSMHints>(*P.InputHost);
     P.Menu = std::make_unique<TRSMContextMenu>(*P.InputHost);
+    P.Hints = std::make_unique<TRSMHints>(*P.InputHost);
+    P.Pointer = std::make_unique<TRSMPointer>(*P.InputHost, *P.Mouse);
     P.SnapHost = NewSnapHost(*this);
     P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
     fMBitmap->SetRS_Owner(this);

@@ -1459,8 +1459,6 @@ class TRSCustomMView : public TRSView,
     // The snapshot part's host (rsmview_snapshot.cpp).
     class TSnapHost;
     static std::unique_ptr<IRSMSnapshotHost> NewSnapHost(TRSCustomMView& View);
-    // Follows the pointer over the cells: hover colour or the hover check box.
-    void TrackHover(int32_t X, int32_t Y);
     // The entry selection's host (rsmview_select.cpp).
     class TSelectionHost;
     static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);

@@ -14,6 +14,7 @@
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmloaderpool.h"
+#include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
@@ -77,7 +78,8 @@ class TRSCustomMView::TInputHost final : public IRSMScrollHost,
                                          public IRSMKeysHost,
                                          public IRSMHoverHost,
                                          public IRSMContextMenuHost,
-                                         public IRSMHintsHost {
+                                         public IRSMHintsHost,
+                                         public IRSMPointerHost {
   public:
     explicit TInputHost(TRSCustomMView& View) : V(View) {}
     bool UserActionBegin() override;
@@ -149,6 +151,26 @@ class TRSCustomMView::TInputHost final : public IRSMScrollHost,
     void SetHintText(const std::string& Text, bool Cancel) override;
     void SetHintTimeout(int32_t Milliseconds) override;
     int32_t ThumbnailHintTimeout() override;
+    // ---- IRSMPointerHost (Playing: above) ----
+    void BaseMouseDown(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) override;
+    void BaseMouseMove(const TShiftState& Shift, int32_t X, int32_t Y) override;
+    void BaseMouseUp(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) override;
+    bool ColumnPress(int32_t X) override;
+    void ColumnMoved() override;
+    bool ColumnHeld() override;
+    bool ColumnRelease() override;
+    void ColumnTrack(int32_t X, int32_t Y) override;
+    void ColumnHeaderClick(int32_t X, int32_t Y) override;
+    void MoveDone() override;
+    void PressBegins() override;
+    void WipeBand() override;
+    bool AnimationPress(TMouseButton Button, int32_t X, int32_t Y) override;
+    bool AnimationDrag(bool ButtonDown, int32_t X) override;
+    bool AnimationRelease() override;
+    void Hovering(int32_t X, int32_t Y) override;
+    void PointerHint(int32_t X, int32_t Y, bool Dragging) override;
+    bool Captured() override;
+    void MoveAgain(const TShiftState& Shift, int32_t X, int32_t Y) override;
 
   private:
     TRSCustomMView& V;

@@ -1,9 +1,12 @@
 // The thumbnail view's input parts and what they ask of it (TInputHost, rsmview_hosts_p.h):
 // the scroll bars and the wheel (rsmscrolling.h), the keys (rsmkeys.h), the cell under the
-// pointer (rsmhover.h), the hints (rsmhints.h). The view's handlers are one-line forwards to them.
+// pointer (rsmhover.h), the hints (rsmhints.h), the mouse handlers' steps (rsmpointer.h). The view's handlers
+// are one-line forwards to them.
 #include <utility>
 
+#include "forms.h"
 #include "richedit.h"
+#include "rsanimation.h"
 #include "rsmcellcontrolsview.h"
 #include "rsmcelllook.h"
 #include "rsmhints.h"
@@ -11,7 +14,9 @@
 #include "rsmkeys.h"
 #include "rsmlayout.h"
 #include "rsmlayoutsettings.h"
+#include "rsmpointer.h"
 #include "rsmscrolling.h"
+#include "rsmtextcolumns.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 #include "rssettings.h"
@@ -219,6 +224,99 @@ void TRSCustomMView::TInputHost::SetHintTimeout(int32_t Milliseconds) {
 }
 int32_t TRSCustomMView::TInputHost::ThumbnailHintTimeout() {
     return GetGlobalSettings()->CustomHintTimeout();
+}
+
+// ---- the mouse handlers' steps ----
+
+void TRSCustomMView::TInputHost::BaseMouseDown(TMouseButton Button, const TShiftState& Shift, int32_t X,
+                                               int32_t Y) {
+    V.TRSView::MouseDown(Button, Shift, X, Y);
+}
+void TRSCustomMView::TInputHost::BaseMouseMove(const TShiftState& Shift, int32_t X, int32_t Y) {
+    V.TRSView::MouseMove(Shift, X, Y);
+}
+void TRSCustomMView::TInputHost::BaseMouseUp(TMouseButton Button, const TShiftState& Shift, int32_t X,
+                                             int32_t Y) {
+    V.TRSView::MouseUp(Button, Shift, X, Y);
+}
+bool TRSCustomMView::TInputHost::ColumnPress(int32_t X) {
+    return V.fParts->Columns->Press(X);
+}
+void TRSCustomMView::TInputHost::ColumnMoved() {
+    V.fParts->Columns->Moved();
+}
+bool TRSCustomMView::TInputHost::ColumnHeld() {
+    return V.fParts->Columns->Grabbed() >= 0;
+}
+bool TRSCustomMView::TInputHost::ColumnRelease() {
+    return V.fParts->Columns->Release();
+}
+void TRSCustomMView::TInputHost::ColumnTrack(int32_t X, int32_t Y) {
+    V.TrackColumnBorder(X, Y);
+}
+void TRSCustomMView::TInputHost::ColumnHeaderClick(int32_t X, int32_t Y) {
+    if (Y < ColumnHeaderHeight(V.LayoutParams()))
+        if (const int32_t col = V.fParts->Columns->ColumnAt(X); col >= 0)
+            V.ColumnHeaderClick(col);
+}
+void TRSCustomMView::TInputHost::MoveDone() {
+    if (V.fParts->Columns->Grabbed() < 0 && V.ControlCursor() == crHSplit)
+        V.SetControlCursor(crDefault);
+}
+void TRSCustomMView::TInputHost::PressBegins() {
+    V.HideTextEditor(true);
+    if (V.Visible() && V.Enabled())
+        V.SetFocus();
+}
+void TRSCustomMView::TInputHost::WipeBand() {
+    V.InvalidateClient();
+}
+bool TRSCustomMView::TInputHost::AnimationPress(TMouseButton Button, int32_t X, int32_t Y) {
+    TRSAnimation* a = V.fParts->Animation.get();
+    if (!a)
+        return false;
+    // The left button on the slider holds it, on the bar moves it there, on an image makes
+    // that image current.
+    if (Button != TMouseButton::mbLeft)
+        return true;
+    if (a->IsInsideScrollbarSlider(X, Y)) {
+        V.fParts->AnimSliderDrag = true;
+    } else if (a->IsInsideScrollbar(X, Y)) {
+        a->MoveScrollbarSliderTo(X);
+        V.SetSelectedImage(a->CurrentImage());
+    } else if (const int32_t idx = a->FindImageAt(X, Y); idx >= 0) {
+        a->SetCurrentImage(idx);
+        V.SetSelectedImage(idx);
+    }
+    return true;
+}
+bool TRSCustomMView::TInputHost::AnimationDrag(bool ButtonDown, int32_t X) {
+    TRSAnimation* a = V.fParts->Animation.get();
+    if (!a)
+        return false;
+    if (V.fParts->AnimSliderDrag && ButtonDown && V.MouseCapture()) {
+        a->MoveScrollbarSliderTo(X);
+        V.SetSelectedImage(a->CurrentImage());
+    }
+    return true;
+}
+bool TRSCustomMView::TInputHost::AnimationRelease() {
+    if (!V.fParts->Animation)
+        return false;
+    V.fParts->AnimSliderDrag = false;
+    return true;
+}
+void TRSCustomMView::TInputHost::Hovering(int32_t X, int32_t Y) {
+    V.fParts->Hover->Track(X, Y);
+}
+void TRSCustomMView::TInputHost::PointerHint(int32_t X, int32_t Y, bool Dragging) {
+    V.fParts->Hints->Update(X, Y, Dragging);
+}
+bool TRSCustomMView::TInputHost::Captured() {
+    return V.MouseCapture();
+}
+void TRSCustomMView::TInputHost::MoveAgain(const TShiftState& Shift, int32_t X, int32_t Y) {
+    V.MouseMove(Shift, X, Y);
 }
 
 void TRSCustomMView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {

@@ -35,6 +35,7 @@
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
+#include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
@@ -157,6 +158,8 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMHover> Hover;
     // The hints of mouse moves (rsmhints.h).
     std::unique_ptr<TRSMHints> Hints;
+    // The mouse handlers' steps over the mouse part and the view's (rsmpointer.h).
+    std::unique_ptr<TRSMPointer> Pointer;
     // The built-in context menus (rsmcontextmenu.h).
     std::unique_ptr<TRSMContextMenu> Menu;
     // The snapshot (rsmsnapshots.h) and what it asks of the view (rsmview_snapshot.cpp).

@@ -14,6 +14,7 @@
 #include "rsmlayoutsettings.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
+#include "rsmpointer.h"
 #include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
@@ -500,75 +501,15 @@ void TRSCustomMView::DoubleClickMessage(const TPoint&, const TShiftState&) {
 }
 
 void TRSCustomMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    TRSView::MouseDown(Button, Shift, X, Y);
-    TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseDown));
-    if (!fParts->Mouse->Begin(Shift))
-        return;
-    // A press on a column border starts resizing that column.
-    if (fParts->Columns->Press(X))
-        return;
-    if (fParts->Mouse->Press.DrawMouseSelection)
-        InvalidateClient();
-    HideTextEditor(true);
-    if (Visible() && Enabled())
-        SetFocus();
-    fParts->Mouse->Record(Button, Shift, X, Y);
-    // An animation takes the left button: its slider, its bar, or the image under the point.
-    if (fParts->Animation) {
-        if (Button == TMouseButton::mbLeft) {
-            if (fParts->Animation->IsInsideScrollbarSlider(X, Y)) {
-                fParts->AnimSliderDrag = true;
-            } else if (fParts->Animation->IsInsideScrollbar(X, Y)) {
-                fParts->Animation->MoveScrollbarSliderTo(X);
-                SetSelectedImage(fParts->Animation->CurrentImage());
-            } else if (const int32_t idx = fParts->Animation->FindImageAt(X, Y); idx >= 0) {
-                fParts->Animation->SetCurrentImage(idx);
-                SetSelectedImage(idx);
-            }
-        }
-        return;
-    }
-    fParts->Mouse->SelectOnPress(Button, Shift, X, Y);
+    fParts->Pointer->Down(Button, Shift, X, Y);
 }
 
 void TRSCustomMView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    TRSView::MouseMove(Shift, X, Y);
-    TUserActionScope user(*this);
-    fParts->Mouse->Moved(Shift, X, Y);
-    fParts->Columns->Moved();
-    struct TCursorBack {
-        TRSCustomMView& V;
-        ~TCursorBack() {
-            if (V.fParts->Columns->Grabbed() < 0 && V.ControlCursor() == crHSplit)
-                V.SetControlCursor(crDefault);
-        }
-    } cursorBack{*this};
-    // An application's drag of the entries holds the selection still.
-    if (fParts->Mouse->EntriesDragged())
-        return;
-    if (fParts->Animation) {
-        if (fParts->AnimSliderDrag && fParts->Mouse->Press.MDown && MouseCapture()) {
-            fParts->Animation->MoveScrollbarSliderTo(X);
-            SetSelectedImage(fParts->Animation->CurrentImage());
-        }
-        return;
-    }
-    if (!fParts->Mouse->Dragging(Shift) || fParts->Columns->Grabbed() >= 0) {
-        TrackHover(X, Y);
-        TrackColumnBorder(X, Y);
-        UpdateHint(X, Y, false);
-        return;
-    }
-    UpdateHint(X, Y, true);
-    fParts->Mouse->Drag(Shift, X, Y);
+    fParts->Pointer->Move(Shift, X, Y);
 }
 
 void TRSCustomMView::UpdateHint(int32_t X, int32_t Y, bool Dragging) {
     fParts->Hints->Update(X, Y, Dragging);
-}
-
-void TRSCustomMView::TrackHover(int32_t X, int32_t Y) {
-    fParts->Hover->Track(X, Y);
 }
 
 void TRSCustomMView::MouseEnterLeave(bool Entered) {
@@ -576,33 +517,11 @@ void TRSCustomMView::MouseEnterLeave(bool Entered) {
 }
 
 void TRSCustomMView::ContinueDragging() {
-    const TRSMPress& press = fParts->Mouse->Press;
-    if (!press.MDown || !MouseCapture())
-        return;
-    // The pointer rests where the last move left it.
-    TShiftState s = press.EventShift;
-    s.Include(TShiftStateItem::ssLeft);
-    MouseMove(s, press.LastMouseMoveX, press.LastMouseMoveY);
+    fParts->Pointer->ContinueDrag();
 }
 
 void TRSCustomMView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    TRSView::MouseUp(Button, Shift, X, Y);
-    TUserActionScope user(*this, static_cast<int32_t>(TRSAfterEvent::rsaeMouseUp));
-    fParts->Mouse->End(Shift);
-    // The column stays grabbed until a move finds no border under the pointer.
-    if (fParts->Columns->Release())
-        return;
-    if (!fParts->Mouse->Release() || Playing() || fParts->Mouse->EntriesDragged())
-        return;
-    if (fParts->Animation) {
-        fParts->AnimSliderDrag = false;
-        return;
-    }
-    if (!fParts->Mouse->Click(Button, Shift, X, Y))
-        return;
-    if (Y < ColumnHeaderHeight(LayoutParams()))
-        if (const int32_t col = fParts->Columns->ColumnAt(X); col >= 0)
-            ColumnHeaderClick(col);
+    fParts->Pointer->Up(Button, Shift, X, Y);
 }
 
 bool TRSCustomMView::TrackColumnBorder(int32_t X, int32_t Y) {
