@@ -216,16 +216,6 @@ void TRastrumView::SetBackground(TColor Value) {
     fParts->Paint->SetBackground(Value);
 }
 
-void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
-    static constexpr int32_t kMsg[] = {WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK};
-    PostNotice(kMsg[static_cast<int>(Notice)], Param);
-}
-
-void TRastrumView::FireImageLoaded(TObject* Sender) {
-    if (OnImageLoaded)
-        OnImageLoaded(Sender);
-}
-
 // ---------------------------------------------------------------------------------------
 // Client and image area
 

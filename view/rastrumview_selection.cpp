@@ -130,8 +130,7 @@ TRSMask* TRastrumView::SelectionMask() {
 }
 
 std::vector<TPoint> TRastrumView::PolySelection() {
-    const auto pts = fParts->Sel->Model().Outline().PointSpan();
-    return std::vector<TPoint>(pts.begin(), pts.end());
+    return fParts->Sel->PolySelection();
 }
 
 void TRastrumView::Deselect() {
