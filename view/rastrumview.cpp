@@ -63,6 +63,8 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->Paint = std::make_unique<TRSViewPainting>(*this, *fParts->PaintHost);
     fParts->MessagesHost = NewMessagesHost(*this);
     fParts->Messages = std::make_unique<TRSViewMessages>(*this, *fParts->MessagesHost);
+    fParts->UpdateHost = NewUpdateHost(*this);
+    fParts->Update = std::make_unique<TRSViewUpdate>(*this, *fParts->UpdateHost);
     fParts->RulersHost = std::make_unique<TRulersHost>(*this);
     fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
     fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
@@ -122,7 +124,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
     fLayers.Add(std::move(layer0));
-    fPendingLayersChange = false; // setting up layer 0 changes no image
+    fParts->Update->PendingLayersChange = false; // setting up layer 0 changes no image
     fParts->Viewport->SetLayersRect(TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()});
     fParts->Sel->Model().Mask().AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(),
                                              fParts->Sel->Model().MaskDepth(), true);
@@ -221,51 +223,6 @@ void TRastrumView::SetBackground(TColor Value) {
     fParts->Paint->SetBackground(Value);
 }
 
-void TRastrumView::SetEnableAlphaChannel(bool Value) {
-    if (Value == fEnableAlphaChannel)
-        return;
-    fEnableAlphaChannel = Value;
-    Update();
-}
-
-void TRastrumView::ImageEdited() {
-    fUpdateReason = TRSUpdateReason::rsurImageEdited;
-    Update();
-}
-
-void TRastrumView::IOUpdate() {
-    fUpdateReason = TRSUpdateReason::rsurIO;
-    Update();
-}
-
-void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
-    static constexpr int32_t kMsg[] = {WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK};
-    PostNotice(kMsg[static_cast<int>(Notice)], Param);
-}
-
-void TRastrumView::FireImageLoaded(TObject* Sender) {
-    if (OnImageLoaded)
-        OnImageLoaded(Sender);
-}
-
-void TRastrumView::SetModified(bool Value) {
-    fModified = Value;
-    if (!Value && fRSBitmap)
-        fRSBitmap->SetModified(false);
-}
-
-bool TRastrumView::Modified() const {
-    if (fRSBitmap && fRSBitmap->Modified())
-        return true;
-    return fModified;
-}
-
-void TRastrumView::UpdateImageRect(const TRect& Rect) {
-    const TRect r{XBmp2Scr(Rect.Left), YBmp2Scr(Rect.Top), XBmp2Scr(Rect.Right) + 1,
-                  YBmp2Scr(Rect.Bottom) + 1};
-    UpdateRect(r, false);
-}
-
 // ---------------------------------------------------------------------------------------
 // Client and image area
 
@@ -287,21 +244,6 @@ int32_t TRastrumView::ImageAreaHeight() const {
 
 // ---------------------------------------------------------------------------------------
 // Zoom
-
-void TRastrumView::RestartViewStable(bool Now) {
-    if (!Now) {
-        if (fParts->Viewport->DelayZoomFilter && fParts->Viewport->ZoomFilter != TResampleFilter::rfNone &&
-            (ZoomX() != 100 || ZoomY() != 100))
-            fViewStable = fParts->Viewport->DelayZoomTicks;
-        fParts->Sel->SelStable = fParts->Viewport->DelayAniSelTicks;
-        return;
-    }
-    fParts->Sel->SelStable = 0;
-    if (fViewStable > 0) {
-        fViewStable = 0;
-        Update();
-    }
-}
 
 void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool /*ResetViewY*/) {
     fParts->Viewport->SetZoomEx(v, UpdateDir);
@@ -468,234 +410,8 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
 // ---------------------------------------------------------------------------------------
 // Update and locks
 
-void TRastrumView::UnlockUpdateEx() {
-    if (fUpdateLocked > 0)
-        --fUpdateLocked;
-}
-
-void TRastrumView::UnlockUpdate() {
-    UnlockUpdateEx();
-    if (fUpdateLocked == 0)
-        Update();
-}
-
-int32_t TRastrumView::UnlockPaint() {
-    if (fLockPaint > 0)
-        --fLockPaint;
-    if (fLockPaint == 0)
-        Update();
-    return fLockPaint;
-}
-
-int32_t TRastrumView::NPUnlockPaint() {
-    if (fLockPaint > 0)
-        --fLockPaint;
-    return fLockPaint;
-}
-
-void TRastrumView::UpdateNoPaint() {
-    TRestore<bool> restore{fBlockPaint, fBlockPaint};
-    fBlockPaint = true;
-    Update();
-}
-
-void TRastrumView::Update() {
-    if (fUpdateLocked > 0 || !fInitialized)
-        return;
-    if (fPendingLayersChange) {
-        fPendingLayersChange = false;
-        ImageChange(3);
-    }
-    WaitForImageReady();
-    fIsUpdating = true;
-    struct TEndSteps {
-        TRastrumView* V;
-        ~TEndSteps() {
-            V->fUpdateReason = TRSUpdateReason::rsurDefault;
-            V->fIsUpdating = false;
-        }
-    } end{this};
-    UpkeepLiveBackground();
-    // Only the drag's own update keeps the composition below the dragged layer.
-    if (fUpdate_MaskCache == -1 || fUpdate_MaskCache != DragCacheLayer())
-        DropDragCache();
-    for (size_t i = 0; i < fLayers.size(); ++i) {
-        if (fUpdate_MaskCache == -1 || fUpdate_MaskCache == static_cast<int32_t>(i))
-            fLayers[i]->RS_CachedLayerMask.reset();
-        fLayers[i]->Update();
-    }
-    fUpdate_MaskCache = -1;
-    RefreshLayersRect();
-    if ((fParts->Viewport->AutoStretch || fParts->Viewport->AutoShrink) &&
-        !fParts->Viewport->TempDisableAutoFit && MaxLayerWidth() != 0 && MaxLayerHeight() != 0) {
-        double z = ZoomX();
-        DoViewChanging(2, z);
-        z = AutoFitZoom();
-        if (z < 0.01)
-            z = 0.01;
-        PlaceImage();
-        fParts->Viewport->ZoomKeepCentre(z, TScrollStyle::ssBoth);
-        PlaceImage();
-        BuildLuts();
-        DoViewChange(0);
-        if (fUpdateReason == TRSUpdateReason::rsurIO && fParts->Viewport->FitCropping != 0 && Center())
-            CenterImage();
-        fViewStable = fParts->Sel->SelStable = 0;
-    }
-    if (fRSBitmapValid && (fRSBitmap->Width() != fBitmapWidth || fRSBitmap->Height() != fBitmapHeight)) {
-        fBitmapWidth = fRSBitmap->Width();
-        fBitmapHeight = fRSBitmap->Height();
-        fParts->Sel->SyncSelectionMaskSize();
-    }
-    if (CanPaint() ||
-        fParts->Viewport->DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
-        const int32_t cw = ClientWidth(), ch = ClientHeight();
-        PlaceImage();
-        BuildLuts();
-        int32_t mx, my;
-        GetMaxViewXY(mx, my);
-        bool moved = false;
-        if (ViewX() > mx) {
-            DoViewChanging(0, mx);
-            fParts->Viewport->SetOrigin(mx, ViewY());
-            moved = true;
-        }
-        if (ViewY() > my) {
-            DoViewChanging(1, my);
-            fParts->Viewport->SetOrigin(ViewX(), my);
-            moved = true;
-        }
-        if (moved)
-            DoViewChange(0);
-        try {
-            ApplyScrollBars();
-        } catch (...) {
-        }
-        if ((cw != ClientWidth() || ch != ClientHeight()) && !fUpdateInsideUpdate) {
-            TRestore<bool> guard{fUpdateInsideUpdate, false};
-            fUpdateInsideUpdate = true;
-            const TRSUpdateReason reason = fUpdateReason;
-            Update();
-            fUpdateReason = reason;
-        }
-    }
-    PlaceImage();
-    BuildLuts();
-    UpdateRulers(false);
-    fParts->Paint->BackDirty = true;
-    fParts->Paint->FullRequest = true;
-    if (CanPaint() && !fBlockPaint && fUpdateInvalidate)
-        InvalidateClient();
-    // The navigator shows this picture too: it places it again (another size, another
-    // zoom to fit) before its frame is set, or it keeps the old picture's placement.
-    if (TRastrumView* nav = Navigator();
-        nav && nav->LockPaintCount() == 0 &&
-        (fUpdateReason == TRSUpdateReason::rsurDefault || fUpdateReason == TRSUpdateReason::rsurIO))
-        nav->Update();
-    UpdateNavigatorSelection();
-    RequestToolbarRefresh();
-}
-
 void TRastrumView::ApplyScrollBars() {
     fParts->Viewport->ApplyScrollBars();
-}
-
-void TRastrumView::ImageChange(int32_t ChangeSource) {
-    fModified = true;
-    // A layer being dragged out or having its points edited tells of itself when it is done.
-    if (ChangeSource == 3) {
-        bool held = false;
-        fParts->Mouse->ForEachEnabledTool(
-            [&](TRSUserInteraction& t) { return held = t.HoldsLayerChanges(); });
-        if (held)
-            return;
-    }
-    if (ChangeSource == 0 && !Playing())
-        fParts->Viewport->TempDisableAutoFit = false;
-    if (OnImageChange)
-        OnImageChange(this);
-    if (OnImageChangeEx)
-        OnImageChangeEx(this, ChangeSource);
-    ToolsImageChanged();
-    fParts->Paint->LiveStale = true;
-    // A new frame keeps the rhythm of its own delay.
-    if (Playing())
-        fParts->PlayClock->Rearm();
-    // A change while the component is being loaded or read from a form stream (no form streams
-    // here yet), or while it shows the blank design view, is not content of its own.
-    const TComponentState& state = ComponentState();
-    if (!fImageHasContent && fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged &&
-        fLayers.CurrentIndex() == 0 && !state.Contains(TComponentStateItem::csLoading) &&
-        !state.Contains(TComponentStateItem::csReading) && !IsBlankDesignView())
-        fImageHasContent = true;
-    CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
-}
-
-void TRastrumView::Clear() {
-    if (fRSBitmapValid) {
-        fRSBitmap->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
-        if (fRSBitmap->HasAlphaChannel())
-            fRSBitmap->RemoveAlphaChannel(false, Background());
-    }
-    Update();
-    ImageChange(2);
-}
-
-void TRastrumView::Blank() {
-    // Playback first: the image change below would otherwise restart its timer and the next
-    // frame would load over the blank view.
-    SetPlaying(false);
-    fParts->Transitions->Stop();
-    if (fRSBitmapValid)
-        fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
-    Clear();
-    fImageHasContent = false;
-}
-
-void TRastrumView::ClearAll() {
-    LockUpdate();
-    LayersClear(true);
-    // The layers' change is told now, not at the unlock, where it would mark the blank
-    // image as content.
-    if (fPendingLayersChange) {
-        fPendingLayersChange = false;
-        ImageChange(3);
-    }
-    Blank();
-    UnlockUpdate();
-}
-
-bool TRastrumView::IsEmpty(bool QuickCheck) {
-    if (!fRSBitmapValid)
-        return true;
-    if (QuickCheck)
-        return fRSBitmap->Width() < 2 && fRSBitmap->Height() < 2;
-    if (fImageHasContent && fLayers.CurrentIndex() == 0)
-        return false;
-    if (fRSBitmap->Width() > 1 && fRSBitmap->Height() > 1 && fRSBitmap->Modified())
-        return false;
-    // A 1 x 1 image is the blanked view's, whatever its colour.
-    if (fRSBitmap->Width() <= 1 && fRSBitmap->Height() <= 1)
-        return true;
-    return BitmapIsBlank();
-}
-
-bool TRastrumView::BitmapIsBlank() {
-    TRSBitmap& b = *fRSBitmap;
-    const ActionDispatcher& d = ActionDispatcher::Instance();
-    TBlankAnswer& a = fBlankAnswer;
-    if (d.InPass() && a.Pass == d.UpdatePasses() && a.Bitmap == &b && a.Width == b.Width() &&
-        a.Height == b.Height() && a.Format == b.PixelFormat())
-        return a.Blank;
-    a = {&b, d.InPass() ? d.UpdatePasses() : -1, b.Width(), b.Height(), b.PixelFormat(), b.IsBlank()};
-    return a.Blank;
-}
-
-void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
-    fParts->Paint->BackDirty = true;
-    InvalidateClientRect(Rect);
-    if (UpdateNow)
-        RepaintNow();
 }
 
 // ---------------------------------------------------------------------------------------

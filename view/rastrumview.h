@@ -59,6 +59,7 @@ class TMemoryStream;
 struct TRSViewLutInfo;
 class IRSViewPaintingHost;
 class IRSViewMessagesHost;
+class IRSViewUpdateHost;
 class TRSViewPainting;
 class IRSViewportHost;
 class TRSViewport;
@@ -118,7 +119,7 @@ class TRastrumView : public TRSView,
     TRSBitmap* GetRSBitmap() override { return fRSBitmapValid ? fRSBitmap : nullptr; }
     TRSBitmap* RSBitmap() { return fRSBitmap; }
     void SetBackground(TColor Value) override;
-    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
+    bool EnableAlphaChannel() const override;
     // Waits until the image is ready: with asynchronous loading (or work a load handed the
     // view) for the I/O component's calls, then runs the work they handed the view
     // (rastrumview_handoff.cpp). Returns at once on any thread but the main one.
@@ -283,14 +284,14 @@ class TRastrumView : public TRSView,
     // --- update and locks ---
     void Update() override;
     void UpdateNoPaint();
-    void LockUpdate() { ++fUpdateLocked; }
+    void LockUpdate();
     void UnlockUpdateEx();
     void UnlockUpdate();
-    int32_t LockUpdateCount() const { return fUpdateLocked; }
-    void LockPaint() override { ++fLockPaint; }
+    int32_t LockUpdateCount() const;
+    void LockPaint() override;
     int32_t UnlockPaint() override;
     int32_t NPUnlockPaint() override;
-    int32_t LockPaintCount() const { return fLockPaint; }
+    int32_t LockPaintCount() const;
     void Clear();
     // Blank stops frame playback and a running transition and leaves a 1 x 1 cleared image
     // without content; ClearAll also removes every layer above the background.
@@ -299,7 +300,7 @@ class TRastrumView : public TRSView,
     void UpdateRect(const TRect& Rect, bool UpdateNow);
     // Restarts the full-quality delay (Now: end it at once).
     void RestartViewStable(bool Now);
-    int32_t ViewStable() const { return fViewStable; }
+    int32_t ViewStable() const;
 
     // --- painting ---
     void PaintWindow(const TRect& Rect) override;
@@ -319,7 +320,7 @@ class TRastrumView : public TRSView,
     int32_t SoftCropValue() const;
     void SetSoftCropValue(int32_t Value);
     // The next Update drops only this layer's cached mask (-1: every layer's, the default).
-    void SetUpdate_MaskCache(int32_t LayerIndex) { fUpdate_MaskCache = LayerIndex; }
+    void SetUpdate_MaskCache(int32_t LayerIndex);
 
     // --- fitting to one side, ideal sizes, seeking, the grid switch, the selection grips,
     // pending invalidation, the live background and the paint hooks (rastrumview_fit.cpp,
@@ -436,9 +437,9 @@ class TRastrumView : public TRSView,
     void SetLayersRotateStep(int32_t Value);
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
-    void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
+    void RS_SetLayerChangePending(bool v) override;
     void RS_SetImageHasContent(bool v) { fImageHasContent = v; }
-    bool IsUpdating() const { return fIsUpdating; }
+    bool IsUpdating() const;
     void DoLayerSelectionChange(TRSLayer* Sender) override;
     void RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) override;
     TIOParams* IOParams() override;
@@ -1030,6 +1031,9 @@ class TRastrumView : public TRSView,
     // The view's side of its messages and notices (rastrumview_notice.cpp).
     class TMessagesHost;
     static std::unique_ptr<IRSViewMessagesHost> NewMessagesHost(TRastrumView& View);
+    // The view's side of its update (rastrumview_update.cpp).
+    class TUpdateHost;
+    static std::unique_ptr<IRSViewUpdateHost> NewUpdateHost(TRastrumView& View);
     // The parts, each with the view's side of it (rastrumview_parts_p.h).
     struct TParts;
     std::unique_ptr<TParts> fParts;
@@ -1578,19 +1582,6 @@ class TRastrumView : public TRSView,
 
   private:
     void ApplyScrollBars();
-
-    // The blank test of IsEmpty reads every byte of a one-colour image. One update pass of
-    // the actions asks it once per action, so the answer is kept for the pass it was found
-    // in, for the same bitmap at the same size and format (outside a pass it is not kept).
-    struct TBlankAnswer {
-        const TRSBitmap* Bitmap = nullptr;
-        int64_t Pass = -1;
-        int32_t Width = 0, Height = 0;
-        TRSPixelFormat Format{};
-        bool Blank = false;
-    };
-    TBlankAnswer fBlankAnswer;
-    bool BitmapIsBlank();
 };
 
 } // namespace rs

@@ -50,16 +50,4 @@ int32_t TRastrumView::IdealImageHeight() const {
     return fParts->Viewport->IdealImageHeight();
 }
 
-TRSLayer* TRastrumView::FirstSelectedLayer() {
-    if (LayersCount() == 0)
-        return nullptr;
-    TRSLayer* cur = CurrentLayerOrNull();
-    if (cur && cur->Selected())
-        return cur;
-    for (int32_t i = 0; i < LayersCount(); ++i)
-        if (fLayers[static_cast<size_t>(i)]->Selected())
-            return fLayers[static_cast<size_t>(i)].get();
-    return cur;
-}
-
 } // namespace rs

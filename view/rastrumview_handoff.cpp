@@ -57,22 +57,4 @@ bool TRastrumView::AsyncLoading() const {
            !Playing();
 }
 
-void TRastrumView::SetAsyncLoading(bool Value) {
-    if (Value == fAsyncLoading)
-        return;
-    WaitForImageReady();
-    fAsyncLoading = Value;
-}
-
-void TRastrumView::WaitForImageReady() {
-    // A worker never waits here: the calls it would wait for are queued behind its own.
-    if (!TThread::IsMainThread())
-        return;
-    // Work handed by a load is part of the image too: its call is waited for also when the
-    // view does not load asynchronously itself (the component's AsyncMode started it).
-    if (fRastrumIO && (AsyncLoading() || HasHandedWork()))
-        fRastrumIO->WaitThreads(false);
-    RunHandedWork();
-}
-
 } // namespace rs

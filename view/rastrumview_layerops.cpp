@@ -34,6 +34,10 @@ TRSLayer* TRastrumView::GetLayer(int32_t Index) {
     return fParts->LayerOps->GetLayer(Index);
 }
 
+TRSLayer* TRastrumView::FirstSelectedLayer() {
+    return fParts->LayerOps->FirstSelectedLayer();
+}
+
 TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
     return fParts->LayerOps->LayerBitmap(Index);
 }

@@ -407,6 +407,18 @@ void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string&
     V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
 }
 
+TRSLayer* TRSViewLayerOps::FirstSelectedLayer() {
+    if (fLayers.Count() == 0)
+        return nullptr;
+    TRSLayer* cur = fLayers.Current();
+    if (cur && cur->Selected())
+        return cur;
+    for (size_t i = 0; i < fLayers.size(); ++i)
+        if (fLayers[i]->Selected())
+            return fLayers[i].get();
+    return cur;
+}
+
 void TRSViewLayerOps::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
                                                  bool ConvertImages) {
     V.LayersConvertLayersEx(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,

@@ -6,6 +6,7 @@
 #include "rastrumview_p.h"
 #include "rsmath.h"
 #include "rsviewmessages.h"
+#include "threads.h"
 
 namespace rs {
 
@@ -34,6 +35,7 @@ class TRastrumView::TMessagesHost final : public IRSViewMessagesHost {
         V.TRSView::Notification(AComponent, Operation);
     }
     void MsgForget(TComponent* AComponent) override { V.fParts->Binding->Forget(AComponent); }
+    bool& MsgAsyncLoading() override { return V.fAsyncLoading; }
 
   private:
     TRastrumView& V;
@@ -48,6 +50,22 @@ std::unique_ptr<IRSViewMessagesHost> TRastrumView::NewMessagesHost(TRastrumView&
 
 void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
     fParts->Messages->Notice(Msg, Param);
+}
+
+void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
+    fParts->Messages->PostIONotice(Notice, Param);
+}
+
+void TRastrumView::FireImageLoaded(TObject* Sender) {
+    fParts->Messages->FireImageLoaded(Sender);
+}
+
+void TRastrumView::WaitForImageReady() {
+    fParts->Messages->WaitForImageReady();
+}
+
+void TRastrumView::SetAsyncLoading(bool Value) {
+    fParts->Messages->SetAsyncLoading(Value);
 }
 
 void TRastrumView::TimerMessage(int32_t Id) {
@@ -121,6 +139,35 @@ void TRSViewMessages::Notice(int32_t Msg, int32_t Param) {
             fHost.MsgPlaceTextEditor();
         break;
     }
+}
+
+void TRSViewMessages::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
+    static constexpr int32_t kMsg[] = {WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK};
+    V.PostNotice(kMsg[static_cast<int>(Notice)], Param);
+}
+
+void TRSViewMessages::FireImageLoaded(TObject* Sender) {
+    if (V.OnImageLoaded)
+        V.OnImageLoaded(Sender);
+}
+
+void TRSViewMessages::WaitForImageReady() {
+    // A worker never waits here: the calls it would wait for are queued behind its own.
+    if (!TThread::IsMainThread())
+        return;
+    // Work handed by a load is part of the image too: its call is waited for also when the
+    // view does not load asynchronously itself (the component's AsyncMode started it).
+    if (V.HasIO() && (V.AsyncLoading() || V.HasHandedWork()))
+        V.IO().WaitThreads(false);
+    V.RunHandedWork();
+}
+
+void TRSViewMessages::SetAsyncLoading(bool Value) {
+    bool& stored = fHost.MsgAsyncLoading();
+    if (Value == stored)
+        return;
+    V.WaitForImageReady();
+    stored = Value;
 }
 
 // The window timers: playback, auto-scrolling and the poll of handed work.

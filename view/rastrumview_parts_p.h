@@ -32,6 +32,7 @@
 #include "rsviewseek.h"
 #include "rsviewselection.h"
 #include "rsviewstatestream.h"
+#include "rsviewupdate.h"
 #include "rsviewvideo.h"
 
 namespace rs {
@@ -123,6 +124,9 @@ struct TRastrumView::TParts {
     // Window messages and notices (rastrumview_notice.cpp).
     std::unique_ptr<IRSViewMessagesHost> MessagesHost;
     std::unique_ptr<TRSViewMessages> Messages;
+    // The update, its locks and the image's state (rastrumview_update.cpp).
+    std::unique_ptr<IRSViewUpdateHost> UpdateHost;
+    std::unique_ptr<TRSViewUpdate> Update;
     // The rulers along the client's edges (rastrumview_rulers.cpp).
     std::unique_ptr<IRSRulerSetHost> RulersHost;
     std::unique_ptr<TRSViewRulerSet> Rulers;

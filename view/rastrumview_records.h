@@ -31,22 +31,6 @@ struct TRSViewOverlayRecord {
     TCanvas* fToolPaintCanvas = nullptr;
 };
 
-// Updating and painting: the update and paint locks, what the next update must do, the
-// back buffer's state and the paint settings of the layers.
-struct TRSViewPaintRecord {
-    bool fIsUpdating = false;
-    bool fPendingLayersChange = false;
-    bool fBlockPaint = false;
-    bool fUpdateInsideUpdate = false;
-    // The layer whose cached mask the next Update drops (-1: every layer's).
-    int32_t fUpdate_MaskCache = -1;
-    int32_t fViewStable = 0;
-    int32_t fLockPaint = 0;
-    int32_t fUpdateLocked = 0;
-    bool fUpdateInvalidate = true;
-    bool fEnableAlphaChannel = true;
-};
-
 // The image: the current bitmap, its size and state, the display range
 // and the measurement scale, and the view's own life.
 struct TRSViewImageRecord {
@@ -67,6 +51,6 @@ struct TRSViewLayerListRecord {
     TRSLayerOptions fLayerOptions = DefaultLayerOptions();
 };
 
-struct TRSViewState : TRSViewOverlayRecord, TRSViewPaintRecord, TRSViewImageRecord, TRSViewLayerListRecord {};
+struct TRSViewState : TRSViewOverlayRecord, TRSViewImageRecord, TRSViewLayerListRecord {};
 
 } // namespace rs

@@ -22,7 +22,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     void WaitForImageReady() override { V.WaitForImageReady(); }
     TRSBitmap* ImageBitmap() override { return V.fRSBitmap; }
     bool ImageValid() override { return V.fRSBitmapValid; }
-    bool AlphaEnabled() override { return V.fEnableAlphaChannel; }
+    bool AlphaEnabled() override { return V.EnableAlphaChannel(); }
     TColor Background() override { return V.Background(); }
     int32_t DpiX() override { return V.DpiX(); }
     int32_t DpiY() override { return V.DpiY(); }
@@ -48,7 +48,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     bool Visible() override { return V.Visible(); }
     bool HasParentWindow() override { return V.HasParentWindow(); }
     bool CanPaint() override { return V.CanPaint(); }
-    bool PaintLocked() override { return V.fLockPaint != 0; }
+    bool PaintLocked() override { return V.LockPaintCount() != 0; }
     void LockPaint() override { V.LockPaint(); }
     void UnlockPaint() override { V.UnlockPaint(); }
     void LockUpdate() override { V.LockUpdate(); }
@@ -67,9 +67,9 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     void OutlineDrawnAt(const TRect& Rect) override { V.fParts->Binding->SetNavigatorActualRect(Rect); }
 
     int32_t SettleTicks() override { return V.fParts->Viewport->DelayAniSelTicks; }
-    bool ViewSettling() override { return V.fViewStable != 0; }
+    bool ViewSettling() override { return V.ViewStable() != 0; }
     void ViewSettleTick() override {
-        if (V.fViewStable > 0 && --V.fViewStable == 0)
+        if (V.fParts->Update->ViewStable > 0 && --V.fParts->Update->ViewStable == 0)
             V.Update();
     }
     bool ToolsNeedBackBufferUpdate() override { return V.ToolsNeedBackBufferUpdate(); }
@@ -130,8 +130,7 @@ TRSMask* TRastrumView::SelectionMask() {
 }
 
 std::vector<TPoint> TRastrumView::PolySelection() {
-    const auto pts = fParts->Sel->Model().Outline().PointSpan();
-    return std::vector<TPoint>(pts.begin(), pts.end());
+    return fParts->Sel->PolySelection();
 }
 
 void TRastrumView::Deselect() {

@@ -135,7 +135,7 @@ void TRSViewStackHost::EditMovingCursor() {
 
 void TRSViewStackHost::EditSettle() {
     if (V.fParts->LayerEdit->FastDrawing == TRSFastDrawing::rsfDelayed)
-        V.fViewStable = V.DelayZoomTime();
+        V.fParts->Update->ViewStable = V.DelayZoomTime();
 }
 
 void TRSViewStackHost::EditResizeStep() {

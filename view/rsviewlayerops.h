@@ -193,6 +193,9 @@ class TRSViewLayerOps {
 
     // --- the layer list and the current layer (rastrumview_layerlist.cpp) ---
     TRSLayer* GetLayer(int32_t Index);
+    // The current layer when selected; else the first selected layer from the bottom; else
+    // the current layer (nullptr without layers).
+    TRSLayer* FirstSelectedLayer();
     TRSBitmap* LayerBitmap(int32_t Index);
     uint64_t LayerIdentity(int32_t Index) const;
     void SetLayerOptions(const TRSLayerOptions& Value);

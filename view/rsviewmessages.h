@@ -18,6 +18,8 @@
 namespace rs {
 
 class TComponent;
+class TObject;
+enum class TRSIOViewNotice : uint8_t;
 class TRastrumView;
 
 // What the messages ask of the view beyond its public interface.
@@ -47,6 +49,8 @@ class IRSViewMessagesHost {
     // A component goes away, as the base view handles it; then the navigator link forgets it.
     virtual void MsgBaseNotification(TComponent* AComponent, TOperation Operation) = 0;
     virtual void MsgForget(TComponent* AComponent) = 0;
+    // The stored asynchronous-loading option.
+    virtual bool& MsgAsyncLoading() = 0;
 };
 
 class TRSViewMessages {
@@ -56,6 +60,14 @@ class TRSViewMessages {
     TRSViewMessages& operator=(const TRSViewMessages&) = delete;
 
     void Notice(int32_t Msg, int32_t Param);
+    // The I/O component's notice posted to the view (its ordinal names the message).
+    void PostIONotice(TRSIOViewNotice Notice, int32_t Param);
+    void FireImageLoaded(TObject* Sender);
+    // Waits for the I/O calls the image depends on, then runs the work they handed the view
+    // (at once on any thread but the main one).
+    void WaitForImageReady();
+    // A new value of the asynchronous-loading option waits for the image first.
+    void SetAsyncLoading(bool Value);
     void Timer(int32_t Id);
     void Scroll(TScrollBarKind Kind, TScrollCode Code, int32_t Position);
     void Resized();

@@ -701,4 +701,9 @@ double TRSViewSelection::CalcSelectionLen(TRSUnits Units) {
     return fSelection->Length(ux, uy, PolySelecting);
 }
 
+std::vector<TPoint> TRSViewSelection::PolySelection() const {
+    const auto pts = Model().Outline().PointSpan();
+    return std::vector<TPoint>(pts.begin(), pts.end());
+}
+
 } // namespace rs

@@ -130,6 +130,8 @@ class TRSViewSelection {
     // The mask, the polygons and what is selected.
     TRSSelectionModel& Model() { return *fSelection; }
     const TRSSelectionModel& Model() const { return *fSelection; }
+    // The outline's points in bitmap coordinates, separators included.
+    std::vector<TPoint> PolySelection() const;
 
     // ---- settings ----
     TRSSelectionBase SelectionBase = TRSSelectionBase::rssbClientArea;

@@ -1,0 +1,132 @@
+#pragma once
+// The image view's update (TRSViewUpdate): the update and paint locks, the update itself (the
+// layers brought up to date, the automatic fit, the origin kept within its limits, the scroll
+// bars, the navigator), the full-quality delay, and the image's state that an update follows
+// (changed, cleared, blanked, empty, modified). A part the view holds in its parts' holder;
+// the view keeps its names (Update, LockUpdate, UnlockPaint, ImageChange, Clear, IsEmpty, ...)
+// as one-line forwards. The definitions live in the view's unit rastrumview_update.cpp.
+//
+// The part works on the view through its public interface and asks its host
+// (IRSViewUpdateHost) for what the view does not publish: the layer list, the viewport, the
+// selection's settling, the painting's flags, the rulers and the scroll bars.
+#include <cstdint>
+
+#include "graphics_types.h"
+#include "rsitemstack.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRSBitmap;
+class TRSLayer;
+class TRSViewPainting;
+class TRSViewport;
+class TRSViewMessages;
+enum class TRSUpdateReason : uint8_t;
+
+// What the update asks of the view beyond its public interface.
+class IRSViewUpdateHost {
+  public:
+    virtual ~IRSViewUpdateHost() = default;
+    virtual TRSItemStack<TRSLayer>& UpdLayers() = 0;
+    virtual TRSViewport& UpdViewport() = 0;
+    virtual TRSViewPainting& UpdPainting() = 0;
+    // The selection's settling countdown: set to Ticks (0 ends it).
+    virtual void UpdSelectionSettle(int32_t Ticks) = 0;
+    // The rulers brought up to date (without repainting), the scroll bars set.
+    virtual void UpdRulers() = 0;
+    virtual void UpdScrollBars() = 0;
+    // An enabled tool holds the layers' change notices back (a layer being dragged out or
+    // having its points edited tells of itself when it is done).
+    virtual bool UpdToolsHoldLayerChanges() = 0;
+    // A frame file plays: its clock keeps the rhythm of the new frame's delay.
+    virtual void UpdRearmPlayback() = 0;
+    // A running transition stops.
+    virtual void UpdStopTransition() = 0;
+    // The image bitmap is the view's and may be used.
+    virtual TRSBitmap* UpdImage() = 0;
+    virtual bool UpdImageValid() = 0;
+    // The image took another size: the selection's mask follows.
+    virtual void UpdFollowImageSize() = 0;
+    // The view's messages part (the view-change notices).
+    virtual TRSViewMessages& UpdMessages() = 0;
+    // The view has been initialised; content of its own; modified.
+    virtual bool UpdInitialized() = 0;
+    virtual bool& UpdHasContent() = 0;
+    virtual bool& UpdModified() = 0;
+};
+
+class TRSViewUpdate {
+  public:
+    TRSViewUpdate(TRastrumView& View, IRSViewUpdateHost& Host) : V(View), fHost(Host) {}
+    TRSViewUpdate(const TRSViewUpdate&) = delete;
+    TRSViewUpdate& operator=(const TRSViewUpdate&) = delete;
+
+    // ---- state ----
+    bool IsUpdating = false;
+    // A change of the layer list waits to be told (at the next update).
+    bool PendingLayersChange = false;
+    // The update leaves the window unpainted.
+    bool BlockPaint = false;
+    // The layer whose cached mask the next update drops (-1: every layer's).
+    int32_t MaskCacheLayer = -1;
+    // Ticks left of the full-quality delay (0: the view is stable).
+    int32_t ViewStable = 0;
+    bool Invalidate = true;
+    bool EnableAlphaChannel = true;
+
+    // ---- locks ----
+    void LockUpdate() { ++fUpdateLocked; }
+    int32_t UpdateLocks() const { return fUpdateLocked; }
+    // One lock fewer (never below 0); UnlockUpdate updates when none is left.
+    void UnlockUpdateEx();
+    void UnlockUpdate();
+    void LockPaint() { ++fLockPaint; }
+    int32_t PaintLocks() const { return fLockPaint; }
+    // One lock fewer; UnlockPaint updates when none is left. Both return the locks left.
+    int32_t UnlockPaint();
+    int32_t NPUnlockPaint();
+
+    // ---- the update ----
+    void Update();
+    // An update for Reason (the reason is the default again afterwards).
+    void UpdateAs(TRSUpdateReason Reason);
+    void UpdateNoPaint();
+    void UpdateRect(const TRect& Rect, bool UpdateNow);
+    // The client rectangle of a rectangle of the image (inclusive) repainted.
+    void UpdateImageRect(const TRect& Rect);
+    // Restarts the full-quality delay (Now: ends it at once, with an update when it ran).
+    void RestartViewStable(bool Now);
+    void SetEnableAlphaChannel(bool Value);
+
+    // ---- the image's state ----
+    void ImageChange(int32_t ChangeSource);
+    void Clear();
+    void Blank();
+    void ClearAll();
+    bool IsEmpty(bool QuickCheck);
+    bool Modified();
+    void SetModified(bool Value);
+
+  private:
+    bool BitmapIsBlank();
+
+    TRastrumView& V;
+    IRSViewUpdateHost& fHost;
+    int32_t fUpdateLocked = 0;
+    int32_t fLockPaint = 0;
+    bool fUpdateInsideUpdate = false;
+    // The blank test of IsEmpty reads every byte of a one-colour image. One update pass of
+    // the actions asks it once per action, so the answer is kept for the pass it was found
+    // in, for the same bitmap at the same size and format (outside a pass it is not kept).
+    struct TBlankAnswer {
+        const TRSBitmap* Bitmap = nullptr;
+        int64_t Pass = -1;
+        int32_t Width = 0, Height = 0;
+        int32_t Format = 0;
+        bool Blank = false;
+    };
+    TBlankAnswer fBlankAnswer;
+};
+
+} // namespace rs
