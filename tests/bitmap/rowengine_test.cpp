@@ -376,6 +376,11 @@ TEST(RowEngine, ALateThreadTakesFewerBands) {
             return;
         }
         if (held.fetch_add(1) == 0) {
+            // The worker may have claimed its band before the calling thread ran the others
+            // yet reach this point after them: then the calling thread saw no held band, and
+            // this sees its count complete (one of the two sees the other's step).
+            if (onCaller.load() == n - 1)
+                release = true;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!release.load() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
