@@ -98,6 +98,7 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMEntryContentHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -118,8 +119,7 @@ class TStrings;
 
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
-// What an entry is to a file browser.
-enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
+// TRSFolderImageType: rsmviewtypes.h.
 
 // The mouse actions, the options of selecting several images, the keys' actions and the
 // keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
@@ -1325,13 +1325,11 @@ class TRSCustomMView : public TRSView,
     // Stores a drawing property and repaints; ClearCaches when the display copies depend
     // on it.
     template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
-        if (Field == Value)
-            return;
-        Field = Value;
-        if (ClearCaches)
-            ClearAllImageCaches();
-        InvalidateClient();
+        Restyled(!(std::exchange(Field, Value) == Value), ClearCaches);
     }
+    // After a drawing property was stored: nothing unless Changed; the display copies dropped
+    // when ClearCaches, then a repaint.
+    void Restyled(bool Changed, bool ClearCaches);
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
@@ -1512,6 +1510,9 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // What the entries hold: the entry content part's host (rsmview_assign.cpp).
+    class TContentHost;
+    static std::unique_ptr<IRSMEntryContentHost> NewContentHost(TRSCustomMView& View);
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -22,6 +22,7 @@
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentrycontent.h"
 #include "rsmentryedit.h"
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
@@ -177,6 +178,10 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;
     std::unique_ptr<TRSTransitionEffects> TransitionEngine;
     std::unique_ptr<TBitmap> TransitionFrame;
+    // What the entries hold: their pixels, facts and container (rsmentrycontent.h), and what
+    // it asks of the view (rsmview_assign.cpp).
+    std::unique_ptr<IRSMEntryContentHost> ContentHost;
+    std::unique_ptr<TRSMEntryContent> Content;
 };
 
 } // namespace rs
