@@ -3,25 +3,15 @@
 // and that part's host.
 #include "rsmaccess.h"
 #include "rsmdisplaycaches.h"
-#include "rsmentryloader.h"
-#include "rsmessages.h"
-#include "rsmlayoutsettings.h"
-#include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
 
-#include <algorithm>
 #include <string>
 
 #include "rastrumview.h"
 #include "rsdefs.h"
-#include "rsmsgwords.h"
-#include "rspdfdocument.h"
-#include "rspdfrender.h"
 #include "rspdfviewer.h"
 #include "rsvirtualimagelist.h"
-#include "rsxlayers_layer.h"
-#include "sysutils.h"
 
 namespace rs {
 

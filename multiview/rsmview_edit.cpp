@@ -2,16 +2,10 @@
 #include <algorithm>
 
 #include "rsdefs.h"
-#include "rsiomultiparams.h"
-#include "rsioparams.h"
-#include "rsmessages.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
-#include "rsresample.h"
-#include "rssettings.h"
-#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
