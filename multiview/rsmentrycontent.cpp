@@ -384,11 +384,16 @@ void TRSMEntryContent::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPa
         H.ImageLoaded(idx);
 }
 
+bool TRSMEntryContent::TakesRect(int32_t idx, const void* Source) {
+    TRSMultiBitmap& M = H.Container();
+    return Source && idx >= 0 && idx < M.Count() && !M.IsVirtual();
+}
+
 void TRSMEntryContent::SetRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
                                int32_t y2) {
-    TRSMultiBitmap& M = H.Container();
-    if (!srcImage || idx < 0 || idx >= M.Count() || M.IsVirtual())
+    if (!TakesRect(idx, srcImage))
         return;
+    TRSMultiBitmap& M = H.Container();
     TRSBitmap src;
     src.Assign(srcImage);
     x1 = std::min(x1, src.Width() - 1);
@@ -409,8 +414,7 @@ void TRSMEntryContent::SetRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32
 
 void TRSMEntryContent::SetRect(int32_t idx, TRSBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2,
                                int32_t y2) {
-    TRSMultiBitmap& M = H.Container();
-    if (!srcImage || idx < 0 || idx >= M.Count() || M.IsVirtual())
+    if (!TakesRect(idx, srcImage))
         return;
     if (auto cell = CopyBitmapRect(*srcImage, x1, y1, x2, y2))
         SetImage(idx, cell.get());

@@ -201,6 +201,10 @@ class TRSMEntryContent {
     void SetFrames(const TBitmap* Frame, const TBitmap* FrameSelected, const TRect& FrameRect);
 
   private:
+    // Whether entry idx takes a rectangle of Source: a source, an entry, a container that is
+    // not virtual.
+    bool TakesRect(int32_t idx, const void* Source);
+
     IRSMEntryContentHost& H;
     TRSMLayoutSettings& S;
     TRSMCellLook& L;
