@@ -98,6 +98,7 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMStylingHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1512,6 +1513,9 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // The styling part's host (rsmview_styles.cpp).
+    class TStylingHost;
+    static std::unique_ptr<IRSMStylingHost> NewStylingHost(TRSCustomMView& View);
 };
 
 class TRastrumMView : public TRSCustomMView {
