@@ -1,11 +1,8 @@
-// The thumbnail view's styles: a style with the texts, zoom, spacing and borders that suit
-// it, and the steps through the styles that the wheel takes.
+// The thumbnail view's styles and text columns: the forwards to the styling part
+// (rsmstyling.h) and the hosts of the styling and text columns parts.
 #include <algorithm>
 
-#include "datetime.h"
 #include "forms.h"
-#include "rsgdiplus.h"
-#include "rsmath.h"
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
@@ -13,9 +10,6 @@
 #include "rsmview.h"
 #include "rsmview_p.h"
 #include "rsutils_gui.h"
-#include "rsxbitmaps.h"
-#include "rsxcanvasutils_shapes.h"
-#include "sysutils.h"
 
 namespace rs {
 
