@@ -98,6 +98,7 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMStylingHost;
 class IRSMEntryContentHost;
 class TRastrumView;
 class TRastrumProc;
@@ -1510,6 +1511,9 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // The styling part's host (rsmview_styles.cpp).
+    class TStylingHost;
+    static std::unique_ptr<IRSMStylingHost> NewStylingHost(TRSCustomMView& View);
     // What the entries hold: the entry content part's host (rsmview_assign.cpp).
     class TContentHost;
     static std::unique_ptr<IRSMEntryContentHost> NewContentHost(TRSCustomMView& View);
