@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -76,21 +75,13 @@ TEST(HandleIo, ShortWritesAndFailuresAreReported) {
     ASSERT_GE(fd, 0);
     const int64_t limit = 2 * kStagedIoBytes + 5000;
     const std::vector<uint8_t> data = Pattern(static_cast<size_t>(4 * kStagedIoBytes), 3);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct sigaction ignore {
-    }, before{};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
-    struct rlimit small = old;
-    small.rlim_cur = static_cast<rlim_t>(limit);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    test::FileSizeLimit fileLimit(static_cast<uint64_t>(limit));
+    ASSERT_TRUE(fileLimit.Held());
     const int64_t first = HandleWrite(fd, data.data(), static_cast<int64_t>(data.size()));
     errno = 0;
     const int64_t second = HandleWrite(fd, data.data() + first, static_cast<int64_t>(data.size()) - first);
     const int err = errno;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    ASSERT_EQ(::sigaction(SIGXFSZ, &before, nullptr), 0);
+    fileLimit.Lift();
     EXPECT_EQ(first, limit) << "the bytes up to the limit, no more";
     EXPECT_EQ(second, -1);
     EXPECT_EQ(err, EFBIG);
