@@ -120,7 +120,7 @@ bool IsRegularFile(int Handle) {
 } // namespace
 
 int64_t HandleRead(int Handle, void* Buffer, int64_t Count, int64_t Offset) {
-    if (Count <= kStagedIoBytes || !IsRegularFile(Handle))
+    if (Count <= kStagedIoAbove || !IsRegularFile(Handle))
         return SystemIo(Handle, Buffer, Count, Offset);
     uint8_t* staging = StagingBuffer();
     auto* out = static_cast<uint8_t*>(Buffer);
@@ -140,7 +140,7 @@ int64_t HandleRead(int Handle, void* Buffer, int64_t Count, int64_t Offset) {
 
 int64_t HandleWrite(int Handle, const void* Buffer, int64_t Count, int64_t Offset) {
     const auto* in = static_cast<const uint8_t*>(Buffer);
-    if (Count <= kStagedIoBytes)
+    if (Count <= kStagedIoAbove)
         return SystemIo(Handle, in, Count, Offset);
     uint8_t* staging = StagingBuffer();
     int64_t done = 0;

@@ -32,13 +32,14 @@ std::vector<uint8_t> FileBytes(int Fd) {
     return r;
 }
 
-// Writes and reads of every size around the staging buffer's pieces, at the file position
+// Writes and reads of every size around the staged blocks and their pieces, at the file position
 // and at an offset: the same bytes in the same places, the position moved only by the
 // former, and a read past the end short by what the file lacks.
 TEST(HandleIo, LargeAndSmallTransfersMoveTheSameBytes) {
     TempDir dir;
-    const int64_t piece = kStagedIoBytes;
-    const int64_t sizes[] = {1, piece - 1, piece, piece + 1, 3 * piece + 1000, 40 * piece};
+    const int64_t piece = kStagedIoBytes, above = kStagedIoAbove;
+    const int64_t sizes[] = {1,        piece + 1, above, above + 1, above + piece, above + 3 * piece + 1000,
+                             3 * above};
     for (const int64_t size : sizes) {
         for (const int64_t offset : {int64_t{-1}, int64_t{777}}) {
             SCOPED_TRACE(testing::Message() << "size " << size << " offset " << offset);
@@ -74,7 +75,7 @@ TEST(HandleIo, ShortWritesAndFailuresAreReported) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     const int64_t limit = 2 * kStagedIoBytes + 5000;
-    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(4 * kStagedIoBytes), 3);
+    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(kStagedIoAbove + 4 * kStagedIoBytes), 3);
     test::FileSizeLimit fileLimit(static_cast<uint64_t>(limit));
     ASSERT_TRUE(fileLimit.Held());
     const int64_t first = HandleWrite(fd, data.data(), static_cast<int64_t>(data.size()));
@@ -90,7 +91,7 @@ TEST(HandleIo, ShortWritesAndFailuresAreReported) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), data.begin()));
     ::close(fd);
 
-    std::vector<uint8_t> buf(static_cast<size_t>(2 * kStagedIoBytes));
+    std::vector<uint8_t> buf(static_cast<size_t>(kStagedIoAbove + 1));
     for (const int64_t count : {int64_t{10}, static_cast<int64_t>(buf.size())}) {
         SCOPED_TRACE(count);
         errno = 0;
@@ -108,11 +109,12 @@ TEST(HandleIo, PipesAreReadOnceAndWrittenWhole) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     ASSERT_EQ(::write(fds[1], "ten bytes!", 10), 10);
-    std::vector<uint8_t> buf(static_cast<size_t>(4 * kStagedIoBytes));
+    std::vector<uint8_t> buf(static_cast<size_t>(kStagedIoAbove + 1));
     EXPECT_EQ(HandleRead(fds[0], buf.data(), static_cast<int64_t>(buf.size())), 10);
     EXPECT_EQ(std::memcmp(buf.data(), "ten bytes!", 10), 0);
 
-    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(10 * kStagedIoBytes + 3), 9);
+    const std::vector<uint8_t> data =
+        Pattern(static_cast<size_t>(kStagedIoAbove + 3 * kStagedIoBytes + 3), 9);
     std::vector<uint8_t> got;
     std::thread reader([&] {
         uint8_t b[4096];
