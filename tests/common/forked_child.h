@@ -34,6 +34,18 @@ namespace rs::test {
 // Exit code of a child whose memory grew past the cap.
 inline constexpr int kRssCapExit = 97;
 
+// What the address sanitizer adds to the resident growth of Bytes of heap a body touches: one
+// byte of shadow for every eight (its allocator writes the shadow of a large block when the
+// block is handed out); 0 in a build without it.
+constexpr int64_t SanitizerShadow(int64_t Bytes) {
+#if defined(RS_SANITIZED_BUILD)
+    return Bytes / 8;
+#else
+    (void)Bytes;
+    return 0;
+#endif
+}
+
 struct ChildOutcome {
     bool Exited = false; // ended through exit (else by a signal, or not started)
     int ExitCode = -1;

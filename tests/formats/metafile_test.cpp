@@ -902,7 +902,8 @@ TEST_F(Metafile, APicturePlayedByThePlayersModuleIsHeldOnce) {
                                        .Rectangle(0, 0, kSide / 2, kSide / 2)
                                        .Finish();
         const int64_t delivered = int64_t{kSide} * kSide * (c.WithAlpha ? 4 : 3);
-        const int64_t bound = int64_t{kSide} * kSide * 4 + (int64_t{24} << 20);
+        const int64_t rows = int64_t{kSide} * kSide * 4;
+        const int64_t bound = rows + SanitizerShadow(rows) + (int64_t{24} << 20);
         const ChildOutcome o = RunInChild(
             [&] {
                 SetMetafilePlayer(PlayMetafileThroughModule);
