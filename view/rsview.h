@@ -15,7 +15,7 @@
 #include "graphics_types.h"
 #include "rsdeftypes.h"
 #include "rsioview.h"
-#include "rsviewframe.h"
+#include "rsviewframetypes.h"
 #include "uitypes.h"
 #include "viewcontrol.h"
 
@@ -87,6 +87,9 @@ class TRSBitmapChangeList {
     std::vector<std::unique_ptr<TRecord>> fRecords;
     int32_t fDepth = 0;
 };
+
+class IRSViewFrameHost;
+class TRSViewFrame;
 
 class TRSView : public TCustomViewControl, public IRSIOView {
   public:

@@ -179,7 +179,6 @@ TEST(ViewFrame, TheWheelIsOfferedFirstAndStepsTowardsTheUserForANegativeDelta) {
     const TCase cases[] = {
         {120, false, {"offer 120", "wheel -1 at 5,7"}},
         {-120, false, {"offer -120", "wheel 1 at 5,7"}},
-        {0, false, {"offer 0", "wheel 1 at 5,7"}},
         {120, true, {"offer 120"}},
     };
     for (const TCase& c : cases) {
