@@ -399,16 +399,17 @@ void TRSViewBinding::SetDPI(int32_t X, int32_t Y) {
 }
 
 void TRSViewBinding::SetScaleX(double Value) {
-    if (Value == fScaleX)
-        return;
-    fScaleX = Value;
-    V.InvalidateClient();
+    SetScaleOf(fScaleX, Value);
 }
 
 void TRSViewBinding::SetScaleY(double Value) {
-    if (Value == fScaleY)
+    SetScaleOf(fScaleY, Value);
+}
+
+void TRSViewBinding::SetScaleOf(double& Scale, double Value) {
+    if (Value == Scale)
         return;
-    fScaleY = Value;
+    Scale = Value;
     V.InvalidateClient();
 }
 

@@ -92,6 +92,9 @@ class TRSViewBinding {
     void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units);
 
   private:
+    // One axis's scale; a change paints the client again.
+    void SetScaleOf(double& Scale, double Value);
+
     TRastrumView& V;
     IRSViewBindingHost& fHost;
     TRect fNavigatorActualRect{0, 0, 0, 0};

@@ -16,6 +16,14 @@ bool HasHorizontal(TScrollStyle S) {
     return S == TScrollStyle::ssHorizontal || S == TScrollStyle::ssBoth;
 }
 
+// Field takes Value; false when it held it already.
+template <class T> bool ChangeTo(T& Field, T Value) {
+    if (Field == Value)
+        return false;
+    Field = Value;
+    return true;
+}
+
 } // namespace
 
 TRSViewFrame::TRSViewFrame(IRSViewFrameHost& Host) : fHost(Host) {
@@ -24,34 +32,30 @@ TRSViewFrame::TRSViewFrame(IRSViewFrameHost& Host) : fHost(Host) {
 
 TRSViewFrame::~TRSViewFrame() = default;
 
-void TRSViewFrame::SetBackgroundStyle(TRSBackgroundStyle Value) {
-    if (Value == fBack.Style)
-        return;
-    fBack.Style = Value;
-    fHost.FrameInvalidate();
+void TRSViewFrame::SettingChanged(bool Repaint) {
+    if (Repaint)
+        fHost.FrameInvalidate();
     fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+}
+
+void TRSViewFrame::SetBackgroundStyle(TRSBackgroundStyle Value) {
+    if (ChangeTo(fBack.Style, Value))
+        SettingChanged(true);
 }
 
 void TRSViewFrame::SetBackgroundColor2(TColor Value) {
-    if (Value == fBack.Color2)
-        return;
-    fBack.Color2 = Value;
-    fHost.FrameInvalidate();
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    if (ChangeTo(fBack.Color2, Value))
+        SettingChanged(true);
 }
 
 void TRSViewFrame::SetGradientEndColor(TColor Value) {
-    if (Value == fBack.GradientEndColor)
-        return;
-    fBack.GradientEndColor = Value;
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    if (ChangeTo(fBack.GradientEndColor, Value))
+        SettingChanged(false);
 }
 
 void TRSViewFrame::SetWallpaperStyle(TRSWallpaperStyle Value) {
-    if (Value == fBack.WallpaperStyle)
-        return;
-    fBack.WallpaperStyle = Value;
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    if (ChangeTo(fBack.WallpaperStyle, Value))
+        SettingChanged(false);
 }
 
 void TRSViewFrame::SetWallpaper(const TBitmap* Value) {
@@ -59,7 +63,7 @@ void TRSViewFrame::SetWallpaper(const TBitmap* Value) {
         fBack.Wallpaper->Assign(*Value);
     else
         fBack.Wallpaper = std::make_unique<TBitmap>();
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    SettingChanged(false);
 }
 
 void TRSViewFrame::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2) {
@@ -77,10 +81,8 @@ void TRSViewFrame::SetDrawVersion(bool Value) {
 }
 
 void TRSViewFrame::SetDesignTimeView(TRSDesignTimeView Value) {
-    if (Value == fBack.DesignPreview)
-        return;
-    fBack.DesignPreview = Value;
-    fHost.FrameDesignTimeViewChanged();
+    if (ChangeTo(fBack.DesignPreview, Value))
+        fHost.FrameDesignTimeViewChanged();
 }
 
 TRSViewBackgroundParams TRSViewFrame::BackgroundParams(bool BlankDesign) const {
@@ -98,10 +100,8 @@ TRSViewBackgroundParams TRSViewFrame::BackgroundParams(bool BlankDesign) const {
 }
 
 void TRSViewFrame::SetBorderStyle(TBorderStyle Value) {
-    if (Value == fBorderStyle)
-        return;
-    fBorderStyle = Value;
-    fHost.FrameBorderSingle(Value == TBorderStyle::bsSingle);
+    if (ChangeTo(fBorderStyle, Value))
+        fHost.FrameBorderSingle(Value == TBorderStyle::bsSingle);
 }
 
 void TRSViewFrame::SetScrollBars(TScrollStyle Value) {
@@ -112,7 +112,7 @@ void TRSViewFrame::SetScrollBars(TScrollStyle Value) {
         SetScrollBarVisibility(TScrollStyle::ssVertical, false);
     if (!HasHorizontal(Value))
         SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    SettingChanged(false);
 }
 
 TScrollStyle TRSViewFrame::CurrentScrollBars() const {
@@ -127,7 +127,7 @@ TScrollStyle TRSViewFrame::CurrentScrollBars() const {
 
 void TRSViewFrame::SetScrollBarsAlwaysVisible(bool Value) {
     fBars.AlwaysVisible = Value;
-    fHost.FrameUpdate(TRSUpdateReason::rsurComponentStuffChanged);
+    SettingChanged(false);
 }
 
 void TRSViewFrame::SetScrollBarVisibility(TScrollStyle Which, bool Visible) {

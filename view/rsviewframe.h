@@ -128,6 +128,9 @@ class TRSViewFrame {
     void MouseEnterLeave(bool Entered) { fHost.FramePointer(Entered); }
 
   private:
+    // A setting changed: the client painted again with Repaint, then the view updated.
+    void SettingChanged(bool Repaint);
+
     IRSViewFrameHost& fHost;
     TRSViewBackgroundSettings fBack;
     TRSViewScrollBarSettings fBars;
