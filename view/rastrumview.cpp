@@ -102,6 +102,8 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->ComponentsHost = NewComponentsHost(*this);
+    fParts->Components = std::make_unique<TRSViewComponents>(*fParts->ComponentsHost);
     fParts->Dialogs = std::make_unique<TRSViewDialogs>(*this, *fParts->LayerFiles, *fParts->LayerOps);
     fParts->HoverHost = NewHoverHost(*this);
     fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
@@ -161,8 +163,7 @@ TRastrumView::~TRastrumView() {
     ReleaseNavigator();
     fParts->Binding->DropExternalBitmap();
     // The components go first: they follow the view and are told it goes away.
-    fRastrumIO.reset();
-    fRastrumProc.reset();
+    fParts->Components->Release();
     // The layers own the bitmaps: listeners told of the destruction find none.
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
@@ -174,34 +175,59 @@ TRastrumView::~TRastrumView() {
 // ---------------------------------------------------------------------------------------
 // Components
 
-TRastrumIO& TRastrumView::IO() {
-    if (!fRastrumIO) {
+namespace {
+
+// The view's side of its components: the I/O component with the writers it needs, the
+// processing component through the processing library's hook.
+class TComponentsHost final : public IRSViewComponentsHost {
+  public:
+    explicit TComponentsHost(TRastrumView& View) : V(View) {}
+    std::unique_ptr<TRastrumIO> MakeIO() override {
         // Saving as SVG writes the layers: the writer lives with them, above the I/O floor.
         RegisterSVGWriter();
         // So do layer files.
         RegisterLayerFileRoute();
-        fRastrumIO = std::make_unique<TRastrumIO>(nullptr);
-        fRastrumIO->SetAttachedRastrum(this);
+        return std::make_unique<TRastrumIO>(nullptr);
+    }
+    void AttachIO(TRastrumIO& IO) override {
+        IO.SetAttachedRastrum(&V);
         // The view's handlers as they are when the work reports, also those set later.
-        fRastrumIO->OnProgress = [this](TObject* S, int32_t P) {
-            if (OnProgress)
-                OnProgress(S, P);
+        TRastrumView* view = &V;
+        IO.OnProgress = [view](TObject* S, int32_t P) {
+            if (view->OnProgress)
+                view->OnProgress(S, P);
         };
-        fRastrumIO->OnFinishWork = [this](TObject* S) {
-            if (OnFinishWork)
-                OnFinishWork(S);
+        IO.OnFinishWork = [view](TObject* S) {
+            if (view->OnFinishWork)
+                view->OnFinishWork(S);
         };
     }
-    return *fRastrumIO;
+    std::unique_ptr<TComponent> MakeProc() override {
+        if (!ProcFactory())
+            throw ERSException(SProcessingNotAvailable());
+        return std::unique_ptr<TComponent>(ProcFactory()(&V));
+    }
+
+  private:
+    TRastrumView& V;
+};
+
+} // namespace
+
+std::unique_ptr<IRSViewComponentsHost> NewComponentsHost(TRastrumView& View) {
+    return std::make_unique<TComponentsHost>(View);
+}
+
+TRastrumIO& TRastrumView::IO() {
+    return fParts->Components->IO();
+}
+
+bool TRastrumView::HasIO() const {
+    return fParts->Components->MadeIO() != nullptr;
 }
 
 TComponent& TRastrumView::Proc() {
-    if (!fRastrumProc) {
-        if (!ProcFactory())
-            throw ERSException(SProcessingNotAvailable());
-        fRastrumProc.reset(ProcFactory()(this));
-    }
-    return *fRastrumProc;
+    return fParts->Components->Proc();
 }
 
 bool TRastrumView::CopySelectionToClipboard(bool TestOnly) {

@@ -155,7 +155,7 @@ class TRastrumView : public TRSView,
     // --- components ---
     // The I/O component, made on first use and attached to the view.
     TRastrumIO& IO();
-    bool HasIO() const { return fRastrumIO != nullptr; }
+    bool HasIO() const;
     // The processing component, made on first use through the processing library's hook;
     // raises when the processing library was not started.
     TComponent& Proc();
@@ -1387,8 +1387,8 @@ class TRastrumView : public TRSView,
     // rsuPixels, "DPI not set" without a resolution and "Invalid scale value" for a value 0.
     void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units);
     void SetScale(int32_t Pixels, double Value, TRSUnits Units);
-    double ScaleX() const override { return fScaleX; }
-    double ScaleY() const override { return fScaleY; }
+    double ScaleX() const override;
+    double ScaleY() const override;
     void SetScaleX(double V);
     void SetScaleY(double V);
 
@@ -1563,9 +1563,6 @@ class TRastrumView : public TRSView,
 
     // The window was shown or hidden: the selection timer follows.
     void ShownChanged(bool Shown) override;
-
-    std::unique_ptr<TRastrumIO> fRastrumIO;
-    std::unique_ptr<TComponent> fRastrumProc;
 
     // Overlays drawn into the composed image (PaintToEx): the pixel grid (the selection's fill
     // and dimming are the selection's PaintSelectionOverlay).

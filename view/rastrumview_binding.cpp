@@ -1,11 +1,14 @@
 // The binding of the image view's picture (rsviewbinding.h): the navigator link between two
-// views, lent and legacy bitmaps, moving the content to another view and the resolution change.
+// views, lent and legacy bitmaps, moving the content to another view, the resolution and its
+// change, the measurement scale.
 #include <algorithm>
+#include <cmath>
 
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsvectorizedselection.h"
 #include "rsviewbinding.h"
@@ -385,6 +388,76 @@ bool TRSViewBinding::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFi
     V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
     V.Update();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolution and measurement scale
+
+void TRSViewBinding::SetDPI(int32_t X, int32_t Y) {
+    V.SetDpiX(X);
+    V.SetDpiY(Y);
+}
+
+void TRSViewBinding::SetScaleX(double Value) {
+    SetScaleOf(fScaleX, Value);
+}
+
+void TRSViewBinding::SetScaleY(double Value) {
+    SetScaleOf(fScaleY, Value);
+}
+
+void TRSViewBinding::SetScaleOf(double& Scale, double Value) {
+    if (Value == Scale)
+        return;
+    Scale = Value;
+    V.InvalidateClient();
+}
+
+void TRSViewBinding::SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY,
+                              TRSUnits Units) {
+    double f = 0;
+    switch (Units) {
+    case TRSUnits::rsuInches:
+        f = 1;
+        break;
+    case TRSUnits::rsuKM:
+        f = 0.0000254;
+        break;
+    case TRSUnits::rsuMeters:
+        f = 0.0254;
+        break;
+    case TRSUnits::rsuCentimeters:
+        f = 2.54;
+        break;
+    case TRSUnits::rsuMillimeters:
+        f = 25.4;
+        break;
+    case TRSUnits::rsuMicrons:
+        f = 25400;
+        break;
+    case TRSUnits::rsuNanometers:
+        f = 25400000;
+        break;
+    case TRSUnits::rsuFeet:
+        f = 1.0 / 12;
+        break;
+    case TRSUnits::rsuYards:
+        f = 1.0 / 36;
+        break;
+    case TRSUnits::rsuMiles:
+        f = 1.0 / 63360;
+        break;
+    default:
+        throw ERSException(SInvalidUnit());
+    }
+    const int32_t dx = V.DpiX(), dy = V.DpiY();
+    if (dx <= 0 || dy <= 0)
+        throw ERSException(SViewDPINotSet());
+    if (ValueX == 0 || ValueY == 0 || !std::isfinite(ValueX) || !std::isfinite(ValueY))
+        throw ERSException(SInvalidScaleValue());
+    SetScaleX(PixelsX / (dx * ValueX / f));
+    SetScaleY(PixelsY / (dy * ValueY / f));
+    V.Update();
 }
 
 } // namespace rs

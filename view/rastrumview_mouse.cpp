@@ -182,9 +182,13 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     std::unique_ptr<TRSUserInteraction> MakeTool(TRSInteractionTool Tool) override {
         return CreateUserInteraction(Tool, &V);
     }
-    void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers) override {
+    void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers,
+                         bool LayersFirst) override {
+        if (LayersFirst)
+            V.SetMouseInteractLayers(Layers);
         V.SetMouseInteractGeneral(General);
-        V.SetMouseInteractLayers(Layers);
+        if (!LayersFirst)
+            V.SetMouseInteractLayers(Layers);
     }
 
   private:

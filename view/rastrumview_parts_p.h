@@ -15,6 +15,7 @@
 #include "rsstackeditor.h"
 #include "rstransitionplayer.h"
 #include "rsviewbinding.h"
+#include "rsviewcomponents.h"
 #include "rsviewcontextmenu.h"
 #include "rsviewdialogs.h"
 #include "rsviewhoverholder.h"
@@ -110,6 +111,8 @@ std::unique_ptr<IRSViewInputHost> NewInputHost(TRastrumView& View, TRSViewMouse&
                                                TRSViewOverlays& Overlays);
 // The view's side of its context menu (rastrumview_contextmenu.cpp).
 std::unique_ptr<IRSViewContextMenuHost> NewContextMenuHost(TRastrumView& View);
+// The view's side of its components (rastrumview.cpp).
+std::unique_ptr<IRSViewComponentsHost> NewComponentsHost(TRastrumView& View);
 // The view's side of its keys (rastrumview_keys.cpp).
 std::unique_ptr<IRSViewKeysHost> NewKeysHost(TRastrumView& View);
 
@@ -184,6 +187,9 @@ struct TRastrumView::TParts {
     // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
     std::unique_ptr<IRSViewBindingHost> BindingHost;
     std::unique_ptr<TRSViewBinding> Binding;
+    // The I/O and processing components, made on first use (rastrumview.cpp).
+    std::unique_ptr<IRSViewComponentsHost> ComponentsHost;
+    std::unique_ptr<TRSViewComponents> Components;
     // The layer and brush dialogs the view opens (rastrumview_dialogs.cpp).
     std::unique_ptr<TRSViewDialogs> Dialogs;
     // The hover toolbar (rastrumview_hovertoolbar.cpp).

@@ -31,11 +31,9 @@ struct TRSViewOverlayRecord {
     TCanvas* fToolPaintCanvas = nullptr;
 };
 
-// The image: the current bitmap, its size and state, the display range
-// and the measurement scale, and the view's own life.
+// The image: the current bitmap, its size and state, and the view's own life.
 struct TRSViewImageRecord {
     bool fDestroying = false;
-    double fScaleX = 1.0, fScaleY = 1.0;
     TRSBitmap* fRSBitmap = nullptr;
     bool fRSBitmapValid = true;
     int32_t fBitmapWidth = 0, fBitmapHeight = 0;

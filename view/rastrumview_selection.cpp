@@ -83,6 +83,16 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
         if (V.OnDrawPolygon)
             V.OnDrawPolygon(&V, Polygon, Point, X, Y);
     }
+    TRSBitmap* PeerBitmap(TObject* Dest) override {
+        auto* view = dynamic_cast<TRastrumView*>(Dest);
+        return view != nullptr && view != &V ? view->RSBitmap() : nullptr;
+    }
+    void PeerCopied(TObject* Dest) override {
+        auto* view = dynamic_cast<TRastrumView*>(Dest);
+        view->SetBackground(V.Background());
+        view->Update();
+        view->ImageChange(2);
+    }
 
   private:
     TRastrumView& V;
@@ -96,22 +106,7 @@ std::unique_ptr<IRSViewSelectionHost> TRastrumView::NewSelectionHost(TRastrumVie
 // The view's own pieces
 
 void TRastrumView::AssignSelTo(TObject* Dest) {
-    TRSBitmap* bmp = fParts->Sel->ImageLayerBitmapOrRaise();
-    if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
-        fParts->Sel->AssignSelTo(tb);
-        return;
-    }
-    auto* view = dynamic_cast<TRastrumView*>(Dest);
-    TRSBitmap* target = view != nullptr ? view->RSBitmap() : nullptr;
-    if (target == nullptr || view == this)
-        throw ERSException(SInvalidDest());
-    if (fParts->Sel->Model().Selected() && !fParts->Sel->Model().Mask().IsEmpty())
-        fParts->Sel->CopySelectionToBitmap(target, true);
-    else
-        target->Assign(bmp);
-    view->SetBackground(Background());
-    view->Update();
-    view->ImageChange(2);
+    fParts->Sel->AssignSelToObject(Dest);
 }
 
 bool TRastrumView::CheckSelectionBlock(TStream& Stream) {

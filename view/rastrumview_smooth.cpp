@@ -220,16 +220,7 @@ bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General
 }
 
 void TRastrumView::LoadOldMouseInteract(const std::vector<std::string>& Names) {
-    TRastrumView& V = *this;
-    TRSMouseInteract g;
-    TRSMouseInteractLayers l;
-    for (const std::string& n : Names)
-        ReadOldMouseInteractName(n, g, l);
-    if (g.Empty() && l.Empty())
-        return;
-    // Layers first: the mode rules of a layer set would take zoom and scroll away again.
-    V.SetMouseInteractLayers(l);
-    V.SetMouseInteractGeneral(g);
+    fParts->Mouse->LoadOldInteractions(Names);
 }
 
 } // namespace rs

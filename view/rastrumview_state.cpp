@@ -14,7 +14,7 @@ class TRastrumView::TStateHost final : public IRSViewStateHost {
     explicit TStateHost(TRastrumView& View) : V(View) {}
     TRSViewLayerFiles& LayerFiles() override { return *V.fParts->LayerFiles; }
     IRSUndoRecorder* MadeUndoRecorder() override {
-        return dynamic_cast<IRSUndoRecorder*>(V.fRastrumProc.get());
+        return dynamic_cast<IRSUndoRecorder*>(V.fParts->Components->MadeProc());
     }
 
   private:

@@ -7,6 +7,7 @@
 #include "rsdrawhelpers.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsviewframe.h"
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 
@@ -285,9 +286,44 @@ void TRSBitmapChangeList::CallDestroying(IRSView* View) {
 // ---------------------------------------------------------------------------------------
 // TRSView
 
-TRSView::TRSView(TComponent* AOwner) : TCustomViewControl(AOwner) {
-    fBack.Wallpaper = std::make_unique<TBitmap>();
-}
+// The view's side of its frame: its window, its overridable setters and its events.
+class TRSView::TFrameHost final : public IRSViewFrameHost {
+  public:
+    explicit TFrameHost(TRSView& View) : V(View) {}
+    void FrameInvalidate() override { V.InvalidateClient(); }
+    void FrameUpdate(TRSUpdateReason Reason) override {
+        V.fUpdateReason = Reason;
+        V.Update();
+    }
+    void FrameSetBackground(TColor Value) override { V.SetBackground(Value); }
+    void FrameDesignTimeViewChanged() override { V.DesignTimeViewChanged(); }
+    void FrameBorderSingle(bool Single) override { V.SetBorderSingle(Single); }
+    bool FrameHasWindow() override { return V.HasParentWindow(); }
+    void FrameShowBar(TScrollBarKind Kind, bool Visible) override { V.ShowScrollBar(Kind, Visible); }
+    void FrameBarState(TScrollBarKind Kind, bool Enabled, int32_t Max, int32_t Page,
+                       int32_t Position) override {
+        V.TCustomViewControl::SetScrollBarState(Kind, Enabled, Max, Page, Position);
+    }
+    void FrameWheelOffer(const TShiftState& Shift, int32_t Delta, const TPoint& Pos, bool& Handled) override {
+        if (V.OnMouseWheel)
+            V.OnMouseWheel(&V, Shift, Delta, Pos, Handled);
+    }
+    void FrameWheelAction(int32_t Direction, int32_t X, int32_t Y) override {
+        V.MouseWheelAction(Direction, X, Y);
+    }
+    void FramePointer(bool Entered) override {
+        auto& ev = Entered ? V.OnMouseEnter : V.OnMouseLeave;
+        if (ev)
+            ev(&V);
+    }
+
+  private:
+    TRSView& V;
+};
+
+TRSView::TRSView(TComponent* AOwner)
+    : TCustomViewControl(AOwner), fFrameHost(std::make_unique<TFrameHost>(*this)),
+      fFrame(std::make_unique<TRSViewFrame>(*fFrameHost)) {}
 
 TRSView::~TRSView() {
     fBitmapChanges.CallDestroying(this);
@@ -309,151 +345,119 @@ void TRSView::CallBitmapChangeEvents(TRSChangeType Change) {
     fBitmapChanges.Call(this, Change);
 }
 
+// ---------------------------------------------------------------------------------------
+// The view's names of its frame
+
+TColor TRSView::Background() const {
+    return fFrame->Back().Color;
+}
 void TRSView::SetBackground(TColor Value) {
-    fBack.Color = Value;
+    fFrame->SetBackgroundColor(Value);
 }
-
+TRSBackgroundStyle TRSView::BackgroundStyle() const {
+    return fFrame->Back().Style;
+}
 void TRSView::SetBackgroundStyle(TRSBackgroundStyle Value) {
-    if (Value == fBack.Style)
-        return;
-    fBack.Style = Value;
-    InvalidateClient();
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    fFrame->SetBackgroundStyle(Value);
 }
-
+TColor TRSView::BackgroundColor2() const {
+    return fFrame->Back().Color2;
+}
 void TRSView::SetBackgroundColor2(TColor Value) {
-    if (Value == fBack.Color2)
-        return;
-    fBack.Color2 = Value;
-    InvalidateClient();
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    fFrame->SetBackgroundColor2(Value);
 }
-
+TColor TRSView::GradientEndColor() const {
+    return fFrame->Back().GradientEndColor;
+}
 void TRSView::SetGradientEndColor(TColor Value) {
-    if (Value == fBack.GradientEndColor)
-        return;
-    fBack.GradientEndColor = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    fFrame->SetGradientEndColor(Value);
 }
-
-void TRSView::SetWallpaperStyle(TRSWallpaperStyle Value) {
-    if (Value == fBack.WallpaperStyle)
-        return;
-    fBack.WallpaperStyle = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+int32_t TRSView::ChessboardSize() const {
+    return fFrame->Back().ChessboardSize;
 }
-
-void TRSView::SetWallpaper(const TBitmap* Value) {
-    if (Value)
-        fBack.Wallpaper->Assign(*Value);
-    else
-        fBack.Wallpaper = std::make_unique<TBitmap>();
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+TBrushStyle TRSView::ChessboardBrushStyle() const {
+    return fFrame->Back().ChessboardBrushStyle;
 }
-
 void TRSView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2) {
-    fBack.ChessboardSize = Size;
-    fBack.ChessboardBrushStyle = BrushStyle;
-    if (Color1 != clNone)
-        SetBackground(Color1);
-    if (Color2 != clNone)
-        fBack.Color2 = Color2;
+    fFrame->SetChessboardStyle(Size, BrushStyle, Color1, Color2);
 }
-
+TBitmap& TRSView::Wallpaper() const {
+    return *fFrame->Back().Wallpaper;
+}
+void TRSView::SetWallpaper(const TBitmap* Value) {
+    fFrame->SetWallpaper(Value);
+}
+TRSWallpaperStyle TRSView::WallpaperStyle() const {
+    return fFrame->Back().WallpaperStyle;
+}
+void TRSView::SetWallpaperStyle(TRSWallpaperStyle Value) {
+    fFrame->SetWallpaperStyle(Value);
+}
+bool TRSView::DrawVersion() const {
+    return fFrame->Back().DrawVersion;
+}
 void TRSView::SetDrawVersion(bool Value) {
-    fBack.DrawVersion = Value;
-    InvalidateClient();
+    fFrame->SetDrawVersion(Value);
 }
-
+TRSDesignTimeView TRSView::DesignTimeView() const {
+    return fFrame->Back().DesignPreview;
+}
+void TRSView::SetDesignTimeView(TRSDesignTimeView Value) {
+    fFrame->SetDesignTimeView(Value);
+}
+TBorderStyle TRSView::BorderStyle() const {
+    return fFrame->BorderStyle();
+}
 void TRSView::SetBorderStyle(TBorderStyle Value) {
-    if (Value == fBorderStyle)
-        return;
-    fBorderStyle = Value;
-    SetBorderSingle(Value == TBorderStyle::bsSingle);
+    fFrame->SetBorderStyle(Value);
 }
-
+TScrollStyle TRSView::ScrollBars() const {
+    return fFrame->Bars().Bars;
+}
 void TRSView::SetScrollBars(TScrollStyle Value) {
-    fBars.Bars = Value;
-    if (!HasParentWindow())
-        return;
-    if (Value != TScrollStyle::ssVertical && Value != TScrollStyle::ssBoth)
-        SetScrollBarVisibility(TScrollStyle::ssVertical, false);
-    if (Value != TScrollStyle::ssHorizontal && Value != TScrollStyle::ssBoth)
-        SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    fFrame->SetScrollBars(Value);
 }
-
 TScrollStyle TRSView::CurrentScrollBars() const {
-    if (fBars.HVisible && fBars.VVisible)
-        return TScrollStyle::ssBoth;
-    if (fBars.HVisible)
-        return TScrollStyle::ssHorizontal;
-    if (fBars.VVisible)
-        return TScrollStyle::ssVertical;
-    return TScrollStyle::ssNone;
+    return fFrame->CurrentScrollBars();
 }
-
+bool TRSView::ScrollBarsAlwaysVisible() const {
+    return fFrame->Bars().AlwaysVisible;
+}
 void TRSView::SetScrollBarsAlwaysVisible(bool Value) {
-    fBars.AlwaysVisible = Value;
-    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
-    Update();
+    fFrame->SetScrollBarsAlwaysVisible(Value);
 }
-
+bool TRSView::FlatScrollBars() const {
+    return fFrame->Bars().Flat;
+}
+void TRSView::SetFlatScrollBars(bool Value) {
+    fFrame->Bars().Flat = Value;
+}
+TRSScrollBarParams& TRSView::HScrollBarParams() {
+    return fFrame->Bars().HParams;
+}
+TRSScrollBarParams& TRSView::VScrollBarParams() {
+    return fFrame->Bars().VParams;
+}
 void TRSView::SetScrollBarVisibility(TScrollStyle Which, bool Visible) {
-    if ((Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth) && Visible != fBars.VVisible) {
-        fBars.VVisible = Visible;
-        ShowScrollBar(TScrollBarKind::sbVertical, Visible);
-    }
-    if ((Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth) && Visible != fBars.HVisible) {
-        fBars.HVisible = Visible;
-        ShowScrollBar(TScrollBarKind::sbHorizontal, Visible);
-    }
+    fFrame->SetScrollBarVisibility(Which, Visible);
 }
-
 void TRSView::SetScrollBarState(TScrollStyle Which, bool Enabled, double Position, double Page) {
-    auto set = [&](TScrollBarKind K) {
-        TCustomViewControl::SetScrollBarState(K, Enabled, 65535, Trunc(Page), Trunc(Position));
-    };
-    if (Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth)
-        set(TScrollBarKind::sbVertical);
-    if (Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth)
-        set(TScrollBarKind::sbHorizontal);
-    SetScrollBarVisibility(Which, true);
+    fFrame->SetScrollBarState(Which, Enabled, Position, Page);
 }
-
+TRSMouseWheelParams& TRSView::MouseWheelParams() {
+    return fFrame->WheelParams();
+}
+TRSMouseWheelParams& TRSView::MouseWheelParamsAlt() {
+    return fFrame->WheelParamsAlt();
+}
 void TRSView::WheelMessage(int32_t Delta, const TPoint& ClientPt, const TShiftState& Shift) {
-    bool handled = false;
-    if (OnMouseWheel)
-        OnMouseWheel(this, Shift, Delta, ClientPt, handled);
-    if (handled)
-        return;
-    MouseWheelAction(Delta > 0 ? -1 : 1, ClientPt.X, ClientPt.Y);
+    fFrame->WheelMessage(Delta, ClientPt, Shift);
 }
-
 void TRSView::MouseEnterLeave(bool Entered) {
-    auto& ev = Entered ? OnMouseEnter : OnMouseLeave;
-    if (ev)
-        ev(this);
+    fFrame->MouseEnterLeave(Entered);
 }
-
 TRSViewBackgroundParams TRSView::BackgroundParams() const {
-    TRSViewBackgroundParams p;
-    p.Style = fBack.Style;
-    p.BlankDesign = IsBlankDesignView();
-    p.Wallpaper = fBack.Wallpaper.get();
-    p.WallpaperStyle = fBack.WallpaperStyle;
-    p.GradientEndColor = fBack.GradientEndColor;
-    p.ChessboardBrushStyle = fBack.ChessboardBrushStyle;
-    p.ChessboardSize = fBack.ChessboardSize;
-    p.A = fBack.Color;
-    p.B = fBack.Color2;
-    return p;
+    return fFrame->BackgroundParams(IsBlankDesignView());
 }
 
 } // namespace rs

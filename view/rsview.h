@@ -1,8 +1,9 @@
 #pragma once
-// The base window control of the image views (TRSView): border, the background styles and
-// their painter, the wallpaper, the scroll bars and their parameters, the two mouse-wheel
-// parameter sets, mouse enter and leave events and the registry of bitmap-change callbacks
-// through which other components follow a view's image.
+// The base window control of the image views (TRSView): the background styles and their
+// painter, and the registry of bitmap-change callbacks through which other components follow
+// a view's image. The border, the background settings, the wallpaper, the scroll bars, the two
+// mouse-wheel parameter sets and the mouse enter and leave events are its frame's
+// (rsviewframe.h), under the view's names.
 //
 // The window itself is the platform's view control (viewcontrol.h); nothing here includes a
 // Qt header, and everything but the painting runs without showing the window.
@@ -14,6 +15,7 @@
 #include "graphics_types.h"
 #include "rsdeftypes.h"
 #include "rsioview.h"
+#include "rsviewframetypes.h"
 #include "uitypes.h"
 #include "viewcontrol.h"
 
@@ -43,78 +45,7 @@ using TOnShowDialogEvent = std::function<void(TObject* Sender, TRSDlgType DlgTyp
 // action's picture index.
 using TRSActionExecuteEvent = std::function<void(TObject* Sender, TObject* Action, int32_t ID)>;
 
-// Why the next Update runs.
-enum class TRSUpdateReason : uint8_t {
-    rsurDefault,
-    rsurScrolled,
-    rsurZoomed,
-    rsurSelectionChanged,
-    rsurComponentStuffChanged,
-    rsurImageEdited,
-    rsurIO,
-};
-
-enum class TRSWallpaperStyle : uint8_t { rswoNormal, rswoStretch, rswoTile };
-enum class TRSDesignTimeView : uint8_t { dvBlank, dvDemoPreview, dvLivePreview };
-enum class TRSMouseWheelParamsAction : uint8_t {
-    rsmwNone,
-    rsmwVScroll,
-    rsmwZoom,
-    rsmwNavigate,
-    rsmwZoomView
-};
-enum class TRSMouseWheelParamsVariation : uint8_t { rsmwAbsolute, rsmwPercentage };
-enum class TRSMouseWheelParamsZoomPosition : uint8_t { rsmwCenter, rsmwMouse };
 enum class TRSCursorShape : uint8_t { rscsDefault, rscsCircle, rscsRectangle, rscsRoundRect };
-enum class TBorderStyle : uint8_t { bsNone, bsSingle };
-enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-
-// Line and page steps of a scroll bar; -1 is automatic (one zoomed bitmap pixel for a line,
-// the client extent for a page).
-struct TRSScrollBarParams {
-    int32_t LineStep = -1;
-    int32_t PageStep = -1;
-    bool Tracking = true;
-};
-
-class TRSMouseWheelParams {
-  public:
-    explicit TRSMouseWheelParams(TRSMouseWheelParamsAction DefaultAction)
-        : fAction(DefaultAction), fActionDefault(DefaultAction) {}
-    void Assign(const TRSMouseWheelParams& Source) { *this = Source; }
-
-    bool InvertDirection = false;
-    TRSMouseWheelParamsAction Action() const { return fAction; }
-    void SetAction(TRSMouseWheelParamsAction V) { fAction = V; }
-    // Whether Action is stored (it differs from the default the owner gave).
-    bool ActionStored() const { return fAction != fActionDefault; }
-    TRSMouseWheelParamsVariation Variation = TRSMouseWheelParamsVariation::rsmwPercentage;
-    int32_t Value = 8;
-    TRSMouseWheelParamsZoomPosition ZoomPosition = TRSMouseWheelParamsZoomPosition::rsmwCenter;
-
-  private:
-    TRSMouseWheelParamsAction fAction;
-    TRSMouseWheelParamsAction fActionDefault;
-};
-
-// What PaintViewBackground paints, besides the target.
-struct TRSViewBackgroundParams {
-    TRSBackgroundStyle Style = TRSBackgroundStyle::rsbsSolid;
-    bool BlankDesign = false;
-    // Chessboard cells as filled rectangles instead of direct row writes.
-    bool CanvasOnly = false;
-    const TRSBitmap* Blurred = nullptr; // the blurred image of rsbsBlurredImage
-    TBitmap* Wallpaper = nullptr;
-    TRSWallpaperStyle WallpaperStyle = TRSWallpaperStyle::rswoNormal;
-    TColor GradientEndColor = clBtnShadow;
-    TBrushStyle ChessboardBrushStyle = TBrushStyle::bsSolid;
-    int32_t ChessboardSize = 16;
-    // Where the image will be drawn (X1, Y1, X2, Y2) and the area to fill.
-    TRect ImageRect{};
-    int32_t X = 0, Y = 0, Width = 0, Height = 0;
-    TColor A = clBtnFace; // Background
-    TColor B = clNone;    // BackgroundColor2
-};
 
 // The second background colour: B unless clNone; else white for the button face, light grey
 // for any other system colour, the complement of the colour's 24 colour bits otherwise.
@@ -128,32 +59,6 @@ void PaintViewBackground(TBitmap& Bitmap, const TRSViewBackgroundParams& P);
 // colour draws the hatch in Hatch over Main.
 void FillViewBackgroundRect(TCanvas& Canvas, TBrushStyle Style, TColor Main, TColor Hatch, int32_t X,
                             int32_t Y, int32_t Width, int32_t Height);
-
-// The background a view paints around and behind its image.
-struct TRSViewBackgroundSettings {
-    TColor Color = clBtnFace;
-    TRSBackgroundStyle Style = TRSBackgroundStyle::rsbsSolid;
-    TColor GradientEndColor = clBtnShadow;
-    TColor Color2 = clNone;
-    int32_t ChessboardSize = 16;
-    TBrushStyle ChessboardBrushStyle = TBrushStyle::bsSolid;
-    // Never missing (the view makes an empty one).
-    std::unique_ptr<TBitmap> Wallpaper;
-    TRSWallpaperStyle WallpaperStyle = TRSWallpaperStyle::rswoNormal;
-    bool DrawVersion = false;
-    TRSDesignTimeView DesignPreview = TRSDesignTimeView::dvDemoPreview;
-};
-
-// The scroll bars of a view: which it may show, which show now, their steps.
-struct TRSViewScrollBarSettings {
-    TScrollStyle Bars = TScrollStyle::ssBoth;
-    bool HVisible = false;
-    bool VVisible = false;
-    TRSScrollBarParams HParams;
-    TRSScrollBarParams VParams;
-    bool AlwaysVisible = false;
-    bool Flat = false;
-};
 
 // The bitmap-change callbacks registered with a view, called first registered first. A
 // callback may register or remove others while a call runs: the call goes over the records
@@ -183,6 +88,9 @@ class TRSBitmapChangeList {
     int32_t fDepth = 0;
 };
 
+class IRSViewFrameHost;
+class TRSViewFrame;
+
 class TRSView : public TCustomViewControl, public IRSIOView {
   public:
     explicit TRSView(TComponent* AOwner = nullptr);
@@ -194,33 +102,28 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     virtual void CallBitmapChangeEvents(TRSChangeType Change);
     int32_t BitmapChangeEventCount() const;
 
-    // --- background ---
-    TColor Background() const override { return fBack.Color; }
+    // --- background: the view's names of its frame (rsviewframe.h), where they are described ---
+    TColor Background() const override;
     void SetBackground(TColor Value) override;
-    TRSBackgroundStyle BackgroundStyle() const { return fBack.Style; }
+    TRSBackgroundStyle BackgroundStyle() const;
     void SetBackgroundStyle(TRSBackgroundStyle Value);
-    TColor BackgroundColor2() const { return fBack.Color2; }
+    TColor BackgroundColor2() const;
     void SetBackgroundColor2(TColor Value);
-    TColor GradientEndColor() const { return fBack.GradientEndColor; }
+    TColor GradientEndColor() const;
     void SetGradientEndColor(TColor Value);
-    int32_t ChessboardSize() const { return fBack.ChessboardSize; }
-    TBrushStyle ChessboardBrushStyle() const { return fBack.ChessboardBrushStyle; }
+    int32_t ChessboardSize() const;
+    TBrushStyle ChessboardBrushStyle() const;
     void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2);
     // The wallpaper (never missing: nullptr assigns an empty one).
-    TBitmap& Wallpaper() const { return *fBack.Wallpaper; }
+    TBitmap& Wallpaper() const;
     void SetWallpaper(const TBitmap* Value);
-    TRSWallpaperStyle WallpaperStyle() const { return fBack.WallpaperStyle; }
+    TRSWallpaperStyle WallpaperStyle() const;
     void SetWallpaperStyle(TRSWallpaperStyle Value);
-    bool DrawVersion() const { return fBack.DrawVersion; }
+    bool DrawVersion() const;
     void SetDrawVersion(bool Value);
-    TRSDesignTimeView DesignTimeView() const { return fBack.DesignPreview; }
+    TRSDesignTimeView DesignTimeView() const;
     // A change is shown at once by a view with a design-time preview (DesignTimeViewChanged).
-    void SetDesignTimeView(TRSDesignTimeView Value) {
-        if (Value == fBack.DesignPreview)
-            return;
-        fBack.DesignPreview = Value;
-        DesignTimeViewChanged();
-    }
+    void SetDesignTimeView(TRSDesignTimeView Value);
     // Never true here: there is no form designer.
     bool IsBlankDesignView() const { return false; }
 
@@ -230,24 +133,24 @@ class TRSView : public TCustomViewControl, public IRSIOView {
 
   public:
     // --- border and scroll bars ---
-    TBorderStyle BorderStyle() const { return fBorderStyle; }
+    TBorderStyle BorderStyle() const;
     void SetBorderStyle(TBorderStyle Value);
-    TScrollStyle ScrollBars() const { return fBars.Bars; }
+    TScrollStyle ScrollBars() const;
     virtual void SetScrollBars(TScrollStyle Value);
     TScrollStyle CurrentScrollBars() const;
-    bool ScrollBarsAlwaysVisible() const { return fBars.AlwaysVisible; }
+    bool ScrollBarsAlwaysVisible() const;
     void SetScrollBarsAlwaysVisible(bool Value);
-    bool FlatScrollBars() const { return fBars.Flat; }
-    void SetFlatScrollBars(bool Value) { fBars.Flat = Value; }
-    TRSScrollBarParams& HScrollBarParams() { return fBars.HParams; }
-    TRSScrollBarParams& VScrollBarParams() { return fBars.VParams; }
+    bool FlatScrollBars() const;
+    void SetFlatScrollBars(bool Value);
+    TRSScrollBarParams& HScrollBarParams();
+    TRSScrollBarParams& VScrollBarParams();
     void SetScrollBarVisibility(TScrollStyle Which, bool Visible);
     // Position and Page already scaled to 0..65535.
     void SetScrollBarState(TScrollStyle Which, bool Enabled, double Position, double Page);
 
     // --- wheel ---
-    TRSMouseWheelParams& MouseWheelParams() { return fMouseWheelParams; }
-    TRSMouseWheelParams& MouseWheelParamsAlt() { return fMouseWheelParamsAlt; }
+    TRSMouseWheelParams& MouseWheelParams();
+    TRSMouseWheelParams& MouseWheelParamsAlt();
     virtual void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) = 0;
 
     TRSUpdateReason UpdateReason() const { return fUpdateReason; }
@@ -284,12 +187,11 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     TRSUpdateReason fUpdateReason = TRSUpdateReason::rsurDefault;
 
   private:
+    // The view's side of its frame (rsview.cpp).
+    class TFrameHost;
     TRSBitmapChangeList fBitmapChanges;
-    TBorderStyle fBorderStyle = TBorderStyle::bsSingle;
-    TRSMouseWheelParams fMouseWheelParams{TRSMouseWheelParamsAction::rsmwZoom};
-    TRSMouseWheelParams fMouseWheelParamsAlt{TRSMouseWheelParamsAction::rsmwNone};
-    TRSViewBackgroundSettings fBack;
-    TRSViewScrollBarSettings fBars;
+    std::unique_ptr<IRSViewFrameHost> fFrameHost;
+    std::unique_ptr<TRSViewFrame> fFrame;
 };
 
 } // namespace rs

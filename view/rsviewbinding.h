@@ -2,7 +2,8 @@
 // What the image view's picture is bound to (TRSViewBinding): the navigator link between two
 // views (a small view showing this one's picture, fitted, with a frame of the part shown), a
 // bitmap lent to the view by its caller, the legacy class-library storage, handing the whole
-// content to another view, and the change of resolution of every layer. A part the view holds
+// content to another view, the image's resolution with the change of resolution of every
+// layer, and the measurement scale. A part the view holds
 // in its parts' holder; the view keeps its public names (SetNavigator, SetExternalBitmap,
 // MoveContentTo, ChangeResolution, ...) as one-line forwards (rastrumview_nav.cpp), where they
 // are described. The definitions live in the view's unit rastrumview_binding.cpp.
@@ -77,7 +78,23 @@ class TRSViewBinding {
     void MoveContentTo(TRastrumView* Destination);
     bool ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilter);
 
+    // ---- resolution and measurement scale ----
+    // Both resolutions through the view's setters (a descendant may extend them), X first.
+    void SetDPI(int32_t X, int32_t Y);
+    double ScaleX() const { return fScaleX; }
+    double ScaleY() const { return fScaleY; }
+    // A change paints the client again.
+    void SetScaleX(double Value);
+    void SetScaleY(double Value);
+    // PixelsX image pixels measure ValueX Units (likewise Y), then the view updates. Raises
+    // "Invalid TRSUnit" for rsuPixels, "DPI not set" without a resolution and "Invalid scale
+    // value" for a value 0 or not finite, changing nothing.
+    void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units);
+
   private:
+    // One axis's scale; a change paints the client again.
+    void SetScaleOf(double& Scale, double Value);
+
     TRastrumView& V;
     IRSViewBindingHost& fHost;
     TRect fNavigatorActualRect{0, 0, 0, 0};
@@ -89,6 +106,7 @@ class TRSViewBinding {
     bool fNavigatorInside = false;
     bool fIsNavigator = false;
     TRSBitmap* fExternalBitmap = nullptr;
+    double fScaleX = 1.0, fScaleY = 1.0;
 };
 
 } // namespace rs

@@ -12,6 +12,7 @@
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "rsviewselection.h"
+#include "rsviewtypes.h"
 #include "rsxuserinteractions.h"
 
 namespace rs {
@@ -131,7 +132,17 @@ void TRSViewMouse::SetForceAlt(bool Value) {
 
 void TRSViewMouse::RestorePrevMouseInteractions() {
     // Both setters run, as the view's own would: the general set first.
-    fHost.SetInteractions(fPrevMsInteractGeneral, fPrevMsInteractLayers);
+    fHost.SetInteractions(fPrevMsInteractGeneral, fPrevMsInteractLayers, false);
+}
+
+void TRSViewMouse::LoadOldInteractions(const std::vector<std::string>& Names) {
+    TRSMouseInteract g;
+    TRSMouseInteractLayers l;
+    for (const std::string& n : Names)
+        ReadOldMouseInteractName(n, g, l);
+    if (g.Empty() && l.Empty())
+        return;
+    fHost.SetInteractions(g, l, true);
 }
 
 void TRSViewMouse::ApplyMouseInteract(const TRSMouseInteract& NewG, const TRSMouseInteractLayers& NewL,

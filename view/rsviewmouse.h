@@ -154,8 +154,9 @@ class IRSViewMouseHost {
     // A new tool of the registered kind for this view (null when none is registered).
     virtual std::unique_ptr<TRSUserInteraction> MakeTool(TRSInteractionTool Tool) = 0;
     // The interaction sets once more through the view's setters (a descendant may extend
-    // them).
-    virtual void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers) = 0;
+    // them): the general set first, or the layer set first with LayersFirst.
+    virtual void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers,
+                                 bool LayersFirst) = 0;
 };
 
 class TRSViewMouse {
@@ -182,6 +183,10 @@ class TRSViewMouse {
     void SetGeneral(const TRSMouseInteract& Value);
     void SetLayers(const TRSMouseInteractLayers& Value);
     void RestorePrevMouseInteractions();
+    // The modes named as older forms stored them (ReadOldMouseInteractName; unknown names
+    // are skipped) through the view's setters, the layer set first: the mode rules of a
+    // layer set would take zoom and scroll away again. Nothing when no name is known.
+    void LoadOldInteractions(const std::vector<std::string>& Names);
     TRSMouseInteract AvailableMouseInteract(const TRSMouseInteract& Value) const;
     TRSMouseInteractLayers AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const;
     // The view's own selection modes are set.

@@ -118,6 +118,13 @@ class IRSViewSelectionHost {
     virtual void DrawSelectionGrid(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) = 0;
     // OnDrawPolygon, for each point of the outline drawn.
     virtual void DrawPolygon(int32_t Polygon, int32_t Point, int32_t X, int32_t Y) = 0;
+
+    // ---- another view as a copy's destination ----
+    // The image bitmap of Dest when Dest is another image view (not the holder); null otherwise.
+    virtual TRSBitmap* PeerBitmap(TObject* Dest) = 0;
+    // That view holds the copy now: it takes the holder's background, updates and is told its
+    // image changed.
+    virtual void PeerCopied(TObject* Dest) = 0;
 };
 
 class TRSViewSelection {
@@ -260,6 +267,10 @@ class TRSViewSelection {
     void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground);
     // The selection (or the whole image) into a class-library bitmap.
     void AssignSelTo(TBitmap* Dest);
+    // The same into Dest, a class-library bitmap or another image view (which is then told);
+    // raises "Invalid Dest" for anything else, the holder itself included, after the check
+    // for an image layer.
+    void AssignSelToObject(TObject* Dest);
     void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
     void SetSelectedPixelsColor(TRGB Color);
     void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);

@@ -218,6 +218,22 @@ void TRSViewSelection::AssignSelTo(TBitmap* Dest) {
     Dest->Modified();
 }
 
+void TRSViewSelection::AssignSelToObject(TObject* Dest) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
+        AssignSelTo(tb);
+        return;
+    }
+    TRSBitmap* target = fHost.PeerBitmap(Dest);
+    if (target == nullptr)
+        throw ERSException(SInvalidDest());
+    if (fSelection->Selected() && !fSelection->Mask().IsEmpty())
+        CopySelectionToBitmap(target, true);
+    else
+        target->Assign(bmp);
+    fHost.PeerCopied(Dest);
+}
+
 void TRSViewSelection::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
     TRSBitmap* bmp = ImageLayerBitmapOrRaise();
     if (Dest == nullptr)

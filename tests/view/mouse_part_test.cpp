@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_viewport_host.h"
 #include "rsmask.h"
@@ -93,6 +94,8 @@ class TFakeSelectionHost final : public IRSViewSelectionHost {
     void Deselect() override { Part->Deselect(); }
     void DrawSelectionGrid(TBitmap&, int32_t, int32_t, int32_t, int32_t) override {}
     void DrawPolygon(int32_t, int32_t, int32_t, int32_t) override {}
+    TRSBitmap* PeerBitmap(TObject*) override { return nullptr; }
+    void PeerCopied(TObject*) override {}
 
   private:
     TRSBitmap& fImage;
@@ -106,6 +109,8 @@ class TFakeMouseHost final : public IRSViewMouseHost {
     TFakeMouseHost(TRSViewSelection& Sel, TRSViewport& Port, TConvert Convert, TRSBitmap& Image)
         : fSel(Sel), fPort(Port), fConvert(Convert), fImage(Image) {}
     TRSViewMouse* Part = nullptr;
+    // The order each call of SetInteractions asked for (true: the layer set first).
+    std::vector<bool> SetOrders;
 
     // The item the layer drag moves, and the drag's last pointer.
     TPoint ItemPos{10, 10};
@@ -221,9 +226,14 @@ class TFakeMouseHost final : public IRSViewMouseHost {
     void DoLayerNotify(int32_t, TRSLayerEvent) override {}
     bool ClickLink(int32_t) override { return false; }
     std::unique_ptr<TRSUserInteraction> MakeTool(TRSInteractionTool) override { return nullptr; }
-    void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers) override {
+    void SetInteractions(const TRSMouseInteract& General, const TRSMouseInteractLayers& Layers,
+                         bool LayersFirst) override {
+        SetOrders.push_back(LayersFirst);
+        if (LayersFirst)
+            Part->SetLayers(Layers);
         Part->SetGeneral(General);
-        Part->SetLayers(Layers);
+        if (!LayersFirst)
+            Part->SetLayers(Layers);
     }
 
   private:
@@ -360,6 +370,37 @@ TEST(MousePart, DragPastTheImageAreaScrollsAndKeepsTheAnchor) {
     EXPECT_EQ(f.Host.TimerStarts, 1);
     ASSERT_TRUE(f.Sel.Model().Selected());
     EXPECT_EQ(f.Sel.SelX1(), 2);
+}
+
+TEST(MousePart, OldFormsNamesReachTheHoldersSettersLayersFirst) {
+    using enum TRSMouseInteractItems;
+    using enum TRSMouseInteractLayerItems;
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Names;
+        std::vector<bool> Orders; // what the holder was asked
+        TRSMouseInteract General;
+        TRSMouseInteractLayers Layers;
+    };
+    const TCase cases[] = {
+        {"both sets", {"miSelect", "miMoveLayers", "miNoSuchMode"}, {true}, {miSelect}, {mlMoveLayers}},
+        {"layers only", {"miMoveLayers"}, {true}, {}, {mlMoveLayers}},
+        {"nothing known", {"miNoSuchMode"}, {}, {}, {}},
+        {"no names", {}, {}, {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Mouse.LoadOldInteractions(c.Names);
+        EXPECT_EQ(f.Host.SetOrders, c.Orders);
+        EXPECT_EQ(f.Mouse.General(), c.General);
+        EXPECT_EQ(f.Mouse.Layers(), c.Layers);
+    }
+    // Going back to the previous sets keeps the general set first.
+    TFixture f;
+    f.Mouse.SetGeneral(TRSMouseInteract{miSelect});
+    f.Mouse.RestorePrevMouseInteractions();
+    EXPECT_EQ(f.Host.SetOrders, std::vector<bool>{false});
 }
 
 } // namespace mouse_part_test

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "lists.h"
 #include "rastrumview.h"
 #include "rsmask.h"
 #include "rsstreams.h"
@@ -98,6 +101,18 @@ class TFakeHost final : public IRSViewSelectionHost {
         Part->DrawSelectionGrid(Dest, X1, Y1, X2, Y2);
     }
     void DrawPolygon(int32_t, int32_t, int32_t, int32_t) override {}
+    // Another view a copy may go to: Peer stands for it, PeerImage is its bitmap.
+    TObject* Peer = nullptr;
+    TRSBitmap PeerImage;
+    // The width of the peer's bitmap each time it was told of a copy.
+    std::vector<int32_t> PeerToldAt;
+    TRSBitmap* PeerBitmap(TObject* Dest) override {
+        return Dest != nullptr && Dest == Peer ? &PeerImage : nullptr;
+    }
+    void PeerCopied(TObject* Dest) override {
+        EXPECT_EQ(Dest, Peer);
+        PeerToldAt.push_back(PeerImage.Width());
+    }
 
   private:
     TRSDrawingInfo fDrawing;
@@ -337,6 +352,49 @@ TEST(SelectionViewPart, TheTimerRunsWhileShownAndNeeded) {
 }
 
 // A view extending EndSelect and Deselect, counting the calls.
+TEST(SelectionViewPart, ACopyGoesToAnotherViewOnlyThroughTheHolder) {
+    TList peer, other;
+    struct TCase {
+        const char* Name;
+        bool Usable;    // the holder's image may be used
+        bool Selection; // a 10 x 5 rectangle is selected
+        TObject* Dest;
+        const char* Raises; // nullptr: the copy lands
+        int32_t Width;      // the peer's width when it is told
+    };
+    const TCase cases[] = {
+        {"selection", true, true, &peer, nullptr, 10},
+        {"whole image", true, false, &peer, nullptr, 40},
+        {"not a view", true, true, &other, "Invalid Dest", 0},
+        {"nothing", true, true, nullptr, "Invalid Dest", 0},
+        // The image is checked before the destination.
+        {"no image", false, true, &other, "Method only supported for image layers", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixture f;
+        f.Host.Peer = &peer;
+        f.Host.PeerImage.Allocate(3, 3, TRSPixelFormat::rs24RGB);
+        f.Part.SelectionBase = TRSSelectionBase::rssbBitmap;
+        if (c.Selection)
+            f.Part.Select(4, 4, 14, 9, TRSSelOp::rsspReplace);
+        f.Host.Valid = c.Usable;
+        if (c.Raises == nullptr) {
+            f.Part.AssignSelToObject(c.Dest);
+            EXPECT_EQ(f.Host.PeerToldAt, std::vector<int32_t>{c.Width});
+            continue;
+        }
+        try {
+            f.Part.AssignSelToObject(c.Dest);
+            ADD_FAILURE() << "no exception";
+        } catch (const ERSException& e) {
+            EXPECT_EQ(std::string(e.what()), c.Raises);
+        }
+        EXPECT_TRUE(f.Host.PeerToldAt.empty());
+        EXPECT_EQ(f.Host.PeerImage.Width(), 3);
+    }
+}
+
 class TCountingView : public TRastrumView {
   public:
     int32_t EndSelects = 0, Deselects = 0;
