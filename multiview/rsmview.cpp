@@ -114,6 +114,10 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Pointer = std::make_unique<TRSMPointer>(*P.InputHost, *P.Mouse);
     P.SnapHost = NewSnapHost(*this);
     P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
+    P.PaintPassHost = std::make_unique<TPaintPassHost>(*this);
+    P.Paint = std::make_unique<TRSMPaintPass>(*P.PaintPassHost, TRSMPaintParts{*P.Layout, *P.Look, *P.Caches,
+                                                                               *P.Queue, *P.CellText, *P.Sel,
+                                                                               P.ThreadCS, P.AllDisplayed});
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);

@@ -1512,6 +1512,8 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // The paint pass's host (rsmview_hosts_p.h, rsmview_paint.cpp).
+    class TPaintPassHost;
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -14,6 +14,7 @@
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmloaderpool.h"
+#include "rsmpaintpass.h"
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmview.h"
@@ -194,6 +195,69 @@ class TRSCustomMView::TPaintHost final : public IRSMBackBufferHost, public IRSMC
     TColor DisabledTextColor() override;
     void AdjustTextLine(int32_t idx, TRSMTextPos Position, std::string& Text, TFont& Font,
                         TBrushStyle& BackStyle, TColor& BackColor, TRSMTruncSide& TruncSide) override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The paint pass's host (rsmview_paint.cpp).
+class TRSCustomMView::TPaintPassHost final : public IRSMPaintPassHost {
+  public:
+    explicit TPaintPassHost(TRSCustomMView& View) : V(View) {}
+    TRSMLayout Layout() override;
+    int32_t EntryCount() override;
+    TRSImageInfo* Entry(int32_t idx) override;
+    TPoint ViewOrigin() override;
+    TPoint ControlSize() override;
+    TPoint ClientExtent() override;
+    TPoint ThumbSize(TRSThumbSizeType Data) override;
+    std::pair<int32_t, int32_t> CandidateRange(int32_t Count, const TPoint& Cell,
+                                               const TRect& Client) override;
+    bool CellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) override;
+    int32_t ShownFrame() override;
+    bool Playing() override;
+    bool Enabled() override;
+    bool Focused() override;
+    TColor Background() override;
+    int32_t HoverIndex() override;
+    TObject* Sender() override;
+    TRSViewBackgroundParams BackgroundParams() override;
+    TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) override;
+    bool MayRepaint() override;
+    void InvalidateArea(const TRect& Rect) override;
+    void CopyEntryImage(int32_t idx, TRSBitmap& Dest) override;
+    TIOParams* EntryParams(int32_t idx) override;
+    bool EntriesVirtual() override;
+    void DropEntryImage(int32_t idx) override;
+    const void* HeldImage() override;
+    bool CanReloadImage(const TRSImageInfo& Info) override;
+    int32_t ImageCacheSize() override;
+    int32_t ThreadPoolSize() override;
+    bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) override;
+    std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                              bool KnownSize) override;
+    bool RuleSizedIcon(const std::string& File, bool Folder, TRSBitmap& Icon, bool& Stretch) override;
+    bool RequestImage(int32_t idx, int32_t Position) override;
+    bool ObtainImageNow(int32_t idx) override;
+    bool LoadPending(int32_t idx) override;
+    bool LoadsIdle() override;
+    bool RemoveCorrupted() override;
+    void RemoveUnreadable(int32_t idx) override;
+    std::string DisplayText(int32_t idx, TRSMTextPos Position) override;
+    int32_t CheckboxIndent() override;
+    void DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) override;
+    void DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) override;
+    void DrawColumnHeaders(TBitmap& Dest) override;
+    bool PaintAnimation(TBitmap& Dest, const TRect& PaintRect) override;
+    bool ImageOut(int32_t idx, TRSBitmap& Picture) override;
+    void BeforeImageDraw(int32_t idx, int32_t X, int32_t Y, TCanvas& Canvas) override;
+    bool BeforeImageDrawEx(int32_t idx, int32_t X, int32_t Y, TBitmap& Dest, TRect& Area) override;
+    void GetColors(int32_t idx, bool Selected, bool Hover, TColor& Back, TRSBackgroundStyle& BackStyle,
+                   TColor& Border, int32_t& BorderWidth) override;
+    void ImageDrawn(int32_t idx, int32_t X, int32_t Y, const TRect& ImageRect, TCanvas& Canvas) override;
+    bool DrawProgressAsked() override;
+    void DrawProgress(int32_t Percent, int32_t idx) override;
+    void AllDisplayed() override;
 
   private:
     TRSCustomMView& V;

@@ -35,6 +35,7 @@
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
+#include "rsmpaintpass.h"
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmselection.h"
@@ -177,6 +178,9 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;
     std::unique_ptr<TRSTransitionEffects> TransitionEngine;
     std::unique_ptr<TBitmap> TransitionFrame;
+    // The paint pass (rsmpaintpass.h) and what it asks of the view (rsmview_paint.cpp).
+    std::unique_ptr<TPaintPassHost> PaintPassHost;
+    std::unique_ptr<TRSMPaintPass> Paint;
 };
 
 } // namespace rs

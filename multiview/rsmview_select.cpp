@@ -45,12 +45,7 @@ void TRSCustomMView::DoAfterEvent(TRSAfterEvent Event) {
 }
 
 void TRSCustomMView::InvalidateImage(int32_t idx) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || (!HasParentWindow() && !fPaintWhenOffScreen))
-        return;
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    InvalidateClientRect(
-        TRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y});
+    fParts->Paint->InvalidateImage(idx);
 }
 
 // ---------------------------------------------------------------------------------------

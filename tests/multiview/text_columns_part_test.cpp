@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "plain_look_host.h"
 #include "qtapp.h"
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
@@ -15,15 +16,10 @@
 namespace rs {
 namespace {
 
-class TPlainLook final : public IRSMCellLookHost {
-  public:
-    TColor CellStyleColor(uint8_t, TColor Color, bool) const override { return Color; }
-};
-
 class TFakeColumnsView final : public IRSMTextColumnsHost {
   public:
     TRSMLayoutSettings Settings;
-    TPlainLook LookHost;
+    TPlainLookHost LookHost;
     TRSMCellLook Look{LookHost};
     int32_t ClientWidth = 600;
     int32_t Relayouts = 0, SplitCursors = 0;
