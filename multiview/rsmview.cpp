@@ -118,6 +118,9 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Paint = std::make_unique<TRSMPaintPass>(*P.PaintPassHost, TRSMPaintParts{*P.Layout, *P.Look, *P.Caches,
                                                                                *P.Queue, *P.CellText, *P.Sel,
                                                                                P.ThreadCS, P.AllDisplayed});
+    P.AnimHost = std::make_unique<TAnimHost>(*this);
+    P.Anim = std::make_unique<TRSMAnimationPart>(
+        *P.AnimHost, TRSMTimerIds{kPlayTimerId, kEditTimerId, kAnimationTimerId, kDragScrollTimerId});
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -139,8 +142,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
     // A running transition unlocks the view as it stops: while the view is still whole.
-    fParts->TransitionEngine.reset();
-    fParts->Animation.reset();
+    fParts->Anim->Stop();
     fParts->Access->DropProc();
     ReleaseHeldBitmap(false);
     DetachView();
@@ -744,8 +746,8 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
-    if (fParts->Animation)
-        return fParts->Animation->FindImageAt(x, y);
+    if (TRSAnimation* a = fParts->Anim->Animation())
+        return a->FindImageAt(x, y);
     if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
@@ -1126,11 +1128,11 @@ TEdit* TRSCustomMView::TextEditor() const {
 }
 
 bool TRSCustomMView::TransitionRunning() const {
-    return fParts->TransitionEngine && fParts->TransitionEngine->Running();
+    return fParts->Anim->TransitionRunning();
 }
 
 void TRSCustomMView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-    fParts->TransitionScheduler = std::move(Scheduler);
+    fParts->Anim->SetTransitionScheduler(std::move(Scheduler));
 }
 
 } // namespace rs

@@ -1510,10 +1510,11 @@ class TRSCustomMView : public TRSView,
     // Gives the held image back to the container (with its changes when SaveChanges).
     void ReleaseHeldBitmap(bool SaveChanges);
     // The transition engine of SetVisibleFrame, made on first use.
-    friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
     // The paint pass's host (rsmview_hosts_p.h, rsmview_paint.cpp).
     class TPaintPassHost;
+    // The animation part's host (rsmview_hosts_p.h, rsmview_anim.cpp).
+    class TAnimHost;
 };
 
 class TRastrumMView : public TRSCustomMView {

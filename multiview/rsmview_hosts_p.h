@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmanimationpart.h"
 #include "rsmbackbuffer.h"
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
@@ -59,6 +60,9 @@ class TRSCustomMView::TPoolHost final : public IRSMLoaderPoolHost {
   private:
     TRSCustomMView& V;
 };
+
+// The playback clock's timer.
+constexpr int32_t kPlayTimerId = 1;
 
 class TRSCustomMView::TPlayHost final : public IRSPlaybackHost {
   public:
@@ -258,6 +262,40 @@ class TRSCustomMView::TPaintPassHost final : public IRSMPaintPassHost {
     bool DrawProgressAsked() override;
     void DrawProgress(int32_t Percent, int32_t idx) override;
     void AllDisplayed() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The animation part's host (rsmview_anim.cpp).
+class TRSCustomMView::TAnimHost final : public IRSMAnimationHost {
+  public:
+    explicit TAnimHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override;
+    int32_t CurrentEntry() override;
+    void SelectEntry(int32_t idx) override;
+    TRSBitmap* BorrowImage(int32_t idx) override;
+    void GiveImageBack(int32_t idx) override;
+    std::string Caption(int32_t idx) override;
+    bool EntryExists(int32_t idx) override;
+    bool EntryHasPixels(int32_t idx) override;
+    TPoint EntryImageSize(int32_t idx) override;
+    TPoint CellSize() override;
+    TPoint ClientExtent() override;
+    void SetTimer(int32_t Id, int32_t Milliseconds) override;
+    void KillTimer(int32_t Id) override;
+    void UpdateScrollBars() override;
+    void Update(bool UpdateCache) override;
+    void Invalidate() override;
+    bool MouseCaptured() override;
+    void PaintBackground(TBitmap& Dest, const TRect& PaintRect) override;
+    void LockPaint() override;
+    void NPUnlockPaint() override;
+    TObject* Sender() override;
+    void BaseTimer(int32_t Id) override;
+    void DragScrollTick() override;
+    void PlayTick() override;
+    void EditTick() override;
 
   private:
     TRSCustomMView& V;

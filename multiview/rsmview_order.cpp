@@ -252,7 +252,7 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
             V.ShiftLoadIndexes(idx, 1);
         }
         ++V.fFilteredCount;
-        if (TRSAnimation* a = V.fParts->Animation.get(); a && a->ImageCount() + 1 == V.ImageCount())
+        if (TRSAnimation* a = V.fParts->Anim->Animation(); a && a->ImageCount() + 1 == V.ImageCount())
             a->InsertImage(std::min(idx, V.ImageCount() - 1));
     }
     void EntryCreated(int32_t idx) override {
@@ -278,8 +278,8 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
             V.ShiftLoadIndexes(idx + 1, -1);
         }
         --V.fFilteredCount;
-        if (V.fParts->Animation)
-            V.fParts->Animation->DeleteImage(idx);
+        if (TRSAnimation* a = V.fParts->Anim->Animation())
+            a->DeleteImage(idx);
     }
     void EntryCountChanged() override {
         V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);

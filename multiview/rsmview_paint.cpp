@@ -158,7 +158,7 @@ void TRSCustomMView::TPaintHost::PaintPass(TBitmap& Dest, const TRect& Rect) {
     V.PaintToEx(Dest, Rect);
 }
 const TBitmap* TRSCustomMView::TPaintHost::TransitionShown() {
-    return V.fParts->TransitionFrame && V.TransitionRunning() ? V.fParts->TransitionFrame.get() : nullptr;
+    return V.fParts->Anim->TransitionShown();
 }
 void TRSCustomMView::TPaintHost::CopyToScreen(const TBitmap& Picture, const TRect& Rect) {
     V.CopyToScreen(Picture, Rect);
@@ -318,7 +318,7 @@ void TRSCustomMView::TPaintPassHost::DrawColumnHeaders(TBitmap& Dest) {
     V.DrawColumnHeaders(Dest);
 }
 bool TRSCustomMView::TPaintPassHost::PaintAnimation(TBitmap& Dest, const TRect& PaintRect) {
-    if (!V.fParts->Animation)
+    if (!V.fParts->Anim->Animation())
         return false;
     V.PaintAnimation(Dest, PaintRect);
     return true;

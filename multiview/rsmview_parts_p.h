@@ -15,6 +15,7 @@
 
 #include "rsgesturehandler.h"
 #include "rsmaccess.h"
+#include "rsmanimationpart.h"
 #include "rsmattachedview.h"
 #include "rsmbackbuffer.h"
 #include "rsmcellcontrolsview.h"
@@ -168,19 +169,16 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMSnapshot> Snap;
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
-    std::unique_ptr<TRSAnimation> Animation;
-    bool AnimSliderDrag = false; // the animation's scroll-bar slider is held
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
-    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
-    std::unique_ptr<IRSTransitionScheduler> TransitionScheduler;
-    std::unique_ptr<IRSTransitionOwner> TransitionOwner;
-    std::unique_ptr<TRSTransitionEffects> TransitionEngine;
-    std::unique_ptr<TBitmap> TransitionFrame;
     // The paint pass (rsmpaintpass.h) and what it asks of the view (rsmview_paint.cpp).
     std::unique_ptr<TPaintPassHost> PaintPassHost;
     std::unique_ptr<TRSMPaintPass> Paint;
+    // The animation, the transition engine with its frame and the view's timers
+    // (rsmanimationpart.h), and what they ask of the view (rsmview_anim.cpp).
+    std::unique_ptr<TAnimHost> AnimHost;
+    std::unique_ptr<TRSMAnimationPart> Anim;
 };
 
 } // namespace rs

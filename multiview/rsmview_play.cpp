@@ -17,10 +17,6 @@
 
 namespace rs {
 
-namespace {
-constexpr int32_t kPlayTimerId = 1;
-} // namespace
-
 // ---------------------------------------------------------------------------------------
 // Locks
 
@@ -118,24 +114,6 @@ bool TRSCustomMView::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
     else
         V.KillWindowTimer(kPlayTimerId);
     return true;
-}
-
-void TRSCustomMView::TimerMessage(int32_t Id) {
-    TRSView::TimerMessage(Id);
-    if (Id == kDragScrollTimerId) {
-        DragScrollTick(CursorClientPos());
-    } else if (Id == kAnimationTimerId) {
-        if (fParts->Animation && fParts->Animation->NeedRefresh())
-            InvalidateClient();
-    } else if (Id == kPlayTimerId) {
-        PlayFrame();
-    } else if (Id == kEditTimerId) {
-        KillWindowTimer(kEditTimerId);
-        if (fParts->Sel->Current() >= 0 && fParts->Sel->Current() == fParts->EditAfterClick &&
-            MultiSelectedImagesCount() == 1)
-            ShowTextEditorAt(fParts->EditClickPt, true);
-        fParts->EditAfterClick = -1;
-    }
 }
 
 TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {

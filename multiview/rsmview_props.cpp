@@ -142,7 +142,7 @@ bool TRSCustomMView::HasProc() const {
 }
 
 TRSAnimation* TRSCustomMView::Animation() const {
-    return fParts->Animation.get();
+    return fParts->Anim->Animation();
 }
 
 void TRSCustomMView::SetProgressTask(TRSTask Task) {
