@@ -121,6 +121,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.AnimHost = std::make_unique<TAnimHost>(*this);
     P.Anim = std::make_unique<TRSMAnimationPart>(
         *P.AnimHost, TRSMTimerIds{kPlayTimerId, kEditTimerId, kAnimationTimerId, kDragScrollTimerId});
+    P.EditorHost = std::make_unique<TEditorHost>(*this);
+    P.Editor = std::make_unique<TRSMTextEditor>(*P.EditorHost, *P.Edit, *P.CellText, *P.Layout, *P.Sel);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -1032,19 +1034,11 @@ TDateTime TRSCustomMView::GetImageEditDate(int32_t idx) {
 }
 
 void TRSCustomMView::StoreTextLine(int32_t idx, int Which, const std::string& Value) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return;
-    std::string& text = Which == 0 ? info->TopText : Which == 1 ? info->InfoText : info->BottomText;
-    if (text == Value)
-        return;
-    text = Value;
-    int32_t& height = Which == 0   ? fParts->Layout->TopTextHeight
-                      : Which == 1 ? fParts->Layout->InfoTextHeight
-                                   : fParts->Layout->BottomTextHeight;
-    if (!Value.empty() && height == 0)
-        height = -13;
-    UpdateEx(true, false);
+    fParts->Texts->StoreLine(idx,
+                             Which == 0   ? TRSMTextPos::rsmtpTop
+                             : Which == 1 ? TRSMTextPos::rsmtpInfo
+                                          : TRSMTextPos::rsmtpBottom,
+                             Value);
 }
 
 void TRSCustomMView::SetImageTopText(int32_t idx, const std::string& Value) {

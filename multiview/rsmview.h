@@ -1515,6 +1515,8 @@ class TRSCustomMView : public TRSView,
     class TPaintPassHost;
     // The animation part's host (rsmview_hosts_p.h, rsmview_anim.cpp).
     class TAnimHost;
+    // The text line editor's host (rsmview_hosts_p.h, rsmview_editor.cpp).
+    class TEditorHost;
 };
 
 class TRastrumMView : public TRSCustomMView {

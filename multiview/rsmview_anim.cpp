@@ -109,11 +109,7 @@ void TRSCustomMView::TAnimHost::PlayTick() {
     V.PlayFrame();
 }
 void TRSCustomMView::TAnimHost::EditTick() {
-    V.KillWindowTimer(kEditTimerId);
-    if (V.fParts->Sel->Current() >= 0 && V.fParts->Sel->Current() == V.fParts->EditAfterClick &&
-        V.MultiSelectedImagesCount() == 1)
-        V.ShowTextEditorAt(V.fParts->EditClickPt, true);
-    V.fParts->EditAfterClick = -1;
+    V.fParts->Editor->SecondClickTick();
 }
 
 } // namespace rs

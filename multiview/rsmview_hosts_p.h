@@ -18,6 +18,7 @@
 #include "rsmpaintpass.h"
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
+#include "rsmtexteditor.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -296,6 +297,25 @@ class TRSCustomMView::TAnimHost final : public IRSMAnimationHost {
     void DragScrollTick() override;
     void PlayTick() override;
     void EditTick() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The text line editor's host (rsmview_editor.cpp).
+class TRSCustomMView::TEditorHost final : public IRSMTextEditorHost {
+  public:
+    explicit TEditorHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override;
+    bool EntryOrigin(int32_t idx, TPoint& Origin) override;
+    TPoint ViewOrigin() override;
+    TPoint PointerPos() override;
+    int32_t ImageAt(const TPoint& ClientPt) override;
+    TRSRastrumMViewDefaultText LineKind(TRSMTextPos Position) override;
+    std::string EditText(int32_t idx, TRSMTextPos Position) override;
+    double FontScale() override;
+    int32_t SelectedCount() override;
+    void SecondClickTimer(bool On) override;
 
   private:
     TRSCustomMView& V;

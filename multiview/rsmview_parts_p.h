@@ -42,6 +42,7 @@
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
+#include "rsmtexteditor.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -121,16 +122,11 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMAttachedView> Attached;
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
     // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
-    // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts; then the entry
-    // and the line being edited.
+    // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts.
     std::unique_ptr<TTouchHost> TouchHost;
     std::unique_ptr<TRSGestureHandler> Touch;
     std::unique_ptr<TEditHost> EditHost;
     std::unique_ptr<TRSTextEditSession> Edit;
-    int32_t EditorIndex = -1;
-    TRSMTextPos EditorField = TRSMTextPos::rsmtpBottom;
-    int32_t EditAfterClick = -1; // the image the editing timer was armed for
-    TPoint EditClickPt{};        // where that click was released
     bool ParentFont = false, Designing = false;
     // The text columns of the columns style (rsmtextcolumns.h) and what they ask of the view
     // (rsmview_styles.cpp).
@@ -179,6 +175,10 @@ struct TRSCustomMView::TParts {
     // (rsmanimationpart.h), and what they ask of the view (rsmview_anim.cpp).
     std::unique_ptr<TAnimHost> AnimHost;
     std::unique_ptr<TRSMAnimationPart> Anim;
+    // The editor of a cell's text line over the session above (rsmtexteditor.h), and what it
+    // asks of the view (rsmview_editor.cpp).
+    std::unique_ptr<TEditorHost> EditorHost;
+    std::unique_ptr<TRSMTextEditor> Editor;
 };
 
 } // namespace rs

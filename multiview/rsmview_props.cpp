@@ -90,7 +90,7 @@ TPopupMenu* TRSCustomMView::AutoPopupMenu() const {
 }
 
 int32_t TRSCustomMView::TextEditorIndex() const {
-    return fParts->EditorIndex;
+    return fParts->Editor->Index();
 }
 
 bool TRSCustomMView::ShowThumbnailHint() const {

@@ -427,9 +427,7 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         V.DelayedUpdateAttachedRastrumView();
     }
     void ArmRename(int32_t idx, int32_t X, int32_t Y) override {
-        V.fParts->EditAfterClick = idx;
-        V.fParts->EditClickPt = TPoint{X, Y};
-        V.SetWindowTimer(kEditTimerId, 250);
+        V.fParts->Editor->ArmSecondClick(idx, X, Y);
     }
     void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
     void SetDragScrollTimer(int32_t IntervalMs) override {
