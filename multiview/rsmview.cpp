@@ -60,6 +60,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fParts(std::make_unique<TParts>()) {
     // The parts in the holder's order, a host before its part; the loader pool last.
     TParts& P = *fParts;
+    P.UpdatesHost = std::make_unique<TUpdatesHost>(*this);
+    P.Updates = std::make_unique<TRSMUpdates>(*P.UpdatesHost);
     P.Layout = std::make_unique<TRSMLayoutSettings>();
     P.LookHost = std::make_unique<TMViewLookHost>(*this);
     P.Look = std::make_unique<TRSMCellLook>(*P.LookHost);
@@ -192,9 +194,23 @@ int32_t TRSCustomMView::ClientHeight() const {
 }
 
 int32_t TRSCustomMView::NPUnlockPaint() {
-    if (fLockPaint > 0)
-        --fLockPaint;
-    return fLockPaint;
+    return fParts->Updates->NPUnlockPaint();
+}
+
+void TRSCustomMView::LockPaint() {
+    fParts->Updates->LockPaint();
+}
+
+int32_t TRSCustomMView::LockPaintCount() const {
+    return fParts->Updates->PaintLocks();
+}
+
+void TRSCustomMView::LockUpdate() {
+    fParts->Updates->LockUpdate();
+}
+
+int32_t TRSCustomMView::LockUpdateCount() const {
+    return fParts->Updates->UpdateLocks();
 }
 
 void TRSCustomMView::Update() {
@@ -206,68 +222,75 @@ void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t) {
 }
 
 void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
-    if (fLockPaint > 0 || fLockUpdate > 0 || fUpdating || fDestroying || !HasParentWindow())
-        return;
-    {
-        struct TEnd {
-            TRSCustomMView& V;
-            ~TEnd() {
-                V.fUpdating = false;
-                V.fUpdateReason = TRSUpdateReason::rsurDefault;
-            }
-        } end{*this};
-        fUpdating = true;
-        if (UpdateCache)
-            ClearAllImageCaches();
-        ArrangeThumbnails();
-        for (int pass = 0; pass < 9; ++pass) {
-            const int32_t cw = ClientWidth(), ch = ClientHeight();
-            const TPoint limit = MaxViewXY();
-            if (fViewX > limit.X || fViewY > limit.Y) {
-                fViewX = std::min(fViewX, limit.X);
-                fViewY = std::min(fViewY, limit.Y);
-                DoViewChange(0);
-            }
-            try {
-                if (UpdateScrollBars())
-                    ArrangeThumbnails();
-            } catch (...) {
-                // The bars are a view of the state; a failure to set them loses nothing.
-            }
-            if (cw == ClientWidth() && ch == ClientHeight())
-                break;
-        }
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        SyncAnimation();
-    }
-    if (RepositionSelection && fParts->Sel->Current() >= 0 && fParts->Sel->Current() < ImageCount()) {
-        // Scroll so that the selected cell is inside the client.
-        const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
-        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-        int32_t x = fViewX, y = fViewY;
-        if (info->X < x)
-            x = info->X;
-        else if (info->X + cell.X > x + ClientWidth())
-            x = info->X + cell.X - ClientWidth();
-        if (info->Y < y)
-            y = info->Y;
-        else if (info->Y + cell.Y > y + ClientHeight())
-            y = info->Y + cell.Y - ClientHeight();
-        SetViewXY(x, y);
-    }
-    if (fParts->Sel->Current() >= 0 && GetImageFiltered(fParts->Sel->Current())) {
-        int32_t i = -1;
-        for (int32_t k = fParts->Sel->Current() + 1; k < ImageCount() && i < 0; ++k)
-            if (!GetImageFiltered(k))
-                i = k;
-        for (int32_t k = fParts->Sel->Current() - 1; k >= 0 && i < 0; --k)
-            if (!GetImageFiltered(k))
-                i = k;
-        DeselectNoUpdate(false);
-        AddToSelection(i, false);
-        DoSelectionChanged();
-    }
-    InvalidateClient();
+    fParts->Updates->Update(UpdateCache, RepositionSelection);
+}
+
+// ---- what the updates ask of the view ----
+
+bool TRSCustomMView::TUpdatesHost::CanUpdate() {
+    return !V.fDestroying && V.HasParentWindow();
+}
+bool TRSCustomMView::TUpdatesHost::KeepCurrentVisible() {
+    return V.fSelectedImageAlwaysVisible;
+}
+void TRSCustomMView::TUpdatesHost::ClearDisplayCopies() {
+    V.ClearAllImageCaches();
+}
+void TRSCustomMView::TUpdatesHost::Arrange() {
+    V.ArrangeThumbnails();
+}
+TPoint TRSCustomMView::TUpdatesHost::ClientExtent() {
+    return TPoint{V.ClientWidth(), V.ClientHeight()};
+}
+TPoint TRSCustomMView::TUpdatesHost::ViewOrigin() {
+    return TPoint{V.fViewX, V.fViewY};
+}
+TPoint TRSCustomMView::TUpdatesHost::ViewLimit() {
+    return V.MaxViewXY();
+}
+void TRSCustomMView::TUpdatesHost::ClampView(const TPoint& Origin) {
+    V.fViewX = Origin.X;
+    V.fViewY = Origin.Y;
+    V.DoViewChange(0);
+}
+void TRSCustomMView::TUpdatesHost::SetView(const TPoint& Origin) {
+    V.SetViewXY(Origin.X, Origin.Y);
+}
+bool TRSCustomMView::TUpdatesHost::UpdateScrollBars() {
+    return V.UpdateScrollBars();
+}
+void TRSCustomMView::TUpdatesHost::Changed() {
+    V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    V.SyncAnimation();
+}
+void TRSCustomMView::TUpdatesHost::UpdateEnded() {
+    V.fUpdateReason = TRSUpdateReason::rsurDefault;
+}
+int32_t TRSCustomMView::TUpdatesHost::EntryCount() {
+    return V.ImageCount();
+}
+int32_t TRSCustomMView::TUpdatesHost::CurrentEntry() {
+    return V.fParts->Sel->Current();
+}
+bool TRSCustomMView::TUpdatesHost::EntryPlace(int32_t idx, TPoint& Place) {
+    const TRSImageInfo* info = V.ImageInfo(idx);
+    if (info)
+        Place = TPoint{info->X, info->Y};
+    return info != nullptr;
+}
+TPoint TRSCustomMView::TUpdatesHost::CellSize() {
+    return V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+}
+bool TRSCustomMView::TUpdatesHost::EntryFiltered(int32_t idx) {
+    return V.GetImageFiltered(idx);
+}
+void TRSCustomMView::TUpdatesHost::SelectInstead(int32_t idx) {
+    V.DeselectNoUpdate(false);
+    V.AddToSelection(idx, false);
+    V.DoSelectionChanged();
+}
+void TRSCustomMView::TUpdatesHost::Invalidate() {
+    V.InvalidateClient();
 }
 
 // ---------------------------------------------------------------------------------------

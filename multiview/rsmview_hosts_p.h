@@ -19,6 +19,7 @@
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmtexteditor.h"
+#include "rsmupdates.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -316,6 +317,34 @@ class TRSCustomMView::TEditorHost final : public IRSMTextEditorHost {
     double FontScale() override;
     int32_t SelectedCount() override;
     void SecondClickTimer(bool On) override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The updates' host (rsmview.cpp).
+class TRSCustomMView::TUpdatesHost final : public IRSMUpdatesHost {
+  public:
+    explicit TUpdatesHost(TRSCustomMView& View) : V(View) {}
+    bool CanUpdate() override;
+    bool KeepCurrentVisible() override;
+    void ClearDisplayCopies() override;
+    void Arrange() override;
+    TPoint ClientExtent() override;
+    TPoint ViewOrigin() override;
+    TPoint ViewLimit() override;
+    void ClampView(const TPoint& Origin) override;
+    void SetView(const TPoint& Origin) override;
+    bool UpdateScrollBars() override;
+    void Changed() override;
+    void UpdateEnded() override;
+    int32_t EntryCount() override;
+    int32_t CurrentEntry() override;
+    bool EntryPlace(int32_t idx, TPoint& Place) override;
+    TPoint CellSize() override;
+    bool EntryFiltered(int32_t idx) override;
+    void SelectInstead(int32_t idx) override;
+    void Invalidate() override;
 
   private:
     TRSCustomMView& V;

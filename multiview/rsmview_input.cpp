@@ -171,7 +171,7 @@ bool TRSCustomMView::TInputHost::HoverShown() {
     const bool boxes = V.fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
     const bool colour = !boxes && V.fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
                         V.fParts->Look->ThumbnailsBackgroundHover != clNone;
-    return (boxes || colour) && V.fLockPaint <= 0;
+    return (boxes || colour) && V.fParts->Updates->PaintLocks() <= 0;
 }
 int32_t TRSCustomMView::TInputHost::HoverImageAt(int32_t X, int32_t Y) {
     return V.ImageAtPoint(X + V.fViewX, Y + V.fViewY, false, true);

@@ -177,7 +177,7 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
 }
 
 void TRSCustomMView::ScrollToSelectedImage() {
-    if (fLockPaint > 0 || fLockUpdate > 0)
+    if (fParts->Updates->PaintLocks() > 0 || fParts->Updates->UpdateLocks() > 0)
         return;
     if (fParts->Sel->Current() >= ImageCount())
         fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
@@ -239,7 +239,7 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
         std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
         V.LockUpdate();
         Change();
-        --V.fLockUpdate;
+        V.fParts->Updates->DropUpdateLock();
     }
     void SwapEntries(int32_t A, int32_t B) override { V.fMBitmap->SwapImages(A, B); }
     void MoveEntry(int32_t idx, int32_t Destination) override { V.fMBitmap->MoveImage(idx, Destination); }

@@ -149,10 +149,10 @@ TPoint TRSCustomMView::TPaintHost::BufferExtent() {
     return TPoint{V.ClientWidth(), V.ClientHeight()};
 }
 bool TRSCustomMView::TPaintHost::PaintLocked() {
-    return V.fLockPaint > 0;
+    return V.fParts->Updates->PaintLocks() > 0;
 }
 bool TRSCustomMView::TPaintHost::UpdateLocked() {
-    return V.fLockUpdate != 0;
+    return V.fParts->Updates->UpdateLocks() != 0;
 }
 void TRSCustomMView::TPaintHost::PaintPass(TBitmap& Dest, const TRect& Rect) {
     V.PaintToEx(Dest, Rect);

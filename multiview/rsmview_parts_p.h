@@ -43,6 +43,7 @@
 #include "rsmsnapshots.h"
 #include "rsmtextcolumns.h"
 #include "rsmtexteditor.h"
+#include "rsmupdates.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -50,6 +51,10 @@
 namespace rs {
 
 struct TRSCustomMView::TParts {
+    // The paint and update locks and the update (rsmupdates.h), and what they ask of the view
+    // (rsmview.cpp): first made and last gone, as every part may lock and update.
+    std::unique_ptr<TUpdatesHost> UpdatesHost;
+    std::unique_ptr<TRSMUpdates> Updates;
     // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
     // options, shadow, the filter and the store type.
     std::unique_ptr<TRSMLayoutSettings> Layout;

@@ -21,15 +21,11 @@ namespace rs {
 // Locks
 
 int32_t TRSCustomMView::UnlockPaint() {
-    if (fLockPaint > 0 && --fLockPaint == 0)
-        UpdateEx(true, fSelectedImageAlwaysVisible);
-    return fLockPaint;
+    return fParts->Updates->UnlockPaint();
 }
 
 int32_t TRSCustomMView::UnlockUpdateEx() {
-    if (fLockUpdate > 0 && --fLockUpdate == 0)
-        UpdateEx(true, fSelectedImageAlwaysVisible);
-    return fLockUpdate;
+    return fParts->Updates->UnlockUpdate();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -52,8 +48,8 @@ void TRSCustomMView::SetVisibleFrame(int32_t Value) {
     if (Value == fFrame || Value < 0 || Value >= ImageCount())
         return;
     const int32_t cw = ClientWidth(), ch = ClientHeight();
-    if (fParts->TransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 || fLockPaint > 0 ||
-        !HasParentWindow()) {
+    if (fParts->TransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 ||
+        fParts->Updates->PaintLocks() > 0 || !HasParentWindow()) {
         fFrame = Value;
         UpdateEx(false, false);
         return;

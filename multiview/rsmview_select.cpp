@@ -264,7 +264,7 @@ class TRSCustomMView::TControlsHost final : public IRSMViewCellControlsHost {
     int32_t ControlsCellWidth() override {
         return rs::ThumbSizeInfo(V.LayoutParams(), TRSThumbSizeType::itsCell, false).X;
     }
-    bool ControlsPaintLocked() override { return V.fLockPaint > 0; }
+    bool ControlsPaintLocked() override { return V.fParts->Updates->PaintLocks() > 0; }
     void ControlsRepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
     void ControlsRepaintAll() override { V.InvalidateClient(); }
     std::unique_ptr<TBitmap> ControlsDefaultCheckImage(bool Checked) override {
