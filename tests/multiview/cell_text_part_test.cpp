@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "plain_look_host.h"
+#include "quiet_cell_hosts.h"
 #include "rsmcelllook.h"
 #include "rsmcelltext.h"
 #include "rsmlayoutsettings.h"

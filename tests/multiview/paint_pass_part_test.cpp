@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "plain_look_host.h"
+#include "quiet_cell_hosts.h"
 #include "quiet_selection_host.h"
 #include "rsmcelllook.h"
 #include "rsmcelltext.h"
@@ -23,15 +23,6 @@
 
 namespace rs {
 namespace {
-
-struct TCellTextQuiet final : public IRSMCellTextHost {
-    double TextScale() override { return 1.0; }
-    int32_t TextColumnWidth(int32_t) override { return 50; }
-    bool TextEnabled() override { return true; }
-    TColor DisabledTextColor() override { return clGray; }
-    void AdjustTextLine(int32_t, TRSMTextPos, std::string&, TFont&, TBrushStyle&, TColor&,
-                        TRSMTruncSide&) override {}
-};
 
 // Entries in one row of 40 x 40 cells, none with pixels; each read fails.
 struct TPassView final : public IRSMPaintPassHost, public TQuietSelectionHost {
@@ -142,7 +133,7 @@ struct TPassView final : public IRSMPaintPassHost, public TQuietSelectionHost {
 struct PaintPassFixture {
     TPassView View;
     TPlainLookHost LookHost;
-    TCellTextQuiet TextHost;
+    TQuietCellTextHost TextHost;
     TRSMLayoutSettings Layout;
     TRSMCellLook Look{LookHost};
     TRSMDisplayCaches Caches{Layout.SoftShadow, false, 10};

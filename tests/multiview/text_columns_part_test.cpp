@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics.h"
-#include "plain_look_host.h"
 #include "qtapp.h"
+#include "quiet_cell_hosts.h"
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
 #include "rsmtextcolumns.h"

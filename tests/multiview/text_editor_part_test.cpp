@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "plain_look_host.h"
+#include "quiet_cell_hosts.h"
 #include "quiet_selection_host.h"
 #include "rsmcelltext.h"
 #include "rsmlayoutsettings.h"
@@ -24,15 +24,6 @@ using enum TRSRastrumMViewDefaultText;
 struct TNoBoxHost final : public IRSTextEditHost {
     TWinControl* TextEditParent() override { return nullptr; }
     bool TextEditCommit(const std::string&) override { return true; }
-};
-
-struct TLinesQuiet final : public IRSMCellTextHost {
-    double TextScale() override { return 1.0; }
-    int32_t TextColumnWidth(int32_t) override { return 50; }
-    bool TextEnabled() override { return true; }
-    TColor DisabledTextColor() override { return clGray; }
-    void AdjustTextLine(int32_t, TRSMTextPos, std::string&, TFont&, TBrushStyle&, TColor&,
-                        TRSMTruncSide&) override {}
 };
 
 // Three entries, cells 100 pixels apart in a row; the bottom line shows the file name.
@@ -72,7 +63,7 @@ struct EditorFixture {
     TNoBoxHost BoxHost;
     TRSTextEditSession Session{BoxHost};
     TPlainLookHost LookHost;
-    TLinesQuiet LinesHost;
+    TQuietCellTextHost LinesHost;
     TRSMLayoutSettings Layout;
     TRSMCellLook Look{LookHost};
     TRSMCellText Lines{LinesHost, Layout, Look};
