@@ -859,11 +859,41 @@ bool TRSCustomMView::IsVisible(int32_t idx) {
 class TRSCustomMView::TNoticesHost final : public IRSMViewNoticesHost {
   public:
     explicit TNoticesHost(TRSCustomMView& View) : V(View) {}
+    // The notices part dispatches the view's posted notices by the same numbers.
+    static_assert(kNoticeContinueDragging == TRSMPostedNotice::ContinueDragging &&
+                  kNoticePlayNext == TRSMPostedNotice::PlayNext &&
+                  kNoticeCloseEditor == TRSMPostedNotice::CloseEditor);
     bool NoticesClosing() override { return V.fDestroying; }
     bool NoticesUserAction() override { return V.fParts->UserAction; }
     void NoticesSelectionChanging() override { V.SyncAnimation(); }
     void NoticesSelectionChanged() override { V.DelayedUpdateAttachedRastrumView(); }
     void NoticesPost(int32_t Msg) override { V.PostNotice(Msg, 0); }
+    std::vector<std::string> NoticesTakeUnreadable() override {
+        std::vector<std::string> names;
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+        names.swap(V.fParts->Unreadable);
+        return names;
+    }
+    bool NoticesRemoveUnread(const std::string& Name) override {
+        for (int32_t i = V.ImageCount() - 1; i >= 0; --i)
+            if (const TRSImageInfo* info = V.ImageInfo(i);
+                info && info->Filename == Name && !info->image && !info->cacheImage)
+                return V.RemoveImage(i, false);
+        return false;
+    }
+    void NoticesFillIcons() override { V.FillWantedIcons(); }
+    void NoticesCellLoaded(int32_t idx) override {
+        const TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info)
+            return;
+        const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        V.InvalidateClientRect(TRect{info->X - V.fViewX, info->Y - V.fViewY, info->X - V.fViewX + cell.X,
+                                     info->Y - V.fViewY + cell.Y});
+    }
+    void NoticesUpdate() override { V.UpdateEx(false, false); }
+    void NoticesContinueDragging() override { V.ContinueDragging(); }
+    void NoticesPlayNext() override { V.PlayFrame(); }
+    void NoticesCloseEditor(bool Store) override { V.HideTextEditor(Store); }
 
   private:
     TRSCustomMView& V;
