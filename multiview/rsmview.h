@@ -98,6 +98,8 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMStylingHost;
+class IRSMEntryContentHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -118,8 +120,7 @@ class TStrings;
 
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
-// What an entry is to a file browser.
-enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
+// TRSFolderImageType: rsmviewtypes.h.
 
 // The mouse actions, the options of selecting several images, the keys' actions and the
 // keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
@@ -1325,13 +1326,11 @@ class TRSCustomMView : public TRSView,
     // Stores a drawing property and repaints; ClearCaches when the display copies depend
     // on it.
     template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
-        if (Field == Value)
-            return;
-        Field = Value;
-        if (ClearCaches)
-            ClearAllImageCaches();
-        InvalidateClient();
+        Restyled(!(std::exchange(Field, Value) == Value), ClearCaches);
     }
+    // After a drawing property was stored: nothing unless Changed; the display copies dropped
+    // when ClearCaches, then a repaint.
+    void Restyled(bool Changed, bool ClearCaches);
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
@@ -1508,6 +1507,12 @@ class TRSCustomMView : public TRSView,
     void ReleaseHeldBitmap(bool SaveChanges);
     // The transition engine of SetVisibleFrame, made on first use.
     TRSTransitionEffects& TransitionEngine();
+    // The styling part's host (rsmview_styles.cpp).
+    class TStylingHost;
+    static std::unique_ptr<IRSMStylingHost> NewStylingHost(TRSCustomMView& View);
+    // What the entries hold: the entry content part's host (rsmview_assign.cpp).
+    class TContentHost;
+    static std::unique_ptr<IRSMEntryContentHost> NewContentHost(TRSCustomMView& View);
     // The paint pass's host (rsmview_hosts_p.h, rsmview_paint.cpp).
     class TPaintPassHost;
     // The animation part's host (rsmview_hosts_p.h, rsmview_anim.cpp).

@@ -366,9 +366,7 @@ void TRSCustomMView::TPaintPassHost::AllDisplayed() {
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,
                                         const TRect& FrameRect) {
-    fParts->Look->SetThumbnailFrames(Frame, FrameSelected, FrameRect);
-    ClearAllImageCaches();
-    InvalidateClient();
+    fParts->Content->SetFrames(Frame, FrameSelected, FrameRect);
 }
 
 TRSViewBackgroundParams TRSCustomMView::ThemedBackgroundParams() {

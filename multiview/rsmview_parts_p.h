@@ -23,6 +23,7 @@
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentrycontent.h"
 #include "rsmentryedit.h"
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
@@ -41,6 +42,7 @@
 #include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
+#include "rsmstyling.h"
 #include "rsmtextcolumns.h"
 #include "rsmtexteditor.h"
 #include "rsmupdates.h"
@@ -173,6 +175,15 @@ struct TRSCustomMView::TParts {
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
+    // The layout setters, the arrangement, the styles, the design-time preview and the form
+    // resources' questions (rsmstyling.h), over the settings, the look and the flags above,
+    // and what it asks of the view (rsmview_styles.cpp).
+    std::unique_ptr<IRSMStylingHost> StylingHost;
+    std::unique_ptr<TRSMStyling> Styling;
+    // What the entries hold: their pixels, facts and container (rsmentrycontent.h), and what
+    // it asks of the view (rsmview_assign.cpp).
+    std::unique_ptr<IRSMEntryContentHost> ContentHost;
+    std::unique_ptr<TRSMEntryContent> Content;
     // The paint pass (rsmpaintpass.h) and what it asks of the view (rsmview_paint.cpp).
     std::unique_ptr<TPaintPassHost> PaintPassHost;
     std::unique_ptr<TRSMPaintPass> Paint;
