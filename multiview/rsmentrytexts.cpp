@@ -247,4 +247,32 @@ std::string TRSMEntryTexts::Hint(int32_t idx) {
     return hint;
 }
 
+void TRSMEntryTexts::StoreLine(int32_t idx, TRSMTextPos Position, const std::string& Value) {
+    std::string* text = H.TextsLine(idx, Position);
+    if (!text || *text == Value)
+        return;
+    *text = Value;
+    int32_t& height = Position == TRSMTextPos::rsmtpTop    ? S.TopTextHeight
+                      : Position == TRSMTextPos::rsmtpInfo ? S.InfoTextHeight
+                                                           : S.BottomTextHeight;
+    if (!Value.empty() && height == 0)
+        height = -13;
+    H.TextsRelayout();
+}
+
+TMsgLanguageWords TRSMEntryTexts::CaptionWord(TRSRastrumMViewDefaultText Kind) {
+    using W = TMsgLanguageWords;
+    // The caption word of each kind, in the order of the enumeration.
+    static constexpr W kCaption[TRSRastrumMViewDefaultTextCount] = {
+        W::RSMsg_Caption,      W::RSMsg_Filename,    W::RSMsg_Filename,     W::RSMSG_Folder,
+        W::RSMSG_Dimensions,   W::RSMsg_Properties,  W::RSMSG_SIZE,         W::RSMSG_DateCreated,
+        W::RSMSG_DateCreated,  W::RSMSG_DateCreated, W::RSMSG_DateModified, W::RSMSG_DateModified,
+        W::RSMSG_DateModified, W::RSMSG_Type,        W::RSMSG_Type,         W::RSMSG_NAME,
+        W::RSMSG_NAME,         W::RSMSG_NAME,        W::RSMSG_DESCRIPTION,  W::RSMSG_Type,
+        W::RSMSG_POSITION,     W::RSMSG_SIZE,        W::RSMSG_POSITION,     W::RSMsg_Caption,
+    };
+    const int k = static_cast<uint8_t>(Kind) & 127;
+    return k < TRSRastrumMViewDefaultTextCount ? kCaption[k] : W::RSMsg_Caption;
+}
+
 } // namespace rs

@@ -13,6 +13,8 @@
 
 namespace rs {
 
+enum class TMsgLanguageWords : uint16_t; // the message words (rsmsgwords.h)
+
 struct TRSMLayoutSettings;
 
 // The kind a text token stands for ("$RSM_FILESIZE$", ASCII case ignored), or rsdtNone
@@ -46,6 +48,9 @@ class IRSMEntryTextsHost {
     virtual void TextsAskApp(int32_t idx, std::string& Text, TRSMTextPos Position) = 0;
     // The kinds or heights of the lines changed.
     virtual void TextsRelayout() = 0;
+    // The stored text of line Position of entry idx, to be changed in place (nullptr without
+    // the entry).
+    virtual std::string* TextsLine(int32_t idx, TRSMTextPos Position) = 0;
 };
 
 class TRSMEntryTexts {
@@ -73,6 +78,12 @@ class TRSMEntryTexts {
     // "Word: value" line each (lines without a value left out); an entry without a file
     // repeats the cell's lines. Empty for no entry.
     std::string Hint(int32_t idx);
+    // Stores Value as line Position of entry idx: a changed text gives an empty line its room
+    // (height -13) and arranges the view again.
+    void StoreLine(int32_t idx, TRSMTextPos Position, const std::string& Value);
+    // The word of a column's caption for a line of Kind (the caption for kinds beyond the
+    // enumeration).
+    static TMsgLanguageWords CaptionWord(TRSRastrumMViewDefaultText Kind);
 
   private:
     IRSMEntryTextsHost& H;

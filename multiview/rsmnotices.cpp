@@ -60,4 +60,39 @@ void TRSMViewNotices::IONotice(TRSIOViewNotice Notice) {
         H.NoticesPost(WM_VIEWUPDATE);
 }
 
+void TRSMViewNotices::Posted(int32_t Msg, int32_t Param) {
+    if (H.NoticesClosing())
+        return;
+    switch (Msg) {
+    case TRSMPostedNotice::RemoveUnreadable: {
+        bool removed = false;
+        for (const std::string& name : H.NoticesTakeUnreadable())
+            removed = H.NoticesRemoveUnread(name) || removed;
+        if (removed)
+            H.NoticesUpdate();
+        break;
+    }
+    case TRSMPostedNotice::IconWanted:
+        H.NoticesFillIcons();
+        break;
+    case TRSMPostedNotice::CellLoaded:
+        H.NoticesCellLoaded(Param);
+        break;
+    case WM_VIEWUPDATE:
+        H.NoticesUpdate();
+        break;
+    case TRSMPostedNotice::ContinueDragging:
+        H.NoticesContinueDragging();
+        break;
+    case TRSMPostedNotice::PlayNext:
+        H.NoticesPlayNext();
+        break;
+    case TRSMPostedNotice::CloseEditor:
+        H.NoticesCloseEditor(Param != 0);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace rs

@@ -6,6 +6,8 @@
 // is a change, and a change is a selection change (the animation and the attached image view
 // follow it).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rs {
 
@@ -28,6 +30,28 @@ class IRSMViewNoticesHost {
     virtual void NoticesSelectionChanged() = 0;
     // A notice posted to the window's thread.
     virtual void NoticesPost(int32_t Msg) = 0;
+    // ---- the steps of the notices posted to the window's thread ----
+    // The names of the files the loaders could not read, taken from their list.
+    virtual std::vector<std::string> NoticesTakeUnreadable() = 0;
+    // The last entry of file Name still without pixels removed; false when none was.
+    virtual bool NoticesRemoveUnread(const std::string& Name) = 0;
+    virtual void NoticesFillIcons() = 0;
+    // Entry idx's cell repainted (its pixels arrived).
+    virtual void NoticesCellLoaded(int32_t idx) = 0;
+    virtual void NoticesUpdate() = 0;
+    virtual void NoticesContinueDragging() = 0;
+    virtual void NoticesPlayNext() = 0;
+    virtual void NoticesCloseEditor(bool Store) = 0;
+};
+
+// The notices posted to the thumbnail view's window thread.
+struct TRSMPostedNotice {
+    static constexpr int32_t ContinueDragging = 8034;
+    static constexpr int32_t CellLoaded = 8036;
+    static constexpr int32_t RemoveUnreadable = 8037;
+    static constexpr int32_t PlayNext = 8038;
+    static constexpr int32_t CloseEditor = 8039;
+    static constexpr int32_t IconWanted = 8040;
 };
 
 class TRSMViewNotices {
@@ -53,6 +77,12 @@ class TRSMViewNotices {
     // A notice of an I/O component working on the view (any thread): an update is posted
     // to the window's thread.
     void IONotice(TRSIOViewNotice Notice);
+    // A notice posted to the window's thread (TRSMPostedNotice or the view's update; Param:
+    // the cell loaded, or whether the editor stores its text), nothing while the view is
+    // being destroyed: unreadable files' entries removed (the view updated when one was), the
+    // icons wanted filled in, a loaded cell repainted, the view updated, a drag continued,
+    // the next frame played, the editor closed.
+    void Posted(int32_t Msg, int32_t Param);
 
   private:
     IRSMViewNoticesHost& H;

@@ -60,6 +60,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
       fParts(std::make_unique<TParts>()) {
     // The parts in the holder's order, a host before its part; the loader pool last.
     TParts& P = *fParts;
+    P.UpdatesHost = std::make_unique<TUpdatesHost>(*this);
+    P.Updates = std::make_unique<TRSMUpdates>(*P.UpdatesHost);
     P.Layout = std::make_unique<TRSMLayoutSettings>();
     P.LookHost = std::make_unique<TMViewLookHost>(*this);
     P.Look = std::make_unique<TRSMCellLook>(*P.LookHost);
@@ -120,6 +122,15 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
                                                                           P.Designing, P.AutoAdjustStyle});
     P.ContentHost = NewContentHost(*this);
     P.Content = std::make_unique<TRSMEntryContent>(*P.ContentHost, *P.Layout, *P.Look, *P.Sel, P.ThreadCS);
+    P.PaintPassHost = std::make_unique<TPaintPassHost>(*this);
+    P.Paint = std::make_unique<TRSMPaintPass>(*P.PaintPassHost, TRSMPaintParts{*P.Layout, *P.Look, *P.Caches,
+                                                                               *P.Queue, *P.CellText, *P.Sel,
+                                                                               P.ThreadCS, P.AllDisplayed});
+    P.AnimHost = std::make_unique<TAnimHost>(*this);
+    P.Anim = std::make_unique<TRSMAnimationPart>(
+        *P.AnimHost, TRSMTimerIds{kPlayTimerId, kEditTimerId, kAnimationTimerId, kDragScrollTimerId});
+    P.EditorHost = std::make_unique<TEditorHost>(*this);
+    P.Editor = std::make_unique<TRSMTextEditor>(*P.EditorHost, *P.Edit, *P.CellText, *P.Layout, *P.Sel);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -141,8 +152,7 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
 TRSCustomMView::~TRSCustomMView() {
     fDestroying = true;
     // A running transition unlocks the view as it stops: while the view is still whole.
-    fParts->TransitionEngine.reset();
-    fParts->Animation.reset();
+    fParts->Anim->Stop();
     fParts->Access->DropProc();
     ReleaseHeldBitmap(false);
     DetachView();
@@ -190,9 +200,23 @@ int32_t TRSCustomMView::ClientHeight() const {
 }
 
 int32_t TRSCustomMView::NPUnlockPaint() {
-    if (fLockPaint > 0)
-        --fLockPaint;
-    return fLockPaint;
+    return fParts->Updates->NPUnlockPaint();
+}
+
+void TRSCustomMView::LockPaint() {
+    fParts->Updates->LockPaint();
+}
+
+int32_t TRSCustomMView::LockPaintCount() const {
+    return fParts->Updates->PaintLocks();
+}
+
+void TRSCustomMView::LockUpdate() {
+    fParts->Updates->LockUpdate();
+}
+
+int32_t TRSCustomMView::LockUpdateCount() const {
+    return fParts->Updates->UpdateLocks();
 }
 
 void TRSCustomMView::Update() {
@@ -204,68 +228,75 @@ void TRSCustomMView::PostIONotice(TRSIOViewNotice Notice, int32_t) {
 }
 
 void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
-    if (fLockPaint > 0 || fLockUpdate > 0 || fUpdating || fDestroying || !HasParentWindow())
-        return;
-    {
-        struct TEnd {
-            TRSCustomMView& V;
-            ~TEnd() {
-                V.fUpdating = false;
-                V.fUpdateReason = TRSUpdateReason::rsurDefault;
-            }
-        } end{*this};
-        fUpdating = true;
-        if (UpdateCache)
-            ClearAllImageCaches();
-        ArrangeThumbnails();
-        for (int pass = 0; pass < 9; ++pass) {
-            const int32_t cw = ClientWidth(), ch = ClientHeight();
-            const TPoint limit = MaxViewXY();
-            if (fViewX > limit.X || fViewY > limit.Y) {
-                fViewX = std::min(fViewX, limit.X);
-                fViewY = std::min(fViewY, limit.Y);
-                DoViewChange(0);
-            }
-            try {
-                if (UpdateScrollBars())
-                    ArrangeThumbnails();
-            } catch (...) {
-                // The bars are a view of the state; a failure to set them loses nothing.
-            }
-            if (cw == ClientWidth() && ch == ClientHeight())
-                break;
-        }
-        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-        SyncAnimation();
-    }
-    if (RepositionSelection && fParts->Sel->Current() >= 0 && fParts->Sel->Current() < ImageCount()) {
-        // Scroll so that the selected cell is inside the client.
-        const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
-        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-        int32_t x = fViewX, y = fViewY;
-        if (info->X < x)
-            x = info->X;
-        else if (info->X + cell.X > x + ClientWidth())
-            x = info->X + cell.X - ClientWidth();
-        if (info->Y < y)
-            y = info->Y;
-        else if (info->Y + cell.Y > y + ClientHeight())
-            y = info->Y + cell.Y - ClientHeight();
-        SetViewXY(x, y);
-    }
-    if (fParts->Sel->Current() >= 0 && GetImageFiltered(fParts->Sel->Current())) {
-        int32_t i = -1;
-        for (int32_t k = fParts->Sel->Current() + 1; k < ImageCount() && i < 0; ++k)
-            if (!GetImageFiltered(k))
-                i = k;
-        for (int32_t k = fParts->Sel->Current() - 1; k >= 0 && i < 0; --k)
-            if (!GetImageFiltered(k))
-                i = k;
-        DeselectNoUpdate(false);
-        AddToSelection(i, false);
-        DoSelectionChanged();
-    }
-    InvalidateClient();
+    fParts->Updates->Update(UpdateCache, RepositionSelection);
+}
+
+// ---- what the updates ask of the view ----
+
+bool TRSCustomMView::TUpdatesHost::CanUpdate() {
+    return !V.fDestroying && V.HasParentWindow();
+}
+bool TRSCustomMView::TUpdatesHost::KeepCurrentVisible() {
+    return V.fSelectedImageAlwaysVisible;
+}
+void TRSCustomMView::TUpdatesHost::ClearDisplayCopies() {
+    V.ClearAllImageCaches();
+}
+void TRSCustomMView::TUpdatesHost::Arrange() {
+    V.ArrangeThumbnails();
+}
+TPoint TRSCustomMView::TUpdatesHost::ClientExtent() {
+    return TPoint{V.ClientWidth(), V.ClientHeight()};
+}
+TPoint TRSCustomMView::TUpdatesHost::ViewOrigin() {
+    return TPoint{V.fViewX, V.fViewY};
+}
+TPoint TRSCustomMView::TUpdatesHost::ViewLimit() {
+    return V.MaxViewXY();
+}
+void TRSCustomMView::TUpdatesHost::ClampView(const TPoint& Origin) {
+    V.fViewX = Origin.X;
+    V.fViewY = Origin.Y;
+    V.DoViewChange(0);
+}
+void TRSCustomMView::TUpdatesHost::SetView(const TPoint& Origin) {
+    V.SetViewXY(Origin.X, Origin.Y);
+}
+bool TRSCustomMView::TUpdatesHost::UpdateScrollBars() {
+    return V.UpdateScrollBars();
+}
+void TRSCustomMView::TUpdatesHost::Changed() {
+    V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    V.SyncAnimation();
+}
+void TRSCustomMView::TUpdatesHost::UpdateEnded() {
+    V.fUpdateReason = TRSUpdateReason::rsurDefault;
+}
+int32_t TRSCustomMView::TUpdatesHost::EntryCount() {
+    return V.ImageCount();
+}
+int32_t TRSCustomMView::TUpdatesHost::CurrentEntry() {
+    return V.fParts->Sel->Current();
+}
+bool TRSCustomMView::TUpdatesHost::EntryPlace(int32_t idx, TPoint& Place) {
+    const TRSImageInfo* info = V.ImageInfo(idx);
+    if (info)
+        Place = TPoint{info->X, info->Y};
+    return info != nullptr;
+}
+TPoint TRSCustomMView::TUpdatesHost::CellSize() {
+    return V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+}
+bool TRSCustomMView::TUpdatesHost::EntryFiltered(int32_t idx) {
+    return V.GetImageFiltered(idx);
+}
+void TRSCustomMView::TUpdatesHost::SelectInstead(int32_t idx) {
+    V.DeselectNoUpdate(false);
+    V.AddToSelection(idx, false);
+    V.DoSelectionChanged();
+}
+void TRSCustomMView::TUpdatesHost::Invalidate() {
+    V.InvalidateClient();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -587,8 +618,8 @@ int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
-    if (fParts->Animation)
-        return fParts->Animation->FindImageAt(x, y);
+    if (TRSAnimation* a = fParts->Anim->Animation())
+        return a->FindImageAt(x, y);
     if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle)
         return std::min(fFrame, ImageCount() - 1);
     const TRSMLayout L = LayoutParams();
@@ -675,11 +706,41 @@ bool TRSCustomMView::IsVisible(int32_t idx) {
 class TRSCustomMView::TNoticesHost final : public IRSMViewNoticesHost {
   public:
     explicit TNoticesHost(TRSCustomMView& View) : V(View) {}
+    // The notices part dispatches the view's posted notices by the same numbers.
+    static_assert(kNoticeContinueDragging == TRSMPostedNotice::ContinueDragging &&
+                  kNoticePlayNext == TRSMPostedNotice::PlayNext &&
+                  kNoticeCloseEditor == TRSMPostedNotice::CloseEditor);
     bool NoticesClosing() override { return V.fDestroying; }
     bool NoticesUserAction() override { return V.fParts->UserAction; }
     void NoticesSelectionChanging() override { V.SyncAnimation(); }
     void NoticesSelectionChanged() override { V.DelayedUpdateAttachedRastrumView(); }
     void NoticesPost(int32_t Msg) override { V.PostNotice(Msg, 0); }
+    std::vector<std::string> NoticesTakeUnreadable() override {
+        std::vector<std::string> names;
+        std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
+        names.swap(V.fParts->Unreadable);
+        return names;
+    }
+    bool NoticesRemoveUnread(const std::string& Name) override {
+        for (int32_t i = V.ImageCount() - 1; i >= 0; --i)
+            if (const TRSImageInfo* info = V.ImageInfo(i);
+                info && info->Filename == Name && !info->image && !info->cacheImage)
+                return V.RemoveImage(i, false);
+        return false;
+    }
+    void NoticesFillIcons() override { V.FillWantedIcons(); }
+    void NoticesCellLoaded(int32_t idx) override {
+        const TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info)
+            return;
+        const TPoint cell = V.ThumbSizeInfo(TRSThumbSizeType::itsCell);
+        V.InvalidateClientRect(TRect{info->X - V.fViewX, info->Y - V.fViewY, info->X - V.fViewX + cell.X,
+                                     info->Y - V.fViewY + cell.Y});
+    }
+    void NoticesUpdate() override { V.UpdateEx(false, false); }
+    void NoticesContinueDragging() override { V.ContinueDragging(); }
+    void NoticesPlayNext() override { V.PlayFrame(); }
+    void NoticesCloseEditor(bool Store) override { V.HideTextEditor(Store); }
 
   private:
     TRSCustomMView& V;
@@ -819,19 +880,11 @@ TDateTime TRSCustomMView::GetImageEditDate(int32_t idx) {
 }
 
 void TRSCustomMView::StoreTextLine(int32_t idx, int Which, const std::string& Value) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return;
-    std::string& text = Which == 0 ? info->TopText : Which == 1 ? info->InfoText : info->BottomText;
-    if (text == Value)
-        return;
-    text = Value;
-    int32_t& height = Which == 0   ? fParts->Layout->TopTextHeight
-                      : Which == 1 ? fParts->Layout->InfoTextHeight
-                                   : fParts->Layout->BottomTextHeight;
-    if (!Value.empty() && height == 0)
-        height = -13;
-    UpdateEx(true, false);
+    fParts->Texts->StoreLine(idx,
+                             Which == 0   ? TRSMTextPos::rsmtpTop
+                             : Which == 1 ? TRSMTextPos::rsmtpInfo
+                                          : TRSMTextPos::rsmtpBottom,
+                             Value);
 }
 
 void TRSCustomMView::SetImageTopText(int32_t idx, const std::string& Value) {
@@ -912,11 +965,11 @@ TEdit* TRSCustomMView::TextEditor() const {
 }
 
 bool TRSCustomMView::TransitionRunning() const {
-    return fParts->TransitionEngine && fParts->TransitionEngine->Running();
+    return fParts->Anim->TransitionRunning();
 }
 
 void TRSCustomMView::SetTransitionScheduler(std::unique_ptr<IRSTransitionScheduler> Scheduler) {
-    fParts->TransitionScheduler = std::move(Scheduler);
+    fParts->Anim->SetTransitionScheduler(std::move(Scheduler));
 }
 
 } // namespace rs

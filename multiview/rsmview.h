@@ -210,17 +210,17 @@ class TRSCustomMView : public TRSView,
     void SetPaintWhenOffScreen(bool Value) { fPaintWhenOffScreen = Value; }
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
-    void LockPaint() override { ++fLockPaint; }
+    void LockPaint() override;
     // The outermost unlock refreshes (keeping the current image in view when
     // SelectedImageAlwaysVisible); returns the depth left.
     int32_t UnlockPaint() override;
     // Unlocks without refreshing.
     int32_t NPUnlockPaint() override;
-    int32_t LockPaintCount() const { return fLockPaint; }
-    virtual void LockUpdate() { ++fLockUpdate; }
+    int32_t LockPaintCount() const;
+    virtual void LockUpdate();
     virtual int32_t UnlockUpdate() { return UnlockUpdateEx(); }
     int32_t UnlockUpdateEx();
-    int32_t LockUpdateCount() const { return fLockUpdate; }
+    int32_t LockUpdateCount() const;
     void Update() override;
     // The full refresh: arrange, clamp the scroll position, set the bars, repaint. Does
     // nothing while paint or update is locked, while a refresh runs or without a window.
@@ -1418,9 +1418,6 @@ class TRSCustomMView : public TRSView,
     bool fPaintWhenOffScreen = false;
     // Set by the destructor while loaders may still complete on their threads.
     std::atomic<bool> fDestroying{false};
-    bool fUpdating = false;
-    int32_t fLockPaint = 0;
-    int32_t fLockUpdate = 0;
     bool fSelectedImageAlwaysVisible = true;
     bool fReadOnly = false;
     // The scrolled area, the entries the filter lets through, the scroll position and the
@@ -1509,7 +1506,6 @@ class TRSCustomMView : public TRSView,
     // Gives the held image back to the container (with its changes when SaveChanges).
     void ReleaseHeldBitmap(bool SaveChanges);
     // The transition engine of SetVisibleFrame, made on first use.
-    friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
     // The styling part's host (rsmview_styles.cpp).
     class TStylingHost;
@@ -1517,6 +1513,14 @@ class TRSCustomMView : public TRSView,
     // What the entries hold: the entry content part's host (rsmview_assign.cpp).
     class TContentHost;
     static std::unique_ptr<IRSMEntryContentHost> NewContentHost(TRSCustomMView& View);
+    // The paint pass's host (rsmview_hosts_p.h, rsmview_paint.cpp).
+    class TPaintPassHost;
+    // The animation part's host (rsmview_hosts_p.h, rsmview_anim.cpp).
+    class TAnimHost;
+    // The text line editor's host (rsmview_hosts_p.h, rsmview_editor.cpp).
+    class TEditorHost;
+    // The updates' host (rsmview_hosts_p.h, rsmview.cpp).
+    class TUpdatesHost;
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -12,6 +12,7 @@
 #include "rsmcelltext.h"
 #include "rsmlayoutsettings.h"
 #include "rsmselection.h"
+#include "rsmtexteditor.h"
 #include "rsmview.h"
 #include "rsmview_hosts_p.h"
 #include "rsmview_p.h"
@@ -26,12 +27,6 @@ namespace rs {
 namespace {
 
 constexpr uint32_t kHandBeep = 0x10;
-
-bool IsEditableKind(TRSRastrumMViewDefaultText Kind) {
-    using enum TRSRastrumMViewDefaultText;
-    return Kind == rsdtFilename || Kind == rsdtFilenameNoExt || Kind == rsdtLayerName ||
-           Kind == rsdtLayerNameKind || Kind == rsdtLayerNameInfo || Kind == rsdtCustom;
-}
 
 bool IsFileNameKind(TRSRastrumMViewDefaultText Kind) {
     return Kind == TRSRastrumMViewDefaultText::rsdtFilename ||
@@ -51,79 +46,22 @@ bool ValidFileNameText(const std::string& Text) {
     return std::none_of(Text.begin(), Text.end(), RefusedInFileName);
 }
 
-// The length of a UTF-8 text in the edit box's characters (UTF-16 units).
-int32_t EditLength(const std::string& Text) {
-    int32_t n = 0;
-    for (const char c : Text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80)
-            n += b >= 0xF0 ? 2 : 1;
-    }
-    return n;
-}
-
-// The lines in the order they are offered for editing.
-constexpr TRSMTextPos kEditOrder[] = {TRSMTextPos::rsmtpBottom, TRSMTextPos::rsmtpInfo,
-                                      TRSMTextPos::rsmtpTop};
-
 } // namespace
 
 TRect TRSCustomMView::GetTextRect(int32_t idx, TRSMTextPos Position) const {
-    const auto slot = static_cast<size_t>(Position);
-    const TRSImageInfo* info = idx >= 0 && slot < 3 ? fMBitmap->GetImageInfo(idx) : nullptr;
-    const TRect& r = slot < 3 ? fParts->CellText->LineRects[slot] : fParts->CellText->LineRects[0];
-    if (!info || r.Top >= r.Bottom)
-        return TRect{};
-    return TRect{info->X + r.Left, info->Y + r.Top - 2, info->X + r.Right, info->Y + r.Bottom + 2};
+    return fParts->Editor->TextRect(idx, Position);
 }
 
 bool TRSCustomMView::ShowTextEditor(bool AtCursor) {
-    return ShowTextEditorAt(AtCursor ? CursorClientPos() : TPoint{-1, -1}, AtCursor);
+    return fParts->Editor->Show(AtCursor);
 }
 
 bool TRSCustomMView::ShowTextEditorAt(const TPoint& ClientPt, bool AtPoint) {
-    if (fParts->Sel->Current() < 0)
-        return false;
-    TPoint doc{};
-    const bool AtCursor = AtPoint;
-    if (AtPoint) {
-        if (ImageAtPoint(ClientPt.X, ClientPt.Y, true, true) != fParts->Sel->Current())
-            return false;
-        doc = TPoint{ClientPt.X + fViewX, ClientPt.Y + fViewY};
-    }
-    for (const TRSMTextPos pos : kEditOrder) {
-        if (!IsEditableKind(DefaultTextOf(pos)))
-            continue;
-        const TRect r = GetTextRect(fParts->Sel->Current(), pos);
-        const bool hit = AtCursor ? doc.X >= r.Left && doc.X <= r.Right && doc.Y >= r.Top && doc.Y <= r.Bottom
-                                  : r.Bottom > 0;
-        if (hit) {
-            ShowTextEditor(fParts->Sel->Current(), pos);
-            return true;
-        }
-    }
-    return false;
+    return fParts->Editor->ShowAt(ClientPt, AtPoint);
 }
 
 void TRSCustomMView::ShowTextEditor(int32_t idx, TRSMTextPos Position) {
-    if (idx < 0 || idx >= ImageCount())
-        return;
-    const TFont& font = Position == TRSMTextPos::rsmtpTop    ? fParts->Layout->TopTextFont
-                        : Position == TRSMTextPos::rsmtpInfo ? fParts->Layout->InfoTextFont
-                                                             : fParts->Layout->BottomTextFont;
-    TFont f;
-    f.Assign(font);
-    f.SetHeight(TruncToInt32((fParts->ParentFont ? 1.0 : DPIFactor()) * font.Height()));
-    const TRect r = GetTextRect(idx, Position);
-    fParts->EditorIndex = idx;
-    fParts->EditorField = Position;
-    const std::string text = GetDisplayText(idx, Position, false, true);
-    // A file name is selected without its extension.
-    int32_t length = EditLength(text);
-    if (DefaultTextOf(Position) == TRSRastrumMViewDefaultText::rsdtFilename)
-        length -= EditLength(ExtractFileExt(text));
-    fParts->Edit->Open(f, TRect{r.Left - fViewX, r.Top - fViewY, r.Right - fViewX, r.Bottom - fViewY}, text,
-                       0, length);
+    fParts->Editor->Show(idx, Position);
 }
 
 void TRSCustomMView::HideTextEditor(bool EnactChanges) {
@@ -137,8 +75,8 @@ void TRSCustomMView::TEditHost::TextEditOpened(TEdit& Box) {
             Key = 0;
             return;
         }
-        if (IsFileNameKind(V.DefaultTextOf(V.fParts->EditorField)) && static_cast<unsigned char>(Key) >= 32 &&
-            RefusedInFileName(Key)) {
+        if (IsFileNameKind(V.DefaultTextOf(V.fParts->Editor->Field())) &&
+            static_cast<unsigned char>(Key) >= 32 && RefusedInFileName(Key)) {
             MessageBeep(kHandBeep);
             Key = 0;
         }
@@ -155,21 +93,60 @@ bool TRSCustomMView::TEditHost::TextEditCommit(const std::string& Typed) {
     std::string text = Typed;
     bool allow = true;
     if (V.OnEditText)
-        V.OnEditText(&V, V.fParts->EditorIndex, V.fParts->EditorField, text, allow);
-    if (allow && IsFileNameKind(V.DefaultTextOf(V.fParts->EditorField)) && !ValidFileNameText(text)) {
+        V.OnEditText(&V, V.fParts->Editor->Index(), V.fParts->Editor->Field(), text, allow);
+    if (allow && IsFileNameKind(V.DefaultTextOf(V.fParts->Editor->Field())) && !ValidFileNameText(text)) {
         // Wherever the text becomes a file name it may not name another folder.
         MessageBeep(kHandBeep);
         allow = false;
     }
     if (allow)
-        V.SetDisplayText(V.fParts->EditorIndex, V.fParts->EditorField, text);
+        V.SetDisplayText(V.fParts->Editor->Index(), V.fParts->Editor->Field(), text);
     return allow;
 }
 
 void TRSCustomMView::TEditHost::TextEditClosed(TEdit&, bool) {
-    V.fParts->EditorIndex = -1;
+    V.fParts->Editor->Closed();
     if (V.Visible() && !V.fDestroying)
         V.SetFocus();
+}
+
+// ---- what the text line editor asks of the view ----
+
+int32_t TRSCustomMView::TEditorHost::EntryCount() {
+    return V.ImageCount();
+}
+bool TRSCustomMView::TEditorHost::EntryOrigin(int32_t idx, TPoint& Origin) {
+    const TRSImageInfo* info = V.fMBitmap->GetImageInfo(idx);
+    if (info)
+        Origin = TPoint{info->X, info->Y};
+    return info != nullptr;
+}
+TPoint TRSCustomMView::TEditorHost::ViewOrigin() {
+    return TPoint{V.fViewX, V.fViewY};
+}
+TPoint TRSCustomMView::TEditorHost::PointerPos() {
+    return V.CursorClientPos();
+}
+int32_t TRSCustomMView::TEditorHost::ImageAt(const TPoint& ClientPt) {
+    return V.ImageAtPoint(ClientPt.X, ClientPt.Y, true, true);
+}
+TRSRastrumMViewDefaultText TRSCustomMView::TEditorHost::LineKind(TRSMTextPos Position) {
+    return V.DefaultTextOf(Position);
+}
+std::string TRSCustomMView::TEditorHost::EditText(int32_t idx, TRSMTextPos Position) {
+    return V.GetDisplayText(idx, Position, false, true);
+}
+double TRSCustomMView::TEditorHost::FontScale() {
+    return V.fParts->ParentFont ? 1.0 : V.DPIFactor();
+}
+int32_t TRSCustomMView::TEditorHost::SelectedCount() {
+    return V.MultiSelectedImagesCount();
+}
+void TRSCustomMView::TEditorHost::SecondClickTimer(bool On) {
+    if (On)
+        V.SetWindowTimer(kEditTimerId, 250);
+    else
+        V.KillWindowTimer(kEditTimerId);
 }
 
 // ---------------------------------------------------------------------------------------

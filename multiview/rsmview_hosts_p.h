@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsgesturehandler.h"
+#include "rsmanimationpart.h"
 #include "rsmbackbuffer.h"
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
@@ -14,8 +15,11 @@
 #include "rsmhover.h"
 #include "rsmkeys.h"
 #include "rsmloaderpool.h"
+#include "rsmpaintpass.h"
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
+#include "rsmtexteditor.h"
+#include "rsmupdates.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -58,6 +62,9 @@ class TRSCustomMView::TPoolHost final : public IRSMLoaderPoolHost {
   private:
     TRSCustomMView& V;
 };
+
+// The playback clock's timer.
+constexpr int32_t kPlayTimerId = 1;
 
 class TRSCustomMView::TPlayHost final : public IRSPlaybackHost {
   public:
@@ -194,6 +201,150 @@ class TRSCustomMView::TPaintHost final : public IRSMBackBufferHost, public IRSMC
     TColor DisabledTextColor() override;
     void AdjustTextLine(int32_t idx, TRSMTextPos Position, std::string& Text, TFont& Font,
                         TBrushStyle& BackStyle, TColor& BackColor, TRSMTruncSide& TruncSide) override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The paint pass's host (rsmview_paint.cpp).
+class TRSCustomMView::TPaintPassHost final : public IRSMPaintPassHost {
+  public:
+    explicit TPaintPassHost(TRSCustomMView& View) : V(View) {}
+    TRSMLayout Layout() override;
+    int32_t EntryCount() override;
+    TRSImageInfo* Entry(int32_t idx) override;
+    TPoint ViewOrigin() override;
+    TPoint ControlSize() override;
+    TPoint ClientExtent() override;
+    TPoint ThumbSize(TRSThumbSizeType Data) override;
+    std::pair<int32_t, int32_t> CandidateRange(int32_t Count, const TPoint& Cell,
+                                               const TRect& Client) override;
+    bool CellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) override;
+    int32_t ShownFrame() override;
+    bool Playing() override;
+    bool Enabled() override;
+    bool Focused() override;
+    TColor Background() override;
+    int32_t HoverIndex() override;
+    TObject* Sender() override;
+    TRSViewBackgroundParams BackgroundParams() override;
+    TColor ThemeColor(uint8_t Kind, TColor Color, TStyleElement Element) override;
+    bool MayRepaint() override;
+    void InvalidateArea(const TRect& Rect) override;
+    void CopyEntryImage(int32_t idx, TRSBitmap& Dest) override;
+    TIOParams* EntryParams(int32_t idx) override;
+    bool EntriesVirtual() override;
+    void DropEntryImage(int32_t idx) override;
+    const void* HeldImage() override;
+    bool CanReloadImage(const TRSImageInfo& Info) override;
+    int32_t ImageCacheSize() override;
+    int32_t ThreadPoolSize() override;
+    bool TakeFromDiskCache(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH) override;
+    std::string DiskCacheName(int32_t idx, TRSImageInfo& Info, int32_t AW, int32_t AH,
+                              bool KnownSize) override;
+    bool RuleSizedIcon(const std::string& File, bool Folder, TRSBitmap& Icon, bool& Stretch) override;
+    bool RequestImage(int32_t idx, int32_t Position) override;
+    bool ObtainImageNow(int32_t idx) override;
+    bool LoadPending(int32_t idx) override;
+    bool LoadsIdle() override;
+    bool RemoveCorrupted() override;
+    void RemoveUnreadable(int32_t idx) override;
+    std::string DisplayText(int32_t idx, TRSMTextPos Position) override;
+    int32_t CheckboxIndent() override;
+    void DrawCheckbox(TCanvas& Canvas, int32_t idx, bool Hover) override;
+    void DrawThumbButtons(TBitmap& Dest, int32_t idx, const TRect& CellRect) override;
+    void DrawColumnHeaders(TBitmap& Dest) override;
+    bool PaintAnimation(TBitmap& Dest, const TRect& PaintRect) override;
+    bool ImageOut(int32_t idx, TRSBitmap& Picture) override;
+    void BeforeImageDraw(int32_t idx, int32_t X, int32_t Y, TCanvas& Canvas) override;
+    bool BeforeImageDrawEx(int32_t idx, int32_t X, int32_t Y, TBitmap& Dest, TRect& Area) override;
+    void GetColors(int32_t idx, bool Selected, bool Hover, TColor& Back, TRSBackgroundStyle& BackStyle,
+                   TColor& Border, int32_t& BorderWidth) override;
+    void ImageDrawn(int32_t idx, int32_t X, int32_t Y, const TRect& ImageRect, TCanvas& Canvas) override;
+    bool DrawProgressAsked() override;
+    void DrawProgress(int32_t Percent, int32_t idx) override;
+    void AllDisplayed() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The animation part's host (rsmview_anim.cpp).
+class TRSCustomMView::TAnimHost final : public IRSMAnimationHost {
+  public:
+    explicit TAnimHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override;
+    int32_t CurrentEntry() override;
+    void SelectEntry(int32_t idx) override;
+    TRSBitmap* BorrowImage(int32_t idx) override;
+    void GiveImageBack(int32_t idx) override;
+    std::string Caption(int32_t idx) override;
+    bool EntryExists(int32_t idx) override;
+    bool EntryHasPixels(int32_t idx) override;
+    TPoint EntryImageSize(int32_t idx) override;
+    TPoint CellSize() override;
+    TPoint ClientExtent() override;
+    void SetTimer(int32_t Id, int32_t Milliseconds) override;
+    void KillTimer(int32_t Id) override;
+    void UpdateScrollBars() override;
+    void Update(bool UpdateCache) override;
+    void Invalidate() override;
+    bool MouseCaptured() override;
+    void PaintBackground(TBitmap& Dest, const TRect& PaintRect) override;
+    void LockPaint() override;
+    void NPUnlockPaint() override;
+    TObject* Sender() override;
+    void BaseTimer(int32_t Id) override;
+    void DragScrollTick() override;
+    void PlayTick() override;
+    void EditTick() override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The text line editor's host (rsmview_editor.cpp).
+class TRSCustomMView::TEditorHost final : public IRSMTextEditorHost {
+  public:
+    explicit TEditorHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override;
+    bool EntryOrigin(int32_t idx, TPoint& Origin) override;
+    TPoint ViewOrigin() override;
+    TPoint PointerPos() override;
+    int32_t ImageAt(const TPoint& ClientPt) override;
+    TRSRastrumMViewDefaultText LineKind(TRSMTextPos Position) override;
+    std::string EditText(int32_t idx, TRSMTextPos Position) override;
+    double FontScale() override;
+    int32_t SelectedCount() override;
+    void SecondClickTimer(bool On) override;
+
+  private:
+    TRSCustomMView& V;
+};
+
+// The updates' host (rsmview.cpp).
+class TRSCustomMView::TUpdatesHost final : public IRSMUpdatesHost {
+  public:
+    explicit TUpdatesHost(TRSCustomMView& View) : V(View) {}
+    bool CanUpdate() override;
+    bool KeepCurrentVisible() override;
+    void ClearDisplayCopies() override;
+    void Arrange() override;
+    TPoint ClientExtent() override;
+    TPoint ViewOrigin() override;
+    TPoint ViewLimit() override;
+    void ClampView(const TPoint& Origin) override;
+    void SetView(const TPoint& Origin) override;
+    bool UpdateScrollBars() override;
+    void Changed() override;
+    void UpdateEnded() override;
+    int32_t EntryCount() override;
+    int32_t CurrentEntry() override;
+    bool EntryPlace(int32_t idx, TPoint& Place) override;
+    TPoint CellSize() override;
+    bool EntryFiltered(int32_t idx) override;
+    void SelectInstead(int32_t idx) override;
+    void Invalidate() override;
 
   private:
     TRSCustomMView& V;

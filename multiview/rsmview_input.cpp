@@ -83,7 +83,7 @@ bool TRSCustomMView::TInputHost::BarsAlwaysVisible() {
     return V.ScrollBarsAlwaysVisible();
 }
 bool TRSCustomMView::TInputHost::ScrollsItself() {
-    return V.fParts->Animation != nullptr;
+    return V.fParts->Anim->Animation() != nullptr;
 }
 bool TRSCustomMView::TInputHost::BarShown(bool Vertical) {
     return V.ScrollBarShown(Vertical ? TScrollBarKind::sbVertical : TScrollBarKind::sbHorizontal);
@@ -171,7 +171,7 @@ bool TRSCustomMView::TInputHost::HoverShown() {
     const bool boxes = V.fParts->Controls->Checkboxes == TRSMCheckboxType::rscbShowOnHover;
     const bool colour = !boxes && V.fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid &&
                         V.fParts->Look->ThumbnailsBackgroundHover != clNone;
-    return (boxes || colour) && V.fLockPaint <= 0;
+    return (boxes || colour) && V.fParts->Updates->PaintLocks() <= 0;
 }
 int32_t TRSCustomMView::TInputHost::HoverImageAt(int32_t X, int32_t Y) {
     return V.ImageAtPoint(X + V.fViewX, Y + V.fViewY, false, true);
@@ -272,39 +272,13 @@ void TRSCustomMView::TInputHost::WipeBand() {
     V.InvalidateClient();
 }
 bool TRSCustomMView::TInputHost::AnimationPress(TMouseButton Button, int32_t X, int32_t Y) {
-    TRSAnimation* a = V.fParts->Animation.get();
-    if (!a)
-        return false;
-    // The left button on the slider holds it, on the bar moves it there, on an image makes
-    // that image current.
-    if (Button != TMouseButton::mbLeft)
-        return true;
-    if (a->IsInsideScrollbarSlider(X, Y)) {
-        V.fParts->AnimSliderDrag = true;
-    } else if (a->IsInsideScrollbar(X, Y)) {
-        a->MoveScrollbarSliderTo(X);
-        V.SetSelectedImage(a->CurrentImage());
-    } else if (const int32_t idx = a->FindImageAt(X, Y); idx >= 0) {
-        a->SetCurrentImage(idx);
-        V.SetSelectedImage(idx);
-    }
-    return true;
+    return V.fParts->Anim->Press(Button, X, Y);
 }
 bool TRSCustomMView::TInputHost::AnimationDrag(bool ButtonDown, int32_t X) {
-    TRSAnimation* a = V.fParts->Animation.get();
-    if (!a)
-        return false;
-    if (V.fParts->AnimSliderDrag && ButtonDown && V.MouseCapture()) {
-        a->MoveScrollbarSliderTo(X);
-        V.SetSelectedImage(a->CurrentImage());
-    }
-    return true;
+    return V.fParts->Anim->Drag(ButtonDown, X);
 }
 bool TRSCustomMView::TInputHost::AnimationRelease() {
-    if (!V.fParts->Animation)
-        return false;
-    V.fParts->AnimSliderDrag = false;
-    return true;
+    return V.fParts->Anim->Release();
 }
 void TRSCustomMView::TInputHost::Hovering(int32_t X, int32_t Y) {
     V.fParts->Hover->Track(X, Y);

@@ -25,6 +25,10 @@ namespace {
 constexpr int32_t kNoticeCellLoaded = TRSMEntryLoader::kNoticeCellLoaded;
 constexpr int32_t kNoticeRemoveUnreadable = TRSMEntryLoader::kNoticeRemoveUnreadable;
 constexpr int32_t kNoticeIconWanted = TRSMEntryLoader::kNoticeIconWanted;
+// The notices part dispatches the loaders' notices by the same numbers.
+static_assert(kNoticeCellLoaded == TRSMPostedNotice::CellLoaded &&
+              kNoticeRemoveUnreadable == TRSMPostedNotice::RemoveUnreadable &&
+              kNoticeIconWanted == TRSMPostedNotice::IconWanted);
 } // namespace
 
 static_assert(TRSCustomMView::kDeferredRequest == TRSMLoadQueue::kDeferred);
@@ -194,47 +198,7 @@ void TRSCustomMView::FillWantedIcons() {
 }
 
 void TRSCustomMView::NoticeMessage(int32_t Msg, int32_t Param) {
-    if (fDestroying)
-        return;
-    if (Msg == kNoticeRemoveUnreadable) {
-        std::vector<std::string> names;
-        {
-            std::lock_guard<std::recursive_mutex> lock(fParts->ThreadCS);
-            names.swap(fParts->Unreadable);
-        }
-        bool removed = false;
-        for (const std::string& name : names)
-            for (int32_t i = ImageCount() - 1; i >= 0; --i)
-                if (const TRSImageInfo* info = ImageInfo(i);
-                    info && info->Filename == name && !info->image && !info->cacheImage) {
-                    removed = RemoveImage(i, false) || removed;
-                    break;
-                }
-        if (removed)
-            UpdateEx(false, false);
-        return;
-    }
-    if (Msg == kNoticeIconWanted) {
-        FillWantedIcons();
-        return;
-    }
-    if (Msg == kNoticeCellLoaded) {
-        const TRSImageInfo* info = ImageInfo(Param);
-        if (!info)
-            return;
-        const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-        InvalidateClientRect(
-            TRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y});
-        return;
-    }
-    if (Msg == WM_VIEWUPDATE)
-        UpdateEx(false, false);
-    else if (Msg == kNoticeContinueDragging)
-        ContinueDragging();
-    else if (Msg == kNoticePlayNext)
-        PlayFrame();
-    else if (Msg == kNoticeCloseEditor)
-        HideTextEditor(Param != 0);
+    fParts->Notices->Posted(Msg, Param);
 }
 
 bool TRSCustomMView::ObtainImageNow(int32_t idx) {

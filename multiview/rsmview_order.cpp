@@ -177,7 +177,7 @@ int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
 }
 
 void TRSCustomMView::ScrollToSelectedImage() {
-    if (fLockPaint > 0 || fLockUpdate > 0)
+    if (fParts->Updates->PaintLocks() > 0 || fParts->Updates->UpdateLocks() > 0)
         return;
     if (fParts->Sel->Current() >= ImageCount())
         fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
@@ -239,7 +239,7 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
         std::lock_guard<std::recursive_mutex> lock(V.fParts->ThreadCS);
         V.LockUpdate();
         Change();
-        --V.fLockUpdate;
+        V.fParts->Updates->DropUpdateLock();
     }
     void SwapEntries(int32_t A, int32_t B) override { V.fMBitmap->SwapImages(A, B); }
     void MoveEntry(int32_t idx, int32_t Destination) override { V.fMBitmap->MoveImage(idx, Destination); }
@@ -252,7 +252,7 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
             V.ShiftLoadIndexes(idx, 1);
         }
         ++V.fFilteredCount;
-        if (TRSAnimation* a = V.fParts->Animation.get(); a && a->ImageCount() + 1 == V.ImageCount())
+        if (TRSAnimation* a = V.fParts->Anim->Animation(); a && a->ImageCount() + 1 == V.ImageCount())
             a->InsertImage(std::min(idx, V.ImageCount() - 1));
     }
     void EntryCreated(int32_t idx) override {
@@ -278,8 +278,8 @@ class TRSCustomMView::TEntriesHost final : public IRSMEntryEditHost {
             V.ShiftLoadIndexes(idx + 1, -1);
         }
         --V.fFilteredCount;
-        if (V.fParts->Animation)
-            V.fParts->Animation->DeleteImage(idx);
+        if (TRSAnimation* a = V.fParts->Anim->Animation())
+            a->DeleteImage(idx);
     }
     void EntryCountChanged() override {
         V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);

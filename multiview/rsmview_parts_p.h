@@ -15,6 +15,7 @@
 
 #include "rsgesturehandler.h"
 #include "rsmaccess.h"
+#include "rsmanimationpart.h"
 #include "rsmattachedview.h"
 #include "rsmbackbuffer.h"
 #include "rsmcellcontrolsview.h"
@@ -36,12 +37,15 @@
 #include "rsmloadqueue.h"
 #include "rsmmouse.h"
 #include "rsmnotices.h"
+#include "rsmpaintpass.h"
 #include "rsmpointer.h"
 #include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
 #include "rsmstyling.h"
 #include "rsmtextcolumns.h"
+#include "rsmtexteditor.h"
+#include "rsmupdates.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
 #include "rstexteditsession.h"
@@ -49,6 +53,10 @@
 namespace rs {
 
 struct TRSCustomMView::TParts {
+    // The paint and update locks and the update (rsmupdates.h), and what they ask of the view
+    // (rsmview.cpp): first made and last gone, as every part may lock and update.
+    std::unique_ptr<TUpdatesHost> UpdatesHost;
+    std::unique_ptr<TRSMUpdates> Updates;
     // The layout settings (rsmlayoutsettings.h): sizes, spacing, style, the text lines,
     // options, shadow, the filter and the store type.
     std::unique_ptr<TRSMLayoutSettings> Layout;
@@ -121,16 +129,11 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMAttachedView> Attached;
     // Touch gestures: the handler (rsgesturehandler.h) and what it asks of the view
     // (rsmview_touch.cpp); the in-place editor: the session (rstexteditsession.h) and what
-    // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts; then the entry
-    // and the line being edited.
+    // it asks of the view (rsmview_editor.cpp). The hosts outlive their parts.
     std::unique_ptr<TTouchHost> TouchHost;
     std::unique_ptr<TRSGestureHandler> Touch;
     std::unique_ptr<TEditHost> EditHost;
     std::unique_ptr<TRSTextEditSession> Edit;
-    int32_t EditorIndex = -1;
-    TRSMTextPos EditorField = TRSMTextPos::rsmtpBottom;
-    int32_t EditAfterClick = -1; // the image the editing timer was armed for
-    TPoint EditClickPt{};        // where that click was released
     bool ParentFont = false, Designing = false;
     // The text columns of the columns style (rsmtextcolumns.h) and what they ask of the view
     // (rsmview_styles.cpp).
@@ -169,16 +172,9 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMSnapshot> Snap;
     std::atomic<bool> AllDisplayed{false};
     bool UserAction = false;
-    std::unique_ptr<TRSAnimation> Animation;
-    bool AnimSliderDrag = false; // the animation's scroll-bar slider is held
     // The current image as held for attached components: its entry's image handle.
     TRSBitmap* HeldBitmap = nullptr;
     void* HeldImage = nullptr;
-    // The transition engine of SetVisibleFrame, made on first use, and the frame it shows.
-    std::unique_ptr<IRSTransitionScheduler> TransitionScheduler;
-    std::unique_ptr<IRSTransitionOwner> TransitionOwner;
-    std::unique_ptr<TRSTransitionEffects> TransitionEngine;
-    std::unique_ptr<TBitmap> TransitionFrame;
     // The layout setters, the arrangement, the styles, the design-time preview and the form
     // resources' questions (rsmstyling.h), over the settings, the look and the flags above,
     // and what it asks of the view (rsmview_styles.cpp).
@@ -188,6 +184,17 @@ struct TRSCustomMView::TParts {
     // it asks of the view (rsmview_assign.cpp).
     std::unique_ptr<IRSMEntryContentHost> ContentHost;
     std::unique_ptr<TRSMEntryContent> Content;
+    // The paint pass (rsmpaintpass.h) and what it asks of the view (rsmview_paint.cpp).
+    std::unique_ptr<TPaintPassHost> PaintPassHost;
+    std::unique_ptr<TRSMPaintPass> Paint;
+    // The animation, the transition engine with its frame and the view's timers
+    // (rsmanimationpart.h), and what they ask of the view (rsmview_anim.cpp).
+    std::unique_ptr<TAnimHost> AnimHost;
+    std::unique_ptr<TRSMAnimationPart> Anim;
+    // The editor of a cell's text line over the session above (rsmtexteditor.h), and what it
+    // asks of the view (rsmview_editor.cpp).
+    std::unique_ptr<TEditorHost> EditorHost;
+    std::unique_ptr<TRSMTextEditor> Editor;
 };
 
 } // namespace rs

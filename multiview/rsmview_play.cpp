@@ -17,23 +17,15 @@
 
 namespace rs {
 
-namespace {
-constexpr int32_t kPlayTimerId = 1;
-} // namespace
-
 // ---------------------------------------------------------------------------------------
 // Locks
 
 int32_t TRSCustomMView::UnlockPaint() {
-    if (fLockPaint > 0 && --fLockPaint == 0)
-        UpdateEx(true, fSelectedImageAlwaysVisible);
-    return fLockPaint;
+    return fParts->Updates->UnlockPaint();
 }
 
 int32_t TRSCustomMView::UnlockUpdateEx() {
-    if (fLockUpdate > 0 && --fLockUpdate == 0)
-        UpdateEx(true, fSelectedImageAlwaysVisible);
-    return fLockUpdate;
+    return fParts->Updates->UnlockUpdate();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -90,24 +82,6 @@ bool TRSCustomMView::TPlayHost::PlayArmTimer(int32_t IntervalMs) {
     else
         V.KillWindowTimer(kPlayTimerId);
     return true;
-}
-
-void TRSCustomMView::TimerMessage(int32_t Id) {
-    TRSView::TimerMessage(Id);
-    if (Id == kDragScrollTimerId) {
-        DragScrollTick(CursorClientPos());
-    } else if (Id == kAnimationTimerId) {
-        if (fParts->Animation && fParts->Animation->NeedRefresh())
-            InvalidateClient();
-    } else if (Id == kPlayTimerId) {
-        PlayFrame();
-    } else if (Id == kEditTimerId) {
-        KillWindowTimer(kEditTimerId);
-        if (fParts->Sel->Current() >= 0 && fParts->Sel->Current() == fParts->EditAfterClick &&
-            MultiSelectedImagesCount() == 1)
-            ShowTextEditorAt(fParts->EditClickPt, true);
-        fParts->EditAfterClick = -1;
-    }
 }
 
 TRSPlayStep TRSCustomMView::TPlayHost::PlayStep(bool Loop) {

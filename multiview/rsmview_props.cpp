@@ -90,7 +90,7 @@ TPopupMenu* TRSCustomMView::AutoPopupMenu() const {
 }
 
 int32_t TRSCustomMView::TextEditorIndex() const {
-    return fParts->EditorIndex;
+    return fParts->Editor->Index();
 }
 
 bool TRSCustomMView::ShowThumbnailHint() const {
@@ -142,7 +142,7 @@ bool TRSCustomMView::HasProc() const {
 }
 
 TRSAnimation* TRSCustomMView::Animation() const {
-    return fParts->Animation.get();
+    return fParts->Anim->Animation();
 }
 
 void TRSCustomMView::SetProgressTask(TRSTask Task) {

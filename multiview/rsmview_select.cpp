@@ -45,12 +45,7 @@ void TRSCustomMView::DoAfterEvent(TRSAfterEvent Event) {
 }
 
 void TRSCustomMView::InvalidateImage(int32_t idx) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || (!HasParentWindow() && !fPaintWhenOffScreen))
-        return;
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    InvalidateClientRect(
-        TRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y});
+    fParts->Paint->InvalidateImage(idx);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -269,7 +264,7 @@ class TRSCustomMView::TControlsHost final : public IRSMViewCellControlsHost {
     int32_t ControlsCellWidth() override {
         return rs::ThumbSizeInfo(V.LayoutParams(), TRSThumbSizeType::itsCell, false).X;
     }
-    bool ControlsPaintLocked() override { return V.fLockPaint > 0; }
+    bool ControlsPaintLocked() override { return V.fParts->Updates->PaintLocks() > 0; }
     void ControlsRepaintEntry(int32_t idx) override { V.InvalidateImage(idx); }
     void ControlsRepaintAll() override { V.InvalidateClient(); }
     std::unique_ptr<TBitmap> ControlsDefaultCheckImage(bool Checked) override {
@@ -432,9 +427,7 @@ class TRSCustomMView::TMouseHost final : public IRSMMouseHost {
         V.DelayedUpdateAttachedRastrumView();
     }
     void ArmRename(int32_t idx, int32_t X, int32_t Y) override {
-        V.fParts->EditAfterClick = idx;
-        V.fParts->EditClickPt = TPoint{X, Y};
-        V.SetWindowTimer(kEditTimerId, 250);
+        V.fParts->Editor->ArmSecondClick(idx, X, Y);
     }
     void DisarmRename() override { V.KillWindowTimer(kEditTimerId); }
     void SetDragScrollTimer(int32_t IntervalMs) override {

@@ -4,6 +4,7 @@
 
 #include "forms.h"
 #include "rsmcelllook.h"
+#include "rsmentrytexts.h"
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
 #include "rsmstyling.h"
@@ -92,18 +93,7 @@ void TRSCustomMView::SetTextColumnWidths(int32_t Col, int32_t Value) {
 }
 
 TMsgLanguageWords TRSCustomMView::DefaultTextCaptionWord(TRSRastrumMViewDefaultText Kind) {
-    using W = TMsgLanguageWords;
-    // The caption word of each kind, in the order of the enumeration.
-    static constexpr W kCaption[TRSRastrumMViewDefaultTextCount] = {
-        W::RSMsg_Caption,      W::RSMsg_Filename,    W::RSMsg_Filename,     W::RSMSG_Folder,
-        W::RSMSG_Dimensions,   W::RSMsg_Properties,  W::RSMSG_SIZE,         W::RSMSG_DateCreated,
-        W::RSMSG_DateCreated,  W::RSMSG_DateCreated, W::RSMSG_DateModified, W::RSMSG_DateModified,
-        W::RSMSG_DateModified, W::RSMSG_Type,        W::RSMSG_Type,         W::RSMSG_NAME,
-        W::RSMSG_NAME,         W::RSMSG_NAME,        W::RSMSG_DESCRIPTION,  W::RSMSG_Type,
-        W::RSMSG_POSITION,     W::RSMSG_SIZE,        W::RSMSG_POSITION,     W::RSMsg_Caption,
-    };
-    const int k = static_cast<uint8_t>(Kind) & 127;
-    return k < TRSRastrumMViewDefaultTextCount ? kCaption[k] : W::RSMsg_Caption;
+    return TRSMEntryTexts::CaptionWord(Kind);
 }
 
 std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) {
@@ -172,8 +162,8 @@ class TRSCustomMView::TStylingHost final : public IRSMStylingHost {
     void SetFrame(int32_t Value) override { V.fFrame = Value; }
     TPoint ClientSize() override { return TPoint{V.ClientWidth(), V.ClientHeight()}; }
     TRSTransitionEffects* Transition() override {
-        if (V.fParts->TransitionEffect == TRSTransitionType::rsttNone || V.fLockPaint > 0 ||
-            !V.HasParentWindow())
+        if (V.fParts->TransitionEffect == TRSTransitionType::rsttNone ||
+            V.fParts->Updates->PaintLocks() > 0 || !V.HasParentWindow())
             return nullptr;
         TRSTransitionEffects& e = V.TransitionEngine();
         e.SetTransition(V.fParts->TransitionEffect);

@@ -60,6 +60,14 @@ class TRSCustomMView::TTextsHost final : public IRSMEntryTextsHost {
         V.DoGetText(idx, Text, Position);
     }
     void TextsRelayout() override { V.UpdateEx(true, false); }
+    std::string* TextsLine(int32_t idx, TRSMTextPos Position) override {
+        TRSImageInfo* info = V.ImageInfo(idx);
+        if (!info)
+            return nullptr;
+        return Position == TRSMTextPos::rsmtpTop    ? &info->TopText
+               : Position == TRSMTextPos::rsmtpInfo ? &info->InfoText
+                                                    : &info->BottomText;
+    }
 
   private:
     TRSCustomMView& V;

@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "graphics.h"
+#include "quiet_cell_hosts.h"
 #include "rsmcelllook.h"
 #include "rsmcelltext.h"
 #include "rsmlayoutsettings.h"
 
 namespace rs {
 namespace {
-
-class TPlainLookHost final : public IRSMCellLookHost {
-  public:
-    TColor CellStyleColor(uint8_t, TColor Color, bool) const override { return Color; }
-};
 
 struct TTextView final : public IRSMCellTextHost {
     bool Enabled = true;

@@ -64,6 +64,9 @@ class TFakeTextsHost final : public IRSMEntryTextsHost {
         App(idx, Text, Position);
     }
     void TextsRelayout() override { ++Relayouts; }
+    std::string* TextsLine(int32_t idx, TRSMTextPos Position) override {
+        return TextsEntryExists(idx) ? &At(idx).Lines[static_cast<size_t>(Position)] : nullptr;
+    }
 
   private:
     TFacts& At(int32_t idx) { return Entries.at(static_cast<size_t>(idx)); }
@@ -160,6 +163,34 @@ TEST_F(EntryTexts, SettingAnAutomaticTextGivesTheLineRoom) {
     EXPECT_EQ(Host.Relayouts, 2);
     EXPECT_EQ(Texts.DefaultText(TRSMTextPos::rsmtpBottom), rsdtFileSize);
     EXPECT_THROW(Texts.DefaultText(static_cast<TRSMTextPos>(3)), ERSException);
+}
+
+TEST_F(EntryTexts, StoringALineGivesItRoomOnlyWhenItChanges) {
+    struct TCase {
+        const char* Name;
+        int32_t idx;
+        std::string Text;
+        int32_t HeightBefore, HeightAfter, Relayouts;
+    };
+    const TCase cases[] = {
+        {"a new text on a line without room", 0, "new", 0, -13, 1},
+        {"a new text on a line with room", 0, "new", 20, 20, 1},
+        {"an empty text takes no room", 2, "", 0, 0, 1},
+        {"the same text: nothing", 2, "top", 0, 0, 0},
+        {"no such entry", 5, "new", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        Settings.TopTextHeight = c.HeightBefore;
+        Host.Relayouts = 0;
+        Host.Entries[0].Lines[0] = "";
+        Host.Entries[2].Lines[0] = "top";
+        Texts.StoreLine(c.idx, TRSMTextPos::rsmtpTop, c.Text);
+        EXPECT_EQ(Settings.TopTextHeight, c.HeightAfter) << c.Name;
+        EXPECT_EQ(Host.Relayouts, c.Relayouts) << c.Name;
+        if (c.idx < 3) {
+            EXPECT_EQ(Host.Entries[static_cast<size_t>(c.idx)].Lines[0], c.Text) << c.Name;
+        }
+    }
 }
 
 TEST_F(EntryTexts, AHintNamesTheFileOrFolderOrRepeatsTheLines) {

@@ -3,8 +3,10 @@
 // selection change the application refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rsioview.h"
@@ -23,6 +25,23 @@ class TFakeView final : public IRSMViewNoticesHost {
     void NoticesSelectionChanging() override { Log.push_back("animation"); }
     void NoticesSelectionChanged() override { Log.push_back("attached"); }
     void NoticesPost(int32_t Msg) override { Log.push_back("post " + std::to_string(Msg)); }
+    std::vector<std::string> Unreadable;
+    std::vector<std::string> Unread; // the files whose entries still have no pixels
+    std::vector<std::string> NoticesTakeUnreadable() override {
+        Log.push_back("take");
+        return std::exchange(Unreadable, {});
+    }
+    bool NoticesRemoveUnread(const std::string& Name) override {
+        const bool found = std::find(Unread.begin(), Unread.end(), Name) != Unread.end();
+        Log.push_back((found ? "remove " : "keep ") + Name);
+        return found;
+    }
+    void NoticesFillIcons() override { Log.push_back("icons"); }
+    void NoticesCellLoaded(int32_t idx) override { Log.push_back("cell " + std::to_string(idx)); }
+    void NoticesUpdate() override { Log.push_back("update"); }
+    void NoticesContinueDragging() override { Log.push_back("drag"); }
+    void NoticesPlayNext() override { Log.push_back("play"); }
+    void NoticesCloseEditor(bool Store) override { Log.push_back(Store ? "close, store" : "close"); }
 };
 
 struct TNoticesFixture {
@@ -116,6 +135,46 @@ TEST(ViewNoticesPart, IONoticePostsAnUpdate) {
          {TRSIOViewNotice::ionImageLoaded, TRSIOViewNotice::ionProgress, TRSIOViewNotice::ionFinishWork})
         f.Notices.IONotice(other);
     EXPECT_EQ(f.Log.size(), 1u);
+}
+
+// The notices posted to the window's thread, each to its step; none while the view closes.
+TEST(ViewNoticesPart, PostedNoticesGoToTheirSteps) {
+    using V = std::vector<std::string>;
+    struct TCase {
+        const char* Name;
+        int32_t Msg, Param;
+        bool Closing;
+        V Want;
+    };
+    const TCase cases[] = {
+        {"unreadable files: an update after a removal",
+         TRSMPostedNotice::RemoveUnreadable,
+         0,
+         false,
+         {"take", "remove a.jpg", "keep b.jpg", "update"}},
+        {"icons wanted", TRSMPostedNotice::IconWanted, 0, false, {"icons"}},
+        {"a cell loaded", TRSMPostedNotice::CellLoaded, 4, false, {"cell 4"}},
+        {"the view's update", WM_VIEWUPDATE, 0, false, {"update"}},
+        {"a drag continued", TRSMPostedNotice::ContinueDragging, 0, false, {"drag"}},
+        {"the next frame", TRSMPostedNotice::PlayNext, 0, false, {"play"}},
+        {"the editor closed, storing", TRSMPostedNotice::CloseEditor, 1, false, {"close, store"}},
+        {"the editor closed", TRSMPostedNotice::CloseEditor, 0, false, {"close"}},
+        {"another notice", 1, 0, false, {}},
+        {"the view closing", TRSMPostedNotice::PlayNext, 0, true, {}},
+    };
+    for (const TCase& c : cases) {
+        TNoticesFixture f;
+        f.View.Closing = c.Closing;
+        f.View.Unreadable = {"a.jpg", "b.jpg"};
+        f.View.Unread = {"a.jpg"};
+        f.Notices.Posted(c.Msg, c.Param);
+        EXPECT_EQ(f.Log, c.Want) << c.Name;
+    }
+    // No entry removed: no update.
+    TNoticesFixture f;
+    f.View.Unreadable = {"b.jpg"};
+    f.Notices.Posted(TRSMPostedNotice::RemoveUnreadable, 0);
+    EXPECT_EQ(f.Log, (V{"take", "keep b.jpg"}));
 }
 
 } // namespace rs::test::notices_part_test

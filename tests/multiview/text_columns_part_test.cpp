@@ -8,6 +8,7 @@
 
 #include "graphics.h"
 #include "qtapp.h"
+#include "quiet_cell_hosts.h"
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
 #include "rsmtextcolumns.h"
@@ -15,15 +16,10 @@
 namespace rs {
 namespace {
 
-class TPlainLook final : public IRSMCellLookHost {
-  public:
-    TColor CellStyleColor(uint8_t, TColor Color, bool) const override { return Color; }
-};
-
 class TFakeColumnsView final : public IRSMTextColumnsHost {
   public:
     TRSMLayoutSettings Settings;
-    TPlainLook LookHost;
+    TPlainLookHost LookHost;
     TRSMCellLook Look{LookHost};
     int32_t ClientWidth = 600;
     int32_t Relayouts = 0, SplitCursors = 0;
