@@ -98,6 +98,7 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMGridHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1512,6 +1513,9 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // The grid part's host (rsmview_grid.cpp).
+    class TGridHost;
+    static std::unique_ptr<IRSMGridHost> NewGridHost(TRSCustomMView& View);
 };
 
 class TRastrumMView : public TRSCustomMView {

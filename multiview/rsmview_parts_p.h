@@ -26,6 +26,7 @@
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
 #include "rsmfilling.h"
+#include "rsmgrid.h"
 #include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmkeys.h"
@@ -177,6 +178,10 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;
     std::unique_ptr<TRSTransitionEffects> TransitionEngine;
     std::unique_ptr<TBitmap> TransitionFrame;
+    // Where the entries lie, the hit tests, the seeks and the current image by file name
+    // (rsmgrid.h), and what it asks of the view (rsmview_grid.cpp).
+    std::unique_ptr<IRSMGridHost> GridHost;
+    std::unique_ptr<TRSMGrid> Grid;
 };
 
 } // namespace rs

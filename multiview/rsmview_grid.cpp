@@ -1,0 +1,56 @@
+// What the thumbnail view's grid part (rsmgrid.h: the hit tests, the seeks and the current
+// image by file name) asks of the view.
+#include "rsmgrid.h"
+#include "rsmhover.h"
+#include "rsmview.h"
+#include "rsmview_p.h"
+
+namespace rs {
+
+class TRSCustomMView::TGridHost final : public IRSMGridHost {
+  public:
+    explicit TGridHost(TRSCustomMView& View) : V(View) {}
+    int32_t EntryCount() override { return V.ImageCount(); }
+    const TRSImageInfo* Entry(int32_t idx) override { return V.ImageInfo(idx); }
+    TRSMLayout GridLayout() override { return V.LayoutParams(); }
+    TPoint ClientSize() override { return {V.ClientWidth(), V.ClientHeight()}; }
+    bool InGridOrder(int32_t Count) override {
+        const auto& order = V.fParts->GridOrder;
+        return order.Count == Count && Count > 0 && V.ImageInfo(0) == order.First &&
+               V.ImageInfo(Count - 1) == order.Last;
+    }
+    TPoint Origin() override { return {V.fViewX, V.fViewY}; }
+    TPoint OriginLimit() override { return V.MaxViewXY(); }
+    void MoveOrigin(int32_t X, int32_t Y) override {
+        V.fViewX = X;
+        V.fViewY = Y;
+        V.InvalidateClient();
+        V.UpdateScrollBars();
+    }
+    bool ScrollLocked() override { return V.fLockPaint > 0 || V.fLockUpdate > 0; }
+    bool InWindow() override { return V.HasParentWindow(); }
+    bool AnimationImageAt(int32_t X, int32_t Y, int32_t& idx) override {
+        if (!V.fParts->Animation)
+            return false;
+        idx = V.fParts->Animation->FindImageAt(X, Y);
+        return true;
+    }
+    int32_t ShownFrame() override { return V.fFrame; }
+    void ShowFrame(int32_t idx) override { V.SetVisibleFrame(idx); }
+    void HitNotice(int32_t& idx, int32_t X, int32_t Y) override {
+        if (V.OnImageAtPos)
+            V.OnImageAtPos(&V, idx, X, Y);
+    }
+    bool SelectionChanging(int32_t NewIndex) override { return V.DoSelectionChanging(NewIndex); }
+    void SeekBegins() override { V.fParts->Hover->Reset(); }
+    void LetterSought() override { V.UpdateEx(false, true); }
+
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMGridHost> TRSCustomMView::NewGridHost(TRSCustomMView& View) {
+    return std::make_unique<TGridHost>(View);
+}
+
+} // namespace rs
