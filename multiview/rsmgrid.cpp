@@ -72,8 +72,7 @@ void TRSMGrid::ScrollToSelectedImage() {
 // ---------------------------------------------------------------------------------------
 // Hit tests
 
-int32_t TRSMGrid::AtGridPos(int32_t row, int32_t col, int32_t GridWidth) {
-    const int64_t p = static_cast<int64_t>(col) + static_cast<int64_t>(row) * GridWidth;
+int32_t TRSMGrid::ShownAt(int64_t p) {
     if (p < 0)
         return -1;
     int64_t seen = 0;
@@ -86,11 +85,16 @@ int32_t TRSMGrid::AtGridPos(int32_t row, int32_t col, int32_t GridWidth) {
             return i;
         ++seen;
     }
-    return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
+    return -1;
 }
 
 int32_t TRSMGrid::ImageAtGridPos(int32_t row, int32_t col) {
-    return AtGridPos(row, col, rs::CalcGridWidth(fHost.GridLayout()));
+    const int64_t p =
+        static_cast<int64_t>(col) + static_cast<int64_t>(row) * rs::CalcGridWidth(fHost.GridLayout());
+    if (p < 0)
+        return -1;
+    const int32_t idx = ShownAt(p);
+    return idx >= 0 ? idx : p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
 }
 
 int32_t TRSMGrid::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
@@ -119,10 +123,11 @@ int32_t TRSMGrid::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool Che
         col = gw - col - 1;
     if (fLayout.CurrentGridWidth == 0)
         row = 0;
-    int32_t idx = AtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col), gw);
-    // Past the last entry: none, or the last one for a region selection (a rubber band that
-    // ends in the empty cells after the entries reaches the last one).
-    if (idx >= n)
+    int32_t idx = ShownAt(col + row * gw);
+    // Past the last shown entry: none, or the last one for a region selection (a rubber band
+    // that ends in the empty cells after the entries reaches the last one). The empty cells
+    // name no entry even when hidden entries make their place a valid index.
+    if (idx < 0)
         idx = fSel.Options.Contains(TRSMultiSelectionOption::rsmoRegion) ? n - 1 : -1;
     if (idx >= 0 && fHost.Entry(idx)->Filtered)
         idx = -1;

@@ -92,8 +92,8 @@ class TRSMGrid {
     // ---- hit tests ----
     // The entry under a point (client coordinates with ViewRelative, else the scrolled
     // area's), -1 for none: in the single mode the shown frame, with an animation its answer.
-    // Past the last entry: none, or the last one with rsmoRegion. With CheckBounds the point
-    // must lie in the entry's cell, edges included.
+    // Past the last shown entry: none, or the last entry with rsmoRegion. With CheckBounds the
+    // point must lie in the entry's cell, edges included.
     int32_t ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
     // The same, then the application may change the answer.
     int32_t ImageAtPointNotify(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds);
@@ -146,7 +146,8 @@ class TRSMGrid {
     // Whether the filter hides entry idx (false outside the entries).
     bool Hidden(int32_t idx);
     std::string FileName(int32_t idx);
-    int32_t AtGridPos(int32_t row, int32_t col, int32_t GridWidth);
+    // The p-th shown entry, -1 when fewer are shown.
+    int32_t ShownAt(int64_t p);
 
     IRSMGridHost& fHost;
     const TRSMLayoutSettings& fLayout;

@@ -1,8 +1,9 @@
 // Where the thumbnail view's entries lie and how the current image moves over them, as a part
 // of its own over a fake view of 100-pixel cells with 4-pixel spacing in four columns: the
 // nearest-and-counted search over hidden entries, what a refused or single-mode seek does, a
-// scroll that goes nowhere, the application's and the animation's say in a hit test, the
-// letter seek, the paint's candidate range and the scroll to the current image.
+// scroll that goes nowhere, the application's and the animation's say in a hit test, the empty
+// cells after the entries, the letter seek, the paint's candidate range and the scroll to the
+// current image.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -190,6 +191,24 @@ TEST(MViewGridPart, TheAnimationTheSingleModeAndTheApplicationHaveTheirSayInAHit
     f.View.Animated = true;
     f.View.AnimationAnswer = 3;
     EXPECT_EQ(f.Grid.ImageAtPoint(110, 10, true, true), 3) << "an animation answers before the single mode";
+}
+
+// Entries 1 and 2 of seven hidden: the five shown ones fill row 0 and the first cell of row 1.
+// The grid place of row 1's second cell (5) is a valid index, entry 5 shown at the end of row 0;
+// a point in that empty cell named it.
+TEST(MViewGridPart, AnEmptyCellAfterTheEntriesNamesNoEntryWhateverIsHiddenBeforeIt) {
+    struct TCase {
+        bool Region;
+        int32_t Want;
+    };
+    for (const TCase& c : {TCase{false, -1}, TCase{true, 6}}) {
+        TGridFixture f(7, {1, 2});
+        f.Sel.SetOption(TRSMultiSelectionOption::rsmoRegion, c.Region);
+        EXPECT_EQ(f.Grid.ImageAtPoint(110, 110, true, false), c.Want) << "region " << c.Region;
+        EXPECT_EQ(f.Grid.ImageAtPoint(320, 10, true, false), 5) << "the fourth cell shows entry 5";
+        EXPECT_EQ(f.Grid.ImageAtPoint(10, 110, true, false), 6) << "the fifth cell shows entry 6";
+        EXPECT_EQ(f.Grid.ImageAtGridPos(1, 1), 5) << "the grid place itself when fewer are shown";
+    }
 }
 
 TEST(MViewGridPart, ALetterSeekSkipsTheCurrentHiddenAndNamelessEntriesAndWraps) {
