@@ -114,6 +114,10 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Pointer = std::make_unique<TRSMPointer>(*P.InputHost, *P.Mouse);
     P.SnapHost = NewSnapHost(*this);
     P.Snap = std::make_unique<TRSMSnapshot>(*P.SnapHost, *P.Layout, *P.Caches, P.ThreadCS);
+    P.StylingHost = NewStylingHost(*this);
+    P.Styling =
+        std::make_unique<TRSMStyling>(*P.StylingHost, TRSMStyling::TState{*P.Layout, *P.Look, P.ParentFont,
+                                                                          P.Designing, P.AutoAdjustStyle});
     P.GridHost = NewGridHost(*this);
     P.Grid = std::make_unique<TRSMGrid>(*P.GridHost, *P.Layout, *P.Sel);
     fMBitmap->SetRS_Owner(this);
@@ -268,31 +272,15 @@ void TRSCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
 // Layout properties
 
 double TRSCustomMView::DPIFactor() const {
-    if (GetGlobalSettings()->AutoScale() != TRSDPIScaling::rsdsEnabled)
-        return 1;
-    return GetDPIScale(this);
+    return fParts->Styling->DPIFactor();
 }
 
 int32_t TRSCustomMView::MeasureTextLine(const TFont& Font) const {
-    const double f = DPIFactor();
-    const int64_t px = Round(Font.Size() / 72.0 * 96 * 1.333);
-    return RoundToInt32(px * f + 2 + fParts->Layout->TextMargin);
+    return fParts->Styling->MeasureTextLine(Font);
 }
 
 TRSMLayout TRSCustomMView::LayoutParams() const {
-    TRSMLayout L;
-    fParts->Layout->FillLayout(L, [this](const TFont& Font) { return MeasureTextLine(Font); });
-    L.DPIFactor = DPIFactor();
-    L.ButtonsExtent = ButtonsExtent(false);
-    L.FilteredCount = FilteredCount();
-    L.HasParent = HasParentWindow();
-    L.ClientWidth = L.HasParent ? ClientWidth() : Width();
-    L.ClientHeight = L.HasParent ? ClientHeight() : Height();
-    L.ControlWidth = Width();
-    L.ControlHeight = Height();
-    L.ScrollBarsAlwaysVisible = ScrollBarsAlwaysVisible();
-    L.VScrollWidth = GetGlobalSettings()->VScrollWidth();
-    return L;
+    return fParts->Styling->Layout();
 }
 
 // The layout settings' properties (rsmlayoutsettings.h).
@@ -461,140 +449,70 @@ void TRSCustomMView::SetStoreType(TRSStoreType Value) {
 }
 
 void TRSCustomMView::SetThumbnailResampleFilter(TResampleFilter Value) {
-    fParts->Layout->ThumbnailResampleFilter = Value;
-    if (fParts->Designing)
-        ShowDesignPreview(DesignTimeView(), -1);
+    fParts->Styling->SetThumbnailResampleFilter(Value);
 }
-
-namespace {
-// Stores a layout property and refreshes, the common tail of most setters.
-template <class T> void StoreAndRefresh(TRSCustomMView& V, T& Field, T Value, bool OnlyWhenChanged) {
-    if (OnlyWhenChanged && Field == Value)
-        return;
-    Field = Value;
-    V.UpdateEx(true, false);
-}
-} // namespace
 
 void TRSCustomMView::SetThumbWidth(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->ThumbWidth, Value, false);
+    fParts->Styling->Store(fParts->Layout->ThumbWidth, Value, false);
 }
 void TRSCustomMView::SetThumbHeight(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->ThumbHeight, Value, false);
+    fParts->Styling->Store(fParts->Layout->ThumbHeight, Value, false);
 }
 void TRSCustomMView::SetHorizBorder(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->HorizBorder, Value, true);
+    fParts->Styling->Store(fParts->Layout->HorizBorder, Value, true);
 }
 void TRSCustomMView::SetVertBorder(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->VertBorder, Value, true);
+    fParts->Styling->Store(fParts->Layout->VertBorder, Value, true);
 }
 void TRSCustomMView::SetUpperGap(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->UpperGap, Value, false);
+    fParts->Styling->Store(fParts->Layout->UpperGap, Value, false);
 }
 void TRSCustomMView::SetBottomGap(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->BottomGap, Value, false);
+    fParts->Styling->Store(fParts->Layout->BottomGap, Value, false);
 }
 void TRSCustomMView::SetLeftGap(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->LeftGap, Value, false);
+    fParts->Styling->Store(fParts->Layout->LeftGap, Value, false);
 }
 void TRSCustomMView::SetRightGap(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->RightGap, Value, false);
+    fParts->Styling->Store(fParts->Layout->RightGap, Value, false);
 }
 void TRSCustomMView::SetTextBlockWidth(int32_t Value) {
-    StoreAndRefresh(*this, fParts->Layout->TextBlockWidth, Value, false);
+    fParts->Styling->Store(fParts->Layout->TextBlockWidth, Value, false);
 }
 void TRSCustomMView::SetGridWidth(int32_t Value) {
-    fParts->Layout->CurrentGridWidth = Value;
-    StoreAndRefresh(*this, fParts->Layout->GridWidth, Value, false);
+    fParts->Styling->SetGridWidth(Value);
 }
 void TRSCustomMView::SetStyle(TRSMStyle Value) {
-    if (fParts->Layout->Style == Value)
-        return;
-    if (!fParts->AutoAdjustStyle) {
-        fParts->Layout->Style = Value;
-        ClearAllImageCaches();
-        UpdateEx(true, false);
-        return;
-    }
-    using enum TRSRastrumMViewDefaultText;
-    if (Value == TRSMStyle::rsmsFlatAndWide)
-        SetStyleEx(Value, rsdtFilename, rsdtFileCreateDate, rsdtImageDimAndSize, 50);
-    else if (Value == TRSMStyle::rsmsColumns)
-        SetStyleEx(Value, rsdtFilename, rsdtImageDimAndSize, rsdtFileCreateDate, -24);
-    else
-        SetStyleEx(Value, rsdtNone, rsdtNone, rsdtFilename, 0);
+    fParts->Styling->SetStyle(Value);
 }
 void TRSCustomMView::SetShowText(bool Value) {
-    StoreAndRefresh(*this, fParts->Layout->ShowText, Value, true);
+    fParts->Styling->Store(fParts->Layout->ShowText, Value, true);
 }
 void TRSCustomMView::SetRightToLeft(bool Value) {
-    StoreAndRefresh(*this, fParts->Layout->RightToLeft, Value, true);
+    fParts->Styling->Store(fParts->Layout->RightToLeft, Value, true);
 }
 void TRSCustomMView::SetFilter(const std::string& Value) {
-    if (Value == fParts->Layout->Filter)
-        return;
-    // The selection moves to the nearest image the new filter shows, looking back first
-    // (the refresh alone would look forward first).
-    LockUpdate();
-    fParts->Layout->Filter = Value;
-    ArrangeThumbnails();
-    if (fParts->Sel->Current() >= 0 && GetImageFiltered(fParts->Sel->Current()))
-        if (const int32_t near = FindVisibleImage(fParts->Sel->Current(), -1, 0);
-            near >= 0 && !GetImageFiltered(near))
-            SetSelectedImage(near);
-    UnlockUpdate();
+    fParts->Styling->SetFilter(Value);
 }
 
 void TRSCustomMView::SetSideGap(int32_t Value) {
-    fParts->Layout->LeftGap = fParts->Layout->RightGap = Value;
-    UpdateEx(true, false);
+    fParts->Styling->SetSideGap(Value);
 }
 
 void TRSCustomMView::SetTextMargin(int32_t Value) {
-    fParts->Layout->TextMargin = std::max(0, Value);
-    for (int32_t* h : {&fParts->Layout->TopTextHeight, &fParts->Layout->BottomTextHeight})
-        if (*h != 0)
-            *h = -13;
-    UpdateEx(true, false);
+    fParts->Styling->SetTextMargin(Value);
 }
 
 void TRSCustomMView::SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize) {
-    if (SetImageSize && Width > 0 && Height > 0) {
-        const TRSMLayout L = LayoutParams();
-        const TPoint z = ZoomedCell(L);
-        const TPoint img = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true);
-        Width += z.X - img.X;
-        Height += z.Y - img.Y;
-    }
-    fParts->Layout->ThumbWidth = Width;
-    fParts->Layout->ThumbHeight = Height;
-    UpdateEx(true, false);
+    fParts->Styling->SetThumbnailSize(Width, Height, SetImageSize);
 }
 
 void TRSCustomMView::SetThumbnailOptionsEx(const TRSMThumbnailOptionsEx& Value) {
-    const TRSMThumbnailOptionsEx changed =
-        (Value - fParts->Layout->ThumbnailOptionsEx) + (fParts->Layout->ThumbnailOptionsEx - Value);
-    if (changed.Contains(rstxOnlyShowIcons))
-        ClearAllImageCaches();
-    fParts->Layout->ThumbnailOptionsEx = Value;
-    if (changed.Contains(rstxFillWithImgBackground) || changed.Contains(rstxCenterThumbnailColumn) ||
-        changed.Contains(rstxCenterSingleFrame) || changed.Contains(rstxAutoPadThumbnailColumns))
-        UpdateEx(true, false);
+    fParts->Styling->SetThumbnailOptionsEx(Value);
 }
 
 void TRSCustomMView::SetZoom(double Value) {
-    if (Value == 0 || !std::isfinite(Value))
-        return;
-    if (Value < 0)
-        Value = -Value / EffectiveThumbHeight(LayoutParams()) * 100;
-    fParts->Layout->CurrentGridWidth = fParts->Layout->GridWidth;
-    if (Value != 100)
-        fParts->Layout->CurrentGridWidth = CalcGridWidth();
-    const double old = fParts->Layout->Zoom / 100, now = Value / 100;
-    const int32_t x = RoundToInt32(fViewX / old * now), y = RoundToInt32(fViewY / old * now);
-    fParts->Layout->Zoom = Value;
-    SetViewXY(x, y);
-    UpdateEx(true, false);
+    fParts->Styling->SetZoom(Value);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -617,84 +535,11 @@ TPoint TRSCustomMView::GridOrigin() const {
 }
 
 bool TRSCustomMView::IsFilteredOut(const std::string& FileName, int32_t idx) {
-    bool show = true;
-    if (fParts->Layout->Filter.size() > 1 && fParts->Layout->Filter[0] == '#')
-        show = IsIndexInFilter(idx, fParts->Layout->Filter);
-    else
-        show = MatchesNameFilter(FileName, fParts->Layout->Filter);
-    if (OnFilter)
-        OnFilter(this, idx, FileName, show);
-    return !show;
+    return fParts->Styling->IsFilteredOut(FileName, idx);
 }
 
 void TRSCustomMView::ArrangeThumbnails() {
-    fParts->Layout->CurrentGridWidth = fParts->Layout->GridWidth;
-    const double dz = DPIFactor() * fParts->Layout->Zoom;
-    if (dz != 100)
-        fParts->Layout->CurrentGridWidth = CalcGridWidth();
-    // The filter decides first: every other measure depends on how many entries show.
-    const bool filtering = FilterInForce();
-    const int32_t n = ImageCount();
-    int32_t shown = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        TRSImageInfo* info = ImageInfo(i);
-        if (!info)
-            continue;
-        info->Filtered = filtering && IsFilteredOut(info->Filename, i);
-        if (!info->Filtered)
-            ++shown;
-    }
-    fFilteredCount = shown;
-    const TRSMLayout L = LayoutParams();
-    const int32_t gw = rs::CalcGridWidth(L);
-    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
-    const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-    const TPoint origin = rs::GridOrigin(L);
-    const bool grid = fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid;
-    const int32_t xMin =
-        std::max(origin.X, fParts->Layout->ThumbnailOptionsEx.Contains(rstxCenterThumbnailColumn)
-                               ? EffectiveHorizBorder(L)
-                               : fParts->Layout->HorizBorder);
-    const int32_t yMin = std::max(origin.Y, fParts->Layout->VertBorder);
-    fVWidth = fVHeight = 0;
-    int32_t row = 0, col = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        TRSImageInfo* info = ImageInfo(i);
-        if (!info)
-            continue;
-        if (info->Filtered) {
-            info->row = info->col = -1;
-            continue;
-        }
-        int64_t x =
-            static_cast<int64_t>(outer.X) * (fParts->Layout->RightToLeft && grid ? gw - col - 1 : col);
-        int64_t y = static_cast<int64_t>(outer.Y) * row;
-        if (grid) {
-            x += xMin;
-            y += yMin;
-        } else if (fParts->Layout->ThumbnailOptionsEx.Contains(rstxCenterSingleFrame) && HasParentWindow()) {
-            x = std::max<int64_t>(x, (L.ClientWidth - cell.X) / 2);
-            y = std::max<int64_t>(y, (L.ClientHeight - cell.Y) / 2);
-        }
-        info->X = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
-        info->Y = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2));
-        info->row = row;
-        info->col = col;
-        fVWidth = std::max(fVWidth, info->X);
-        fVHeight = std::max(fVHeight, info->Y);
-        ++col;
-        if (!grid || col >= gw) {
-            col = 0;
-            if (grid)
-                ++row;
-        }
-    }
-    fVWidth += outer.X;
-    fVHeight += outer.Y;
-    fParts->GridOrder.Count = -1;
-    if (grid && shown == n && n > 0 && ImageInfo(0) && ImageInfo(n - 1))
-        fParts->GridOrder = {n, ImageInfo(0), ImageInfo(n - 1)};
-    fParts->Loads->SetSizes(rs::ThumbSizeInfo(L, TRSThumbSizeType::itsImage, true), cell);
+    fParts->Styling->ArrangeThumbnails();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -876,74 +721,33 @@ std::string TRSCustomMView::GetImageFileNameResolved(int32_t idx, bool ResolveLi
 }
 
 TRect TRSCustomMView::GetThumbGaps() const {
-    const TRSMGaps g = ThumbGaps(LayoutParams());
-    return TRect{g.Left, g.Top, g.Right, g.Bottom};
+    return fParts->Styling->Gaps();
 }
 
 void TRSCustomMView::TopTextFontChanged() {
-    fParts->ParentFont = false;
-    UpdateTopTextHeight(fParts->Layout->DefaultText[0] != TRSRastrumMViewDefaultText::rsdtNone ||
-                        fParts->Layout->TopTextHeight != 0);
-    if (fParts->Designing)
-        Repaint();
+    fParts->Styling->TextFontChanged(TRSMTextPos::rsmtpTop);
 }
 void TRSCustomMView::BottomTextFontChanged() {
-    fParts->ParentFont = false;
-    UpdateBottomTextHeight(fParts->Layout->DefaultText[1] != TRSRastrumMViewDefaultText::rsdtNone ||
-                           fParts->Layout->BottomTextHeight != 0);
-    if (fParts->Designing)
-        Repaint();
+    fParts->Styling->TextFontChanged(TRSMTextPos::rsmtpBottom);
 }
 void TRSCustomMView::InfoTextFontChanged() {
-    fParts->ParentFont = false;
-    UpdateInfoTextHeight(fParts->Layout->DefaultText[2] != TRSRastrumMViewDefaultText::rsdtNone ||
-                         fParts->Layout->InfoTextHeight != 0);
-    if (fParts->Designing)
-        Repaint();
+    fParts->Styling->TextFontChanged(TRSMTextPos::rsmtpInfo);
 }
 
 // A shown line is measured from its font when the layout next runs (-13), so the height
 // always follows the font, the margin and the screen's scale of that moment.
 void TRSCustomMView::UpdateTopTextHeight(bool Show) {
-    fParts->Layout->TopTextHeight = Show ? -13 : 0;
-    UpdateEx(false, false);
+    fParts->Styling->UpdateTextHeight(TRSMTextPos::rsmtpTop, Show);
 }
 void TRSCustomMView::UpdateInfoTextHeight(bool Show) {
-    fParts->Layout->InfoTextHeight = Show ? -13 : 0;
-    UpdateEx(false, false);
+    fParts->Styling->UpdateTextHeight(TRSMTextPos::rsmtpInfo, Show);
 }
 void TRSCustomMView::UpdateBottomTextHeight(bool Show) {
-    fParts->Layout->BottomTextHeight = Show ? -13 : 0;
-    UpdateEx(false, false);
+    fParts->Styling->UpdateTextHeight(TRSMTextPos::rsmtpBottom, Show);
 }
 
 void TRSCustomMView::ApplyFolderViewDefaults() {
-    using enum TRSMThumbnailOptionEx;
-    TUpdateScope scope(*this);
-    SetStyle(TRSMStyle::rsmsFlat);
-    SetZoom(100);
-    SetStoreType(TRSStoreType::rstFastThumb);
-    SetLookAhead(20);
-    SetMultiSelectionOptions({TRSMultiSelectionOption::rsmoRegion,
-                              TRSMultiSelectionOption::rsmoOptimizeForDragging,
-                              TRSMultiSelectionOption::rsmoSelectOnRightClick});
-    SetThumbnailOptionsEx({rstxShowIconForUnknownFormat, rstxShowIconWhileLoading, rstxEnableInternalIcons,
-                           rstxStretchSmallImages, rstxAutoPadThumbnailColumns, rstxCenterSingleFrame,
-                           rstxShowPreviewWhileDragging});
-    SetAutoAdjustStyle(false);
-    SetThumbWidth(130);
-    SetThumbHeight(130);
-    SetDefaultTopText(TRSRastrumMViewDefaultText::rsdtNone);
-    SetDefaultInfoText(TRSRastrumMViewDefaultText::rsdtNone);
-    SetDefaultBottomText(TRSRastrumMViewDefaultText::rsdtFilename);
-    fParts->Layout->BottomTextHeight = -13;
-    SetHorizBorder(8);
-    SetVertBorder(8);
-    SetTextMargin(4);
-    SetBottomGap(6);
-    SetUpperGap(6);
-    SetLeftGap(6);
-    SetPopupMenus({});
+    fParts->Styling->ApplyFolderViewDefaults();
 }
 
 TDateTime TRSCustomMView::GetImageCreateDate(int32_t idx) {

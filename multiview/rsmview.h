@@ -98,6 +98,7 @@ class IRSMEntryLoaderHost;
 class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
+class IRSMStylingHost;
 class IRSMGridHost;
 class TRastrumView;
 class TRastrumProc;
@@ -1513,6 +1514,9 @@ class TRSCustomMView : public TRSView,
     // The transition engine of SetVisibleFrame, made on first use.
     friend class TRSMViewTransitionOwner;
     TRSTransitionEffects& TransitionEngine();
+    // The styling part's host (rsmview_styles.cpp).
+    class TStylingHost;
+    static std::unique_ptr<IRSMStylingHost> NewStylingHost(TRSCustomMView& View);
     // The grid part's host (rsmview_grid.cpp).
     class TGridHost;
     static std::unique_ptr<IRSMGridHost> NewGridHost(TRSCustomMView& View);

@@ -40,6 +40,7 @@
 #include "rsmscrolling.h"
 #include "rsmselection.h"
 #include "rsmsnapshots.h"
+#include "rsmstyling.h"
 #include "rsmtextcolumns.h"
 #include "rsmview.h"
 #include "rsplaybackclock.h"
@@ -178,6 +179,11 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<IRSTransitionOwner> TransitionOwner;
     std::unique_ptr<TRSTransitionEffects> TransitionEngine;
     std::unique_ptr<TBitmap> TransitionFrame;
+    // The layout setters, the arrangement, the styles, the design-time preview and the form
+    // resources' questions (rsmstyling.h), over the settings, the look and the flags above,
+    // and what it asks of the view (rsmview_styles.cpp).
+    std::unique_ptr<IRSMStylingHost> StylingHost;
+    std::unique_ptr<TRSMStyling> Styling;
     // Where the entries lie, the hit tests, the seeks and the current image by file name
     // (rsmgrid.h), and what it asks of the view (rsmview_grid.cpp).
     std::unique_ptr<IRSMGridHost> GridHost;

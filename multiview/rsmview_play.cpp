@@ -40,39 +40,11 @@ int32_t TRSCustomMView::UnlockUpdateEx() {
 // Display modes
 
 void TRSCustomMView::SetDisplayMode(TRSMDisplayMode Value) {
-    if (fParts->Hints->Shown())
-        SetHint("");
-    if (Playing()) {
-        fParts->SaveDM = Value;
-        return;
-    }
-    if (Value == fParts->Layout->DisplayMode)
-        return;
-    fParts->Layout->DisplayMode = Value;
-    UpdateEx(true, false);
+    fParts->Styling->SetDisplayMode(Value);
 }
 
 void TRSCustomMView::SetVisibleFrame(int32_t Value) {
-    if (Value == fFrame || Value < 0 || Value >= ImageCount())
-        return;
-    const int32_t cw = ClientWidth(), ch = ClientHeight();
-    if (fParts->TransitionEffect == TRSTransitionType::rsttNone || cw <= 1 || ch <= 1 || fLockPaint > 0 ||
-        !HasParentWindow()) {
-        fFrame = Value;
-        UpdateEx(false, false);
-        return;
-    }
-    // The client area as it is, then as it will be: the engine goes from one to the other
-    // and shows its frames at the client origin.
-    TRSTransitionEffects& e = TransitionEngine();
-    e.SetTransition(fParts->TransitionEffect);
-    e.SetDuration(fParts->TransitionDuration);
-    e.SetSizes(cw, ch);
-    PaintTo(*e.SourceShot());
-    fFrame = Value;
-    ArrangeThumbnails();
-    PaintTo(*e.TargetShot());
-    e.Run(true);
+    fParts->Styling->SetVisibleFrame(Value);
 }
 
 namespace {

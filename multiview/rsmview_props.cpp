@@ -230,8 +230,7 @@ void TRSCustomMView::PlayFrame() {
 }
 
 void TRSCustomMView::DesignTimeViewChanged() {
-    if (fParts->Designing)
-        ShowDesignPreview(DesignTimeView(), -1);
+    fParts->Styling->DesignTimeViewChanged();
 }
 
 } // namespace rs

@@ -1,20 +1,15 @@
-// The thumbnail view's styles: a style with the texts, zoom, spacing and borders that suit
-// it, and the steps through the styles that the wheel takes.
+// The thumbnail view's styles and text columns: the forwards to the styling part
+// (rsmstyling.h) and the hosts of the styling and text columns parts.
 #include <algorithm>
 
-#include "datetime.h"
 #include "forms.h"
-#include "rsgdiplus.h"
-#include "rsmath.h"
 #include "rsmcelllook.h"
 #include "rsmlayoutsettings.h"
 #include "rsmsgwords.h"
+#include "rsmstyling.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
-#include "rsxbitmaps.h"
-#include "rsxcanvasutils_shapes.h"
-#include "rsxwindowsfunctions.h"
-#include "sysutils.h"
+#include "rsutils_gui.h"
 
 namespace rs {
 
@@ -22,132 +17,21 @@ void TRSCustomMView::SetStyleEx(TRSMStyle aStyle, TRSRastrumMViewDefaultText Top
                                 TRSRastrumMViewDefaultText InfoText, TRSRastrumMViewDefaultText BottomText,
                                 double iThumbZoom, bool bAdjustSpacing, bool bAdjustStyle, bool bAdjustFont,
                                 bool bAdjustGrid) {
-    using enum TRSRastrumMViewDefaultText;
-    TUpdateScope locked(*this);
-    ClearAllImageCaches();
-    fParts->Layout->Style = aStyle;
-    const bool wide = aStyle == TRSMStyle::rsmsFlatAndWide;
-    const bool list = aStyle == TRSMStyle::rsmsColumns || aStyle == TRSMStyle::rsmsFilenames;
-    if (iThumbZoom == 0)
-        iThumbZoom = wide ? 50 : list ? -24 : 100;
-    SetZoom(iThumbZoom);
-    const bool compact = aStyle == TRSMStyle::rsmsFilenames ||
-                         (wide && ThumbSizeInfo(TRSThumbSizeType::itsCell).Y < 30 && TopText == rsdtNone &&
-                          InfoText == rsdtNone && BottomText != rsdtNone);
-    const bool tight = aStyle == TRSMStyle::rsmsColumns || compact;
-    if (bAdjustFont) {
-        TFontStyles st = fParts->Layout->TopTextFont.Style();
-        if (wide && InfoText != rsdtNone && BottomText != rsdtNone)
-            st.Include(TFontStyle::fsBold);
-        else
-            st.Exclude(TFontStyle::fsBold);
-        fParts->Layout->TopTextFont.SetStyle(st);
-    }
-    if (bAdjustStyle) {
-        if (tight)
-            SetThumbnailsBorderWidth(0);
-        else if (fParts->Look->ThumbnailsBorderWidth == 0)
-            SetThumbnailsBorderWidth(1);
-        SetThumbnailOption(TRSMThumbnailOptionEx::rstxOnlyShowIcons, list);
-    }
-    if (bAdjustSpacing) {
-        const int32_t gap = tight                                        ? 2
-                            : fParts->Layout->SoftShadow.Enabled         ? 0
-                            : wide || aStyle == TRSMStyle::rsmsFilenames ? 4
-                                                                         : 6;
-        SetUpperGap(gap);
-        SetBottomGap(gap);
-        SetLeftGap(gap);
-        SetRightGap(-1);
-        if (tight) {
-            SetVertBorder(0);
-            SetHorizBorder(0);
-            SetTextMargin(std::max(fParts->Layout->TextMargin, 6));
-        } else {
-            if (fParts->Layout->VertBorder == 0)
-                SetVertBorder(8);
-            if (fParts->Layout->HorizBorder == 0)
-                SetHorizBorder(8);
-            if (fParts->Layout->TextMargin > 4)
-                SetTextMargin(4);
-        }
-        SetTextBlockWidth(-1);
-    }
-    if (bAdjustGrid)
-        SetGridWidth(wide ? 1 : -1);
-    SetDefaultTopText(TopText);
-    SetDefaultInfoText(InfoText);
-    SetDefaultBottomText(BottomText);
+    fParts->Styling->SetStyleEx(aStyle, TopText, InfoText, BottomText, iThumbZoom, bAdjustSpacing,
+                                bAdjustStyle, bAdjustFont, bAdjustGrid);
 }
 
 void TRSCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight,
                                       bool bSoftShadow, bool DarkColors) {
-    TUpdateScope locked(*this);
-    fParts->Layout->Style = TRSMStyle::rsmsFlat;
-    fParts->Layout->SoftShadow.Radius = 2.0;
-    fParts->Layout->SoftShadow.SetOffsetX(1);
-    fParts->Layout->SoftShadow.SetOffsetY(1);
-    fParts->Layout->SoftShadow.Intensity = 50;
-    fParts->Layout->SoftShadow.Enabled = bSoftShadow;
-    SetBackground(DarkColors ? ToColor(0x202020) : clWindow);
-    fParts->Look->ThumbnailsBackgroundSelected = DarkColors ? ToColor(0x777777) : ToColor(0xFCEADA);
-    fParts->Look->ThumbnailsBackgroundHover = DarkColors ? ToColor(0x4D4D4D) : ToColor(0xFFF3E5);
-    fParts->Look->SelectionColor = DarkColors ? ToColor(0x3C3C3C) : ToColor(0xCEA27D);
-    if (DarkColors || fParts->Layout->TopTextFont.Color() != clWindowText)
-        for (TFont* f :
-             {&fParts->Layout->TopTextFont, &fParts->Layout->InfoTextFont, &fParts->Layout->BottomTextFont})
-            f->SetColor(DarkColors ? clWhite : clWindowText);
-    fParts->Look->ThumbnailsBorderColor = DarkColors ? ToColor(0x202020) : clBtnFace;
-    fParts->Look->ThumbnailsBackground = clNone;
-    fParts->Layout->TextMargin = 4;
-    fParts->Layout->HorizBorder = 8;
-    fParts->Layout->VertBorder = 8;
-    const int32_t gap = bSoftShadow ? 0 : 6;
-    fParts->Layout->UpperGap = fParts->Layout->BottomGap = fParts->Layout->LeftGap = gap;
-    fParts->Layout->RightGap = -1;
-    fParts->Look->TextBackgroundStyle = TBrushStyle::bsClear;
-    fParts->Look->ThumbnailsInternalBorder = false;
-    if (iThumbWidth != 0 || iThumbHeight != 0) {
-        SetThumbWidth(iThumbWidth);
-        SetThumbHeight(iThumbHeight);
-        ClearAllImageCaches();
-    }
-    if (bAutoGridWidth)
-        fParts->Layout->GridWidth = fParts->Layout->CurrentGridWidth = -1;
-    ClearAllImageCaches();
-    InvalidateClient();
+    fParts->Styling->SetModernStyling(bAutoGridWidth, iThumbWidth, iThumbHeight, bSoftShadow, DarkColors);
 }
 
 int32_t TRSCustomMView::GetViewStyleIndex() const {
-    switch (fParts->Layout->Style) {
-    case TRSMStyle::rsmsColumns:
-        return 0;
-    case TRSMStyle::rsmsFilenames:
-        return 1;
-    case TRSMStyle::rsmsFlatAndWide:
-        return 2;
-    default:
-        return 3 + std::max(0, TruncToInt32((fParts->Layout->Zoom - 100) / 50));
-    }
+    return fParts->Styling->GetViewStyleIndex();
 }
 
 void TRSCustomMView::SetViewStyleIndex(int32_t i) {
-    if (i < 0 || i > 11)
-        return;
-    {
-        TUpdateScope locked(*this);
-        if (i == 0)
-            SetStyle(TRSMStyle::rsmsColumns);
-        else if (i == 1)
-            SetStyle(TRSMStyle::rsmsFilenames);
-        else if (i == 2)
-            SetStyle(TRSMStyle::rsmsFlatAndWide);
-        else {
-            fParts->Layout->Zoom = 50.0 * i - 50;
-            SetStyle(TRSMStyle::rsmsFlat);
-        }
-    }
-    DoViewChange(2);
+    fParts->Styling->SetViewStyleIndex(i);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -230,172 +114,136 @@ std::string TRSCustomMView::DefaultTextCaption(TRSRastrumMViewDefaultText Kind) 
 // Form resources
 
 bool TRSCustomMView::IsStored(const std::string& Name) const {
-    const std::string cls = ClassName();
-    const bool folder = cls == "TRastrumFolderMView", layer = cls == "TRastrumLayerMView";
-    if (Name == "RastrumVersion")
-        return false;
-    if (Name == "ThumbWidth" || Name == "ThumbHeight") {
-        const int32_t d = folder ? 130 : layer ? 120 : 100;
-        return fParts->Layout->ThumbWidth != d || fParts->Layout->ThumbHeight != d;
-    }
-    if (Name == "HorizBorder" || Name == "VertBorder") {
-        const int32_t d = folder || layer ? 8 : 4;
-        return fParts->Layout->HorizBorder != d || fParts->Layout->VertBorder != d;
-    }
-    if (Name == "BottomGap" || Name == "UpperGap" || Name == "LeftGap") {
-        const int32_t d = folder ? 6 : layer ? 4 : 0;
-        return fParts->Layout->BottomGap != d || fParts->Layout->UpperGap != d ||
-               fParts->Layout->LeftGap != d;
-    }
-    const TFont* font = Name == "TopTextFont"      ? &fParts->Layout->TopTextFont
-                        : Name == "InfoTextFont"   ? &fParts->Layout->InfoTextFont
-                        : Name == "BottomTextFont" ? &fParts->Layout->BottomTextFont
-                                                   : nullptr;
-    if (!font)
-        return true;
-    if (fParts->ParentFont)
-        return false;
-    // The default is the desktop's icon font at the height the view gives it.
-    const TFont& icon = Screen().IconFont();
-    const int32_t height = -RoundToInt32(icon.Size() * 96.0 / 72);
-    return font->Charset() != icon.Charset() || font->Color() != icon.Color() || font->Height() != height ||
-           font->Name() != icon.Name() || !(font->Style() == icon.Style());
+    return fParts->Styling->IsStored(Name);
 }
 
 bool TRSCustomMView::ReadLegacyProperty(const std::string& Name, const std::string& Value) {
-    const auto readBool = [&Value](bool& Out) {
-        if (SameText(Value, "True"))
-            Out = true;
-        else if (SameText(Value, "False"))
-            Out = false;
-        else
-            return false;
-        return true;
-    };
-    bool b = false;
-    int32_t n = 0;
-    if (Name == "DrawImageBackground") {
-        if (!readBool(b))
-            return false;
-        SetDrawImageBackground(b);
-        return true;
-    }
-    if (Name == "SideGap") {
-        if (!TryStrToInt(Value, n))
-            return false;
-        SetSideGap(n);
-        return true;
-    }
-    if (Name == "FlatScrollBars" || (Name == "EnableMultiSelect" && ClassName() == "TRastrumLayerMView"))
-        return readBool(b);
-    return Name == "FilenameFilter";
+    return fParts->Styling->ReadLegacyProperty(Name, Value);
 }
 
 void TRSCustomMView::SetThumbnailOption(TRSMThumbnailOptionEx Option, bool On) {
-    TRSMThumbnailOptionsEx o = fParts->Layout->ThumbnailOptionsEx;
-    if (On)
-        o.Include(Option);
-    else
-        o.Exclude(Option);
-    SetThumbnailOptionsEx(o);
+    fParts->Styling->SetThumbnailOption(Option, On);
 }
 
 // ---------------------------------------------------------------------------------------
-// Design-time preview
+// Styling
 
-namespace {
-// The demo pictures: shape and fill colour.
-struct TDemoShape {
-    TRSShape Shape;
-    uint32_t Color;
-};
-constexpr TDemoShape kDemoShapes[] = {
-    {TRSShape::rssFlower2, 0x32CD9A},
-    {TRSShape::rssMusic, 0x8B3D48},
-    {TRSShape::rssLightningLeft, 0x00D7FF},
-    {TRSShape::rssFemale, 0x00FC7C},
-    {TRSShape::rssMale, 0x4F4F2F},
-    {TRSShape::rssStar5, 0x328EFE},
-    {TRSShape::rssThoughtBubbleLeft, 0xEBCE87},
-    {TRSShape::rssHeart, 0x3539E5},
-    {TRSShape::rssShootingArrowSE, 0xFF901E},
-    {TRSShape::rssExplosion, 0x7DBEFF},
-    {TRSShape::rssPower, 0x7FFF00},
-    {TRSShape::rssCrown, 0x00D7FF},
-    {TRSShape::rssBadge, 0xD670DA},
-    {TRSShape::rssHandPointRight, 0xED9564},
-    {TRSShape::rssSpeechBubbleLeftOutShort, 0x008080},
-    {TRSShape::rssDoubleHeart, 0x1E69D2},
-    {TRSShape::rssCloud, 0x908070},
-    {TRSShape::rssCandy, 0x20A5DA},
-};
-constexpr int32_t kDemoShapeCount = static_cast<int32_t>(std::size(kDemoShapes));
+// What the styling part (rsmstyling.h) asks of the view.
+class TRSCustomMView::TStylingHost final : public IRSMStylingHost {
+  public:
+    explicit TStylingHost(TRSCustomMView& View) : V(View) {}
+    double ScreenScale() override { return GetDPIScale(&V); }
+    void WindowLayout(TRSMLayout& L) override {
+        L.ButtonsExtent = V.ButtonsExtent(false);
+        L.FilteredCount = V.FilteredCount();
+        L.HasParent = V.HasParentWindow();
+        L.ClientWidth = L.HasParent ? V.ClientWidth() : V.Width();
+        L.ClientHeight = L.HasParent ? V.ClientHeight() : V.Height();
+        L.ControlWidth = V.Width();
+        L.ControlHeight = V.Height();
+        L.ScrollBarsAlwaysVisible = V.ScrollBarsAlwaysVisible();
+    }
+    void Refresh(bool UpdateCache) override { V.UpdateEx(UpdateCache, false); }
+    void RepaintNow() override { V.Repaint(); }
+    void InvalidateClient() override { V.InvalidateClient(); }
+    void ClearCaches() override { V.ClearAllImageCaches(); }
+    void LockUpdate() override { V.LockUpdate(); }
+    void UnlockUpdate() override { V.UnlockUpdate(); }
+    TPoint ScrollPos() override { return TPoint{V.fViewX, V.fViewY}; }
+    void ScrollTo(int32_t X, int32_t Y) override { V.SetViewXY(X, Y); }
+    void SetStyle(TRSMStyle Value) override { V.SetStyle(Value); }
+    void ShowDesignPreview(TRSDesignTimeView Mode, int32_t Count) override {
+        V.ShowDesignPreview(Mode, Count);
+    }
+    TRSDesignTimeView DesignTimeView() override { return V.DesignTimeView(); }
+    std::string ClassName() override { return V.ClassName(); }
+    void ViewChanged(int32_t Change) override { V.DoViewChange(Change); }
+    void HideHint() override {
+        if (V.fParts->Hints->Shown())
+            V.SetHint("");
+    }
+    bool KeepForPlayback(TRSMDisplayMode Mode) override {
+        if (!V.Playing())
+            return false;
+        V.fParts->SaveDM = Mode;
+        return true;
+    }
+    int32_t Frame() override { return V.fFrame; }
+    void SetFrame(int32_t Value) override { V.fFrame = Value; }
+    TPoint ClientSize() override { return TPoint{V.ClientWidth(), V.ClientHeight()}; }
+    TRSTransitionEffects* Transition() override {
+        if (V.fParts->TransitionEffect == TRSTransitionType::rsttNone || V.fLockPaint > 0 ||
+            !V.HasParentWindow())
+            return nullptr;
+        TRSTransitionEffects& e = V.TransitionEngine();
+        e.SetTransition(V.fParts->TransitionEffect);
+        e.SetDuration(V.fParts->TransitionDuration);
+        return &e;
+    }
+    void PaintClient(TBitmap& Dest) override { V.PaintTo(Dest); }
+    int32_t EntryCount() override { return V.ImageCount(); }
+    TRSImageInfo* Entry(int32_t idx) override { return V.ImageInfo(idx); }
+    bool FilterInForce() override { return V.FilterInForce(); }
+    void FilterEvent(int32_t idx, const std::string& FileName, bool& Show) override {
+        if (V.OnFilter)
+            V.OnFilter(&V, idx, FileName, Show);
+    }
+    void SetShownCount(int32_t Count) override { V.fFilteredCount = Count; }
+    void Arranged(const TPoint& Extent, bool InGridOrder, const TPoint& ImageSize,
+                  const TPoint& CellSize) override {
+        V.fVWidth = Extent.X;
+        V.fVHeight = Extent.Y;
+        V.fParts->GridOrder.Count = -1;
+        if (InGridOrder)
+            V.fParts->GridOrder = {V.ImageCount(), V.ImageInfo(0), V.ImageInfo(V.ImageCount() - 1)};
+        V.fParts->Loads->SetSizes(ImageSize, CellSize);
+    }
+    int32_t Current() override { return V.fParts->Sel->Current(); }
+    bool EntryFiltered(int32_t idx) override { return V.GetImageFiltered(idx); }
+    int32_t NearestShown(int32_t idx) override { return V.FindVisibleImage(idx, -1, 0); }
+    void Select(int32_t idx) override { V.SetSelectedImage(idx); }
+    void SetBorderWidth(int32_t Value) override { V.SetThumbnailsBorderWidth(Value); }
+    void SetDefaultTexts(TRSRastrumMViewDefaultText Top, TRSRastrumMViewDefaultText Info,
+                         TRSRastrumMViewDefaultText Bottom) override {
+        V.SetDefaultTopText(Top);
+        V.SetDefaultInfoText(Info);
+        V.SetDefaultBottomText(Bottom);
+    }
+    void SetBackground(TColor Value) override { V.SetBackground(Value); }
+    void FolderLoading() override {
+        V.SetStoreType(TRSStoreType::rstFastThumb);
+        V.SetLookAhead(20);
+        V.SetMultiSelectionOptions({TRSMultiSelectionOption::rsmoRegion,
+                                    TRSMultiSelectionOption::rsmoOptimizeForDragging,
+                                    TRSMultiSelectionOption::rsmoSelectOnRightClick});
+    }
+    void NoPopupMenus() override { V.SetPopupMenus({}); }
+    void ClearEntries() override { V.Clear(); }
+    int32_t AppendPicture(TRSBitmap& Picture, const std::string& Name) override {
+        const int32_t idx = V.AppendImageEx(&Picture);
+        V.SetImageFileName(idx, Name);
+        return idx;
+    }
+    void FillFromFolder(const std::string& Folder, int32_t Limit) override {
+        using enum TRSRastrumMViewDefaultText;
+        V.FillFromDirectory(Folder, Limit, false, "", false, "", false, true, rsdtNone, rsdtNone, rsdtNone,
+                            false, false, "");
+    }
 
-// A 250 x 200 picture of the shape on a transparent ground.
-void DrawDemoShape(TRSBitmap& B, const TDemoShape& D) {
-    B.Allocate(250, 200, TRSPixelFormat::rs24RGB);
-    B.Fill(static_cast<double>(0xFFFFFF));
-    if (TRSCanvas* c = B.RSCanvas())
-        DrawShape(*c, D.Shape, 5, 5, 240, 190, 1, clNone, 0, ToColor(D.Color), clNone,
-                  TRSGDIPlusGradient::gpgNone, true, 0, 0, 255, 255);
-    // What the shape did not cover stays transparent.
-    TRSBitmap* alpha = B.AlphaChannel();
-    for (int32_t y = 0; y < B.Height(); ++y)
-        for (int32_t x = 0; x < B.Width(); ++x) {
-            const TRGB p = B.GetPixels(x, y);
-            alpha->SetPixels(
-                x, y, p.r == 255 && p.g == 255 && p.b == 255 ? TRGB{} : TRGB{.b = 255, .g = 255, .r = 255});
-        }
+  private:
+    TRSCustomMView& V;
+};
+
+std::unique_ptr<IRSMStylingHost> TRSCustomMView::NewStylingHost(TRSCustomMView& View) {
+    return std::make_unique<TStylingHost>(View);
 }
-} // namespace
 
 void TRSCustomMView::SetDesigning(bool Value) {
-    if (Value == fParts->Designing)
-        return;
-    fParts->Designing = Value;
-    if (fParts->Designing)
-        ShowDesignPreview(DesignTimeView(), -1);
+    fParts->Styling->SetDesigning(Value);
 }
 
 void TRSCustomMView::ShowDesignPreview(TRSDesignTimeView PreviewMode, int32_t Count) {
-    switch (PreviewMode) {
-    case TRSDesignTimeView::dvBlank:
-        Clear();
-        return;
-    case TRSDesignTimeView::dvDemoPreview: {
-        if (Count == -1) {
-            Clear();
-            Count = kDemoShapeCount;
-        }
-        TUpdateScope locked(*this);
-        for (int32_t i = 0; i < Count; ++i) {
-            const TDemoShape& d = kDemoShapes[i % kDemoShapeCount];
-            TRSBitmap b;
-            DrawDemoShape(b, d);
-            const int32_t idx = AppendImageEx(&b);
-            SetImageFileName(idx, GetShapeName(d.Shape) + ".jpg");
-            if (TRSImageInfo* info = ImageInfo(idx)) {
-                info->CreateDate = info->EditDate = Now();
-                info->FileSize = 100;
-            }
-        }
-        SetSelectedImage(0);
-        return;
-    }
-    case TRSDesignTimeView::dvLivePreview: {
-        TUpdateScope locked(*this);
-        Clear();
-        const int32_t limit = Count <= 0 ? 20 : Count;
-        using enum TRSRastrumMViewDefaultText;
-        FillFromDirectory(GetPicturesFolderPath(), limit, false, "", false, "", false, true, rsdtNone,
-                          rsdtNone, rsdtNone, false, false, "");
-        if (ImageCount() < 5)
-            FillFromDirectory(GetCurrentDir(), limit, false, "", false, "", false, true, rsdtNone, rsdtNone,
-                              rsdtNone, false, false, "");
-        SetSelectedImage(0);
-        return;
-    }
-    }
+    fParts->Styling->ShowDesignPreview(PreviewMode, Count);
 }
 
 } // namespace rs
