@@ -28,6 +28,15 @@ std::string TRSMGrid::FileName(int32_t idx) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The order the last arrangement left
+
+void TRSMGrid::Arranged(bool InOrder) {
+    fOrder = {};
+    if (const int32_t n = fHost.EntryCount(); InOrder && n > 0)
+        fOrder = {n, fHost.Entry(0), fHost.Entry(n - 1)};
+}
+
+// ---------------------------------------------------------------------------------------
 // The scroll position
 
 void TRSMGrid::SetViewXY(int32_t X, int32_t Y) {
@@ -178,7 +187,8 @@ bool TRSMGrid::IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const 
 }
 
 std::pair<int32_t, int32_t> TRSMGrid::CandidateRange(int32_t Count, const TPoint& Cell, const TRect& Client) {
-    if (Count <= 0 || fLayout.DisplayMode != TRSMDisplayMode::mdGrid || !fHost.InGridOrder(Count))
+    if (fOrder.Count != Count || Count <= 0 || fLayout.DisplayMode != TRSMDisplayMode::mdGrid ||
+        fHost.Entry(0) != fOrder.First || fHost.Entry(Count - 1) != fOrder.Last)
         return {0, Count};
     const int64_t viewY = fHost.Origin().Y;
     const int64_t top = std::min(Client.Top, Client.Bottom), bottom = std::max(Client.Top, Client.Bottom);

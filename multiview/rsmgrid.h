@@ -39,10 +39,6 @@ class IRSMGridHost {
     virtual TRSMLayout GridLayout() = 0;
     // The client area's width (X) and height (Y).
     virtual TPoint ClientSize() = 0;
-    // Whether the last arrangement left exactly Count entries in grid order (rows top to
-    // bottom in index order, every entry shown) and the first and last records are still the
-    // ones it placed.
-    virtual bool InGridOrder(int32_t Count) = 0;
     // ---- the scroll position ----
     virtual TPoint Origin() = 0;
     // The largest scroll position on each axis.
@@ -77,6 +73,12 @@ class TRSMGrid {
     TRSMGrid(const TRSMGrid&) = delete;
     TRSMGrid& operator=(const TRSMGrid&) = delete;
 
+    // ---- the order the last arrangement left ----
+    // The arrangement left the entries in grid order (InOrder: every entry shown, rows top to
+    // bottom in index order) or not. The paint finds the rows on screen by bisection only
+    // while the count and the first and last records are still the ones it left.
+    void Arranged(bool InOrder);
+
     // ---- the scroll position ----
     // Nothing when it is there already; else each axis clamped to 0 .. its limit, stored,
     // the client area repainted and the bars set.
@@ -108,7 +110,8 @@ class TRSMGrid {
     // The same test for a record and a cell size the caller measured once.
     bool IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const;
     // The index range [first, last) of the entries a paint of Client has to look at: found by
-    // bisection while the entries are in grid order, else every entry.
+    // bisection while the entries are in the grid order the last arrangement left, else every
+    // entry.
     std::pair<int32_t, int32_t> CandidateRange(int32_t Count, const TPoint& Cell, const TRect& Client);
     // 2 wholly in the client area, 1 partly, 0 not (or outside the entries, or hidden).
     int32_t GetImageVisibility(int32_t idx);
@@ -152,6 +155,13 @@ class TRSMGrid {
     IRSMGridHost& fHost;
     const TRSMLayoutSettings& fLayout;
     TRSMSelection& fSel;
+    // What the last arrangement left in grid order: the entry count (-1: not in order) and the
+    // first and last records.
+    struct {
+        int32_t Count = -1;
+        const TRSImageInfo* First = nullptr;
+        const TRSImageInfo* Last = nullptr;
+    } fOrder;
 };
 
 } // namespace rs

@@ -14,11 +14,6 @@ class TRSCustomMView::TGridHost final : public IRSMGridHost {
     const TRSImageInfo* Entry(int32_t idx) override { return V.ImageInfo(idx); }
     TRSMLayout GridLayout() override { return V.LayoutParams(); }
     TPoint ClientSize() override { return {V.ClientWidth(), V.ClientHeight()}; }
-    bool InGridOrder(int32_t Count) override {
-        const auto& order = V.fParts->GridOrder;
-        return order.Count == Count && Count > 0 && V.ImageInfo(0) == order.First &&
-               V.ImageInfo(Count - 1) == order.Last;
-    }
     TPoint Origin() override { return {V.fViewX, V.fViewY}; }
     TPoint OriginLimit() override { return V.MaxViewXY(); }
     void MoveOrigin(int32_t X, int32_t Y) override {

@@ -94,14 +94,6 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMViewAccess> Access;
     // The text lines of the cell being drawn (rsmcelltext.h).
     std::unique_ptr<TRSMCellText> CellText;
-    // What the last arrangement left in grid order (every entry shown, rows top to bottom
-    // in index order): the entry count and its first and last entries, so that a paint finds
-    // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
-    struct {
-        int32_t Count = -1;
-        const TRSImageInfo* First = nullptr;
-        const TRSImageInfo* Last = nullptr;
-    } GridOrder;
     // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMSelectionHost> SelHost;
     std::unique_ptr<TRSMSelection> Sel;
@@ -184,8 +176,9 @@ struct TRSCustomMView::TParts {
     // and what it asks of the view (rsmview_styles.cpp).
     std::unique_ptr<IRSMStylingHost> StylingHost;
     std::unique_ptr<TRSMStyling> Styling;
-    // Where the entries lie, the hit tests, the seeks and the current image by file name
-    // (rsmgrid.h), and what it asks of the view (rsmview_grid.cpp).
+    // Where the entries lie and the grid order the last arrangement left, the hit tests, the
+    // seeks and the current image by file name (rsmgrid.h), and what it asks of the view
+    // (rsmview_grid.cpp).
     std::unique_ptr<IRSMGridHost> GridHost;
     std::unique_ptr<TRSMGrid> Grid;
 };

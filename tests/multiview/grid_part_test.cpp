@@ -27,7 +27,7 @@ class TGridView final : public TQuietSelectionHost, public IRSMGridHost {
     TRSMLayoutSettings Settings;
     std::vector<std::unique_ptr<TRSImageInfo>> Entries;
     TPoint View{0, 0}, Limit{1000, 1000}, Client{420, 210};
-    bool Locked = false, Window = true, Refuse = false, Animated = false, InOrder = true;
+    bool Locked = false, Window = true, Refuse = false, Animated = false;
     int32_t Frame = 0, AnimationAnswer = -1;
     // Set: the application's answer to every hit test.
     int32_t AppAnswer = -2;
@@ -74,7 +74,6 @@ class TGridView final : public TQuietSelectionHost, public IRSMGridHost {
         return L;
     }
     TPoint ClientSize() override { return Client; }
-    bool InGridOrder(int32_t) override { return InOrder; }
     TPoint Origin() override { return View; }
     TPoint OriginLimit() override { return Limit; }
     void MoveOrigin(int32_t X, int32_t Y) override {
@@ -225,23 +224,34 @@ TEST(MViewGridPart, ALetterSeekSkipsTheCurrentHiddenAndNamelessEntriesAndWraps) 
     EXPECT_FALSE(f.Grid.SelectSeek('C')) << "the current image itself is never a match";
 }
 
-TEST(MViewGridPart, APaintLooksAtTheRowsOnScreenOnlyWhileTheEntriesAreInGridOrder) {
+TEST(MViewGridPart, APaintLooksAtTheRowsOnScreenOnlyWhileTheEntriesAreInTheOrderLeft) {
     TGridFixture f(40);
     f.View.View = {0, 208};
     const TPoint cell{100, 100};
     const TRect client{0, 0, 419, 209};
+    const std::pair<int32_t, int32_t> all{0, 40};
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), all) << "nothing arranged yet";
+    f.Grid.Arranged(true);
     // Scrolled down to 208, the client area shows 208..417: rows 2 and 3 (from 212 and 316); row 1
     // ends at 207 and row 4 starts at 420.
     EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), (std::pair<int32_t, int32_t>{8, 16}));
-    f.View.InOrder = false;
-    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), (std::pair<int32_t, int32_t>{0, 40}));
-    f.View.InOrder = true;
+    EXPECT_EQ(f.Grid.CandidateRange(39, cell, client), (std::pair<int32_t, int32_t>{0, 39}))
+        << "another count than the arrangement left";
     f.View.Entries[9]->Filtered = true;
-    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), (std::pair<int32_t, int32_t>{0, 40}))
-        << "a hidden entry among the rows looked at";
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), all) << "a hidden entry among the rows looked at";
     f.View.Entries[9]->Filtered = false;
     f.View.Settings.DisplayMode = TRSMDisplayMode::mdSingle;
-    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), (std::pair<int32_t, int32_t>{0, 40}));
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), all);
+    f.View.Settings.DisplayMode = TRSMDisplayMode::mdGrid;
+    // The first record replaced since (an entry put in front, say): every entry.
+    auto front = std::make_unique<TRSImageInfo>(nullptr);
+    front->X = front->Y = 4;
+    std::swap(f.View.Entries[0], front);
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), all);
+    std::swap(f.View.Entries[0], front);
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), (std::pair<int32_t, int32_t>{8, 16}));
+    f.Grid.Arranged(false);
+    EXPECT_EQ(f.Grid.CandidateRange(40, cell, client), all) << "an arrangement out of grid order";
 }
 
 TEST(MViewGridPart, ScrollingToTheCurrentImageWaitsForLocksAndAMultipleSelection) {
