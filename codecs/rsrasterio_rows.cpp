@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <typeinfo>
 
+#include "handleio.h"
 #include "rscpufeatures.h"
 #include "rsfilebuffer.h"
 #include "rsrasterio_p.h"
@@ -35,9 +36,7 @@ int64_t TCodecInput::ReadAt(int64_t Offset, void* Dest, int64_t Count) const {
     }
     int64_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fFd, out + got, static_cast<size_t>(n - got), static_cast<off_t>(at + got));
-        if (r < 0 && errno == EINTR)
-            continue;
+        const int64_t r = HandleRead(fFd, out + got, n - got, at + got);
         if (r <= 0)
             break;
         got += r;

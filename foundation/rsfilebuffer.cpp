@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "handleio.h"
 #include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
@@ -27,9 +28,7 @@ int64_t ReadAt(TStream& S, int64_t Pos, void* Buf, int64_t Count) {
     int64_t done = 0;
     if (auto* h = dynamic_cast<THandleStream*>(&S)) {
         while (done < Count) {
-            const ssize_t r = ::pread(h->Handle(), b + done, static_cast<size_t>(Count - done), Pos + done);
-            if (r < 0 && errno == EINTR)
-                continue;
+            const int64_t r = HandleRead(h->Handle(), b + done, Count - done, Pos + done);
             if (r < 0)
                 throw EReadError(SReadError());
             if (r == 0)
@@ -53,9 +52,7 @@ void WriteAt(TStream& S, int64_t Pos, const void* Buf, int64_t Count) {
     if (auto* h = dynamic_cast<THandleStream*>(&S)) {
         int64_t done = 0;
         while (done < Count) {
-            const ssize_t r = ::pwrite(h->Handle(), b + done, static_cast<size_t>(Count - done), Pos + done);
-            if (r < 0 && errno == EINTR)
-                continue;
+            const int64_t r = HandleWrite(h->Handle(), b + done, Count - done, Pos + done);
             if (r <= 0)
                 throw EWriteError(SWriteError());
             done += r;

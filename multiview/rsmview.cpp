@@ -118,6 +118,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
     P.Styling =
         std::make_unique<TRSMStyling>(*P.StylingHost, TRSMStyling::TState{*P.Layout, *P.Look, P.ParentFont,
                                                                           P.Designing, P.AutoAdjustStyle});
+    P.ContentHost = NewContentHost(*this);
+    P.Content = std::make_unique<TRSMEntryContent>(*P.ContentHost, *P.Layout, *P.Look, *P.Sel, P.ThreadCS);
     P.GridHost = NewGridHost(*this);
     P.Grid = std::make_unique<TRSMGrid>(*P.GridHost, *P.Layout, *P.Sel);
     fMBitmap->SetRS_Owner(this);
@@ -696,28 +698,15 @@ int32_t TRSCustomMView::GetImageOriginalHeight(int32_t idx) {
 }
 
 void TRSCustomMView::SetImageID(int32_t idx, int32_t Value) {
-    TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return;
-    info->ID = Value;
-    if (info->Filename.rfind("WPD:", 0) != 0)
-        info->Filename.clear();
+    fParts->Content->SetID(idx, Value);
 }
 
 TRSFolderImageType TRSCustomMView::GetImageType(int32_t idx) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info)
-        return TRSFolderImageType::rsftSupportedImage;
-    if (info->SourceType == TRSSourceType::rsstFolderIcon ||
-        info->SourceType == TRSSourceType::rsstDeviceIcon)
-        return TRSFolderImageType::rsftFolder;
-    return IsKnownFileFormat(info->Filename, false) ? TRSFolderImageType::rsftSupportedImage
-                                                    : TRSFolderImageType::rsftFile;
+    return fParts->Content->ImageType(idx);
 }
 
 std::string TRSCustomMView::GetImageFileNameResolved(int32_t idx, bool ResolveLinks) {
-    const std::string name = GetImageFileName(idx);
-    return ResolveLinks && !name.empty() ? ResolveShellLink(name) : name;
+    return fParts->Content->FileNameResolved(idx, ResolveLinks);
 }
 
 TRect TRSCustomMView::GetThumbGaps() const {
@@ -811,18 +800,15 @@ void TRSCustomMView::SetImageFileName(int32_t idx, const std::string& v) {
 }
 
 void TRSCustomMView::SetImageFileSize(int32_t idx, int64_t Value) {
-    if (TRSImageInfo* info = ImageInfo(idx))
-        info->FileSize = Value;
+    fParts->Content->SetFileSize(idx, Value);
 }
 
 void TRSCustomMView::SetImageCreateDate(int32_t idx, TDateTime Value) {
-    if (TRSImageInfo* info = ImageInfo(idx))
-        info->CreateDate = Value;
+    fParts->Content->SetCreateDate(idx, Value);
 }
 
 void TRSCustomMView::SetImageEditDate(int32_t idx, TDateTime Value) {
-    if (TRSImageInfo* info = ImageInfo(idx))
-        info->EditDate = Value;
+    fParts->Content->SetEditDate(idx, Value);
 }
 
 TRSCustomMultiBitmap* TRSCustomMView::MultiBitmapImages() {

@@ -99,6 +99,7 @@ class IRSMViewNoticesHost;
 class IRSMViewAccessHost;
 class IRSMSnapshotHost;
 class IRSMStylingHost;
+class IRSMEntryContentHost;
 class IRSMGridHost;
 class TRastrumView;
 class TRastrumProc;
@@ -120,8 +121,7 @@ class TStrings;
 
 // The thumbnail view's gesture options are the image view's.
 using TRSMViewerGestures = TRSViewerGestures;
-// What an entry is to a file browser.
-enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
+// TRSFolderImageType: rsmviewtypes.h.
 
 // The mouse actions, the options of selecting several images, the keys' actions and the
 // keyboard's moves (TRSSeek): rsmselectoptions.h; the events and their types: rsmviewevents.h.
@@ -1327,13 +1327,11 @@ class TRSCustomMView : public TRSView,
     // Stores a drawing property and repaints; ClearCaches when the display copies depend
     // on it.
     template <class T> void StoreAndRepaint(T& Field, T Value, bool ClearCaches = false) {
-        if (Field == Value)
-            return;
-        Field = Value;
-        if (ClearCaches)
-            ClearAllImageCaches();
-        InvalidateClient();
+        Restyled(!(std::exchange(Field, Value) == Value), ClearCaches);
     }
+    // After a drawing property was stored: nothing unless Changed; the display copies dropped
+    // when ClearCaches, then a repaint.
+    void Restyled(bool Changed, bool ClearCaches);
     virtual void DoGetText(int32_t Index, std::string& Text, TRSMTextPos Position);
     // A click on the caption of text column Column (0 top, 1 bottom, 2 info).
     virtual void ColumnHeaderClick(int32_t Column) { (void)Column; }
@@ -1517,6 +1515,9 @@ class TRSCustomMView : public TRSView,
     // The styling part's host (rsmview_styles.cpp).
     class TStylingHost;
     static std::unique_ptr<IRSMStylingHost> NewStylingHost(TRSCustomMView& View);
+    // What the entries hold: the entry content part's host (rsmview_assign.cpp).
+    class TContentHost;
+    static std::unique_ptr<IRSMEntryContentHost> NewContentHost(TRSCustomMView& View);
     // The grid part's host (rsmview_grid.cpp).
     class TGridHost;
     static std::unique_ptr<IRSMGridHost> NewGridHost(TRSCustomMView& View);

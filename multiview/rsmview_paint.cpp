@@ -672,9 +672,7 @@ void TRSCustomMView::TPaintHost::AdjustTextLine(int32_t idx, TRSMTextPos Positio
 
 void TRSCustomMView::SetThumbnailFrames(const TBitmap* Frame, const TBitmap* FrameSelected,
                                         const TRect& FrameRect) {
-    fParts->Look->SetThumbnailFrames(Frame, FrameSelected, FrameRect);
-    ClearAllImageCaches();
-    InvalidateClient();
+    fParts->Content->SetFrames(Frame, FrameSelected, FrameRect);
 }
 
 TRSViewBackgroundParams TRSCustomMView::ThemedBackgroundParams() {

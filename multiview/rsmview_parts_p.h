@@ -22,6 +22,7 @@
 #include "rsmcelltext.h"
 #include "rsmcontextmenu.h"
 #include "rsmdisplaycaches.h"
+#include "rsmentrycontent.h"
 #include "rsmentryedit.h"
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
@@ -176,6 +177,10 @@ struct TRSCustomMView::TParts {
     // and what it asks of the view (rsmview_styles.cpp).
     std::unique_ptr<IRSMStylingHost> StylingHost;
     std::unique_ptr<TRSMStyling> Styling;
+    // What the entries hold: their pixels, facts and container (rsmentrycontent.h), and what
+    // it asks of the view (rsmview_assign.cpp).
+    std::unique_ptr<IRSMEntryContentHost> ContentHost;
+    std::unique_ptr<TRSMEntryContent> Content;
     // Where the entries lie and the grid order the last arrangement left, the hit tests, the
     // seeks and the current image by file name (rsmgrid.h), and what it asks of the view
     // (rsmview_grid.cpp).

@@ -90,44 +90,13 @@ bool TRSCustomMView::LoadSnapshotEx(TStream& Stream, int32_t ClassID,
 }
 
 void TRSCustomMView::CopySelection(TRSCustomMView* SourceMView) {
-    if (!SourceMView || SourceMView->ImageCount() != ImageCount() || !fParts->Sel->EnableMultiSelect)
-        return;
-    DeselectNoUpdate(false);
-    const bool was = fParts->Sel->MultiSelecting;
-    fParts->Sel->MultiSelecting = true;
-    try {
-        for (int32_t idx : SourceMView->MultiSelectedImagesList())
-            AddToSelection(idx, false);
-    } catch (...) {
-        fParts->Sel->MultiSelecting = was;
-        throw;
-    }
-    fParts->Sel->MultiSelecting = was;
-    UpdateEx(false, false);
-    DoSelectionChanged();
+    fParts->Content->CopySelection(SourceMView ? SourceMView->ImageCount() : -1,
+                                   [&] { return SourceMView->MultiSelectedImagesList(); });
 }
 
 void TRSCustomMView::SetAllText(TRSRastrumMViewDefaultText TopText, TRSRastrumMViewDefaultText InfoText,
                                 TRSRastrumMViewDefaultText BottomText) {
-    TUpdateScope locked(*this);
-    const std::string top = TextTokenOf(TopText), info = TextTokenOf(InfoText),
-                      bottom = TextTokenOf(BottomText);
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (TRSImageInfo* r = ImageInfo(i)) {
-            r->TopText = top;
-            r->InfoText = info;
-            r->BottomText = bottom;
-        }
-    // An area without a kind goes; one that now shows a text gets its room back.
-    const auto room = [](int32_t& Height, TRSRastrumMViewDefaultText Kind) {
-        if (Kind == TRSRastrumMViewDefaultText::rsdtNone)
-            Height = 0;
-        else if (Height == 0)
-            Height = -13;
-    };
-    room(fParts->Layout->TopTextHeight, TopText);
-    room(fParts->Layout->InfoTextHeight, InfoText);
-    room(fParts->Layout->BottomTextHeight, BottomText);
+    fParts->Content->SetAllText(TopText, InfoText, BottomText);
 }
 
 int32_t TRSCustomMView::RemovePages(const std::function<int32_t(TRSMultiBitmap&)>& Op) {

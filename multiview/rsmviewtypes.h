@@ -1,7 +1,8 @@
 #pragma once
 // Names the thumbnail view's header shares with the multi-image container and the animated
-// display: what a container asks of the view that owns it and the events about entries, so
-// that the view's header names them without the container's and the animation's headers.
+// display: what a container asks of the view that owns it, the events about entries and what
+// an entry is to a file browser, so that the view's header names them without the
+// container's and the animation's headers.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,5 +29,8 @@ class IRSMultiBitmapOwner {
     // images over through it); nullptr when it has none.
     virtual TRSCustomMultiBitmap* MultiBitmapImages() { return nullptr; }
 };
+
+// What an entry is to a file browser.
+enum class TRSFolderImageType : uint8_t { rsftSupportedImage, rsftFolder, rsftFile };
 
 } // namespace rs

@@ -11,7 +11,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
+#include "handleio.h"
 #include "rtlconsts.h"
 
 namespace rs {
@@ -81,6 +83,81 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
     return Count;
 }
 
+// ---------------------------------------------------------------- descriptors
+
+namespace {
+
+// One system read (into a buffer) or write (from a const one) of at most kMaxIo bytes, EINTR
+// retried.
+template <typename TBuffer> int64_t SystemIo(int Handle, TBuffer Buffer, int64_t Count, int64_t Offset) {
+    const auto n = static_cast<size_t>(std::min(Count, kMaxIo));
+    for (;;) {
+        ssize_t r;
+        if constexpr (std::is_const_v<std::remove_pointer_t<TBuffer>>)
+            r = Offset < 0 ? ::write(Handle, Buffer, n)
+                           : ::pwrite(Handle, Buffer, n, static_cast<off_t>(Offset));
+        else
+            r = Offset < 0 ? ::read(Handle, Buffer, n)
+                           : ::pread(Handle, Buffer, n, static_cast<off_t>(Offset));
+        if (r >= 0 || errno != EINTR)
+            return r;
+    }
+}
+
+// The calling thread's staging buffer: the same few pages for every large read and write.
+uint8_t* StagingBuffer() {
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    if (!buffer)
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kStagedIoBytes));
+    return buffer.get();
+}
+
+bool IsRegularFile(int Handle) {
+    struct stat st {};
+    return ::fstat(Handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+int64_t HandleRead(int Handle, void* Buffer, int64_t Count, int64_t Offset) {
+    if (Count <= kStagedIoAbove || !IsRegularFile(Handle))
+        return SystemIo(Handle, Buffer, Count, Offset);
+    uint8_t* staging = StagingBuffer();
+    auto* out = static_cast<uint8_t*>(Buffer);
+    int64_t done = 0;
+    while (done < Count) {
+        const int64_t want = std::min(Count - done, kStagedIoBytes);
+        const int64_t r = SystemIo(Handle, staging, want, Offset < 0 ? -1 : Offset + done);
+        if (r < 0)
+            return done > 0 ? done : -1;
+        std::memcpy(out + done, staging, static_cast<size_t>(r));
+        done += r;
+        if (r < want)
+            break;
+    }
+    return done;
+}
+
+int64_t HandleWrite(int Handle, const void* Buffer, int64_t Count, int64_t Offset) {
+    const auto* in = static_cast<const uint8_t*>(Buffer);
+    if (Count <= kStagedIoAbove)
+        return SystemIo(Handle, in, Count, Offset);
+    uint8_t* staging = StagingBuffer();
+    int64_t done = 0;
+    while (done < Count) {
+        const int64_t want = std::min(Count - done, kStagedIoBytes);
+        std::memcpy(staging, in + done, static_cast<size_t>(want));
+        const int64_t r =
+            SystemIo(Handle, static_cast<const uint8_t*>(staging), want, Offset < 0 ? -1 : Offset + done);
+        if (r < 0)
+            return done > 0 ? done : -1;
+        done += r;
+        if (r < want)
+            break;
+    }
+    return done;
+}
+
 // ---------------------------------------------------------------- THandleStream
 
 THandleStream::~THandleStream() {
@@ -91,25 +168,13 @@ THandleStream::~THandleStream() {
 int64_t THandleStream::Read(void* Buffer, int64_t Count) {
     if (Count <= 0 || fHandle < 0)
         return 0;
-    for (;;) {
-        ssize_t n = ::read(fHandle, Buffer, static_cast<size_t>(std::min(Count, kMaxIo)));
-        if (n >= 0)
-            return n;
-        if (errno != EINTR)
-            return 0;
-    }
+    return std::max<int64_t>(HandleRead(fHandle, Buffer, Count), 0);
 }
 
 int64_t THandleStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || fHandle < 0)
         return 0;
-    for (;;) {
-        ssize_t n = ::write(fHandle, Buffer, static_cast<size_t>(std::min(Count, kMaxIo)));
-        if (n >= 0)
-            return n;
-        if (errno != EINTR)
-            return 0;
-    }
+    return std::max<int64_t>(HandleWrite(fHandle, Buffer, Count), 0);
 }
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {

@@ -4,9 +4,6 @@
 // the target as it was.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "rastrumio.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
@@ -403,23 +401,15 @@ TEST_F(RowPipeTest, WritesBehindTheWriterOrNotTheSameBytesAndTheSameFailure) {
         EXPECT_TRUE(ReadFileBytes(dir.File("once.ppm")) == ReadFileBytes(dir.File("out.ppm")));
         // A file size limit of 512 KiB for the process stands for a full disk: the write
         // past it fails (EFBIG, its signal ignored), and no file is left.
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct sigaction ignore {
-        }, before{};
-        ignore.sa_handler = SIG_IGN;
-        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
-        struct rlimit small = old;
-        small.rlim_cur = rlim_t{1} << 19;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limit(uint64_t{1} << 19);
+        ASSERT_TRUE(limit.Held());
         TRSBitmap none;
         auto io = TRastrumIO::CreateFromBitmap(&none);
         bool writerFailed = false;
         const TRSRowReadResult r = PipeImageFile(dir.File("in.ppm"), ft::PXM, dir.File("full.ppm"), ft::PXM,
                                                  io->Params(), nullptr, &writerFailed);
         const TRSRowReadResult once = saveAtOnce("fullonce.ppm");
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::sigaction(SIGXFSZ, &before, nullptr);
+        limit.Lift();
         EXPECT_EQ(r, TRSRowReadResult::rrrFailed);
         EXPECT_TRUE(writerFailed);
         EXPECT_EQ(dir.Entries().count("full.ppm"), 0u);
