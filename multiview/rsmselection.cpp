@@ -7,6 +7,13 @@
 
 namespace rs {
 
+void TRSMSelection::SetOption(TRSMultiSelectionOption Option, bool On) {
+    if (On)
+        Options.Include(Option);
+    else
+        Options.Exclude(Option);
+}
+
 bool TRSMSelection::IsSelected(int32_t idx) const {
     if (idx < 0)
         return false;

@@ -59,6 +59,8 @@ class TRSMSelection {
     // Without it the list stays empty and only the current image is selected.
     bool EnableMultiSelect = false;
     TRSMultiSelectionOptions Options;
+    // One option set (On) or cleared.
+    void SetOption(TRSMultiSelectionOption Option, bool On);
 
     // ---- modes the callers set around a step ----
     // A step adds to the selection (an already listed image is taken off) instead of

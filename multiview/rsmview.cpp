@@ -131,6 +131,8 @@ TRSCustomMView::TRSCustomMView(TComponent* AOwner)
         *P.AnimHost, TRSMTimerIds{kPlayTimerId, kEditTimerId, kAnimationTimerId, kDragScrollTimerId});
     P.EditorHost = std::make_unique<TEditorHost>(*this);
     P.Editor = std::make_unique<TRSMTextEditor>(*P.EditorHost, *P.Edit, *P.CellText, *P.Layout, *P.Sel);
+    P.GridHost = NewGridHost(*this);
+    P.Grid = std::make_unique<TRSMGrid>(*P.GridHost, *P.Layout, *P.Sel);
     fMBitmap->SetRS_Owner(this);
     SetBackground(clWindow);
     MouseWheelParams().SetAction(TRSMouseWheelParamsAction::rsmwVScroll);
@@ -581,13 +583,7 @@ TPoint TRSCustomMView::MaxViewXY() const {
 }
 
 void TRSCustomMView::SetViewXY(int32_t X, int32_t Y) {
-    if (X == fViewX && Y == fViewY)
-        return;
-    const TPoint limit = MaxViewXY();
-    fViewX = std::clamp(X, 0, limit.X);
-    fViewY = std::clamp(Y, 0, limit.Y);
-    InvalidateClient();
-    UpdateScrollBars();
+    fParts->Grid->SetViewXY(X, Y);
 }
 
 void TRSCustomMView::SetViewX(int32_t Value) {
@@ -601,61 +597,11 @@ void TRSCustomMView::SetViewY(int32_t Value) {
 // Hit tests
 
 int32_t TRSCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
-    const int64_t p = static_cast<int64_t>(col) + static_cast<int64_t>(row) * CalcGridWidth();
-    if (p < 0)
-        return -1;
-    int64_t seen = 0;
-    const int32_t n = ImageCount();
-    for (int32_t i = 0; i < n; ++i) {
-        const TRSImageInfo* info = ImageInfo(i);
-        if (info && info->Filtered)
-            continue;
-        if (seen == p)
-            return i;
-        ++seen;
-    }
-    return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
+    return fParts->Grid->ImageAtGridPos(row, col);
 }
 
 int32_t TRSCustomMView::ImageAtPoint(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
-    if (TRSAnimation* a = fParts->Anim->Animation())
-        return a->FindImageAt(x, y);
-    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle)
-        return std::min(fFrame, ImageCount() - 1);
-    const TRSMLayout L = LayoutParams();
-    if (y < ColumnHeaderHeight(L))
-        return -1;
-    const TPoint origin = rs::GridOrigin(L);
-    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
-    const int64_t dx = static_cast<int64_t>(x) + (ViewRelative ? fViewX : 0) - origin.X;
-    const int64_t dy = static_cast<int64_t>(y) + (ViewRelative ? fViewY : 0) - origin.Y;
-    // Left of or above the first cell is no cell (integer division would round it to 0).
-    if (dx < 0 || dy < 0)
-        return -1;
-    const int32_t gw = rs::CalcGridWidth(L), gh = rs::CalcGridHeight(L);
-    if (gw <= 0)
-        return -1;
-    int64_t col = std::min<int64_t>(dx / outer.X, gw - 1);
-    int64_t row = std::min<int64_t>(dy / outer.Y, std::max(gh - 1, 0));
-    if (fParts->Layout->RightToLeft)
-        col = gw - col - 1;
-    if (fParts->Layout->CurrentGridWidth == 0)
-        row = 0;
-    int32_t idx = ImageAtGridPos(static_cast<int32_t>(row), static_cast<int32_t>(col));
-    // Past the last entry: none, or the last one for a region selection (a rubber band that
-    // ends in the empty cells after the entries reaches the last one).
-    if (idx >= ImageCount())
-        idx = fParts->Sel->Options.Contains(TRSMultiSelectionOption::rsmoRegion) ? ImageCount() - 1 : -1;
-    if (idx >= 0 && ImageInfo(idx)->Filtered)
-        idx = -1;
-    if (CheckBounds && idx >= 0) {
-        const TRSImageInfo* info = ImageInfo(idx);
-        const TPoint cell = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsCell, false);
-        const int64_t cx = info->X - (ViewRelative ? fViewX : 0), cy = info->Y - (ViewRelative ? fViewY : 0);
-        if (x < cx || x > cx + cell.X - 1 || y < cy || y > cy + cell.Y - 1)
-            idx = -1;
-    }
-    return idx;
+    return fParts->Grid->ImageAtPoint(x, y, ViewRelative, CheckBounds);
 }
 
 int32_t TRSCustomMView::ImageAtPos(int32_t x, int32_t y, bool checkBounds) {
@@ -663,37 +609,19 @@ int32_t TRSCustomMView::ImageAtPos(int32_t x, int32_t y, bool checkBounds) {
 }
 
 int32_t TRSCustomMView::ImageAtPointNotify(int32_t x, int32_t y, bool ViewRelative, bool CheckBounds) {
-    int32_t idx = ImageAtPoint(x, y, ViewRelative, CheckBounds);
-    if (OnImageAtPos)
-        OnImageAtPos(this, idx, x, y);
-    return idx;
+    return fParts->Grid->ImageAtPointNotify(x, y, ViewRelative, CheckBounds);
 }
 
 int32_t TRSCustomMView::InsertingPoint(int32_t x, int32_t y) {
-    const TRSMLayout L = LayoutParams();
-    const TPoint origin = rs::GridOrigin(L);
-    const TPoint outer = rs::ThumbSizeInfo(L, TRSThumbSizeType::itsOuter, false);
-    const int64_t a0 = (static_cast<int64_t>(x) + fViewX - origin.X) / outer.X;
-    const int64_t b = std::max<int64_t>(0, (static_cast<int64_t>(y) + fViewY - origin.Y) / outer.Y);
-    const int32_t gw = rs::CalcGridWidth(L);
-    int64_t a = std::max<int64_t>(0, a0);
-    if (gw > 0 && a > gw)
-        a = gw;
-    return static_cast<int32_t>(std::min<int64_t>(a + b * gw, ImageCount()));
+    return fParts->Grid->InsertingPoint(x, y);
 }
 
 bool TRSCustomMView::IsVisibleInRect(int32_t idx, const TRect& Rect) {
-    if (idx < 0 || idx >= ImageCount())
-        throw ERSException(SMViewInvalidIndex());
-    return IsCellInRect(*ImageInfo(idx), ThumbSizeInfo(TRSThumbSizeType::itsCell), Rect);
+    return fParts->Grid->IsVisibleInRect(idx, Rect);
 }
 
 bool TRSCustomMView::IsCellInRect(const TRSImageInfo& Info, const TPoint& Cell, const TRect& Rect) const {
-    const int64_t l = Info.X - fViewX, t = Info.Y - fViewY;
-    const int64_t r = l + Cell.X - 1, b = t + Cell.Y - 1;
-    const int64_t rl = std::min(Rect.Left, Rect.Right), rr = std::max(Rect.Left, Rect.Right);
-    const int64_t rt = std::min(Rect.Top, Rect.Bottom), rb = std::max(Rect.Top, Rect.Bottom);
-    return l <= rr && r >= rl && t <= rb && b >= rt;
+    return fParts->Grid->IsCellInRect(Info, Cell, Rect);
 }
 
 bool TRSCustomMView::IsVisible(int32_t idx) {

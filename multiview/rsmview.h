@@ -100,6 +100,7 @@ class IRSMViewAccessHost;
 class IRSMSnapshotHost;
 class IRSMStylingHost;
 class IRSMEntryContentHost;
+class IRSMGridHost;
 class TRastrumView;
 class TRastrumProc;
 class TRSPortableDevices;
@@ -1521,6 +1522,9 @@ class TRSCustomMView : public TRSView,
     class TEditorHost;
     // The updates' host (rsmview_hosts_p.h, rsmview.cpp).
     class TUpdatesHost;
+    // The grid part's host (rsmview_grid.cpp).
+    class TGridHost;
+    static std::unique_ptr<IRSMGridHost> NewGridHost(TRSCustomMView& View);
 };
 
 class TRastrumMView : public TRSCustomMView {

@@ -145,66 +145,15 @@ void TRSCustomMView::EnsureImageLoaded(int32_t idx) {
 }
 
 int32_t TRSCustomMView::Seek(TRSIOSeekDestination Destination) {
-    const int32_t n = ImageCount();
-    if (n == 0)
-        return -1;
-    const bool single = fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle;
-    const int32_t cur = single ? fFrame : fParts->Sel->Current();
-    int32_t target = cur;
-    switch (Destination) {
-    case TRSIOSeekDestination::rsioSeekFirst:
-        target = FindVisibleImage(0, +1, 0);
-        break;
-    case TRSIOSeekDestination::rsioSeekLast:
-        target = FindVisibleImage(n - 1, -1, 0);
-        break;
-    case TRSIOSeekDestination::rsioSeekPrior:
-        target = cur <= 0 ? cur : FindVisibleImage(cur, -1, 1);
-        break;
-    case TRSIOSeekDestination::rsioSeekNext:
-        target = cur < 0 ? FindVisibleImage(0, +1, 0) : FindVisibleImage(cur, +1, 1);
-        break;
-    }
-    if (target < 0 || !DoSelectionChanging(target))
-        return -1;
-    if (single) {
-        SetVisibleFrame(target);
-    } else {
-        SetSelectedImageEx(target, true);
-        ScrollToSelectedImage();
-    }
-    return target;
+    return fParts->Grid->Seek(Destination);
 }
 
 void TRSCustomMView::ScrollToSelectedImage() {
-    if (fParts->Updates->PaintLocks() > 0 || fParts->Updates->UpdateLocks() > 0)
-        return;
-    if (fParts->Sel->Current() >= ImageCount())
-        fParts->Sel->SetCurrentQuiet(FindVisibleImage(ImageCount() - 1, -1, 0));
-    if (!HasParentWindow() || fParts->Sel->Current() < 0 ||
-        (fParts->Sel->EnableMultiSelect && fParts->Sel->MultiSelecting))
-        return;
-    const TRSImageInfo* info = ImageInfo(fParts->Sel->Current());
-    const TPoint cell = ThumbSizeInfo(TRSThumbSizeType::itsCell);
-    const int32_t cw = ClientWidth(), ch = ClientHeight();
-    const auto axis = [](int32_t Origin, int32_t Pos, int32_t Size, int32_t Client, bool First) {
-        if (First)
-            return 0;
-        if (Pos < Origin)
-            return Pos;
-        if (Pos + Size > Origin + Client)
-            return Pos + Size - Client;
-        return Origin;
-    };
-    SetViewXY(axis(fViewX, info->X, cell.X, cw, info->col == 0),
-              axis(fViewY, info->Y, cell.Y, ch, info->row == 0));
+    fParts->Grid->ScrollToSelectedImage();
 }
 
 void TRSCustomMView::DisplayImageAt(int32_t idx, int32_t x, int32_t y) {
-    const TRSImageInfo* info = ImageInfo(idx);
-    if (!info || info->Filtered)
-        return;
-    SetViewXY(info->X + x, info->Y + y);
+    fParts->Grid->DisplayImageAt(idx, x, y);
 }
 
 void TRSCustomMView::FillFromDirectory(const std::string& Directory, TRSFolderFileTypes FileTypes,

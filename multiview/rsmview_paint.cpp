@@ -91,36 +91,7 @@ void TRSCustomMView::DrawThumbnail(TBitmap& Dest, TRSImageInfo& Info, int32_t id
 
 std::pair<int32_t, int32_t> TRSCustomMView::CandidateRange(int32_t Count, const TPoint& Cell,
                                                            const TRect& Client) {
-    if (fParts->GridOrder.Count != Count || Count <= 0 ||
-        fParts->Layout->DisplayMode != TRSMDisplayMode::mdGrid || ImageInfo(0) != fParts->GridOrder.First ||
-        ImageInfo(Count - 1) != fParts->GridOrder.Last)
-        return {0, Count};
-    const int64_t top = std::min(Client.Top, Client.Bottom), bottom = std::max(Client.Top, Client.Bottom);
-    // Rows go down with the index: the first entry whose cell reaches the top of the client
-    // area and the first one starting below its bottom.
-    const auto firstWhere = [&](auto below) {
-        int32_t a = 0, b = Count;
-        while (a < b) {
-            const int32_t m = a + (b - a) / 2;
-            if (below(*ImageInfo(m)))
-                b = m;
-            else
-                a = m + 1;
-        }
-        return a;
-    };
-    const int32_t lo = firstWhere(
-        [&](const TRSImageInfo& I) { return static_cast<int64_t>(I.Y) - fViewY + Cell.Y - 1 >= top; });
-    const int32_t hi =
-        firstWhere([&](const TRSImageInfo& I) { return static_cast<int64_t>(I.Y) - fViewY > bottom; });
-    // The order is checked where the answer depends on it; anything else scans every entry.
-    for (int32_t i = std::max(0, lo - 1); i <= std::min(Count - 1, hi); ++i) {
-        const TRSImageInfo* a = ImageInfo(i);
-        const TRSImageInfo* b = i + 1 < Count ? ImageInfo(i + 1) : nullptr;
-        if (!a || a->Filtered || (b && (b->Filtered || b->Y < a->Y || b->row < a->row)))
-            return {0, Count};
-    }
-    return {lo, std::max(lo, hi)};
+    return fParts->Grid->CandidateRange(Count, Cell, Client);
 }
 
 void TRSCustomMView::PaintToEx(TBitmap& Dest, const TRect& PaintRect) {

@@ -28,6 +28,7 @@
 #include "rsmentryloader.h"
 #include "rsmentrytexts.h"
 #include "rsmfilling.h"
+#include "rsmgrid.h"
 #include "rsmhints.h"
 #include "rsmhover.h"
 #include "rsmkeys.h"
@@ -102,14 +103,6 @@ struct TRSCustomMView::TParts {
     std::unique_ptr<TRSMViewAccess> Access;
     // The text lines of the cell being drawn (rsmcelltext.h).
     std::unique_ptr<TRSMCellText> CellText;
-    // What the last arrangement left in grid order (every entry shown, rows top to bottom
-    // in index order): the entry count and its first and last entries, so that a paint finds
-    // the rows on screen by bisection instead of testing every entry. Count -1 otherwise.
-    struct {
-        int32_t Count = -1;
-        const TRSImageInfo* First = nullptr;
-        const TRSImageInfo* Last = nullptr;
-    } GridOrder;
     // The entry selection (rsmselection.h) and what it asks of the view (rsmview_select.cpp).
     std::unique_ptr<IRSMSelectionHost> SelHost;
     std::unique_ptr<TRSMSelection> Sel;
@@ -195,6 +188,11 @@ struct TRSCustomMView::TParts {
     // asks of the view (rsmview_editor.cpp).
     std::unique_ptr<TEditorHost> EditorHost;
     std::unique_ptr<TRSMTextEditor> Editor;
+    // Where the entries lie and the grid order the last arrangement left, the hit tests, the
+    // seeks and the current image by file name (rsmgrid.h), and what it asks of the view
+    // (rsmview_grid.cpp).
+    std::unique_ptr<IRSMGridHost> GridHost;
+    std::unique_ptr<TRSMGrid> Grid;
 };
 
 } // namespace rs

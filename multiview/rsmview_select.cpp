@@ -127,10 +127,7 @@ void TRSCustomMView::SetTrackMouseSelection(bool Value) {
 }
 
 void TRSCustomMView::SetMultiSelectionOption(TRSMultiSelectionOption Option, bool On) {
-    if (On)
-        fParts->Sel->Options.Include(Option);
-    else
-        fParts->Sel->Options.Exclude(Option);
+    fParts->Sel->SetOption(Option, On);
 }
 
 void TRSCustomMView::AddToSelection(int32_t idx, bool Invalidate) {
@@ -202,41 +199,23 @@ std::vector<int32_t> TRSCustomMView::MultiSelectedImagesList() {
 }
 
 int32_t TRSCustomMView::FilenameToIndex(const std::string& sFilename) {
-    if (sFilename.empty())
-        return -1;
-    for (int32_t i = 0; i < ImageCount(); ++i)
-        if (SameText(GetImageFileName(i), sFilename))
-            return i;
-    return -1;
+    return fParts->Grid->FilenameToIndex(sFilename);
 }
 
 std::string TRSCustomMView::SelectedFilename() {
-    const int32_t idx =
-        fParts->Layout->DisplayMode == TRSMDisplayMode::mdSingle ? fFrame : fParts->Sel->Current();
-    return idx >= 0 && idx < ImageCount() ? GetImageFileName(idx) : std::string();
+    return fParts->Grid->SelectedFilename();
 }
 
 void TRSCustomMView::SetSelectedFilename(const std::string& Value) {
-    if (ImageCount() == 0)
-        return;
-    SetSelectedImage(std::max(0, FilenameToIndex(Value)));
+    fParts->Grid->SetSelectedFilename(Value);
 }
 
 int32_t TRSCustomMView::SelectedFilenames(TStrings& Dest) {
-    Dest.Clear();
-    if (fParts->Layout->DisplayMode == TRSMDisplayMode::mdGrid && fParts->Sel->EnableMultiSelect) {
-        for (const int32_t i : MultiSelectedImagesList())
-            if (std::string name = GetImageFileName(i); !name.empty())
-                Dest.Add(name);
-    } else if (std::string name = SelectedFilename(); !name.empty()) {
-        Dest.Add(name);
-    }
-    return Dest.Count();
+    return fParts->Grid->SelectedFilenames(Dest);
 }
 
 void TRSCustomMView::FilenamesToImageIDs(TStrings& List) {
-    for (int32_t i = 0; i < List.Count(); ++i)
-        List.SetStrings(i, std::to_string(GetImageID(FilenameToIndex(List[i]))));
+    fParts->Grid->FilenamesToImageIDs(List);
 }
 
 // ---------------------------------------------------------------------------------------

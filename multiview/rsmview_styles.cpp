@@ -183,9 +183,7 @@ class TRSCustomMView::TStylingHost final : public IRSMStylingHost {
                   const TPoint& CellSize) override {
         V.fVWidth = Extent.X;
         V.fVHeight = Extent.Y;
-        V.fParts->GridOrder.Count = -1;
-        if (InGridOrder)
-            V.fParts->GridOrder = {V.ImageCount(), V.ImageInfo(0), V.ImageInfo(V.ImageCount() - 1)};
+        V.fParts->Grid->Arranged(InGridOrder);
         V.fParts->Loads->SetSizes(ImageSize, CellSize);
     }
     int32_t Current() override { return V.fParts->Sel->Current(); }
