@@ -338,15 +338,16 @@ def report_thumbnail_view(root, details):
     f, o, w = count_class(root, classes, cls, details)
     print(f"{cls}: fields {f} one-line {o} with-body {w} members {f + o + w}")
     print(f"fields declared in multiview/rsmview*.h (every class and struct): {field_count(classes)}")
-    # The parts the view holds in headers of their own (multiview/rsm*.h that name a part of
-    # the thumbnail view in their first comment lines).
+    # The parts the view holds in headers of their own: the multiview/ headers its private
+    # holder of parts (multiview/rsmview_parts_p.h) includes.
+    holder = os.path.join(root, "multiview/rsmview_parts_p.h")
     parts = []
-    for p in sorted(glob.glob(root + "/multiview/rsm*.h")):
-        if p in own_headers:
-            continue
-        head = " ".join(line.strip().lstrip("/").strip() for line in open(p, encoding="utf-8").readlines()[:8])
-        if "part of the thumbnail view" in head:
-            parts.append(p)
+    if os.path.exists(holder):
+        for name in re.findall(r'#include "(rsm[a-z_]*\.h)"', open(holder, encoding="utf-8").read()):
+            p = os.path.join(root, "multiview", name)
+            if os.path.exists(p) and p not in own_headers and not name.startswith("rsmview"):
+                parts.append(p)
+    parts.sort()
     if parts:
         print(f"fields declared in the thumbnail view's part headers "
               f"({', '.join(os.path.relpath(p, root) for p in parts)}): {field_count(read_classes(parts))}")
