@@ -177,14 +177,13 @@ void TRSMStyling::SetFilter(const std::string& Value) {
         return;
     // The selection moves to the nearest image the new filter shows, looking back first
     // (the refresh alone would look forward first).
-    H.LockUpdate();
+    TLocked locked(H);
     S.Layout.Filter = Value;
     ArrangeThumbnails();
     const int32_t cur = H.Current();
     if (cur >= 0 && H.EntryFiltered(cur))
         if (const int32_t near = H.NearestShown(cur); near >= 0 && !H.EntryFiltered(near))
             H.Select(near);
-    H.UnlockUpdate();
 }
 
 void TRSMStyling::SetThumbnailResampleFilter(TResampleFilter Value) {

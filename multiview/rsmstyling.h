@@ -17,6 +17,7 @@
 #include "rsdeftypes.h"
 #include "rsmlayout.h"
 #include "rsmviewevents.h"
+#include "rsupdatelock.h"
 
 namespace rs {
 
@@ -189,13 +190,7 @@ class TRSMStyling {
 
   private:
     // The view's update lock for a scope.
-    struct TLocked {
-        explicit TLocked(IRSMStylingHost& Host) : H(Host) { H.LockUpdate(); }
-        ~TLocked() { H.UnlockUpdate(); }
-        TLocked(const TLocked&) = delete;
-        TLocked& operator=(const TLocked&) = delete;
-        IRSMStylingHost& H;
-    };
+    using TLocked = TUpdateLock<IRSMStylingHost>;
     IRSMStylingHost& H;
     TState S;
 };

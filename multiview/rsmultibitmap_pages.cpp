@@ -15,6 +15,7 @@
 #include "rsmessages.h"
 #include "rsmultibitmap.h"
 #include "rssignatures.h"
+#include "rsupdatelock.h"
 #include "rsutils_text.h"
 #include "rsvirtualimagelist.h"
 #include "rsxbitmaps.h"
@@ -45,13 +46,7 @@ std::set<std::string> ExtensionList(const std::string& Text) {
 }
 
 // Keeps the update lock balanced across exceptions.
-struct UpdateLock {
-    TRSCustomMultiBitmap& c;
-    explicit UpdateLock(TRSCustomMultiBitmap& C) : c(C) { c.LockUpdate(); }
-    ~UpdateLock() { c.UnlockUpdate(); }
-    UpdateLock(const UpdateLock&) = delete;
-    UpdateLock& operator=(const UpdateLock&) = delete;
-};
+using UpdateLock = TUpdateLock<TRSCustomMultiBitmap>;
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "rsmview_p.h"
 #include "rsmview_rows_p.h"
 #include "rsmviewrows.h"
+#include "rsupdatelock.h"
 
 namespace rs {
 
@@ -48,18 +49,6 @@ bool ShowsLayout(V& View, const TLayoutRow& L) {
     return L.Zoom == 100 ? View.Zoom() == 100 : View.Zoom() > 100;
 }
 
-// LockUpdate for the life of the object, UnlockUpdate at its end (also when a step raises).
-class TLockedUpdate {
-  public:
-    explicit TLockedUpdate(V& View) : fView(View) { fView.LockUpdate(); }
-    ~TLockedUpdate() { fView.UnlockUpdate(); }
-    TLockedUpdate(const TLockedUpdate&) = delete;
-    TLockedUpdate& operator=(const TLockedUpdate&) = delete;
-
-  private:
-    V& fView;
-};
-
 } // namespace
 
 void mview_rows::RegisterThumbnailActionRows() {
@@ -83,7 +72,7 @@ void mview_rows::RegisterThumbnailActionRows() {
         RegisterParamsRow<V, TRSMViewLayoutParams>(
             kMViewCommandOwner, l.Command, kCommandsGroup, l.Caption, rscmdChoice,
             [l](V& v, const TRSMViewLayoutParams& P) {
-                TLockedUpdate scope(v);
+                TUpdateLock<V> scope(v);
                 if (P.AutoAdjustStyle)
                     v.SetAutoAdjustStyle(true);
                 if (l.Style != TRSMStyle::rsmsFlat)

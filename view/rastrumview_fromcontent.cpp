@@ -15,6 +15,7 @@
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsrotate.h"
+#include "rsupdatelock.h"
 #include "rsviewcontent.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
@@ -58,11 +59,7 @@ void ClampContentMargins(std::array<int32_t*, 2>& Origin, std::array<int32_t*, 4
         *v = Growing ? std::min(*v, 0) : std::max(*v, 0);
 }
 
-struct TContentUpdateLock {
-    explicit TContentUpdateLock(TRastrumView& V) : View(V) { View.LockUpdate(); }
-    ~TContentUpdateLock() { View.UnlockUpdate(); }
-    TRastrumView& View;
-};
+using TContentUpdateLock = TUpdateLock<TRastrumView>;
 
 struct TContentPaintLock {
     explicit TContentPaintLock(TRastrumView& V) : View(V) { View.LockPaint(); }
