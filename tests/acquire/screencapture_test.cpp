@@ -139,7 +139,7 @@ RS_XVFB_CHILD_TEST_F(ScreenCapture, EqualsImportOfTheRootAndTheWindow, "RS_CAPTU
     ExpectSamePixels(fBitmap, win);
     EXPECT_FALSE(fIO.CaptureFromScreen(rscsSpecifiedWindow, crNone, 0));
     // A window of another program, found by its handle alone: the root window's child that
-    // xvfb-run's display has none of, so a made-up handle names nothing.
+    // the virtual display has none of, so a made-up handle names nothing.
     EXPECT_FALSE(fIO.CaptureFromScreen(rscsSpecifiedWindow, crNone, 0x7FFFFF0));
     Xdo({"mousemove", std::to_string(kX + 20), std::to_string(kY + 10)}, 100);
     ASSERT_TRUE(fIO.CaptureFromScreen(rscsScreen, 0, 0));
@@ -149,8 +149,8 @@ RS_XVFB_CHILD_TEST_F(ScreenCapture, EqualsImportOfTheRootAndTheWindow, "RS_CAPTU
 }
 
 TEST(CaptureOnXvfb, TheCaptureTestsOnAVirtualXDisplay) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
-    test::RerunUnderXvfb("ScreenCaptureXChild.*", "RS_CAPTURE_X_CHILD", {"-s", "-screen 0 640x480x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import");
+    test::RerunUnderXvfb("ScreenCaptureXChild.*", "RS_CAPTURE_X_CHILD", "-screen 0 640x480x24");
 }
 
 // What a tool prints, with its exit status checked.
@@ -219,9 +219,15 @@ RS_XVFB_CHILD_TEST_F(OtherProgramCapture, ForegroundWindowOfAnotherProgram, "RS_
     const uint64_t id = std::strtoull(found.c_str(), nullptr, 10);
     ASSERT_NE(id, 0u) << found;
     // The frame is drawn once the window manager reports its widths (a loaded machine may take
-    // a while to start it).
+    // a while to start it). A map request that reaches openbox while it is still starting may
+    // be dropped: the window then stays unmapped and unframed with openbox running (about one
+    // start in sixteen on a loaded machine). The request is made again every two seconds until
+    // the window is framed.
     std::string extents;
     for (int i = 0; i < 600 && extents.find(" = ") == std::string::npos; ++i) {
+        if (i > 0 && i % 40 == 0) {
+            EXPECT_EQ(RunTool({"xdotool", "windowmap", std::to_string(id)}), 0);
+        }
         ProcessGuiEvents(50);
         extents = ToolOutput({"xprop", "-id", std::to_string(id), "_NET_FRAME_EXTENTS"});
     }
@@ -290,9 +296,8 @@ RS_XVFB_CHILD_TEST_F(OtherProgramCapture, ForegroundWindowOfAnotherProgram, "RS_
 }
 
 TEST(CaptureOnXvfb, AnotherProgramsWindowUnderAWindowManager) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "openbox", "xmessage");
-    test::RerunUnderXvfb("OtherProgramCaptureXChild.*", "RS_CAPTURE_WM_CHILD",
-                         {"-s", "-screen 0 640x480x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "openbox", "xmessage");
+    test::RerunUnderXvfb("OtherProgramCaptureXChild.*", "RS_CAPTURE_WM_CHILD", "-screen 0 640x480x24");
 }
 
 } // namespace rs::screencapture_test

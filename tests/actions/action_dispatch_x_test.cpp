@@ -54,9 +54,9 @@ class ActionDispatchX : public test::CodecsStarted {
 };
 
 TEST(ActionDispatchXRun, RealInputUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool");
-    test::RerunUnderXvfb("ActionDispatchXXChild.*", "RS_ACTION_DISPATCH_X_CHILD",
-                         {"-s", "-screen 0 1024x768x24"}, {{"QT_STYLE_OVERRIDE", "Fusion"}});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::RerunUnderXvfb("ActionDispatchXXChild.*", "RS_ACTION_DISPATCH_X_CHILD", "-screen 0 1024x768x24",
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 RS_XVFB_CHILD_TEST_F(ActionDispatchX, FocusLinksAndShortcuts, "RS_ACTION_DISPATCH_X_CHILD") {

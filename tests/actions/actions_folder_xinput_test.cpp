@@ -74,8 +74,8 @@ const std::string
 class FolderActionsX : public CodecsStarted {};
 
 TEST(FolderActionsXRun, DeleteAndRenameByTheirKeys) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "trash-list", "xclip");
-    RerunUnderXvfb("FolderActionsXXChild.*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "trash-list", "xclip");
+    RerunUnderXvfb("FolderActionsXXChild.*", kChildVar, "-screen 0 1280x1024x24",
                    {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

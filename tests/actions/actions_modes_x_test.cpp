@@ -30,7 +30,7 @@ constexpr const char* kChildVar = "RS_ACTIONS_MODES_X_CHILD";
 
 TEST(ActionsModesXRun, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    RerunUnderXvfb("BrushSizeButtonXChild.*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RerunUnderXvfb("BrushSizeButtonXChild.*", kChildVar, "-screen 0 1280x1024x24",
                    {{"QT_STYLE_OVERRIDE", "Fusion"}, {"QT_SCALE_FACTOR", "1"}});
 }
 

@@ -59,7 +59,7 @@ class RichEditKeys : public ::testing::Test {
 // The child run itself (registered only under the virtual display).
 TEST(RichEditKeysXRun, RealKeysUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    RerunUnderXvfb("RichEditKeysXChild.*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RerunUnderXvfb("RichEditKeysXChild.*", kChildVar, "-screen 0 1280x1024x24",
                    {{"QT_STYLE_OVERRIDE", "Fusion"}, {"QT_SCALE_FACTOR", "1"}});
 }
 

@@ -66,9 +66,9 @@ class ViewActionsX : public test::CodecsStarted {
 };
 
 TEST(ViewActionsXRun, ShortcutsUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "convert", "identify", "timeout");
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "xclip", "convert", "identify", "timeout");
     RS_REQUIRE_PYTHON("PIL.Image");
-    test::RerunUnderXvfb("ViewActionsXXChild.*", "RS_VIEW_ACTIONS_X_CHILD", {"-s", "-screen 0 1024x768x24"},
+    test::RerunUnderXvfb("ViewActionsXXChild.*", "RS_VIEW_ACTIONS_X_CHILD", "-screen 0 1024x768x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

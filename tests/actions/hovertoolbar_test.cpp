@@ -383,13 +383,13 @@ RS_XVFB_CHILD_TEST_F(HoverToolbarOwners, RichEditButtonClickKeepsTheFocus, "RS_H
 }
 
 TEST(HoverToolbarOnX, RichEditButtonClickKeepsTheFocus) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "openbox");
-    test::RerunUnderXvfb("HoverToolbarOwnersXChild.*", "RS_HOVER_X_CHILD", {"-s", "-screen 0 1024x768x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "openbox");
+    test::RerunUnderXvfb("HoverToolbarOwnersXChild.*", "RS_HOVER_X_CHILD", "-screen 0 1024x768x24");
 }
 
 TEST(HoverToolbarOnX, ClickKeepsTheFocusInTheViewAndTheWindowOnTop) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "openbox", "xprop");
-    test::RerunUnderXvfb("HoverToolbarXChild.*", "RS_HOVER_X_CHILD", {"-s", "-screen 0 1024x768x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "openbox", "xprop");
+    test::RerunUnderXvfb("HoverToolbarXChild.*", "RS_HOVER_X_CHILD", "-screen 0 1024x768x24");
 }
 
 } // namespace hovertoolbar_test

@@ -42,8 +42,8 @@ class LayerPropsX : public test::CodecsStarted {
 };
 
 TEST(LayerPropsXRun, RealInputUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool");
-    test::RerunUnderXvfb("LayerPropsXXChild.*", "RS_LAYERPROPS_X_CHILD", {"-s", "-screen 0 1024x768x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::RerunUnderXvfb("LayerPropsXXChild.*", "RS_LAYERPROPS_X_CHILD", "-screen 0 1024x768x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

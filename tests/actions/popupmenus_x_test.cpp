@@ -42,8 +42,8 @@ class ViewPopupMenuX : public test::CodecsStarted {
 };
 
 TEST(ViewPopupMenuXRun, RightClickUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "timeout");
-    test::RerunUnderXvfb("ViewPopupMenuXXChild.*", "RS_VIEW_POPUP_X_CHILD", {"-s", "-screen 0 1024x768x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "timeout");
+    test::RerunUnderXvfb("ViewPopupMenuXXChild.*", "RS_VIEW_POPUP_X_CHILD", "-screen 0 1024x768x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

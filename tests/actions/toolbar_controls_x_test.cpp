@@ -130,8 +130,8 @@ std::string Golden(const std::string& Name) {
 } // namespace
 
 TEST(ToolbarShotsXRun, DefaultToolbarsAndPaintedControlsUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
-    test::RerunUnderXvfb("ToolbarControlsXChild.*", kChildVar, {"-s", "-screen 0 2560x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import");
+    test::RerunUnderXvfb("ToolbarControlsXChild.*", kChildVar, "-screen 0 2560x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}, {"QT_SCALE_FACTOR", "1"}});
 }
 

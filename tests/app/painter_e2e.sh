@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installed painter driven with real X input (run under xvfb-run, 1280 x 1024 x 24):
+# The installed painter driven with real X input (on a virtual X display, 1280 x 1024 x 24):
 #   painter_e2e.sh <painter program> <work folder>
 # Opens a photo through the real file dialog, zooms to 100 % and fits, saves a portable
 # pixmap; selects a rectangle, crops (saved as cropped.ppm), undoes and redoes the crop; draws a filled ellipse and a

@@ -17,6 +17,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_display.h"
 
 namespace rs {
 namespace painter_e2e_test {
@@ -41,8 +42,12 @@ class PainterEndToEnd : public ::testing::Test {
         const std::string fbDir = work->File("framebuffer");
         std::filesystem::create_directories(fbDir);
         test::ScopedEnv framebuffer("RS_XVFB_FRAMEBUFFER", (fbDir + "/Xvfb_screen0").c_str());
-        rc = test::RunToolCapture({"timeout", "900", "xvfb-run", "-a", "-s",
-                                   "-screen 0 1280x1024x24 -noreset -fbdir " + fbDir, "bash",
+        test::TXvfbDisplay display(std::string(test::kXvfbDefaultScreen) + " -noreset -fbdir " + fbDir);
+        if (!display.Started()) {
+            log = "no virtual display: " + display.Log();
+            return;
+        }
+        rc = test::RunToolCapture({"timeout", "900", "bash",
                                    std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
                                    work->File("prefix/bin/rastrum-painter"), work->File("run")},
                                   out);
@@ -51,8 +56,7 @@ class PainterEndToEnd : public ::testing::Test {
     static void TearDownTestSuite() { work.reset(); }
 
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "import", "convert", "identify", "cmake",
-                         "exiftool");
+        RS_REQUIRE_TOOLS("Xvfb", "xdotool", "xclip", "import", "convert", "identify", "cmake", "exiftool");
         ASSERT_TRUE(test::FoundPython("PIL.Image, numpy, configparser", python));
         ASSERT_EQ(rc, 0) << log;
     }

@@ -42,7 +42,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"dicom3tools", "dciodvfy"},
         {"pngcheck", "pngcheck"},
         {"gifsicle", "gifsicle"},
-        {"xvfb", "xvfb-run"},
+        {"xvfb", "Xvfb xvfb-run"},
         {"xdotool", "xdotool"},
         {"openbox", "openbox"},
         {"x11-utils", "xmessage xprop xwininfo"},

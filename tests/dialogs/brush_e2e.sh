@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The brush-properties dialog as a person meets it, with real X input (run under xvfb-run,
+# The brush-properties dialog as a person meets it, with real X input (on a virtual X display,
 # 1280 x 1024 x 24):  brush_e2e.sh <dialog_probe program> <work folder>
 # The probe's "Brush probe" window holds an image view in brush mode; its "Brush..." button
 # opens the dialog for the brush tool (a solid black circle of 10 x 20). There the lock is

@@ -18,7 +18,7 @@ namespace brush_xdotool_test {
 class BrushDialogUnderX : public test::TProbeUnderX {
   protected:
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert");
+        RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "convert");
         RunScript("brush_e2e.sh", "brush.log");
     }
 };

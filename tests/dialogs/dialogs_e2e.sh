@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The components' own dialogs as real windows, driven with real X input (run under xvfb-run,
+# The components' own dialogs as real windows, driven with real X input (on a virtual X display,
 # 1280 x 1024 x 24):  dialogs_e2e.sh <dialog_probe program> <work folder>
 # Open: in a folder of a 640 x 480 JPEG, a 640 x 480 PNG and a two-frame GIF, the JPEG is
 # clicked (its preview stays reduced at Fit), the zoom list's "100%" reloads it at full size,

@@ -19,6 +19,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_display.h"
 
 namespace rs {
 namespace dialogs_xdotool_test {
@@ -33,16 +34,20 @@ class DialogsUnderX : public ::testing::Test {
         std::string out;
         // No reset of the server when its last client leaves: the scripts start one program right
         // after another, and a start that meets a slow server's reset cannot connect.
-        rc =
-            test::RunToolCapture({"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
-                                  "bash", std::string(RS_SOURCE_DIR) + "/tests/dialogs/dialogs_e2e.sh",
-                                  RS_DIALOG_PROBE, work->File("run")},
-                                 out);
+        test::TXvfbDisplay display(std::string(test::kXvfbDefaultScreen) + " -noreset");
+        if (!display.Started()) {
+            log = "no virtual display: " + display.Log();
+            return;
+        }
+        rc = test::RunToolCapture({"timeout", "600", "bash",
+                                   std::string(RS_SOURCE_DIR) + "/tests/dialogs/dialogs_e2e.sh",
+                                   RS_DIALOG_PROBE, work->File("run")},
+                                  out);
         log = out + test::ReadAll(work->File("run/probe.out"));
     }
     static void TearDownTestSuite() { work.reset(); }
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert", "pdfinfo", "pdftoppm", "qpdf");
+        RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "convert", "pdfinfo", "pdftoppm", "qpdf");
         ASSERT_EQ(rc, 0) << log;
     }
     static std::string File(const std::string& Name) { return work->File("run/" + Name); }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The effects dialog with one page as a person meets it, with real X input (run under
-# xvfb-run, 1280 x 1024 x 24):  effects_e2e.sh <dialog_probe program> <work folder>
+# The effects dialog with one page as a person meets it, with real X input (on a
+# virtual X display, 1280 x 1024 x 24):  effects_e2e.sh <dialog_probe program> <work folder>
 # The probe's "Effects probe" window holds an image view with a colour pattern; "Effects..."
 # opens the dialog with the contrast page only (no tabs; the window takes the page's caption).
 # There the contrast is typed as 40 and Preview pressed; a screenshot of the dialog goes to

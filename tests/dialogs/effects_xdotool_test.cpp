@@ -18,7 +18,7 @@ namespace effects_xdotool_test {
 class EffectsDialogUnderX : public test::TProbeUnderX {
   protected:
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "compare");
+        RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "compare");
         RunScript("effects_e2e.sh", "effects.log");
     }
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The layer-properties dialog as a person meets it, with real X input (run under xvfb-run,
+# The layer-properties dialog as a person meets it, with real X input (on a virtual X display,
 # 1280 x 1024 x 24):  layers_e2e.sh <dialog_probe program> <work folder>
 # The probe's "Layers probe" window holds an image view with one red shape layer (an ellipse); a double
 # click on it opens "Layer Properties" on its Style page. There the fill colour is typed into

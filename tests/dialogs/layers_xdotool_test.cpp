@@ -19,7 +19,7 @@ namespace layers_xdotool_test {
 class LayerPropertiesUnderX : public test::TProbeUnderX {
   protected:
     void SetUp() override {
-        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "compare");
+        RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "compare");
         RunScript("layers_e2e.sh", "layers.log");
     }
 };

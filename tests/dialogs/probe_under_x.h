@@ -13,6 +13,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_display.h"
 
 namespace rs::test {
 
@@ -23,10 +24,12 @@ class TProbeUnderX : public ::testing::Test {
         fLogName = LogName;
         ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
         std::string out;
-        const int rc = RunToolCapture({"timeout", "600", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                                       "bash", std::string(RS_SOURCE_DIR) + "/tests/dialogs/" + Script,
-                                       RS_DIALOG_PROBE, work.File("run")},
-                                      out);
+        TXvfbDisplay display;
+        ASSERT_TRUE(display.Started()) << display.Log();
+        const int rc =
+            RunToolCapture({"timeout", "600", "bash", std::string(RS_SOURCE_DIR) + "/tests/dialogs/" + Script,
+                            RS_DIALOG_PROBE, work.File("run")},
+                           out);
         log = out + ReadAll(work.File("run/probe.out")) + "\n" + ReadAll(File(LogName));
         ASSERT_EQ(rc, 0) << log;
     }

@@ -1,6 +1,6 @@
 // The dialog service: the scripted double, the class library's dialog components on top of
 // it, and the real Qt dialogs driven through the automation handle (offscreen under ctest,
-// or on a virtual X display when run under xvfb-run with QT_QPA_PLATFORM=xcb).
+// or on a virtual X display with QT_QPA_PLATFORM=xcb).
 #include "dialogs.h"
 
 #include <gtest/gtest.h>
@@ -452,10 +452,10 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
 }
 
 // The same real dialogs once more on a virtual X display (Xvfb), as on a desktop: this
-// test runs the QtDialogs tests of this program in a child process under xvfb-run with
+// test runs the QtDialogs tests of this program in a child process on a virtual X display with
 // the xcb platform.
 TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
-    test::RerunUnderXvfb("QtDialogs.*", "RS_DIALOGS_CHILD_RUN", {});
+    test::RerunUnderXvfb("QtDialogs.*", "RS_DIALOGS_CHILD_RUN");
 }
 
 } // namespace dialogs_test

@@ -270,7 +270,7 @@ int RunServingClipboard(const std::vector<std::string>& Args, std::string& Out) 
 // The file managers' side, against xclip on a virtual display.
 TEST(FileListsDesktop, ClipboardAgreesWithOtherPrograms) {
     RS_REQUIRE_TOOLS("xclip");
-    test::RerunUnderXvfb("FileListsXXChild.*", "RS_FILELISTS_X11", {});
+    test::RerunUnderXvfb("FileListsXXChild.*", "RS_FILELISTS_X11");
 }
 
 class FileListsX : public ::testing::Test {};

@@ -194,14 +194,14 @@ struct TDesktopClipboard {
 class FolderXdnd : public CodecsStarted {};
 
 TEST(FolderViewXRun, DragAndDropBetweenTwoProcesses) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool");
-    test::RerunUnderXvfb("FolderXdndXChild.TwoFiles*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::RerunUnderXvfb("FolderXdndXChild.TwoFiles*", kChildVar, "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 TEST(FolderViewXRun, BrowseSortRenameMoveAndDeleteByRealInput) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "xclip", "trash-list");
-    test::RerunUnderXvfb("FolderXdndXChild.Browse*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "xclip", "trash-list");
+    test::RerunUnderXvfb("FolderXdndXChild.Browse*", kChildVar, "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

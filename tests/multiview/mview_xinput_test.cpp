@@ -73,8 +73,8 @@ template <class F> bool WaitFor(F Done) {
 class MViewX : public CodecsStarted {};
 
 TEST(MViewXRun, RealInputUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
-    test::RerunUnderXvfb("MViewXXChild.*", "RS_MVIEW_X_CHILD", {"-s", "-screen 0 1280x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import");
+    test::RerunUnderXvfb("MViewXXChild.*", "RS_MVIEW_X_CHILD", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

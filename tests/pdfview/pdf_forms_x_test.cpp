@@ -115,7 +115,7 @@ class PdfFormsX : public ::testing::Test {
 // The child run itself (registered only under the virtual display).
 TEST(PdfFormsXRun, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool", "import", "qpdf");
-    RerunUnderXvfb("PdfFormsXXChild.*", kChildVar, {"-s", "-screen 0 1280x1024x24"},
+    RerunUnderXvfb("PdfFormsXXChild.*", kChildVar, "-screen 0 1280x1024x24",
                    {{"QT_STYLE_OVERRIDE", "Fusion"}, {"QT_SCALE_FACTOR", "1"}});
 }
 

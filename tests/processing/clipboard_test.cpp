@@ -21,6 +21,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_display.h"
 
 namespace rs {
 namespace clipboard_test {
@@ -302,12 +303,11 @@ TEST(ProcClipboard, QtClipboardInProcess) {
 }
 
 // Across processes on one X display: another program's PNG is pasted, and Pillow reads the
-// image we offer. The test runs itself again under xvfb-run for this.
+// image we offer. The test runs itself again on a virtual X display for this.
 TEST(ProcClipboard, DesktopClipboardAcrossProcesses) {
     if (std::getenv("RS_CLIP_X11_INNER") == nullptr) {
-        RS_REQUIRE_TOOLS("xvfb-run", "xclip");
+        RS_REQUIRE_TOOLS("Xvfb", "xclip");
         RS_REQUIRE_PYTHON("PIL.ImageGrab");
-        const std::string xvfb = test::FindTool("xvfb-run"), xclip = test::FindTool("xclip");
         const std::string py = test::FindPython("PIL.ImageGrab");
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -317,9 +317,10 @@ TEST(ProcClipboard, DesktopClipboardAcrossProcesses) {
         test::ScopedEnv shards("GTEST_TOTAL_SHARDS", nullptr);
         test::ScopedEnv shard("GTEST_SHARD_INDEX", nullptr);
         test::TempDir dir;
-        const int rc =
-            test::RunTool({xvfb, "-a", self, "--gtest_filter=ProcClipboard.DesktopClipboardAcrossProcesses"},
-                          dir.File("out.txt"), dir.File("err.txt"));
+        test::TXvfbDisplay display;
+        ASSERT_TRUE(display.Started()) << display.Log();
+        const int rc = test::RunTool({self, "--gtest_filter=ProcClipboard.DesktopClipboardAcrossProcesses"},
+                                     dir.File("out.txt"), dir.File("err.txt"));
         std::ifstream out(dir.File("out.txt"));
         std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
         EXPECT_EQ(rc, 0) << text;

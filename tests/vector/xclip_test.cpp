@@ -37,8 +37,8 @@ class VectXClip : public vect::ClipboardStarted {
 using vect::Corners;
 
 TEST(VectXClipRun, TwoProcessesUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xclip");
-    test::RerunUnderXvfb("VectXClipXChild.*", "RS_VECT_XCLIP_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xclip");
+    test::RerunUnderXvfb("VectXClipXChild.*", "RS_VECT_XCLIP_CHILD", "-screen 0 1280x1024x24");
 }
 
 // The second process of CopiedObjectsPasteInAnotherProcess (registered only there): pastes

@@ -125,8 +125,8 @@ class VectX : public ::testing::Test {
 };
 
 TEST(VectXRun, RealInputUnderXvfb) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import");
-    test::RerunUnderXvfb("VectXXChild.*", "RS_VECT_X_CHILD", {"-s", "-screen 0 1280x1024x24"},
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import");
+    test::RerunUnderXvfb("VectXXChild.*", "RS_VECT_X_CHILD", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

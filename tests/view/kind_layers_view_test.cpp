@@ -309,7 +309,7 @@ TEST_F(KindLayersView, FillsAgreeWithImageMagick) {
 // and screen), grabbed by the X server itself.
 TEST(KindLayersViewOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");
-    test::RerunUnderXvfb("KindLayersView.*", "RS_VIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
+    test::RerunUnderXvfb("KindLayersView.*", "RS_VIEW_CHILD_RUN", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

@@ -233,7 +233,7 @@ TEST_F(LayerClipboard, TheCopyCarriesTheImagesResolution) {
 }
 
 TEST(LayerClipboardOnX, UnderAVirtualDisplay) {
-    test::RerunUnderXvfb("LayerClipboard.*", "RS_LAYERCLIP_CHILD_RUN", {"-s", "-screen 0 640x480x24"});
+    test::RerunUnderXvfb("LayerClipboard.*", "RS_LAYERCLIP_CHILD_RUN", "-screen 0 640x480x24");
 }
 
 } // namespace layer_clipboard_test

@@ -435,7 +435,7 @@ TEST_F(LayerDrag, RepositionSizeAndRotateAll) {
 // Real X input: the child runs under a virtual X display and xdotool drags the layer.
 TEST(LayerDragX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("LayerDragXChild.*", "RS_LAYER_DRAG_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("LayerDragXChild.*", "RS_LAYER_DRAG_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(LayerDrag, MoveByTheMouseWithOneUndoEntry, "RS_LAYER_DRAG_X_CHILD") {

@@ -495,7 +495,7 @@ TEST_F(LayerGripsShown, BoxesGripsAndHandlesMatchGoldens) {
 
 // The same once more as a real X client on a virtual display.
 TEST(LayerGripsOnX, UnderAVirtualDisplay) {
-    test::RerunUnderXvfb("LayerGripsShown.*", "RS_LAYER_GRIPS_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
+    test::RerunUnderXvfb("LayerGripsShown.*", "RS_LAYER_GRIPS_CHILD_RUN", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

@@ -160,9 +160,9 @@ TEST(MouseXInput, ZoomRectangleZoomsToIt) {
 }
 
 TEST(MouseOnX, UnderAVirtualDisplay) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert");
-    test::RerunUnderXvfb("MouseXInput.*:Mouse.QtEventsReachTheMachine", kChildVar,
-                         {"-s", "-screen 0 1280x1024x24"}, {{"QT_STYLE_OVERRIDE", "Fusion"}});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import", "convert");
+    test::RerunUnderXvfb("MouseXInput.*:Mouse.QtEventsReachTheMachine", kChildVar, "-screen 0 1280x1024x24",
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 } // namespace mouse_xinput_test

@@ -426,7 +426,7 @@ TEST_F(Outline, PicturesMatchGoldens) {
 
 // The same once more as a real X client on a virtual display.
 TEST(OutlineOnX, UnderAVirtualDisplay) {
-    test::RerunUnderXvfb("Outline.*", "RS_OUTLINE_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("Outline.*", "RS_OUTLINE_CHILD_RUN", "-screen 0 1280x1024x24");
 }
 
 } // namespace selection_outline_test

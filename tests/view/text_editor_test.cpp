@@ -385,7 +385,7 @@ TEST_F(TextEditor, DoubleClickTypingAndEnter) {
 // Real X input: the child runs under a virtual X display and xdotool clicks and types.
 TEST(TextEditorX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("TextEditorXChild.*", "RS_TEXT_EDITOR_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("TextEditorXChild.*", "RS_TEXT_EDITOR_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(TextEditor, DoubleClickTypeAndEnter, "RS_TEXT_EDITOR_X_CHILD") {

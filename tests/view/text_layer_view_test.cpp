@@ -169,7 +169,7 @@ TEST_F(TextInView, RotateModesTurnTextFrameOrBoth) {
 // The same once more as a real X client on a virtual display.
 TEST(TextInViewOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");
-    test::RerunUnderXvfb("TextInView.*", "RS_TEXTVIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
+    test::RerunUnderXvfb("TextInView.*", "RS_TEXTVIEW_CHILD_RUN", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

@@ -301,7 +301,7 @@ TEST_F(Hover, AMovingZoneCursorRepaintsWhereItWasAndWhereItGoes) {
 // The real pointer moved by the X server over a shown view: the same cursors and hint.
 TEST(HoverX, RealPointerUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("HoverXChild.*", "RS_HOVER_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("HoverXChild.*", "RS_HOVER_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(Hover, CursorsAndHintFollowTheRealPointer, "RS_HOVER_X_CHILD") {

@@ -235,7 +235,7 @@ TEST_F(Overlays, PolygonRubberBand) {
 TEST(ViewOverlaysOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");
     test::RerunUnderXvfb("Overlays.*:ViewPlayback.*:Navigator.*", "RS_VIEW_CHILD_RUN",
-                         {"-s", "-screen 0 1280x1024x24"}, {{"QT_STYLE_OVERRIDE", "Fusion"}});
+                         "-screen 0 1280x1024x24", {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 } // namespace view_overlays_test

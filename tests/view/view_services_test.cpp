@@ -95,8 +95,7 @@ TEST_F(ViewServices, AZoomClickZoomsSmoothlyOnlyWithSmoothZooming) {
 // A real click of the X server's pointer: the glide runs to its end after the release.
 TEST(ViewServicesX, RealClickUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("ViewServicesXChild.*", "RS_VIEW_SERVICES_X_CHILD",
-                         {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("ViewServicesXChild.*", "RS_VIEW_SERVICES_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(ViewServices, ARealZoomClickGlidesToTheNextStep, "RS_VIEW_SERVICES_X_CHILD") {

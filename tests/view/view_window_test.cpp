@@ -211,7 +211,7 @@ TEST_F(ViewWindow, HorizontalWheelIsNoWheelActionAndDoubleClicksReachTheView) {
 
 TEST(ViewWindowOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");
-    test::RerunUnderXvfb("ViewWindow.*", "RS_VIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
+    test::RerunUnderXvfb("ViewWindow.*", "RS_VIEW_CHILD_RUN", "-screen 0 1280x1024x24",
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 

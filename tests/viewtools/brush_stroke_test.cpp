@@ -242,7 +242,7 @@ TEST_F(BrushStroke, TheRunningStrokeShowsInTheViewButNotInTheLayer) {
 // painted by code.
 TEST(BrushStrokeX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    RerunUnderXvfb("BrushStrokeXChild.*", "RS_BRUSH_STROKE_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    RerunUnderXvfb("BrushStrokeXChild.*", "RS_BRUSH_STROKE_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(BrushStroke, MouseStrokesGiveTheCodeStrokesPixels, "RS_BRUSH_STROKE_X_CHILD") {

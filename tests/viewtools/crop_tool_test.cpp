@@ -156,7 +156,7 @@ TEST_F(CropTool, EnterCropsExactlyAsImageMagick) {
 // the saved file equals ImageMagick's crop.
 TEST(CropToolX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("CropToolXChild.*", "RS_CROP_TOOL_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("CropToolXChild.*", "RS_CROP_TOOL_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(CropTool, ADragAndEnterCropAsImageMagick, "RS_CROP_TOOL_X_CHILD") {

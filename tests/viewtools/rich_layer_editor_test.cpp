@@ -165,8 +165,7 @@ TEST_F(RichLayerEditor, AutoSizedLayerGrowsWithItsText) {
 // Real X input: the child runs under a virtual X display and xdotool clicks and types.
 TEST(RichLayerEditorX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("RichLayerEditorXChild.*", "RS_RICH_EDITOR_X_CHILD",
-                         {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("RichLayerEditorXChild.*", "RS_RICH_EDITOR_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 // Client pixels that differ between two grabs inside and outside a rectangle.

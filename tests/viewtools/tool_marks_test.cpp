@@ -124,7 +124,7 @@ TEST_F(ToolMarks, TheSourceMarkerAndTheBrushOutlineAreDrawnOverTheImage) {
 // again, so the X server's picture is the widget's own after every move.
 TEST(ToolMarksX, TheMarkerFollowsARealPointerUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool", "import");
-    test::RerunUnderXvfb("ToolMarksXChild.*", "RS_TOOL_MARKS_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("ToolMarksXChild.*", "RS_TOOL_MARKS_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(ToolMarks, TheMarkerFollowsTheRealPointer, "RS_TOOL_MARKS_X_CHILD") {

@@ -167,8 +167,8 @@ TEST(ToolProbeX, AFormattedTextLayerEditedInPlace) {
 }
 
 TEST(ToolProbeOnX, UnderAVirtualDisplay) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "convert");
-    test::RerunUnderXvfb("ToolProbeX.*", kChildVar, {"-s", "-screen 0 1280x1024x24"});
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "convert");
+    test::RerunUnderXvfb("ToolProbeX.*", kChildVar, "-screen 0 1280x1024x24");
 }
 
 } // namespace tool_probe_xinput_test

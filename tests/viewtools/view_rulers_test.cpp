@@ -282,7 +282,7 @@ TEST_F(ViewRulers, TheViewsEventsAndTheSharedSettingsReachBothRulers) {
 // the window shows it exactly as a guide put there by code.
 TEST(ViewRulersX, RealInputUnderXvfb) {
     RS_REQUIRE_TOOLS("xdotool");
-    test::RerunUnderXvfb("ViewRulersXChild.*", "RS_VIEW_RULERS_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+    test::RerunUnderXvfb("ViewRulersXChild.*", "RS_VIEW_RULERS_X_CHILD", "-screen 0 1280x1024x24");
 }
 
 RS_XVFB_CHILD_TEST_F(ViewRulers, AGuideDraggedByXInputLandsAtThePixelAsked, "RS_VIEW_RULERS_X_CHILD") {
