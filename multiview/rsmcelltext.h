@@ -21,7 +21,7 @@ namespace rs {
 class TBitmap;
 class TFont;
 class TRSMCellLook;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 
 class IRSMCellTextHost {
   public:

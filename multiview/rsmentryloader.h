@@ -29,7 +29,7 @@ class TRastrumIO;
 class TRSBitmap;
 class TRSImageInfo;
 class TRSMDisplayCaches;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 class TRSMLoading;
 class TRSMLoadQueue;
 class TRSPdfViewerInteraction;

@@ -24,7 +24,7 @@ namespace rs {
 class IRSMLoaderPoolHost;
 class TIOParams;
 class TRastrumIO;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 class TRSImageInfo;
 class TRSMLoaderPool;
 class TRSMLoadQueue;

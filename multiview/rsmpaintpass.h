@@ -34,7 +34,7 @@ class TRSImageInfo;
 class TRSMCellLook;
 class TRSMCellText;
 class TRSMDisplayCaches;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 class TRSMLoadQueue;
 class TRSMSelection;
 

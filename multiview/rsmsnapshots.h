@@ -26,7 +26,7 @@ namespace rs {
 class TObject;
 class TRSImageInfo;
 class TRSMDisplayCaches;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 class TRSMultiBitmap;
 class TStream;
 

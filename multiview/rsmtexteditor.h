@@ -19,7 +19,7 @@
 namespace rs {
 
 class TRSMCellText;
-class TRSMLayoutSettings;
+struct TRSMLayoutSettings;
 class TRSMSelection;
 class TRSTextEditSession;
 

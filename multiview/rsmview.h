@@ -1287,14 +1287,6 @@ class TRSCustomMView : public TRSView,
         bool Was;
         int32_t After;
     };
-    // Locks updates for its lifetime; the unlock refreshes once (also when the body throws).
-    struct TUpdateScope {
-        explicit TUpdateScope(TRSCustomMView& V) : View(V) { View.LockUpdate(); }
-        ~TUpdateScope() { View.UnlockUpdate(); }
-        TUpdateScope(const TUpdateScope&) = delete;
-        TUpdateScope& operator=(const TUpdateScope&) = delete;
-        TRSCustomMView& View;
-    };
     // A right button on an unselected image with rsmoSelectOnRightClick counts as a plain
     // left button: Button and Shift are changed then.
     // Toggles the check box under the client point (OnCheckboxClick may change the new

@@ -10,6 +10,7 @@
 #include "rsmstyling.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
+#include "rsupdatelock.h"
 #include "rsutils_gui.h"
 
 namespace rs {
@@ -66,7 +67,7 @@ class TRSCustomMView::TColumnsHost final : public IRSMTextColumnsHost {
     void ColumnsSplitCursor() override { V.SetControlCursor(crHSplit); }
     void ColumnsRelayout(bool UpdateCache) override { V.UpdateEx(UpdateCache, false); }
     void ColumnsSetDefaultTexts(const std::array<TRSRastrumMViewDefaultText, 3>& Kinds) override {
-        TUpdateScope locked(V);
+        TUpdateLock<TRSCustomMView> locked(V); // one refresh for the three
         V.SetDefaultTopText(Kinds[0]);
         V.SetDefaultBottomText(Kinds[1]);
         V.SetDefaultInfoText(Kinds[2]);
