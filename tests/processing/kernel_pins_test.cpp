@@ -281,7 +281,8 @@ const TPin kPins[] = {
     {"MergePercentSource",
      [](TRSBitmap& b) {
          auto dst = Other(b, rs24RGB, 8);
-         return B(MergeBitmapPercent(*dst, b, 60, X1, Y1, X2, Y2)) + Of(*dst);
+         const bool merged = MergeBitmapPercent(*dst, b, 60, X1, Y1, X2, Y2);
+         return B(merged) + Of(*dst);
      }},
     {"MergeMask",
      [](TRSBitmap& b) {
@@ -302,12 +303,14 @@ const TPin kPins[] = {
     {"Quantize",
      [](TRSBitmap& b) {
          TRGB pal[7] = {};
-         return B(QuantizeToPalette(b, 7, pal, {})) + Colours(pal, 7);
+         const bool made = QuantizeToPalette(b, 7, pal, {});
+         return B(made) + Colours(pal, 7);
      }},
     {"Diffuse",
      [](TRSBitmap& b) {
          TRSBitmap dst;
-         return B(DiffuseToPalette(b, dst, 6, {})) + Of(dst);
+         const bool made = DiffuseToPalette(b, dst, 6, {});
+         return B(made) + Of(dst);
      }},
     {"BuildPalette",
      [](TRSBitmap& b) {
@@ -901,16 +904,16 @@ const std::map<std::string, std::string> kExpected = {
     {"MergePercent/rs48RGB", "e964b8f5381bbff1"},
     {"MergePercent/rsCIELab", "9fea8195f7b57b3e"},
     {"MergePercent/rs32RGB", "898150491a48df6a"},
-    {"MergePercentSource/rs1g", "346e24fad1dfdbde"},
-    {"MergePercentSource/rs8p", "adc03200a8ac68b8"},
-    {"MergePercentSource/rs8g", "f9af0d8bf2c98c53"},
-    {"MergePercentSource/rs16g", "75e55eaa03b41464"},
-    {"MergePercentSource/rs24RGB", "40a8e01f51f1bcce"},
-    {"MergePercentSource/rs32f", "bfb4002f83bf83cf"},
-    {"MergePercentSource/rsCMYK", "20fd3d4ae061d5d6"},
-    {"MergePercentSource/rs48RGB", "ebdba0b925dba0ca"},
-    {"MergePercentSource/rsCIELab", "6938e0abd3cb05e7"},
-    {"MergePercentSource/rs32RGB", "830523b6bb5a9f3c"},
+    {"MergePercentSource/rs1g", "29c057666ba23c8d"},
+    {"MergePercentSource/rs8p", "3ddd8ee76cfff5cc"},
+    {"MergePercentSource/rs8g", "5d425934e6d73ce7"},
+    {"MergePercentSource/rs16g", "250cd928c23ec538"},
+    {"MergePercentSource/rs24RGB", "072c52570386674f"},
+    {"MergePercentSource/rs32f", "95157d1d4739947a"},
+    {"MergePercentSource/rsCMYK", "ea9ef768fb52a237"},
+    {"MergePercentSource/rs48RGB", "0adaa27b4206d2ae"},
+    {"MergePercentSource/rsCIELab", "222a4a36a89bdc1d"},
+    {"MergePercentSource/rs32RGB", "2c81c433a19055f1"},
     {"MergeMask/rs1g", "49de03ab0bc61af1"},
     {"MergeMask/rs8p", "faba78dbb5f493c3"},
     {"MergeMask/rs8g", "bb341ec182295018"},
@@ -945,7 +948,7 @@ const std::map<std::string, std::string> kExpected = {
     {"Quantize/rs8p", "dfc980796b16dabe"},
     {"Quantize/rs8g", "7438614721605ff1"},
     {"Quantize/rs16g", "3327ce7f1e0c1512"},
-    {"Quantize/rs24RGB", "131d05376c448022"},
+    {"Quantize/rs24RGB", "c2d58fb1f0292430"},
     {"Quantize/rs32f", "f07c370ec32f3765"},
     {"Quantize/rsCMYK", "591445af4c32ec18"},
     {"Quantize/rs48RGB", "eebfbe267d14f264"},
@@ -955,7 +958,7 @@ const std::map<std::string, std::string> kExpected = {
     {"Diffuse/rs8p", "2bd9dd03629011a2"},
     {"Diffuse/rs8g", "f56ef7d84d495bed"},
     {"Diffuse/rs16g", "bc49f422f2837f3e"},
-    {"Diffuse/rs24RGB", "226e8f040045108a"},
+    {"Diffuse/rs24RGB", "a70c0f1030a053b5"},
     {"Diffuse/rs32f", "a6e8efb2f2ae7859"},
     {"Diffuse/rsCMYK", "9fe5f6473736ddd4"},
     {"Diffuse/rs48RGB", "060d47ab80477e18"},

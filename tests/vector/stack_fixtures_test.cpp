@@ -302,7 +302,7 @@ void Groups(TRastrumVect& V) {
         S.SetObjName(h, "object " + std::to_string(i) + " \xC3\xA9");
         S.SetObjID(h, 100 + i);
         if (i % 2)
-            S.SetObjUserData(h, const_cast<char*>("user\x00data"), 9);
+            S.SetObjUserData(h, const_cast<char*>("user\0data"), 9);
     }
     // Two groups: the first three and objects 3 and 5.
     S.UnSelAllObjects();
