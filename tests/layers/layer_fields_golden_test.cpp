@@ -178,7 +178,10 @@ std::vector<std::string> Outcomes() {
             try {
                 TBytesStream s(rec);
                 L->LoadFromStream(s);
-                line += std::to_string(s.Position()) + " " + Sha(Text(*L)) + " " + Sha(Hex(Saved(*L)));
+                // Written again first, then described: reading some keys lays a layer out
+                // (the angle layer's size), so the order is fixed, not left to the compiler.
+                const std::string saved = Sha(Hex(Saved(*L)));
+                line += std::to_string(s.Position()) + " " + Sha(Text(*L)) + " " + saved;
             } catch (const std::exception& e) {
                 line += std::string("raises ") + e.what();
             }

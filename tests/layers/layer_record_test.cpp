@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classes.h"
@@ -591,26 +592,75 @@ TEST_F(LayerRecord, OldPolylineRecordHoldsRangeUnits) {
     EXPECT_EQ(P->RS_Points().PtCount, 2);
 }
 
-// An angle record of version 10100 has no measured sweep; one below 8005 is refused.
-TEST_F(LayerRecord, AngleRecordsOfOlderVersions) {
+// The tail of an angle record below version 10210 (no measured sweep): a real box of
+// 300 x 200 at (10, 20), margins of 1.
+Bytes OldAngleTail() {
     TRecordBytes tail;
     tail.I32(4).Raw({'A', 0, 'r', 0, 'i', 0, 'a', 0}).U8(1).I32(0x00112233).I32(-14).U8(1); // font
     tail.Wide("%s deg").I32(3).U8(2);
     tail.I32(0).I32(0).I32(500).I32(1000).I32(1000).I32(0);
     tail.F64(10).F64(20).F64(300).F64(200).F64(0).I32(1).I32(1).I32(1).I32(1);
+    return tail.B;
+}
+
+// An angle record of version 10100 has no measured sweep; one below 8005 is refused.
+TEST_F(LayerRecord, AngleRecordsOfOlderVersions) {
+    const Bytes tail = OldAngleTail();
     TFakeLayerOwner V;
     auto* A = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
     A->SetRS_SweepAngle(45);
-    Load(*A, OldRecord(10100, TRSLayerKind::rslkAngle, TCommonValues{}, tail.B));
+    Load(*A, OldRecord(10100, TRSLayerKind::rslkAngle, TCommonValues{}, tail));
     EXPECT_EQ(A->RS_SweepAngle(), -999.0);
     EXPECT_EQ(A->LabelText(), "%s deg");
     EXPECT_EQ(A->LabelDecimalPlaces(), 3);
     EXPECT_EQ(A->RS_RealWidth(), 300);
     EXPECT_EQ(A->LabelFont().Name(), "Aria");
     A->SetName("kept");
-    EXPECT_EQ(LoadError(*A, OldRecord(8004, TRSLayerKind::rslkAngle, TCommonValues{}, tail.B)),
+    EXPECT_EQ(LoadError(*A, OldRecord(8004, TRSLayerKind::rslkAngle, TCommonValues{}, tail)),
               "Unexpected version");
     EXPECT_EQ(A->Name(), "kept");
+}
+
+// The size an angle record holds is the layout's: written again before anything lays the
+// layer out, the record keeps the size it was read with (120 x 80 here); reading the box lays
+// it out to the real box grown by the margins, the record then holds that size and reads
+// back to the same box. (What a record holds thus depends on whether the box was read
+// first: a caller that compares records fixes that order.)
+TEST_F(LayerRecord, AngleRecordSizeFollowsTheLayout) {
+    const auto SizeIn = [](const Bytes& R) {
+        const auto At = [&](size_t I) {
+            return static_cast<int32_t>(uint32_t(R[I]) | uint32_t(R[I + 1]) << 8 | uint32_t(R[I + 2]) << 16 |
+                                        uint32_t(R[I + 3]) << 24);
+        };
+        return std::pair{At(28), At(32)};
+    };
+    for (int32_t version : {8005, 9025, 10100}) {
+        SCOPED_TRACE(version);
+        TFakeLayerOwner V;
+        V.AddImage(400, 300);
+        auto* A = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+        Load(*A, OldRecord(version, TRSLayerKind::rslkAngle, TCommonValues{}, OldAngleTail()));
+        EXPECT_EQ(SizeIn(Saved(*A)), std::pair(120, 80));
+
+        const int32_t w = A->Width(), h = A->Height(), x = A->PosX(), y = A->PosY();
+        const TRect off = A->RS_Offset();
+        EXPECT_GT(off.Left + off.Top + off.Right + off.Bottom, 0) << "the arc and label need room";
+        EXPECT_EQ(w, 300 + off.Left + off.Right);
+        EXPECT_EQ(h, 200 + off.Top + off.Bottom);
+        EXPECT_EQ(x, 10 - off.Left);
+        EXPECT_EQ(y, 20 - off.Top);
+        const Bytes again = Saved(*A);
+        EXPECT_EQ(SizeIn(again), std::pair(w, h));
+
+        auto* B = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+        Load(*B, again);
+        EXPECT_EQ(B->Width(), w);
+        EXPECT_EQ(B->Height(), h);
+        EXPECT_EQ(B->PosX(), x);
+        EXPECT_EQ(B->PosY(), y);
+        EXPECT_EQ(B->RS_Offset(), off);
+        EXPECT_EQ(Saved(*B), again);
+    }
 }
 
 // A line record of version 8500: no curve, the skipped bytes, a ruler flag, and points that
