@@ -17,7 +17,7 @@ command -v valgrind >/dev/null || { echo "startup_order.sh: valgrind is needed" 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$BUILD" --target rastrum rastrum_peerbench >/dev/null
+cmake --build "$BUILD" --target rastrum rastrum_peerbench rs_pdfpage_module >/dev/null
 CONV=$BUILD/tools/rastrum
 DRIVER=$BUILD/bench/rastrum_peerbench
 
@@ -38,6 +38,25 @@ run "$DRIVER" --threads 1 start "$WORK/tiny.ppm" "$WORK/a.ppm"
 run "$CONV" convert "$WORK/tiny.ppm" "$WORK/b.png"
 run "$CONV" convert "$WORK/b.png" "$WORK/c.jpg"
 run "$CONV" convert "$WORK/c.jpg" "$WORK/d.ppm"
+# A page of a PDF document: detection asks every format before PDF, then the page module draws.
+python3 - "$WORK/t.pdf" <<'PYEOF'
+import sys
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length 33 >>\nstream\nBT /F1 12 Tf 8 30 Td (page) Tj ET\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+out, offsets = bytearray(b"%PDF-1.4\n"), []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(bytes(out))
+PYEOF
+run "$CONV" --threads 1 convert --page 1 "$WORK/t.pdf" "$WORK/e.ppm"
 
 python3 - "$WORK" "$OUT" "$CONV" "$DRIVER" <<'EOF'
 import glob, os, re, subprocess, sys
