@@ -39,22 +39,16 @@ run "$CONV" convert "$WORK/tiny.ppm" "$WORK/b.png"
 run "$CONV" convert "$WORK/b.png" "$WORK/c.jpg"
 run "$CONV" convert "$WORK/c.jpg" "$WORK/d.ppm"
 # A page of a PDF document: detection asks every format before PDF, then the page module draws.
-python3 - "$WORK/t.pdf" <<'PYEOF'
+python3 - "$ROOT/bench" "$WORK/t.pdf" <<'PYEOF'
 import sys
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
-        b"/Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length 33 >>\nstream\nBT /F1 12 Tf 8 30 Td (page) Tj ET\nendstream",
-        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
-out, offsets = bytearray(b"%PDF-1.4\n"), []
-for i, o in enumerate(objs):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-open(sys.argv[1], "wb").write(bytes(out))
+sys.path.insert(0, sys.argv[1])
+from hostile_files import pdf
+open(sys.argv[2], "wb").write(pdf([
+    b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+    b"/Resources << /Font << /F1 5 0 R >> >> >>",
+    b"<< /Length 33 >>\nstream\nBT /F1 12 Tf 8 30 Td (page) Tj ET\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]))
 PYEOF
 run "$CONV" --threads 1 convert --page 1 "$WORK/t.pdf" "$WORK/e.ppm"
 
