@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order.txt: the functions the light programs (the converter and the peer
-# benchmark driver) run on a small conversion, from their start to their exit, one symbol a
-# line. The link places these functions side by side ahead of the rest of the code
+# benchmark driver) run on small conversions (pictures, a PDF page), from their start to their
+# exit, one symbol a line. The link places these functions side by side ahead of the rest of the code
 # (rs_light_program, cmake/Rastrum.cmake), so a start touches a few dozen pages of code instead
 # of one in every part of the program. A name that no longer exists only loses its place; run
 # this again when the start chain or the registration of formats changes.
