@@ -71,11 +71,14 @@ void Unload(TPlugInSlot& s) {
 void LoadFile(TPlugInSlot& s, const std::string& name) {
     if (s.Module)
         return;
-    // Only absolute paths: a bare name would go through the system's search path.
+    // Only absolute paths: a bare name would go through the system's search path. A name
+    // no file answers to is not looked at further (the usual case: one stat, not the
+    // walk of the trust check up its folders).
+    const bool present = IsAbsolute(name) && FileExists(name);
     // The version its file name carries is checked before the library is opened: opening
     // runs its start-up code, which a library of another version must not get to run.
-    const std::string version = IsAbsolute(name) ? GetFileVersion(name) : std::string();
-    if (IsAbsolute(name) && FileExists(name) && version != kRequiredVersion) {
+    const std::string version = present ? GetFileVersion(name) : std::string();
+    if (present && version != kRequiredVersion) {
         LogDLLLoading(name + ": 0");
         LogDLLLoading("Version MISMATCH");
         LogDLLLoading(std::string(s.LogName) + " Expected Version: " + kRequiredVersion);
@@ -83,7 +86,7 @@ void LoadFile(TPlugInSlot& s, const std::string& name) {
         s.GateRefused = true;
         return;
     }
-    s.Module = IsAbsolute(name) ? TRSSharedLibrary::Load(name) : nullptr;
+    s.Module = present ? TRSSharedLibrary::Load(name) : nullptr;
     LogDLLLoading(name + ": " + (s.Module ? "1" : "0"));
     if (!s.Module)
         return;

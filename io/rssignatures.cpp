@@ -4,11 +4,13 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "byteorder.h"
+#include "handleio.h"
 #include "rsbufstreams.h"
 #include "rsformats.h"
 #include "rsplugins.h"
@@ -278,6 +280,73 @@ bool AskImagingComponent(TStream& Stream, int32_t FileType) {
     return GetGlobalSettings()->WICFileTypes() != "-" && IsWICStream(Stream, FileType);
 }
 
+// A file read by detection, its first bytes read once: every content test asks for the head
+// again (a seek, a size and a read each, some 180 system calls for one file), and all but a
+// few read nothing past it. The view answers as the file's descriptor would (positions as
+// the system keeps them: any position from 0 on, a read past the end gives nothing, the size
+// as it was when the view was made) and reads bytes past the head from the file itself.
+class THeadView : public TStream {
+  public:
+    // The head of a regular file is read from Start, the file's position; Size is its size.
+    THeadView(TStream& File, int64_t Start, int64_t Size)
+        : fFile(File), fStart(Start), fPosition(Start), fSize(Size) {
+        fCount = ReadUpTo(File, fHead.data(), static_cast<int64_t>(fHead.size()));
+        fFilePosition = Start + fCount;
+    }
+    // Made over a stream only where the view answers as the stream does: a descriptor of a
+    // regular file (a pipe gives its bytes once; another stream keeps positions its own way).
+    static std::unique_ptr<THeadView> Over(TStream& Stream) {
+        auto* handle = dynamic_cast<THandleStream*>(&Stream);
+        if (!handle)
+            return nullptr;
+        const int64_t size = HandleRegularFileSize(handle->Handle());
+        const int64_t start = size >= 0 ? Stream.Position() : -1;
+        return start >= 0 ? std::make_unique<THeadView>(Stream, start, size) : nullptr;
+    }
+
+    int64_t Read(void* Buffer, int64_t Count) override {
+        if (Count <= 0)
+            return 0;
+        auto* out = static_cast<uint8_t*>(Buffer);
+        int64_t done = 0;
+        if (fPosition >= fStart && fPosition < fStart + fCount) {
+            done = std::min(Count, fStart + fCount - fPosition);
+            std::memcpy(out, fHead.data() + (fPosition - fStart), static_cast<size_t>(done));
+            fPosition += done;
+            // A head shorter than asked for ended with the file.
+            if (done == Count || fCount < static_cast<int64_t>(fHead.size()))
+                return done;
+        }
+        if (fFilePosition != fPosition && fFile.Seek(fPosition, TSeekOrigin::soBeginning) != fPosition) {
+            fFilePosition = -1;
+            return done;
+        }
+        const int64_t n = std::max<int64_t>(fFile.Read(out + done, Count - done), 0);
+        fPosition += n;
+        fFilePosition = fPosition;
+        return done + n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                             : Origin == TSeekOrigin::soCurrent ? fPosition
+                                                                : fSize;
+        int64_t target = 0;
+        if (__builtin_add_overflow(base, Offset, &target) || target < 0)
+            return -1; // the system refuses it and keeps the position
+        fPosition = target;
+        return fPosition;
+    }
+    int64_t Size() override { return fSize; }
+
+  private:
+    TStream& fFile;
+    std::array<uint8_t, 4096> fHead{};
+    int64_t fStart, fPosition, fSize;
+    int64_t fCount = 0;        // bytes of the head
+    int64_t fFilePosition = 0; // the file's own position, -1 when unknown
+};
+
 // One content test of a record, at its place.
 struct TStep {
     int32_t Place;
@@ -342,7 +411,8 @@ int32_t DetectStreamFormat(TStream& Stream) {
     }
     int32_t result = 0;
     try {
-        result = DetectAt(Stream, start);
+        const std::unique_ptr<THeadView> head = THeadView::Over(Stream);
+        result = head ? DetectAt(*head, start) : DetectAt(Stream, start);
     } catch (const std::exception&) {
         result = 0;
     }
@@ -384,10 +454,13 @@ int32_t DetectFileFormat(const std::string& FileName, uint8_t Mode) {
     int32_t content = 0;
     try {
         TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        if (entry && entry->InternalFormat && ContentMatchesFileType(file, extCode))
+        // The extension's test and the detection read the head the view keeps.
+        const std::unique_ptr<THeadView> head = THeadView::Over(file);
+        TStream& in = head ? static_cast<TStream&>(*head) : file;
+        if (entry && entry->InternalFormat && ContentMatchesFileType(in, extCode))
             content = extCode;
         else
-            content = DetectStreamFormat(file);
+            content = DetectStreamFormat(in);
     } catch (const std::exception&) {
         content = 0;
     }

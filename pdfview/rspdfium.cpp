@@ -101,11 +101,13 @@ const TRsPdfTable* BindPageModule() {
         return t;
     std::lock_guard<std::mutex> lock(gLoadLock);
     if (!gPageTable.load()) {
-        const auto* t = static_cast<const TRsPdfTable*>(OwnModuleTable(
-            kPdfPageModuleFile, kPdfPageTableEntry, static_cast<uint32_t>(sizeof(TRsPdfTable))));
+        // Both tables from one opening of the module.
+        const std::vector<const void*> tables = OwnModuleTables(
+            kPdfPageModuleFile, {{kPdfPageTableEntry, static_cast<uint32_t>(sizeof(TRsPdfTable))},
+                                 {kPdfPageRowsEntry, static_cast<uint32_t>(sizeof(TRsPdfPageRows))}});
+        const auto* t = static_cast<const TRsPdfTable*>(tables[0]);
         if (t && t->Version == kPdfTableVersion) {
-            gPageRows.store(static_cast<const TRsPdfPageRows*>(OwnModuleTable(
-                kPdfPageModuleFile, kPdfPageRowsEntry, static_cast<uint32_t>(sizeof(TRsPdfPageRows)))));
+            gPageRows.store(static_cast<const TRsPdfPageRows*>(tables[1]));
             gPageTable.store(t);
         }
     }

@@ -112,15 +112,16 @@ uint8_t* StagingBuffer() {
     return buffer.get();
 }
 
-bool IsRegularFile(int Handle) {
-    struct stat st {};
-    return ::fstat(Handle, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
+int64_t HandleRegularFileSize(int Handle) {
+    struct stat st {};
+    return Handle >= 0 && ::fstat(Handle, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size)
+                                                                           : -1;
+}
+
 int64_t HandleRead(int Handle, void* Buffer, int64_t Count, int64_t Offset) {
-    if (Count <= kStagedIoAbove || !IsRegularFile(Handle))
+    if (Count <= kStagedIoAbove || HandleRegularFileSize(Handle) < 0)
         return SystemIo(Handle, Buffer, Count, Offset);
     uint8_t* staging = StagingBuffer();
     auto* out = static_cast<uint8_t*>(Buffer);
@@ -186,10 +187,8 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 int64_t THandleStream::Size() {
-    struct stat st {};
-    if (fHandle >= 0 && ::fstat(fHandle, &st) == 0 && S_ISREG(st.st_mode))
-        return static_cast<int64_t>(st.st_size);
-    return TStream::Size();
+    const int64_t size = HandleRegularFileSize(fHandle);
+    return size >= 0 ? size : TStream::Size();
 }
 
 void THandleStream::SetSize(int64_t NewSize) {

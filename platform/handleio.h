@@ -25,4 +25,8 @@ inline constexpr int64_t kStagedIoAbove = int64_t{1} << 20;
 int64_t HandleRead(int Handle, void* Buffer, int64_t Count, int64_t Offset = -1);
 int64_t HandleWrite(int Handle, const void* Buffer, int64_t Count, int64_t Offset = -1);
 
+// The size of the file the descriptor names when it is a regular file, else -1 (a pipe, a
+// device, a socket, a descriptor that is not open).
+int64_t HandleRegularFileSize(int Handle);
+
 } // namespace rs

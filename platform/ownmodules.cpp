@@ -103,7 +103,11 @@ std::vector<std::string> OwnModuleFolders() {
     return OwnModuleFoldersFor(GetProgramFolder());
 }
 
-void* OwnModuleEntry(const std::string& File, const char* Name) {
+namespace {
+
+// The first module File of the folders that has the entry Name, opened (it stays mapped);
+// nullptr when there is none.
+void* FindOwnModule(const std::string& File, const char* Name) {
     if (File.empty() || File.find('/') != std::string::npos)
         return nullptr;
     for (const std::string& folder : OwnModuleFolders()) {
@@ -116,26 +120,47 @@ void* OwnModuleEntry(const std::string& File, const char* Name) {
         TLoadedLibrary module = LoadTrustedLibrary(folder + File, RTLD_LAZY | RTLD_LOCAL);
         if (!module.Handle)
             continue;
-        if (void* entry = ::dlsym(module.Handle, Name)) {
+        if (::dlsym(module.Handle, Name)) {
             // The module stays mapped, and the descriptor that names it stays open with it
             // (none when it was mapped before).
             (void)module.File.Release();
-            return entry;
+            return module.Handle;
         }
         ::dlclose(module.Handle);
     }
     return nullptr;
 }
 
-const void* OwnModuleTable(const std::string& File, const char* Name, uint32_t Size) {
+// The table the entry returns when its first field (a uint32_t) says Size bytes, else nullptr.
+const void* TableOf(void* Entry, uint32_t Size) {
     using TTableProc = const void* (*)();
-    const auto entry = reinterpret_cast<TTableProc>(OwnModuleEntry(File, Name));
-    const void* table = entry ? entry() : nullptr;
+    const void* table = Entry ? reinterpret_cast<TTableProc>(Entry)() : nullptr;
     if (!table)
         return nullptr;
     uint32_t size = 0;
     std::memcpy(&size, table, sizeof size);
     return size == Size ? table : nullptr;
+}
+
+} // namespace
+
+void* OwnModuleEntry(const std::string& File, const char* Name) {
+    void* module = FindOwnModule(File, Name);
+    return module ? ::dlsym(module, Name) : nullptr;
+}
+
+const void* OwnModuleTable(const std::string& File, const char* Name, uint32_t Size) {
+    return TableOf(OwnModuleEntry(File, Name), Size);
+}
+
+std::vector<const void*> OwnModuleTables(const std::string& File,
+                                         const std::vector<TOwnModuleTableName>& Tables) {
+    std::vector<const void*> r(Tables.size(), nullptr);
+    void* module = Tables.empty() ? nullptr : FindOwnModule(File, Tables.front().Name);
+    if (module)
+        for (size_t i = 0; i < Tables.size(); ++i)
+            r[i] = TableOf(::dlsym(module, Tables[i].Name), Tables[i].Size);
+    return r;
 }
 
 } // namespace rs

@@ -26,6 +26,17 @@ void* OwnModuleEntry(const std::string& File, const char* Name);
 // of another build).
 const void* OwnModuleTable(const std::string& File, const char* Name, uint32_t Size);
 
+// Several tables of one module, from one opening of it: the module is the first one the
+// folders hold that has the first table's entry, and each table is what OwnModuleTable
+// would answer for it from that module (nullptr for an entry it lacks or a size that
+// differs). All nullptr when no folder holds such a module.
+struct TOwnModuleTableName {
+    const char* Name;
+    uint32_t Size;
+};
+std::vector<const void*> OwnModuleTables(const std::string& File,
+                                         const std::vector<TOwnModuleTableName>& Tables);
+
 // The folders searched, in order, each ending with '/'.
 std::vector<std::string> OwnModuleFolders();
 // The folders a program in ProgramFolder searches (the order above, without a test's folders).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order.txt: the functions the light programs (the converter and the peer
-# benchmark driver) run on a small conversion, from their start to their exit, one symbol a
-# line. The link places these functions side by side ahead of the rest of the code
+# benchmark driver) run on small conversions (pictures, a PDF page), from their start to their
+# exit, one symbol a line. The link places these functions side by side ahead of the rest of the code
 # (rs_light_program, cmake/Rastrum.cmake), so a start touches a few dozen pages of code instead
 # of one in every part of the program. A name that no longer exists only loses its place; run
 # this again when the start chain or the registration of formats changes.
@@ -17,7 +17,7 @@ command -v valgrind >/dev/null || { echo "startup_order.sh: valgrind is needed" 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$BUILD" --target rastrum rastrum_peerbench >/dev/null
+cmake --build "$BUILD" --target rastrum rastrum_peerbench rs_pdfpage_module >/dev/null
 CONV=$BUILD/tools/rastrum
 DRIVER=$BUILD/bench/rastrum_peerbench
 
@@ -38,6 +38,19 @@ run "$DRIVER" --threads 1 start "$WORK/tiny.ppm" "$WORK/a.ppm"
 run "$CONV" convert "$WORK/tiny.ppm" "$WORK/b.png"
 run "$CONV" convert "$WORK/b.png" "$WORK/c.jpg"
 run "$CONV" convert "$WORK/c.jpg" "$WORK/d.ppm"
+# A page of a PDF document: detection asks every format before PDF, then the page module draws.
+python3 - "$ROOT/bench" "$WORK/t.pdf" <<'PYEOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+from hostile_files import pdf
+open(sys.argv[2], "wb").write(pdf([
+    b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+    b"/Resources << /Font << /F1 5 0 R >> >> >>",
+    b"<< /Length 33 >>\nstream\nBT /F1 12 Tf 8 30 Td (page) Tj ET\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]))
+PYEOF
+run "$CONV" --threads 1 convert --page 1 "$WORK/t.pdf" "$WORK/e.ppm"
 
 python3 - "$WORK" "$OUT" "$CONV" "$DRIVER" <<'EOF'
 import glob, os, re, subprocess, sys

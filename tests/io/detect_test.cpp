@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -968,6 +971,86 @@ TEST(FileDetection, RealFiles) {
         EXPECT_EQ(DetectFileFormat(file, 1), c.Mode0) << c.Name; // the names agree with the content
         EXPECT_EQ(DetectFileFormat(file, 2), c.Mode2) << c.Name;
     }
+}
+
+// A stream that hands every call to another: detection through it takes the stream as any
+// stream, with no knowledge of a file behind it (every test's seek and read reach the file).
+class TForwardStream : public TStream {
+  public:
+    explicit TForwardStream(TStream& Inner) : fInner(Inner) {}
+    int64_t Read(void* Buffer, int64_t Count) override { return fInner.Read(Buffer, Count); }
+    int64_t Write(const void* Buffer, int64_t Count) override { return fInner.Write(Buffer, Count); }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return fInner.Seek(Offset, Origin); }
+    int64_t Size() override { return fInner.Size(); }
+
+  private:
+    TStream& fInner;
+};
+
+// Detection of a file's descriptor reads the file's head once for all the tests; the answers
+// are those of the same bytes in memory and of the file read call by call: every sample and
+// real file, each cut short, files whose deciding bytes lie past the first 4 KB (a TIFF
+// directory, a long comment before an anymap's size), the image after other data, an empty
+// file, a descriptor that cannot read, and a pipe (read as it comes, without a kept head).
+TEST(FileDetection, AFileAnswersAsItsBytes) {
+    TRegistryScope registry;
+    GetGlobalSettings()->SetUseRelativeStreams(true);
+    std::vector<std::pair<std::string, TBytes>> files;
+    for (auto& [name, data] : Inputs()) {
+        files.emplace_back(name + ", cut in half", TBytes(data.begin(), data.begin() + data.size() / 2));
+        files.emplace_back(name + ", after other data", B().str("zzzzz").bytes(data).d);
+        files.emplace_back(name, std::move(data));
+    }
+    files.emplace_back("TIFF directory past the head", ClassicTIFF(true, kImageTags, 5000));
+    files.emplace_back("PPM comment past the head",
+                       B().str("P6\n#").fill(6000, 'c').str("\n2 1\n255\n").zeros(6).d);
+    files.emplace_back("PNG after 5000 bytes", B().fill(5000, 'x').bytes(SampleData("PNG")).d);
+
+    test::TempDir dir;
+    for (const auto& [name, data] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File("input.bin");
+        test::WriteAll(path, data);
+        const int64_t at = name.find("after other data") != std::string::npos   ? 5
+                           : name.find("after 5000 bytes") != std::string::npos ? 5000
+                                                                                : 0;
+        TBytesStream memory(data);
+        memory.SetPosition(at);
+        const int32_t expected = DetectStreamFormat(memory);
+
+        THandleStream file(::open(path.c_str(), O_RDONLY | O_CLOEXEC), true);
+        file.SetPosition(at);
+        EXPECT_EQ(DetectStreamFormat(file), expected);
+        EXPECT_EQ(file.Position(), at);
+        TForwardStream callByCall(file);
+        EXPECT_EQ(DetectStreamFormat(callByCall), expected);
+        if (at == 0) {
+            EXPECT_EQ(DetectFileFormat(path, 0), expected);
+        }
+
+        // A descriptor open for writing only reads nothing, with or without the head.
+        THandleStream unreadable(::open(path.c_str(), O_WRONLY | O_CLOEXEC), true);
+        TForwardStream unreadableCallByCall(unreadable);
+        EXPECT_EQ(DetectStreamFormat(unreadable), DetectStreamFormat(unreadableCallByCall));
+        EXPECT_EQ(DetectStreamFormat(unreadable), 0);
+
+        // A pipe gives its bytes once: each test reads on where the last one stopped, as before.
+        if (at == 0 && data.size() <= 4096) {
+            auto fromPipe = [&](bool Forwarded) {
+                int fds[2];
+                EXPECT_EQ(::pipe(fds), 0);
+                EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+                ::close(fds[1]);
+                THandleStream pipe(fds[0], true);
+                TForwardStream forwarded(pipe);
+                return Forwarded ? DetectStreamFormat(forwarded) : DetectStreamFormat(pipe);
+            };
+            EXPECT_EQ(fromPipe(false), fromPipe(true));
+        }
+    }
+    test::WriteAll(dir.File("empty.bin"), TBytes{});
+    EXPECT_EQ(DetectFileFormat(dir.File("empty.bin"), 0), 0);
+    GetGlobalSettings()->SetUseRelativeStreams(false);
 }
 
 // --- Files made by the usual tools -------------------------------------------------------------

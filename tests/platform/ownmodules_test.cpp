@@ -184,6 +184,48 @@ TEST_F(OwnModules, AFolderOthersMayWriteAboveTheModuleRefusesIt) {
     EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
+// Several tables of one module from one opening: the module is the first that has the first
+// table's entry (a module of an earlier folder without it is passed over, even when it has the
+// others), and each table is answered as OwnModuleTable answers it.
+TEST_F(OwnModules, SeveralTablesComeFromTheModuleThatHasTheFirst) {
+    auto build = [&](const std::string& Folder, const std::string& Source) {
+        const std::string src = Folder + "/tables.c";
+        std::ofstream(src) << "#include <stdint.h>\n"
+                              "struct Table { uint32_t Size; uint32_t Folder; };\n"
+                           << Source;
+        EXPECT_EQ(0, test::RunTool({"cc", "-shared", "-fPIC", "-o", Folder + "/rstables.so", src}));
+        EXPECT_EQ(::chmod((Folder + "/rstables.so").c_str(), 0755), 0);
+    };
+    TempDir first(Trusted()), second(Trusted());
+    build(first.Path(), "static const struct Table b = {8, 1};\n"
+                        "const void* RsTableB(void) { return &b; }\n");
+    build(second.Path(), "static const struct Table a = {8, 2}, b = {8, 2};\n"
+                         "const void* RsTableA(void) { return &a; }\n"
+                         "const void* RsTableB(void) { return &b; }\n");
+    SetOwnModuleFoldersForTesting({first.Path(), second.Path()});
+    auto folderOf = [](const void* Table) { return Table ? static_cast<const uint32_t*>(Table)[1] : 0u; };
+    const struct {
+        const char* What;
+        std::vector<TOwnModuleTableName> Tables;
+        std::vector<uint32_t> Folders; // the folder each table came from, 0: none
+    } cases[] = {
+        {"both from the module with the first", {{"RsTableA", 8}, {"RsTableB", 8}}, {2, 2}},
+        {"the first alone decides the module", {{"RsTableB", 8}, {"RsTableA", 8}}, {1, 0}},
+        {"a table of another size", {{"RsTableA", 8}, {"RsTableB", 12}}, {2, 0}},
+        {"an entry the module lacks", {{"RsTableA", 8}, {"RsNoSuchTable", 8}}, {2, 0}},
+        {"no module has the first", {{"RsNoSuchTable", 8}, {"RsTableB", 8}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::vector<const void*> tables = OwnModuleTables("rstables.so", c.Tables);
+        ASSERT_EQ(tables.size(), c.Tables.size());
+        for (size_t i = 0; i < tables.size(); ++i)
+            EXPECT_EQ(folderOf(tables[i]), c.Folders[i]) << c.Tables[i].Name;
+        // One table alone is what the single form answers.
+        EXPECT_EQ(tables[0], OwnModuleTable("rstables.so", c.Tables[0].Name, c.Tables[0].Size));
+    }
+}
+
 // The build's module folder is searched only by a program inside the build's folder, and
 // searched first there; an installed program looks in the installed folders before its own.
 TEST(OwnModuleSearch, TheBuildFolderOnlyForAProgramOfTheBuild) {
