@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "classes.h"
 #include "fuzz_check.h"
 #include "rscodecs_register.h"
@@ -91,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     trickle.SetPosition(start);
     if (DetectStreamFormat(trickle) != code || trickle.Position() != start)
         Fail();
+
+    // The same bytes as a file: detection reads a regular file's head once and answers from it
+    // (and from the file past it) as it answers for the bytes in memory.
+    static const int file = static_cast<int>(::syscall(SYS_memfd_create, "detect", 0));
+    if (file >= 0 && ::ftruncate(file, 0) == 0 &&
+        ::pwrite(file, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+        THandleStream onFile(file);
+        onFile.SetPosition(start);
+        if (DetectStreamFormat(onFile) != code || onFile.Position() != start)
+            Fail();
+    }
 
     using TTest = bool (*)(TStream&);
     static constexpr TTest kTests[] = {
