@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -94,15 +95,23 @@ bool ReadFromMemoryAndPipe(const uint8_t* Data, size_t Size, bool Native, TRead 
     FuzzProgress pr;
     Read(s, B, P, pr.Rec);
     if (s.Position() > static_cast<int64_t>(Size))
-        Fail();
+        Fail("the read from memory went past the data");
     TRSBitmap piped;
     TIOParams pp;
     pp.SetNativePixelFormat(Native);
     FuzzProgress ppr;
     PipeStream pipe(Data, Size, 7);
     Read(pipe, piped, pp, ppr.Rec);
-    if (ppr.Aborting != pr.Aborting || !SameRows(B, piped))
-        Fail();
+    if (ppr.Aborting != pr.Aborting) {
+        std::fprintf(stderr, "fuzz harness: memory read %s, pipe read %s\n",
+                     pr.Aborting ? "aborted" : "ended", ppr.Aborting ? "aborted" : "ended");
+        Fail("the reads from memory and through a pipe ended differently");
+    }
+    if (!SameRows(B, piped)) {
+        std::fprintf(stderr, "fuzz harness: memory read %d x %d, pipe read %d x %d\n", B.Width(), B.Height(),
+                     piped.Width(), piped.Height());
+        Fail("the reads from memory and through a pipe gave other pixels");
+    }
     return !pr.Aborting && !B.IsEmpty();
 }
 

@@ -1036,10 +1036,12 @@ TEST(FileDetection, AFileAnswersAsItsBytes) {
 
         // A pipe gives its bytes once: each test reads on where the last one stopped, as before.
         if (at == 0 && data.size() <= 4096) {
-            auto fromPipe = [&](bool Forwarded) {
+            // A copy of the bytes: a lambda may not name a structured binding in every compiler we build
+            // with.
+            auto fromPipe = [bytes = data](bool Forwarded) {
                 int fds[2];
                 EXPECT_EQ(::pipe(fds), 0);
-                EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+                EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
                 ::close(fds[1]);
                 THandleStream pipe(fds[0], true);
                 TForwardStream forwarded(pipe);
