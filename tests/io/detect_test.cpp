@@ -1036,8 +1036,7 @@ TEST(FileDetection, AFileAnswersAsItsBytes) {
 
         // A pipe gives its bytes once: each test reads on where the last one stopped, as before.
         if (at == 0 && data.size() <= 4096) {
-            // A copy of the bytes: a lambda may not name a structured binding in every compiler we build
-            // with.
+            // The lambda takes a copy: clang 14 refuses a structured binding in a capture.
             auto fromPipe = [bytes = data](bool Forwarded) {
                 int fds[2];
                 EXPECT_EQ(::pipe(fds), 0);
