@@ -82,7 +82,8 @@ TEST_F(ActionFramework, TableValuesAndTexts) {
     EXPECT_EQ(noHint.Hint(), "");
     EXPECT_THROW(FindActionDef(kTestDefs, "TNoSuchAction"), ERSException);
 
-    // A bare base: the class library's defaults of the Part.
+    // A bare base: caption "Rastrum Action", no picture, a plain button with no enable
+    // conditions and no linked view.
     TBaseRastrumViewAction bare;
     EXPECT_EQ(bare.Caption(), "Rastrum Action");
     EXPECT_EQ(bare.ImageIndex(), -1);

@@ -1,6 +1,7 @@
 #pragma once
 // The checked-in state table of the rich-text and PDF actions (data/richpdf_states.tsv): per
-// family, target state and action the Enabled, Checked and Visible the Parts' rules give.
+// family, target state and action the Enabled, Checked and Visible that the actions' enable,
+// check and visibility rules give.
 // Lines: family, state, action class, then three 0/1 columns; '#' starts a comment.
 #include <fstream>
 #include <map>
