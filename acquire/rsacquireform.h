@@ -47,7 +47,7 @@ struct TRSAcquireSourceChoice {
     RS_FIELD_DATA_TABLE(TRSAcquireSourceChoice, RS_ACQUIRESOURCECHOICE_FIELDS)
 };
 
-// "Select Acquisition Device": the list of sources, OK (enabled only with an entry selected;
+// "Select Acquire Device": the list of sources, OK (enabled only with an entry selected;
 // a double click on an entry confirms it) and Cancel. The caption and the list are a page on
 // the form binder over the choice.
 class TRSAcquireForm {

@@ -160,8 +160,8 @@
     W(RSMSG_ROWS, 151, "Rows") \
     W(RSMSG_STYLE, 152, "Style") \
     W(RSMSG_SPACING, 153, "Spacing") \
-    W(RSMSG_SELECTACQUIREDEVICE, 154, "Select Acquisition Device") \
-    W(RSMSG_SELECTANACQUISITIONDEVICE, 155, "Select an acquisition device") \
+    W(RSMSG_SELECTACQUIREDEVICE, 154, "Select Acquire Device") \
+    W(RSMSG_SELECTANACQUISITIONDEVICE, 155, "Select an Acquisition Device") \
     W(RSMSG_Page_X_of_X, 156, "Page %d of %d") \
     W(RSMSG_X_Pages, 157, "%d pages") \
     W(RSMSG_Previous, 158, "Previous") \
@@ -178,7 +178,7 @@
     W(RSMsg_ADJUSTTEMPERATURE, 169, "Adjust Temperature") \
     W(RSMsg_ADJUSTTINT, 170, "Adjust Tint") \
     W(RSMsg_Automatic, 171, "Automatic") \
-    W(RSMsg_AUTOSHARPEN, 172, "Auto-Sharpen") \
+    W(RSMsg_AUTOSHARPEN, 172, "Auto Sharpen") \
     W(RSMsg_BLUR, 173, "Blur") \
     W(RSMsg_AlphaFill, 174, "Alpha Fill") \
     W(RSMsg_FloodFill, 175, "Flood Fill") \
@@ -341,7 +341,7 @@
     W(RSMsg_SetTheWidthOfTheLayerBorder, 332, "Set the width of the layer border") \
     W(RSMsg_Font, 333, "Font") \
     W(RSMsg_FontSize, 334, "Font Size") \
-    W(RSMsg_SpecifyTheFontSize, 335, "Specify the font size") \
+    W(RSMsg_SpecifyTheFontSize, 335, "Specify the Font Size") \
     W(RSMsg_FontColor, 336, "Font Color") \
     W(RSMsg_Blank, 337, "Blank") \
     W(RSMsg_Mask, 338, "Mask") \
@@ -412,7 +412,7 @@
     W(RSMsg_AddLayers, 403, "Add Layers") \
     W(RSMsg_NewLayer, 404, "New Layer") \
     W(RSMsg_AdjustColors, 405, "Adjust Colors") \
-    W(RSMsg_AutoEqualizeColors, 406, "Auto-Equalize Colors") \
+    W(RSMsg_AutoEqualizeColors, 406, "Auto Equalize Colors") \
     W(RSMsg_AutoRotateDisplay, 407, "Auto-Rotate Display") \
     W(RSMsg_AutoShrink, 408, "Auto-Shrink") \
     W(RSMsg_AutoStretch, 409, "Auto-Stretch") \
@@ -466,13 +466,13 @@
     W(RSMsg_ClearAllImages, 457, "Clear All Images") \
     W(RSMsg_ClearAll, 458, "Clear All") \
     W(RSMsg_ClearThisImage, 459, "Clear This Image") \
-    W(RSMsg_ClearYourSelection, 460, "Clear Your Selection") \
+    W(RSMsg_ClearYourSelection, 460, "Clear your selection") \
     W(RSMsg_ClickTheImageAndDragTheMouseToScroll, 461, "Click the image and drag the mouse to scroll") \
     W(RSMsg_ContinuouslyLoopThePlaybackOfAGIFOrAVIFile, 462, "Continuously loop the playback of a GIF or AVI file") \
     W(RSMsg_CopyImageToTheClipboard, 463, "Copy image to the clipboard") \
-    W(RSMsg_CopyCurrentImageOrSelectionToTheClipboard, 464, "Copy current image or selection to the clipboard") \
+    W(RSMsg_CopyCurrentImageOrSelectionToTheClipboard, 464, "Copy the current image or selection to the clipboard") \
     W(RSMsg_CopyTheImageToTheClipboardAndRemoveIt, 465, "Copy the image to the clipboard and remove it") \
-    W(RSMsg_CutTheSelectionToTheClipboard, 466, "Cut the selection to the clipboard") \
+    W(RSMsg_CutTheSelectionToTheClipboard, 466, "Cut the current selection to the clipboard") \
     W(RSMsg_CopyTheCurrentSelectionToTheClipboard, 467, "Copy the current selection to the clipboard") \
     W(RSMsg_DisplayAPreviewOfThisImageForPrinting, 468, "Display a preview of this image for printing") \
     W(RSMsg_DisplayAPreviewOfYourPrinting, 469, "Display a preview of your printing") \
@@ -483,19 +483,19 @@
     W(RSMsg_DisplayTheFirstFrameOfThisImage, 474, "Display the first frame of this image") \
     W(RSMsg_DisplayTheImageAtFullSize, 475, "Display image at full size (100% zoom)") \
     W(RSMsg_DisplayTheImageAtTheHeightOfTheWindow, 476, "Display the image at the height of the window") \
-    W(RSMsg_DisplayTheImageAtTheSizeOfTheWindow, 477, "Display the image at the size of the window") \
-    W(RSMsg_DisplayTheImageAtTheWidthOfTheWindow, 478, "Display the image at the width of the window") \
-    W(RSMsg_DisplayTheImageLarger, 479, "Display the image larger") \
-    W(RSMsg_DisplayTheImageSmaller, 480, "Display the image smaller") \
+    W(RSMsg_DisplayTheImageAtTheSizeOfTheWindow, 477, "Display image at the size of the window") \
+    W(RSMsg_DisplayTheImageAtTheWidthOfTheWindow, 478, "Display image at the width of the window") \
+    W(RSMsg_DisplayTheImageLarger, 479, "Display image larger") \
+    W(RSMsg_DisplayTheImageSmaller, 480, "Display image smaller") \
     W(RSMsg_DisplayTheLastFrameOfThisImage, 481, "Display the last frame of this image") \
     W(RSMsg_DisplayTheNextFrameOfThisImage, 482, "Display the next frame of this image") \
     W(RSMsg_DisplayThePriorFrameOfThisImage, 483, "Display the prior frame of this image") \
     W(RSMsg_EditPointsOfAPolyline, 484, "Edit points of a polyline") \
-    W(RSMsg_EqualizesTheColorHistogramForTheSelectedRegion, 485, "Equalize the color histogram of the selected region") \
+    W(RSMsg_EqualizesTheColorHistogramForTheSelectedRegion, 485, "Equalizes the color histogram for the selected region") \
     W(RSMsg_FlipTheImageFromLeftToRight, 486, "Flip the image from left to right") \
     W(RSMsg_FlipTheImageFromTopToBottom, 487, "Flip the image from top to bottom") \
     W(RSMsg_InvertTheColorsOfTheImage, 488, "Invert the colors of the image") \
-    W(RSMsg_LeftClickTheImageToZoomInRightClickToZoomOut, 489, "Left-click the image to zoom in, right-click to zoom out") \
+    W(RSMsg_LeftClickTheImageToZoomInRightClickToZoomOut, 489, "Left-click the image to Zoom In. Right-click to Zoom Out") \
     W(RSMsg_MergeAllLayersOfTheImageIntoASingleOne, 490, "Merge all layers of the image into a single one") \
     W(RSMsg_MoveTheMouseToScrollTheImage, 491, "Move the mouse to scroll the image") \
     W(RSMsg_MoveTheSelectedLayerBackward, 492, "Move the selected layer backward") \
@@ -529,7 +529,7 @@
     W(RSMsg_SaveChangesToThisImageToFile, 520, "Save changes to this image to file") \
     W(RSMsg_SaveThisImageToANewFilename, 521, "Save this image to a new filename") \
     W(RSMsg_SelectACircularAreaOfYourImage, 522, "Select a circular area of your image") \
-    W(RSMsg_SelectAPortionOfYourImageOfASimilarColor, 523, "Select a portion of your image of a similar color") \
+    W(RSMsg_SelectAPortionOfYourImageOfASimilarColor, 523, "Select areas of your image of a similar color") \
     W(RSMsg_SelectARectangularAreaOfYourImage, 524, "Select a rectangular area of your image") \
     W(RSMsg_SelectAllImagesInTheGrid, 525, "Select all images in the grid") \
     W(RSMsg_SelectAnAreaOfTheImageToZoomInto, 526, "Select an area of the image to zoom into") \
@@ -667,17 +667,17 @@
     W(RSMsg_AddANewLayerToThisImage, 658, "Add a new layer to this image") \
     W(RSMsg_ShowGuidelines, 659, "Show Guidelines") \
     W(RSMsg_ShowGuidelinesOverImage, 660, "Show guidelines over the image") \
-    W(RSMsg_UseTheMouseToEraseTheImage, 661, "Use the mouse to erase the image") \
+    W(RSMsg_UseTheMouseToEraseTheImage, 661, "Erase the image with the mouse") \
     W(RSMsg_ConvertTheLayerToEditablePoints, 662, "Convert the layer to editable points") \
-    W(RSMsg_MeasureEllipse, 663, "Measure Ellipse") \
-    W(RSMsg_MeasureACircularArea, 664, "Measure a Circular Area") \
+    W(RSMsg_MeasureEllipse, 663, "Measure Circular Area") \
+    W(RSMsg_MeasureACircularArea, 664, "Click and drag to measure a circular area") \
     W(RSMsg_MeasureAngle, 665, "Measure Angle") \
     W(RSMsg_MeasureAnAngleByClickingThreePoints, 666, "Measure an angle by clicking three points") \
     W(RSMsg_Area, 667, "Area") \
     W(RSMsg_Length, 668, "Length") \
     W(RSMsg_MeasurePath, 669, "Measure Path") \
-    W(RSMsg_MeasureAPathOrAreaWithMultipleClicks, 670, "Measure a path or area with multiple clicks") \
-    W(RSMsg_ZoomAndScroll, 671, "Zoom and Scroll") \
+    W(RSMsg_MeasureAPathOrAreaWithMultipleClicks, 670, "Measure a path or area with multiple clicks (Esc to exit)") \
+    W(RSMsg_ZoomAndScroll, 671, "Scroll and Zoom") \
     W(RSMsg_EditLayers, 672, "Edit Layers") \
     W(RSMsg_UseTheMouseToMoveResizeAndRotateLayers, 673, "Use the mouse to move, resize and rotate layers") \
     W(RSMsg_EditLayerPoints, 674, "Edit Layer Points") \
@@ -693,19 +693,19 @@
     W(RSMsg_AlignTextOnLeft, 684, "Align text on the left") \
     W(RSMsg_AlignTextOnRight, 685, "Align text on the right") \
     W(RSMsg_AlignTextToCenter, 686, "Align text to the center") \
-    W(RSMsg_ClickToReplaceTheColorOfAnAreaWithANewColor, 687, "Click to replace the color of an area with a new color") \
+    W(RSMsg_ClickToReplaceTheColorOfAnAreaWithANewColor, 687, "Click to replace the color of an area with a new color (Hold Shift key to widen selection. Hold Alt key to Alpha fill)") \
     W(RSMsg_ClickToReplaceTheColorOfAnAreaWithTransparency, 688, "Click to replace the color of an area with transparency") \
     W(RSMsg_ColorPicker, 689, "Color Picker") \
     W(RSMsg_ClickTheImageToSelectAColor, 690, "Click the image to select a color") \
     W(RSMsg_AdjustBrightnessContrast, 691, "Adjust Brightness/Contrast") \
     W(RSMsg_ClickAndDragVerticallyToAdjustDisplayBrightnessOrHorizontallyToAdjustDisplayContrast, 692, "Click and drag vertically to adjust display brightness or horizontally to adjust display contrast") \
     W(RSMsg_SelectTextAndImages, 693, "Select Text and Images") \
-    W(RSMsg_SelectTextAndImagesWithinTheCurrentPage, 694, "Select text and images within the current page") \
+    W(RSMsg_SelectTextAndImagesWithinTheCurrentPage, 694, "Select text and images in the current page") \
     W(RSMsg_DocumentRotation, 695, "Document Rotation") \
     W(RSMsg_CropBackgroundToLayers, 696, "Crop Background to Layers") \
     W(RSMsg_CropTheBackgroundImageToMatchAllLayers, 697, "Crop the background image to match all layers") \
     W(RSMsg_SetLanguageToX, 698, "Set language to %s") \
-    W(RSMsg_DisplayTheColorSelector, 699, "Display the color selector") \
+    W(RSMsg_DisplayTheColorSelector, 699, "Display the Color Selector") \
     W(RSMsg_RemoveTheChromaKeyBackgroundFromTheImage, 700, "Remove the chroma key background from the image") \
     W(RSMsg_SaveImagesOfTheGridAsASheetOfThumbnails, 701, "Save images of the grid as a sheet of thumbnails") \
     W(RSMsg_RemoveAll, 702, "Remove All") \
@@ -722,7 +722,7 @@
     W(RSMsg_Smooth, 713, "Smooth") \
     W(RSMsg_UseMouseToSmoothTheImage, 714, "Use mouse to smooth the image") \
     W(RSMsg_UseMouseToBlurTheImage, 715, "Use mouse to blur the image") \
-    W(RSMsg_UseMouseToAddMotionBlurTheImage, 716, "Use mouse to add motion blur to the image") \
+    W(RSMsg_UseMouseToAddMotionBlurTheImage, 716, "Use mouse to add motion blur the image") \
     W(RSMsg_UseMouseToPixelizeTheImage, 717, "Use mouse to pixelize the image") \
     W(RSMsg_UseMouseToBrightenTheImage, 718, "Use mouse to brighten the image") \
     W(RSMsg_Inpaint, 719, "Inpaint") \
@@ -733,15 +733,15 @@
     W(RSMsg_DisplayAllPagesOfDocument, 724, "Display all pages of the document") \
     W(RSMsg_ShowImageWithDefaultRotation, 725, "Show image with default rotation") \
     W(RSMsg_ImportPages, 726, "Import Pages") \
-    W(RSMsg_ImportPagesIntoCurrentDocument, 727, "Import pages into the current document") \
+    W(RSMsg_ImportPagesIntoCurrentDocument, 727, "Import pages into current document") \
     W(RSMsg_MovePageForward, 728, "Move Page Forward") \
-    W(RSMsg_MovePageTowardStartOfDocument, 729, "Move page toward the start of the document") \
+    W(RSMsg_MovePageTowardStartOfDocument, 729, "Move current page toward start of document") \
     W(RSMsg_MovePageBack, 730, "Move Page Back") \
-    W(RSMsg_MovePageTowardEndOfDocument, 731, "Move page toward the end of the document") \
+    W(RSMsg_MovePageTowardEndOfDocument, 731, "Move current page toward end of document") \
     W(RSMsg_DeletePage, 732, "Delete Page") \
-    W(RSMsg_DeletePageFromDocument, 733, "Delete page from the document") \
+    W(RSMsg_DeletePageFromDocument, 733, "Delete current page from document") \
     W(RSMsg_HighlightSpellingErrors, 734, "Highlight Spelling Errors") \
-    W(RSMsg_HighlightSpellingErrorsHint, 735, "Underline words that may be misspelled") \
+    W(RSMsg_HighlightSpellingErrorsHint, 735, "Mark misspelled words in your text") \
     W(RSMsg_AddLinkToText, 736, "Add Link to Text") \
     W(RSMsg_AddWebLinkToTheLayer, 737, "Add web link to the layer") \
     W(RSMsg_RemoveLink, 738, "Remove Link") \

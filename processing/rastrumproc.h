@@ -585,7 +585,7 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     // Local mean and contrast equalisation of the lightness (undo "Wallis Filter", 101).
     void WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mean, int32_t StDev, double InGain,
                       int32_t Edge, int32_t Limit, bool Thresholding);
-    // Sharpening strongest near the detected edges (undo "Auto-Sharpen", 13).
+    // Sharpening strongest near the detected edges (undo "Auto Sharpen", 13).
     void AutoSharp(int32_t Intensity, double Rate);
     // Zeroes the frequencies of a rectangle given on the displayed spectrum and transforms
     // back (undo "FFT Clear Zone", 50).

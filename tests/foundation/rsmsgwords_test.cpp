@@ -119,6 +119,30 @@ TEST(MsgWordTable, NamesSitAtTheirNumbersWithTheirTexts) {
     }
 }
 
+// The English texts of the words menus, hints, dialogs and undo entries show, held in a
+// hand-written table (tests/data/msgwords/english.tsv) rather than copied from the code, so
+// a reworded or shortened text (a hint that loses its "Hold Shift" or "(Esc to exit)") fails.
+TEST(MsgWordTable, EnglishTextsMatchTheWrittenTable) {
+    const std::string path = std::string(RS_TEST_DATA) + "/msgwords/english.tsv";
+    std::ifstream f(path);
+    ASSERT_TRUE(f) << path;
+    std::set<int> seen;
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const int number = std::stoi(line.substr(0, tab));
+        const std::string text = line.substr(tab + 1);
+        ASSERT_TRUE(number >= 0 && number < TMsgLanguageWordsCount) << line;
+        EXPECT_TRUE(seen.insert(number).second) << "word " << number << " listed twice";
+        EXPECT_EQ(DefaultEnglishWord(static_cast<W>(number)), text)
+            << "word " << number << " (" << MsgWordName(static_cast<W>(number)) << ")";
+    }
+    EXPECT_FALSE(seen.empty()) << path << " holds no words";
+}
+
 // Words with a placeholder in their name are format strings; the rest must survive
 // being shown as they are (no stray directive that a caller might format by mistake).
 TEST(MsgWordTable, PlaceholderWordsFormatAsTheirCallersUseThem) {

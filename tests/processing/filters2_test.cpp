@@ -243,7 +243,7 @@ TEST(AutoSharp, SharpensAlongEdgesOnly) {
         TProc p(b);
         p->AutoSharp(0, 0.99);
         EXPECT_EQ(Bytes(b), Bytes(*src));
-        EXPECT_EQ(p->UndoCaptions(0), "Auto-Sharpen");
+        EXPECT_EQ(p->UndoCaptions(0), "Auto Sharpen");
     }
     TRSBitmap b;
     b.Assign(src.get());
