@@ -548,12 +548,16 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length, bool GridOnly
         if (!found)
             return true; // the library finds what is wrong
     }
-    // The tile grid the image and tile sizes declare: every tile has a tile-part, of 14 bytes
-    // at least (its start and data markers), so a grid of more tiles than that the data can
-    // hold is refused before the library sets up a record for each tile.
+    // The tile grid the image and tile sizes declare. The library sets up a record for every
+    // tile and tile-component of the grid while it reads the header, whether the tile has data
+    // or not (an absent tile decodes empty). A grid of at most kFreeTiles tiles and
+    // kFreeTileComponents tile-components costs a few megabytes whatever the data hold; a
+    // larger one must have bytes for a tile-part of each tile (14 at least: its start and data
+    // markers), else it is refused before the library sets the records up.
+    constexpr int64_t kFreeTiles = 256, kFreeTileComponents = 1024;
     if (read(cs, b, 2) && b[0] == 0xFF && b[1] == 0x4F) {
-        uint8_t siz[38];
-        if (!read(cs + 2, siz, 38) || siz[0] != 0xFF || siz[1] != 0x51)
+        uint8_t siz[40];
+        if (!read(cs + 2, siz, 40) || siz[0] != 0xFF || siz[1] != 0x51)
             return false;
         const int64_t xs = static_cast<int64_t>(be(siz + 6, 4)), ys = static_cast<int64_t>(be(siz + 10, 4));
         const int64_t xo = static_cast<int64_t>(be(siz + 14, 4)), yo = static_cast<int64_t>(be(siz + 18, 4));
@@ -563,7 +567,11 @@ bool J2000TilePartsHeld(TStream& S, int64_t Start, int64_t Length, bool GridOnly
         if (xt == 0 || yt == 0 || xs <= xto || ys <= yto || xs <= xo || ys <= yo)
             return false;
         const int64_t across = (xs - xto + xt - 1) / xt, down = (ys - yto + yt - 1) / yt;
-        if (across > (end - cs) / 14 || down > (end - cs) / 14 || across * down > (end - cs) / 14)
+        const int64_t components = static_cast<int64_t>(be(siz + 38, 2));
+        const int64_t paid = (end - cs) / 14;
+        const bool free = across <= kFreeTiles && down <= kFreeTiles && across * down <= kFreeTiles &&
+                          across * down * components <= kFreeTileComponents;
+        if (!free && (across > paid || down > paid || across * down > paid))
             return false;
     }
     if (GridOnly)

@@ -7,6 +7,7 @@
 
 #include "codepage.h"
 #include "datetime.h"
+#include "rsalphaflatten.h"
 #include "rsfaxrows_p.h"
 #include "rsjpeg.h"
 #include "rsmessages.h"
@@ -44,15 +45,24 @@ bool IsBilevel(const TIOParams& P) {
     return P.SamplesPerPixel() == 1 && P.BitsPerSample() == 1;
 }
 
-// The bitmap a page draws: rs1g and rs24RGB as they are, others as an rs24RGB copy.
-TRSBitmap& PageBitmap(TRSBitmap& Bitmap, std::unique_ptr<TRSBitmap>& Copy) {
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
+// The bitmap a page draws. PostScript has no transparency: a picture with some is merged over
+// white first (docs/decisions/alpha-on-save-to-formats-without-alpha.md), never drawn with the
+// colour under its transparent pixels. Then rs1g and rs24RGB as they are, others as an
+// rs24RGB copy. nullptr, with Progress's abort flag raised, when the picture is empty or a
+// copy cannot be made.
+TRSBitmap* PageBitmap(TRSBitmap& Bitmap, std::unique_ptr<TRSBitmap>& Copy, TProgressRec& Progress) {
+    TRSBitmap* opaque = OpaquePictureToWrite(Bitmap, Copy, Progress);
+    if (!opaque)
+        return nullptr;
+    const TRSPixelFormat pf = opaque->PixelFormat();
     if (pf == TRSPixelFormat::rs1g || pf == TRSPixelFormat::rs24RGB)
-        return Bitmap;
-    Copy = std::make_unique<TRSBitmap>();
-    Copy->Assign(&Bitmap);
+        return opaque;
+    if (opaque != Copy.get()) {
+        Copy = std::make_unique<TRSBitmap>();
+        Copy->Assign(&Bitmap);
+    }
     Copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
-    return *Copy;
+    return Copy.get();
 }
 
 // A text of the caller's (UTF-8) as the value of a comment line of the header: a plain line
@@ -149,7 +159,10 @@ void WriteEPSStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProg
 void WritePSPage(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
                  int32_t PageNumber, int32_t PaperWidth, int32_t PaperHeight) {
     std::unique_ptr<TRSBitmap> copy;
-    TRSBitmap& bmp = PageBitmap(Bitmap, copy);
+    TRSBitmap* page = PageBitmap(Bitmap, copy, Progress);
+    if (!page)
+        return;
+    TRSBitmap& bmp = *page;
     const std::string n = std::to_string(PageNumber);
     WriteAnsiLine(Stream, "%%Page: " + n + " " + n);
     WriteAnsiLine(Stream, "0 " + std::to_string(PaperHeight) + " translate");

@@ -462,7 +462,9 @@ std::string RgbaSha256(TRSBitmap& B) {
 //    definitions): the 4th is the opacity, sampled up as the 3rd is, as ImageMagick (through
 //    OpenJPEG) gives the picture;
 //  - tiles whose tile-parts leave their count unsaid (0) and a code stream without its end
-//    marker: decoded as OpenJPEG's own tool decodes it.
+//    marker: decoded as OpenJPEG's own tool decodes it;
+//  - a grid of 97 tiles of which only the first has a tile-part before the end marker: the
+//    absent tiles decode empty, as the tool decodes them.
 TEST_F(JPEG2000, ShapesOtherReadersTakeDecodeAsTheyDecodeThem) {
     RS_REQUIRE_TOOLS("convert", "opj_decompress");
     const std::string dir = std::string(RS_TEST_DATA) + "/jp2/made/";
@@ -486,6 +488,19 @@ TEST_F(JPEG2000, ShapesOtherReadersTakeDecodeAsTheyDecodeThem) {
         TRSBitmap b;
         TIOParams p;
         ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(CompareWithTool(b, planes, false, false, false), "");
+    }
+    {
+        SCOPED_TRACE("tiles_mostly_absent");
+        const std::string file = dir + "tiles_mostly_absent.j2k";
+        TempDir d;
+        const std::vector<Plane> planes = ToolDecode(d, file);
+        ASSERT_EQ(planes.size(), 1u);
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(OurDecode(FileBytes(file), b, p));
+        EXPECT_EQ(b.Width(), 12366);
+        EXPECT_EQ(b.Height(), 128);
         EXPECT_EQ(CompareWithTool(b, planes, false, false, false), "");
     }
 }

@@ -133,24 +133,40 @@ std::vector<uint8_t> J2000Grid(uint32_t W, uint32_t H, uint32_t TW, uint32_t TH)
     return b;
 }
 
-// The library sets up a record for every tile of the grid while it reads the header: a grid
-// of more tiles than the data hold tile-parts for is refused before.
+// Reads Bytes as a code stream (the header alone, then the picture); whether both reads
+// went through.
+bool J2000Reads(const std::vector<uint8_t>& Bytes) {
+    bool read = true;
+    for (const bool paramsOnly : {true, false}) {
+        TBytesStream s(Bytes);
+        TRSBitmap b;
+        TIOParams p;
+        bool aborting = false;
+        TProgressRec prog;
+        prog.Aborting = &aborting;
+        ReadJ2000Stream(s, b, p, paramsOnly, prog);
+        read = read && !aborting;
+    }
+    return read;
+}
+
+// The library sets up a record for every tile of the grid while it reads the header: a large
+// grid of more tiles than the data hold tile-parts for is refused before; a small grid whose
+// other tiles are simply absent is read (they decode empty), and the largest such grid the
+// data need not pay for costs a few megabytes.
 TEST_F(MemoryBound, JPEG2000TileGrids) {
     std::vector<Input> inputs;
     inputs.push_back({"13,799 tiles of 203 x 152", J2000Grid(203, 2097304, 203, 152)});
     inputs.push_back({"65,536 tiles of 1 x 1", J2000Grid(256, 256, 1, 1)});
     inputs.push_back({"2^31 x 2 in tiles of 1 x 1", J2000Grid(0x7FFFFFFF, 2, 1, 1)});
-    ExpectEachInputWithinItsMemoryBound("JPEG 2000 tile grid", inputs, [](const std::vector<uint8_t>& Bytes) {
-        for (const bool paramsOnly : {true, false}) {
-            TBytesStream s(Bytes);
-            TRSBitmap b;
-            TIOParams p;
-            bool aborting = false;
-            TProgressRec prog;
-            prog.Aborting = &aborting;
-            ReadJ2000Stream(s, b, p, paramsOnly, prog);
-        }
-    });
+    for (const Input& refused : inputs)
+        EXPECT_FALSE(J2000Reads(refused.Bytes)) << refused.Name;
+    inputs.push_back(
+        {"97 tiles, one held", ReadBytes(std::string(RS_TEST_DATA) + "/jp2/made/tiles_mostly_absent.j2k")});
+    EXPECT_TRUE(J2000Reads(inputs.back().Bytes));
+    inputs.push_back({"256 tiles of 1 x 1", J2000Grid(16, 16, 1, 1)});
+    ExpectEachInputWithinItsMemoryBound("JPEG 2000 tile grid", inputs,
+                                        [](const std::vector<uint8_t>& Bytes) { J2000Reads(Bytes); });
 }
 
 // Text of Bytes in Base64, 76 characters a line.

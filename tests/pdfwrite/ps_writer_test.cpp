@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <optional>
 #include <regex>
 #include <string>
@@ -78,6 +79,56 @@ TEST_F(PSWriter, PagesComeBackThroughGhostscript) {
         } else {
             EXPECT_GE(PSNR(got, want), 38.0);
         }
+    }
+}
+
+// PostScript has no transparency: a picture with an alpha channel is drawn merged over white,
+// as every writer of a format without transparency stores it, never with the colour under its
+// transparent pixels. Columns of one colour at alphas 0 to 255, as a PS page and as an EPS.
+TEST_F(PSWriter, TransparentPicturesAreDrawnOverWhite) {
+    constexpr int32_t kW = 64, kH = 16;
+    TRSBitmap bmp;
+    bmp.Allocate(kW, kH, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            bmp.SetPixels_rs24RGB(x, y,
+                                  TRGB{static_cast<uint8_t>(20 + y), static_cast<uint8_t>(40 + x), 160});
+            bmp.AlphaChannel()->SetPixels_rs8(x, y, static_cast<uint8_t>(x * 255 / (kW - 1)));
+        }
+    bmp.AlphaChannel()->SetFull(false);
+    TPicture want = PictureOf(bmp);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int a = bmp.AlphaChannel()->GetPixels_rs8(x, y);
+            uint8_t* d = &want.RGB[(static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 3];
+            for (int k = 0; k < 3; ++k) // white + floor((c - white) x alpha / 256)
+                d[k] = static_cast<uint8_t>(255 + static_cast<int>(std::floor((d[k] - 255) * a / 256.0)));
+        }
+    const TPicture wantPage = Enlarged(want, 2, 2 * kW, 2 * kH);
+    for (const bool encapsulated : {false, true}) {
+        SCOPED_TRACE(encapsulated ? "EPS" : "PS");
+        TIOParams p;
+        p.SetPS_PaperWidth(2 * kW);
+        p.SetPS_PaperHeight(2 * kH);
+        p.SetDpiX(72);
+        p.SetDpiY(72);
+        const std::string f = fDir.File(encapsulated ? "t.eps" : "t.ps");
+        {
+            TRSWideFileStream out(f, fmCreate);
+            TProgressRec prog;
+            if (encapsulated)
+                WriteEPSStream(out, bmp, p, prog);
+            else
+                WritePSStream(out, bmp, p, prog);
+            out.Commit();
+        }
+        // The caller's picture keeps its transparency.
+        ASSERT_TRUE(bmp.HasAlphaChannel());
+        EXPECT_EQ(bmp.AlphaChannel()->GetPixels_rs8(0, 0), 0);
+        const TPicture got =
+            encapsulated ? Ghostscript(fDir, f, 144, 1, kW, kH) : Ghostscript(fDir, f, 72, 1, 2 * kW, 2 * kH);
+        std::string where;
+        EXPECT_LE(MaxDiff(got, wantPage, &where), 1) << where;
     }
 }
 

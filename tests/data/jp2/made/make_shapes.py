@@ -7,6 +7,9 @@ four_comps_34_subsampled.j2k: 16 x 16, four 8-bit components, the 3rd and 4th sa
 tiled_tnsot0_no_eoc.j2k: 64 x 64 grey ramp in four 32 x 32 tiles whose tile-parts say 0
   for their count (TNsot: "not said") and whose end-of-code-stream marker is missing, as
   some writers leave them.
+tiles_mostly_absent.j2k: 12366 x 128 grey in a grid of 97 tiles of 128 x 128, of which only
+  the first (a checker of 32 x 32 squares) has a tile-part, then the end of the code stream:
+  the other tiles are simply absent (decoded empty, as OpenJPEG's own tool decodes them).
 
 Run in this folder: python3 make_shapes.py"""
 import os
@@ -47,5 +50,19 @@ def tiles_without_count_or_end():
         f.write(data[:at])
 
 
+def tiles_mostly_absent():
+    w, h = 12366, 128
+    pgm = b"P5\n%d %d\n255\n" % (w, h) + bytes(
+        (96 if (x // 32 + y // 32) % 2 else 160) if x < 128 else 0 for y in range(h) for x in range(w))
+    compress([".pgm", "-t", "128,128", "-n", "2"], pgm, "tiles_mostly_absent.j2k")
+    with open("tiles_mostly_absent.j2k", "rb") as f:
+        data = f.read()
+    at = data.index(b"\xff\x90")  # the first tile-part; the main header before it
+    psot = struct.unpack(">I", data[at + 6:at + 10])[0]
+    with open("tiles_mostly_absent.j2k", "wb") as f:
+        f.write(data[:at + psot] + b"\xff\xd9")
+
+
 four_components()
 tiles_without_count_or_end()
+tiles_mostly_absent()
