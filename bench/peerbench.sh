@@ -109,7 +109,8 @@
 #                     entry (ours the quantiser's mapping, vips dither=0, Pillow
 #                     Dither.NONE, ImageMagick +dither): the palette's own share of the error
 #   start, grey, pbm-rotate90 also beside netpbm: pamtopnm (a copy), ppmtopgm (0.299/0.587/0.114)
-#                     and pamflip -cw
+#                     and pamflip -cw; ours grey by the settings' weights (21/71/8), as
+#                     `rastrum convert x.ppm x.pgm` does: the check gives the PSNR
 #   tiff-lzw-png      the LZW TIFF with the predictor (src_lzw.tif) to PNG: ours `rastrum
 #                     convert` (rows straight from reader to writer), vips copy, ImageMagick
 #                     and Pillow with their defaults

@@ -248,9 +248,11 @@ void Rec601GreyWeights() {
 // The graymap writer takes each colour row to grey as it writes it, by the same weights as
 // a conversion of the image: the colour image is read once and no grey copy of it is made
 // first. A pixmap or a JPEG streams (its rows go from the reader through the grey writer:
-// no bitmap of the image); other formats (a bitmap) become grey first.
+// no bitmap of the image); other formats (a bitmap) become grey first. The weights are the
+// settings' own (RedToGrayCoef 21, GreenToGrayCoef 71, BlueToGrayCoef 8), as `rastrum
+// convert x.ppm x.pgm` takes them: the row times what a user runs, and its check column gives
+// the PSNR against the peers' 0.299/0.587/0.114 (the same work per pixel).
 void Grey(TRSBitmap& Image, TIOParams&) {
-    Rec601GreyWeights();
     if (!Image.IsEmpty() && Image.PixelFormat() != TRSPixelFormat::rs24RGB &&
         Image.PixelFormat() != TRSPixelFormat::rs8g)
         Image.SetPixelFormat(TRSPixelFormat::rs8g);

@@ -302,7 +302,8 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
         {"blur-gauss3", in.Ppm, dir.File("blur.ppm"), size(5, 3)},
         {"grey", in.Ppm, dir.File("grey.pgm"),
          [&](const std::string& F) {
-             // The weights 30/59/11 per cent, truncated, of every pixel.
+             // What a user runs: the settings' weights 21/71/8 per cent, truncated, of every
+             // pixel, the bytes `rastrum convert x.ppm x.pgm` writes.
              const TPnm p = pnm(F);
              ASSERT_EQ(p.Magic, "P5");
              ASSERT_EQ(p.Width, 5);
@@ -311,9 +312,14 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
                  for (int32_t x = 0; x < 5; ++x) {
                      const std::vector<uint8_t> c = Rgb(src, x, y);
                      EXPECT_EQ(p.Raster[static_cast<size_t>(y) * 5 + x],
-                               (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100)
+                               (21 * c[0] + 71 * c[1] + 8 * c[2]) / 100)
                          << x << "," << y;
                  }
+             const std::string converted = dir.File("converted.pgm");
+             ASSERT_EQ(RunTool({RS_RASTRUM_PATH, "convert", in.Ppm, converted}, "/dev/null",
+                               dir.File("convert.err")),
+                       0);
+             EXPECT_EQ(ReadAll(converted), ReadAll(F));
          }},
         {"quantise256", in.Ppm, dir.File("q.png"), startsWith("\x89PNG\r\n\x1A\n")},
         {"pbm-rotate90", in.Pbm, dir.File("rot.pbm"),
