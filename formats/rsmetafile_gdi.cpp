@@ -15,6 +15,7 @@
 #include "gdiplus.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
+#include "rsimagecheck.h"
 #include "rsmetafile.h"
 #include "rsutils_mem.h"
 #include "rsxbitmaps.h"
@@ -694,6 +695,15 @@ void TGdiDevice::Finish() {
     }
     if (fTextCanvas != nullptr)
         fTextCanvas->SelectClipRect(nullptr);
+    // A play its bounds stopped says which: the drawing may be sound, only too costly.
+    if (fWorkLeft < 0) {
+        const int32_t w = fTarget.Width(), h = fTarget.Height();
+        SetBoundRefusal(
+            fDeadline.Passed()
+                ? TRSBoundRefusal{TRSReadBound::rbTime, w, h,
+                                  TPlayDeadline::BoundSeconds(double(w) * double(h))}
+                : TRSBoundRefusal{TRSReadBound::rbWork, w, h, static_cast<double>(PlayWorkLimit(w, h))});
+    }
 }
 
 TRect TGdiDevice::Bounds() const {

@@ -54,16 +54,33 @@ int32_t PlayOnCopy(const rs::TRSMetafile& Meta, uint8_t* Pixels, int32_t Width, 
     return 1;
 }
 
+// The refusal of this thread's last play (LastRefusal).
+thread_local TRsMetafileRefusal tLastRefusal{};
+
+// Keeps the bound that stopped the play being made, as the players recorded it, for the
+// caller's LastRefusal.
+struct TKeepRefusal {
+    TKeepRefusal() { rs::ClearPixelBudgetRefusal(); }
+    ~TKeepRefusal() {
+        const rs::TRSBoundRefusal r = rs::LastBoundRefusal();
+        if (r.Bound == rs::TRSReadBound::rbWork || r.Bound == rs::TRSReadBound::rbTime)
+            tLastRefusal = {static_cast<int32_t>(r.Bound), static_cast<int32_t>(r.Width),
+                            static_cast<int32_t>(r.Height), r.Figure};
+    }
+};
+
 int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, uint8_t* Pixels, int64_t Stride,
              const TRsMetafileSettings* Settings) {
     // One play at a time: the settings below are the module's process-wide ones.
     static std::mutex lock;
+    tLastRefusal = {};
     try {
         if (!Bytes || !Pixels || !Settings || Width <= 0 || Height <= 0 ||
             (Stride < int64_t{Width} * 4 && Stride != -int64_t{Width} * 4))
             return 0;
         StartOnce();
         std::lock_guard<std::mutex> hold(lock);
+        const TKeepRefusal keep;
         rs::TRSRastrumGlobalSettings& g = *rs::GetGlobalSettings();
         g.SetDefaultDPIX(Settings->DefaultDPIX);
         g.SetDefaultDPIY(Settings->DefaultDPIY);
@@ -91,7 +108,12 @@ int32_t Play(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, ui
     }
 }
 
-const TRsMetafileTable kTable = {sizeof(TRsMetafileTable), Play};
+void LastRefusal(TRsMetafileRefusal* Refusal) {
+    if (Refusal)
+        *Refusal = tLastRefusal;
+}
+
+const TRsMetafileTable kTable = {sizeof(TRsMetafileTable), Play, LastRefusal};
 
 } // namespace
 

@@ -21,6 +21,17 @@ struct TRsMetafileSettings {
     int64_t PixelBudget;
 };
 
+// Why the last play of the calling thread failed, when a bound of the players stopped it
+// (the metafile may be sound, only too costly): Bound 2 the work bound (Figure: the pixels the
+// drawing may fill), 3 the time bound (Figure: the seconds it may take), 0 none; Width x Height
+// the picture drawn.
+struct TRsMetafileRefusal {
+    int32_t Bound;
+    int32_t Width;
+    int32_t Height;
+    double Figure;
+};
+
 struct TRsMetafileTable {
     uint32_t Size; // sizeof(TRsMetafileTable): a module of another build is refused
     // Plays the metafile of Len bytes at Bytes stretched over Width x Height 32-bit pixels
@@ -32,4 +43,7 @@ struct TRsMetafileTable {
     // links them leave its picture).
     int32_t (*Play)(const uint8_t* Bytes, size_t Len, int32_t Width, int32_t Height, uint8_t* Pixels,
                     int64_t Stride, const TRsMetafileSettings* Settings);
+    // The refusal of the calling thread's last Play into Refusal (Bound 0 after a play no
+    // bound stopped).
+    void (*LastRefusal)(TRsMetafileRefusal* Refusal);
 };

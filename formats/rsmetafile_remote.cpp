@@ -43,16 +43,25 @@ bool PlayMetafileThroughModule(const TRSMetafile& Meta, TRSBitmap& Target) {
     // The module draws on the target's own rows when they are one block (a bitmap in
     // memory, either row order); else on rows of its own that the target's rows go to and come back from.
     const int32_t w = Target.Width(), h = Target.Height();
+    // A play the players' bounds stopped is told as the players of this program tell it.
+    const auto play = [&](uint8_t* Pixels, int64_t Step) {
+        if (module->Play(Meta.Bytes().data(), Meta.Bytes().size(), w, h, Pixels, Step, &settings) == 1)
+            return true;
+        TRsMetafileRefusal r{};
+        module->LastRefusal(&r);
+        if (r.Bound == static_cast<int32_t>(TRSReadBound::rbWork) ||
+            r.Bound == static_cast<int32_t>(TRSReadBound::rbTime))
+            SetBoundRefusal({static_cast<TRSReadBound>(r.Bound), r.Width, r.Height, r.Figure});
+        return false;
+    };
     const int64_t stride = int64_t{w} * 4;
-    if (Target.Memory() != nullptr && Target.RowLen64() == stride) {
-        const int64_t step = Target.Origin() == TRSBitmapOrigin::rsboTOPLEFT ? stride : -stride;
-        return module->Play(Meta.Bytes().data(), Meta.Bytes().size(), w, h,
-                            static_cast<uint8_t*>(Target.GetScanLine(0)), step, &settings) == 1;
-    }
+    if (Target.Memory() != nullptr && Target.RowLen64() == stride)
+        return play(static_cast<uint8_t*>(Target.GetScanLine(0)),
+                    Target.Origin() == TRSBitmapOrigin::rsboTOPLEFT ? stride : -stride);
     std::vector<uint8_t> pixels(static_cast<size_t>(stride * h));
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(pixels.data() + y * stride, Target.GetScanLine(y), static_cast<size_t>(stride));
-    if (module->Play(Meta.Bytes().data(), Meta.Bytes().size(), w, h, pixels.data(), stride, &settings) != 1)
+    if (!play(pixels.data(), stride))
         return false;
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(Target.GetScanLine(y), pixels.data() + y * stride, static_cast<size_t>(stride));

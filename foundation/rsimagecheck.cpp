@@ -18,7 +18,7 @@ namespace {
 
 std::atomic<int64_t> gPixelBudget{RSDefaultImagePixelBudget};
 std::mutex gRefusalLock;
-TRSBudgetRefusal gRefusal;
+TRSBoundRefusal gRefusal;
 std::string gReadFailureReason;
 
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
@@ -43,9 +43,37 @@ void SetImagePixelBudget(int64_t Pixels) {
     gPixelBudget.store(Pixels > 0 ? Pixels : RSDefaultImagePixelBudget, std::memory_order_relaxed);
 }
 
-TRSBudgetRefusal LastPixelBudgetRefusal() {
+TRSBoundRefusal LastBoundRefusal() {
     std::lock_guard lock(gRefusalLock);
     return gRefusal;
+}
+
+void SetBoundRefusal(const TRSBoundRefusal& Refusal) {
+    std::lock_guard lock(gRefusalLock);
+    gRefusal = Refusal;
+}
+
+std::string BoundRefusalText(const TRSBoundRefusal& Refusal) {
+    switch (Refusal.Bound) {
+    case TRSReadBound::rbNone:
+        break;
+    case TRSReadBound::rbPixelBudget:
+        if (Refusal.Width > 0 && Refusal.Height > 0)
+            return PixelBudgetRefusalText({Refusal.Width, Refusal.Height});
+        return SDrawnImageOverPixelBudget(ImagePixelBudget());
+    case TRSReadBound::rbWork:
+        return SDrawingOverWorkBound(Refusal.Width, Refusal.Height, static_cast<int64_t>(Refusal.Figure));
+    case TRSReadBound::rbTime:
+        return SDrawingOverTimeBound(Refusal.Width, Refusal.Height, Refusal.Figure);
+    }
+    return {};
+}
+
+TRSBudgetRefusal LastPixelBudgetRefusal() {
+    std::lock_guard lock(gRefusalLock);
+    if (gRefusal.Bound != TRSReadBound::rbPixelBudget)
+        return {};
+    return {gRefusal.Width, gRefusal.Height};
 }
 
 void ClearPixelBudgetRefusal() {
@@ -106,8 +134,7 @@ TRSImageCheck CheckImageHeader(const TRSImageHeader& Header, int64_t BytesLeft) 
         return Refuse(TRSReadResult::irFailed, "Invalid image size");
     int64_t pixels = 0;
     if (!CheckedMulSize(Header.Width, Header.Height, pixels) || pixels > ImagePixelBudget()) {
-        std::lock_guard lock(gRefusalLock);
-        gRefusal = {Header.Width, Header.Height};
+        SetBoundRefusal({TRSReadBound::rbPixelBudget, Header.Width, Header.Height});
         return Refuse(TRSReadResult::irFailed, "Image exceeds the pixel budget");
     }
 

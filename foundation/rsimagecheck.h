@@ -60,13 +60,44 @@ inline constexpr int64_t RSDefaultImagePixelBudget = int64_t{1} << 28;
 int64_t ImagePixelBudget();
 void SetImagePixelBudget(int64_t Pixels);
 
-// The sides of the last image CheckImageHeader refused for the pixel budget, process-wide
-// (0 x 0: none since the last clear), so that a program can tell its user why a file did
-// not open and how large it is; readers only report a failed read.
+// The bounds a read may be refused by although its file is sound: the pixel budget (an image
+// or a page larger than ImagePixelBudget), the work bound of a drawn file (a metafile whose
+// drawing calls fill more than its picture allows) and the time bound of a drawing (a PDF
+// page or a metafile whose drawing runs past the time its size allows).
+enum class TRSReadBound : uint8_t {
+    rbNone = 0,
+    rbPixelBudget = 1,
+    rbWork = 2,
+    rbTime = 3,
+};
+
+// The last refusal of a read by a bound, process-wide (rbNone: none since the last clear), set
+// where the bound refused it, so that a program can tell its user which bound refused the file
+// and its figures (raise the budget, or the file is fine but too costly) rather than call it
+// damaged; readers still answer with the abort flag and false.
+struct TRSBoundRefusal {
+    TRSReadBound Bound = TRSReadBound::rbNone;
+    // rbPixelBudget: the image refused (0 x 0 when the drawing engine alone knows its size);
+    // rbWork, rbTime: the picture drawn.
+    int64_t Width = 0, Height = 0;
+    // rbWork: the pixels the drawing may fill; rbTime: the seconds it may take. Unused for
+    // rbPixelBudget (the budget is ImagePixelBudget's).
+    double Figure = 0;
+};
+TRSBoundRefusal LastBoundRefusal();
+void SetBoundRefusal(const TRSBoundRefusal& Refusal);
+// The refusal in English, naming the bound and its figure: PixelBudgetRefusalText for an image
+// of known sides, SDrawnImageOverPixelBudget, SDrawingOverWorkBound, SDrawingOverTimeBound;
+// empty for rbNone.
+std::string BoundRefusalText(const TRSBoundRefusal& Refusal);
+
+// The sides of the last image refused for the pixel budget (LastBoundRefusal when its bound is
+// rbPixelBudget; 0 x 0 otherwise), so that a program can tell its user how large it is.
 struct TRSBudgetRefusal {
     int64_t Width = 0, Height = 0;
 };
 TRSBudgetRefusal LastPixelBudgetRefusal();
+// Clears LastBoundRefusal, whatever its bound.
 void ClearPixelBudgetRefusal();
 // Why the last read failed or came out short, in the reader's words ("IDAT: CRC error", "the
 // file is truncated: ..."), process-wide (empty: no reader gave a reason since the last clear),

@@ -37,6 +37,17 @@ inline constexpr TMsgText<std::string_view> SHashStreamNotBuffered{
 // The image's width, height and pixels, and the pixel budget.
 inline constexpr TMsgText<int64_t, int64_t, int64_t, int64_t> SImageOverPixelBudget{
     "Image exceeds the pixel budget: %d x %d is %d pixels, the budget %d pixels"};
+// The pixel budget (the image's own size is known to the drawing engine alone).
+inline constexpr TMsgText<int64_t> SDrawnImageOverPixelBudget{
+    "The page draws an image larger than the pixel budget of %d pixels"};
+// The picture's width and height, and the pixels its drawing may fill.
+inline constexpr TMsgText<int64_t, int64_t, int64_t> SDrawingOverWorkBound{
+    "The drawing exceeds the work bound: a picture of %d x %d pixels may fill %d pixels in its "
+    "drawing, and this one asks for more"};
+// The picture's width and height, and the seconds of processor time its drawing may take.
+inline constexpr TMsgText<int64_t, int64_t, double> SDrawingOverTimeBound{
+    "The drawing exceeds the time bound: a picture of %d x %d pixels may take %g s to draw, and "
+    "this one takes longer"};
 
 // ---- lists and dictionaries
 inline constexpr TMsgText<int32_t> SInvalidRecordSize{"Invalid record size (%d)"};

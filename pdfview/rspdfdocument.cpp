@@ -18,6 +18,7 @@
 #include "rsmessages.h"
 #include "rspdfium.h"
 #include "rspdfium_p.h"
+#include "rsprocessordeadline.h"
 #include "safesave.h"
 #include "sysutils.h"
 
@@ -51,6 +52,19 @@ std::string EngineErrorText(int32_t Code) {
     default:
         return "Unknown error";
     }
+}
+
+// Raises the engine's error Code of a drawing of Width x Height pixels. A refusal by a bound
+// (an image past the pixel budget, the content past the time the drawing's size allows) is
+// recorded first (SetBoundRefusal): the document is not damaged, and a program can say which
+// bound refused it.
+[[noreturn]] void RaiseDrawError(int32_t Code, int64_t Width, int64_t Height) {
+    if (Code == RS_PDF_RENDER_OVER_BUDGET)
+        SetBoundRefusal({TRSReadBound::rbPixelBudget});
+    else if (Code == RS_PDF_RENDER_PAST_TIME)
+        SetBoundRefusal({TRSReadBound::rbTime, Width, Height,
+                         TProcessorDeadline::BoundSeconds(double(Width) * double(Height))});
+    throw EPdfException(EngineErrorText(Code));
 }
 
 // The engine, told the pixel budget of the moment for Doc's renderings.
@@ -211,7 +225,7 @@ void TPdfPage::DrawToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t Width, int3
                             .RenderPage(fDocument->fDocument, fIndex, Width, Height, Resolution,
                                         static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
-        throw EPdfException(EngineErrorText(err));
+        RaiseDrawError(err, Width, Height);
 }
 
 bool TPdfPage::DrawRows(int32_t Width, int32_t Height, TPdfPageRotation Rotate, int32_t DrawFlags,
@@ -245,7 +259,7 @@ bool TPdfPage::DrawRows(int32_t Width, int32_t Height, TPdfPageRotation Rotate, 
     if (call.Error)
         std::rethrow_exception(call.Error);
     if (err != 0 && !call.Stopped)
-        throw EPdfException(EngineErrorText(err));
+        RaiseDrawError(err, Width, Height);
     return true;
 }
 
@@ -265,7 +279,7 @@ void TPdfPage::DrawAreaToBuffer(uint8_t* BGRA, ptrdiff_t Stride, int32_t FullWid
             .RenderPageArea(fDocument->fDocument, fIndex, FullWidth, FullHeight, X, Y, Width, Height,
                             static_cast<int32_t>(Rotate), flags, PaperColor, BGRA, Stride);
     if (err != 0)
-        throw EPdfException(EngineErrorText(err));
+        RaiseDrawError(err, Width, Height);
 }
 
 void TPdfPage::DrawToPdfBitmap(TPdfBitmap& APdfBitmap, int32_t X, int32_t Y, int32_t Width, int32_t Height,
@@ -927,9 +941,12 @@ void TPdfDocument::OpenBytes(const std::string& Password) {
 void TPdfDocument::LoadFromFile(const std::string& FileName, const std::string& Password,
                                 TPdfDocumentLoadOption LoadOption) {
     Close();
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // A regular file only, as every read of a named file: a FIFO or a device named like a
+    // document would block the open or hand out bytes without end.
+    int error = 0;
+    const int fd = OpenRegularFile(FileName, error);
     if (fd < 0)
-        RaiseOS(errno);
+        throw EOSError(OpenErrorMessage(error), error);
     struct TCloser {
         int Fd;
         ~TCloser() { ::close(Fd); }

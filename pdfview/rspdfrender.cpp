@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "classes.h"
 #include "rastrumio.h"
 #include "rsdictionary.h"
 #include "rsimagecheck.h"
@@ -18,6 +20,7 @@
 #include "rspdfpagecount.h"
 #include "rsplugins.h"
 #include "rssettings.h"
+#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -85,6 +88,31 @@ TPageDrawing PageDrawing(TPdfPage& Page, TPdfPageRotation Rotation, TRSPdfRender
 }
 
 } // namespace
+
+int64_t PdfDocumentPixels(TPdfDocument& Document, int32_t Dpi) {
+    int64_t total = 0;
+    for (int32_t i = 0, n = Document.PageCount(); i < n; ++i) {
+        TRSPdfRenderInfo info;
+        const TPageDrawing d = PageDrawing(Document.Pages(i), TPdfPageRotation::prNormal, info, 0, 0, Dpi);
+        int64_t pixels = 0;
+        if (!CheckedMulSize(d.Width, d.Height, pixels) || pixels > INT64_MAX - total)
+            return INT64_MAX;
+        total += pixels;
+    }
+    return total;
+}
+
+int64_t PdfFilePixels(const std::string& FileName) {
+    try {
+        const std::unique_ptr<TPdfDocument> doc = PageLoadDocument();
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        if (!LoadStream(*doc, file, "") || doc->BytesShrunk())
+            return -1;
+        return PdfDocumentPixels(*doc, 0);
+    } catch (...) {
+        return -1;
+    }
+}
 
 bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int32_t DrawFlags,
                    uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info, int32_t MaxWidth,

@@ -35,6 +35,15 @@ bool RenderPdfPage(TRSBitmap* Bitmap, TPdfDocument& Document, int32_t Index, int
                    uint32_t PageColor, TPdfPageRotation Rotation, TRSPdfRenderInfo& Info,
                    int32_t MaxWidth = 0, int32_t MaxHeight = 0, int32_t Dpi = 0);
 
+// The pixels of every page of Document drawn at Dpi (0 or less: the viewer defaults' DPI, as
+// page loads draw them), sides rounded as RenderPdfPage rounds them, added up (INT64_MAX past
+// the range). What a run that draws every page makes, held to the pixel budget before the
+// first page is drawn.
+int64_t PdfDocumentPixels(TPdfDocument& Document, int32_t Dpi = 0);
+// The same for the document in the file FileName, opened as page loads open it; -1 when it
+// cannot be read (the load that follows says why). Never raises.
+int64_t PdfFilePixels(const std::string& FileName);
+
 // A rendered page's parameters: PageCount, 8 bits in three samples, the bitmap's size in
 // Width/Height, the page's size in points in OriginalWidth/OriginalHeight and the resolution it
 // was drawn at.

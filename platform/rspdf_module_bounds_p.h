@@ -82,9 +82,8 @@ inline constexpr double kLexedBytesPerSecond = 100e6;
 // a drawing of Pixels pixels may run (TProcessorDeadline, without the slack of an instrumented
 // build of ours: the engine is no part of it): such a page cannot be stopped in time.
 inline bool RunPastTime(uint64_t Run, double Pixels) {
-    const double seconds = std::max(TProcessorDeadline::kLeastSeconds,
-                                    TProcessorDeadline::kSecondsPer100MP * std::max(Pixels, 0.0) / 1e8);
-    return static_cast<double>(Run) > kLexedBytesPerSecond * seconds;
+    return static_cast<double>(Run) >
+           kLexedBytesPerSecond * TProcessorDeadline::BoundSeconds(std::max(Pixels, 0.0));
 }
 
 enum class TPageTree : uint8_t {

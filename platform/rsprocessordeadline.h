@@ -34,8 +34,10 @@ class TProcessorDeadline {
     explicit TProcessorDeadline(double Pixels)
         : fAllowed(Seconds(Pixels)), fStart(ThreadSeconds()), fAt(WallAfter(fAllowed)) {}
     // The processor time allowed for Pixels.
-    static double Seconds(double Pixels) {
-        return kInstrumentedSlack * std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8);
+    static double Seconds(double Pixels) { return kInstrumentedSlack * BoundSeconds(Pixels); }
+    // The same as the bound states it, without the slack of an instrumented build.
+    static double BoundSeconds(double Pixels) {
+        return std::max(kLeastSeconds, kSecondsPer100MP * Pixels / 1e8);
     }
     // True from the first call past the time on.
     bool Check() {

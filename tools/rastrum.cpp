@@ -22,6 +22,7 @@
 #include "rsframes.h"
 #include "rsimagecheck.h"
 #include "rspdfium.h"
+#include "rspdfrender.h"
 #include "rspdfwrite_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -63,7 +64,10 @@ constexpr const char* kUsage =
     "                       multi-page IN is kept where OUT holds several (TIFF, GIF,\n"
     "                       PDF, ICO, DCX); a single-image OUT gets page 1 and a warning.\n"
     "                       --page N (from 1) writes page N alone; --dpi D draws PDF\n"
-    "                       pages at D dots per inch (1 to 9600; default 72)\n"
+    "                       pages at D dots per inch (1 to 9600; default 72). The pages\n"
+    "                       of one run count against the pixel budget together: a run\n"
+    "                       whose pages have more pixels than it is refused before the\n"
+    "                       first page is drawn\n"
     "  frame VIDEO N OUT    read frame N (from 0) of VIDEO and save it as OUT\n"
     "  formats              every file extension the library knows: whether its format is\n"
     "                       read and written, and the format's name\n"
@@ -75,7 +79,8 @@ constexpr const char* kUsage =
     "                       the command\n"
     "  --pixel-budget P     read images of up to P pixels (width x height; 0: the default,\n"
     "                       268435456 = 16384 x 16384); larger ones are refused with their\n"
-    "                       size. Before the command\n"
+    "                       size, as are the PDF pages of one convert run with more pixels\n"
+    "                       together. Before the command\n"
     "  --page N             (convert) the page or frame N, counted from 1\n"
     "  --dpi D              (convert) the resolution PDF pages are drawn at\n"
     "\n"
@@ -216,13 +221,16 @@ int32_t InputFormat(const std::string& FileName) {
     return code;
 }
 
-// Why FileName (format Code; What: "the image", "page N") could not be read: its size
-// against the pixel budget when the budget refused it, else damaged or unsupported data,
-// with the reader's reason where it gave one.
+// Why FileName (format Code; What: "the image", "page N") could not be read: the bound that
+// refused it with its figure when a bound did (the pixel budget, which --pixel-budget raises;
+// the work or time bound of a drawing, which a sound file may pass), else damaged or
+// unsupported data, with the reader's reason where it gave one.
 void ReadFailure(const std::string& FileName, int32_t Code, const std::string& What = "the image") {
-    if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0) {
-        std::fprintf(stderr, "%s: %s (raise it with --pixel-budget)\n", FileName.c_str(),
-                     PixelBudgetRefusalText(r).c_str());
+    if (const TRSBoundRefusal r = LastBoundRefusal(); r.Bound != TRSReadBound::rbNone) {
+        std::fprintf(stderr, "%s: %s (%s)\n", FileName.c_str(), BoundRefusalText(r).c_str(),
+                     r.Bound == TRSReadBound::rbPixelBudget
+                         ? "raise it with --pixel-budget"
+                         : "the file may be sound, but it is too costly to draw");
         return;
     }
     const std::string reason = LastReadFailureReason();
@@ -347,6 +355,10 @@ bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t 
     ClearPixelBudgetRefusal();
     ClearReadFailureReason();
     IO.Params().SetImageIndex(Index);
+    // Every page at its own size: the size of the page read before (which the parameters also
+    // keep as the size to load to) would fit a PDF page or a drawing into it, rounded again.
+    IO.Params().SetLoadToWidth(0);
+    IO.Params().SetLoadToHeight(0);
     try {
         if (IO.LoadFromFile(Input, InCode) && !IO.Aborting()) {
             WarnIfShort(Input);
@@ -508,6 +520,22 @@ void PageOneWarning(const std::string& Input, int32_t Pages, const std::string& 
                  Input.c_str(), Pages, Output.c_str());
 }
 
+// A run that draws every page of a PDF document holds all of them to the pixel budget together,
+// before the first is drawn: each page alone fits at any resolution the budget allows, and a
+// document of a few kilobytes drawn page after page would fill a disk. False after printing
+// the run's pixels and the budget.
+bool PdfPagesWithinBudget(const std::string& Input, int32_t Pages) {
+    const int64_t pixels = PdfFilePixels(Input);
+    if (pixels <= ImagePixelBudget()) // -1: unreadable, the load that follows says why
+        return true;
+    std::fprintf(stderr,
+                 "%s: %d pages at %d dpi are %lld pixels together, over the pixel budget of %lld pixels "
+                 "for one run (raise it with --pixel-budget)\n",
+                 Input.c_str(), Pages, GetGlobalSettings()->PdfViewerDefaults()->DPI(),
+                 static_cast<long long>(pixels), static_cast<long long>(ImagePixelBudget()));
+    return false;
+}
+
 int ConvertCommand(const std::string& Input, const std::string& Output, int32_t Page) {
     const int32_t inCode = InputFormat(Input);
     if (inCode == 0)
@@ -527,8 +555,11 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     if (!pdfPage && (pages > 1 || Page > 1 || outCode == ft::PDF)) {
         TRSBitmap image;
         const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
-        if (Page == 0 && pages > 1 && manyOut)
+        if (Page == 0 && pages > 1 && manyOut) {
+            if (inCode == ft::PDF && !PdfPagesWithinBudget(Input, pages))
+                return 1;
             return WritePages(*io, image, Input, inCode, pages, Output, outCode);
+        }
         if (Page == 0 && pages > 1)
             PageOneWarning(Input, pages, Output);
         if (!LoadPage(*io, Input, inCode, Page > 0 ? Page - 1 : 0, pages))

@@ -4,12 +4,19 @@
 // mouse, search through the document, web links and the clipboard.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../pdfwrite/pdf_test_util.h"
@@ -37,6 +44,7 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
+#include "sysutils.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -779,6 +787,49 @@ TEST_F(PdfViewer, PageOperationsThroughTheViewerKeepTheCurrentPage) {
     EXPECT_EQ(pdf->AttachmentCount(), 0);
     EXPECT_FALSE(pdf->HasBookmarks());
     EXPECT_EQ(pdf->GetPageRotation(0), TRSPdfPageRotation::rsprNormal);
+}
+
+// A FIFO named like a document: the document's own open, the viewer's and the page import each
+// refuse it at once as no regular file, and what was shown stays. Were an open to wait for a
+// writer, a thread opens the writing end after 30 s so that it ends (and the test fails).
+TEST_F(PdfViewer, AFifoNamedLikeADocumentIsRefusedAtOnceByEveryOpen) {
+    LoadFixture("gs_6pages.pdf");
+    TempDir dir;
+    const std::string fifo = dir.File("doc.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, released{false};
+    std::thread releaser([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done) {
+            if (std::chrono::steady_clock::now() > end)
+                if (const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0) {
+                    released = true;
+                    ::close(w);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // The message of the EOSError Open raises ("" when none).
+    const auto refusal = [&](const std::function<void()>& Open) {
+        std::string message;
+        try {
+            Open();
+        } catch (const EOSError& x) {
+            message = x.what();
+        }
+        EXPECT_FALSE(released) << "the open waited for a writer";
+        return message;
+    };
+    EXPECT_EQ(refusal([&] {
+                  TPdfDocument d;
+                  d.LoadFromFile(fifo);
+              }),
+              "Not a regular file");
+    EXPECT_EQ(refusal([&] { pdf->ImportPages(fifo, "1", 0); }), "Not a regular file");
+    EXPECT_EQ(pdf->PageCount(), 6) << "the import changed nothing";
+    EXPECT_EQ(refusal([&] { pdf->LoadFromFile(fifo); }), "Not a regular file");
+    done = true;
+    releaser.join();
 }
 
 // A tool that stands for the overlay buttons: it records what the viewer asks of them.

@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "hostile_pdf.h"
 #include "metafile_writer.h"
+#include "minimal_pdf.h"
 #include "required_tool.h"
+#include "rsmath.h"
 #include "tool_runner.h"
 
 namespace rs::test {
@@ -546,6 +549,174 @@ TEST_F(RastrumCli, DpiDrawsPdfPagesAtTheResolutionAsked) {
     // An image of pixels ignores the resolution.
     ASSERT_EQ(Run({"convert", "--dpi", "300", png, File("same.ppm")}).Code, 0);
     EXPECT_NE(Run({"load", File("same.ppm")}).FirstLine().find(": 24 x 16, "), std::string::npos);
+}
+
+// Every page of a PDF document is drawn at the resolution asked, each side pt x dpi / 72 rounded
+// half to even: three pages of 200 x 150 points at 150 dots an inch are 416.67 x 312.5, so
+// 417 x 312 each, in a multi-page output as on their own (the pages after the first were once
+// fitted into the size of the page before, 416 x 312).
+TEST_F(RastrumCli, EveryPdfPageOfARunIsRoundedTheSameWay) {
+    const std::vector<uint8_t> doc = MakePdf({{200, 150, "one"}, {200, 150, "two"}, {200, 150, "three"}});
+    std::ofstream(File("three.pdf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(doc.data()), static_cast<std::streamsize>(doc.size()));
+    constexpr int kDpi = 150;
+    const int w = static_cast<int>(Round(200.0 * kDpi / 72)), h = static_cast<int>(Round(150.0 * kDpi / 72));
+    ASSERT_EQ(w, 417);
+    ASSERT_EQ(h, 312);
+    const TCall all = Run({"convert", "--dpi", std::to_string(kDpi), File("three.pdf"), File("three.tif")});
+    ASSERT_EQ(all.Code, 0) << all.Err;
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        // The page as written into the TIFF, and the page drawn alone.
+        ASSERT_EQ(Run({"convert", "--page", std::to_string(page), File("three.tif"), File("tif.ppm")}).Code,
+                  0);
+        ASSERT_EQ(Run({"convert", "--dpi", std::to_string(kDpi), "--page", std::to_string(page),
+                       File("three.pdf"), File("alone.ppm")})
+                      .Code,
+                  0);
+        for (const char* ppm : {"tif.ppm", "alone.ppm"}) {
+            const TPpm p = ReadPpm(File(ppm));
+            EXPECT_EQ(p.W, w) << ppm;
+            EXPECT_EQ(p.H, h) << ppm;
+        }
+    }
+}
+
+// The PDF pages one run draws count against the pixel budget together, before the first is
+// drawn: 20 A4 pages at 600 dots an inch (4958 x 7017 each, 695,805,720 pixels) from a document
+// of a few kilobytes are refused by default, where each page alone fits; four pages of 417 x 312
+// (520,416 pixels) are refused by a budget of 500,000 and written with one of 520,416. The
+// refusal names both numbers and the option that raises the budget, and writes nothing. The
+// help says so.
+TEST_F(RastrumCli, ThePdfPagesOfOneRunCountAgainstThePixelBudgetTogether) {
+    const auto write = [&](const std::string& Name, const std::vector<TPageSpec>& Pages) {
+        const std::vector<uint8_t> doc = MakePdf(Pages);
+        std::ofstream(File(Name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(doc.data()), static_cast<std::streamsize>(doc.size()));
+    };
+    write("a4.pdf", std::vector<TPageSpec>(20, TPageSpec{595, 842, "A4"}));
+    write("four.pdf", std::vector<TPageSpec>(4, TPageSpec{200, 150, "small"}));
+    const std::string raise = " for one run (raise it with --pixel-budget)";
+    struct TCase {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Err; // the refusal; empty: written
+    };
+    const TCase cases[] = {
+        {{"convert", "--dpi", "600", File("a4.pdf"), File("out.tif")},
+         1,
+         File("a4.pdf") +
+             ": 20 pages at 600 dpi are 695805720 pixels together, over the pixel budget of "
+             "268435456 pixels" +
+             raise},
+        {{"convert", "--dpi", "600", File("a4.pdf"), File("out.pdf")},
+         1,
+         File("a4.pdf") +
+             ": 20 pages at 600 dpi are 695805720 pixels together, over the pixel budget of "
+             "268435456 pixels" +
+             raise},
+        {{"--pixel-budget", "500000", "convert", "--dpi", "150", File("four.pdf"), File("out.tif")},
+         1,
+         File("four.pdf") +
+             ": 4 pages at 150 dpi are 520416 pixels together, over the pixel budget of 500000 "
+             "pixels" +
+             raise},
+        {{"--pixel-budget", "520416", "convert", "--dpi", "150", File("four.pdf"), File("out.tif")}, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args[c.Args.size() - 2]);
+        std::filesystem::remove(File("out.tif"));
+        std::filesystem::remove(File("out.pdf"));
+        const TCall r = Run(c.Args);
+        EXPECT_EQ(r.Code, c.Code) << r.Err;
+        if (c.Code != 0) {
+            EXPECT_EQ(r.Err, c.Err + "\n");
+            EXPECT_FALSE(std::filesystem::exists(c.Args.back())) << "nothing is written";
+        } else {
+            EXPECT_EQ(r.FirstLine(), File("out.tif") + ": 4 pages written");
+        }
+    }
+    const TCall help = Run({"--help"});
+    EXPECT_NE(help.Out.find("of one run count against the pixel budget together"), std::string::npos)
+        << help.Out;
+}
+
+// A file refused by a bound is not called damaged: the refusal names the bound and its figure,
+// and the exit code stays 1. Sound files each: a page whose MediaBox is past the pixel budget; a
+// page that draws an 80000 x 80000 image (its data 800 MB of zeros in about 780 KB); a Windows
+// metafile of 1000 x 1000 pixels that fills 40,000 triangles of half its picture; a page whose
+// content is 120 MB of whitespace (one stream of 60 MB named twice), which the engine would lex
+// without asking its abort check for longer than the page may take.
+TEST_F(RastrumCli, ARefusalByABoundNamesTheBoundAndItsFigure) {
+    const auto write = [&](const std::string& Name, const std::vector<uint8_t>& Bytes) {
+        std::ofstream(File(Name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        return File(Name);
+    };
+    const std::string mediaBox = write("mediabox.pdf", MakePdf({{20000, 20000, "large"}}));
+    TPdfBuilder image;
+    image.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    image.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    image.Object(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << "
+        "/I 5 0 R >> >> >>");
+    const std::string draw = "q 612 0 0 792 0 0 cm /I Do Q";
+    image.Object("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+    const std::string bits = ZerosDeflated(uint64_t{10000} * 80000);
+    image.Object("<< /Type /XObject /Subtype /Image /Width 80000 /Height 80000 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 1 /Filter /FlateDecode /Length " +
+                 std::to_string(bits.size()) + " >>\nstream\n" + bits + "\nendstream");
+    const std::string largeImage = write("image.pdf", image.Bytes());
+    TWmfWriter triangles(1000, 1000);
+    triangles.Brush(0, 0x0000FF).Select(0);
+    for (int i = 0; i < 40000; ++i)
+        triangles.Poly(0x0324, {{0, 0}, {1000, 0}, {0, 1000}});
+    const std::string wmf = write("triangles.wmf", triangles.Finish());
+    TPdfBuilder run;
+    run.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    run.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    run.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 4 0 R] >>");
+    const std::string zeros = ZerosDeflated(uint64_t{60} << 20);
+    run.Object("<< /Filter /FlateDecode /Length " + std::to_string(zeros.size()) + " >>\nstream\n" + zeros +
+               "\nendstream");
+    const std::string longRun = write("run.pdf", run.Bytes());
+
+    const std::string raise = " (raise it with --pixel-budget)";
+    const std::string costly = " (the file may be sound, but it is too costly to draw)";
+    struct TCase {
+        std::string In;
+        std::string Err; // the line of standard error that names the file, whole
+    } cases[] = {
+        {mediaBox, mediaBox +
+                       ": Image exceeds the pixel budget: 20000 x 20000 is 400000000 pixels, the budget "
+                       "268435456 pixels" +
+                       raise},
+        {largeImage,
+         largeImage + ": The page draws an image larger than the pixel budget of 268435456 pixels" + raise},
+        {wmf, wmf +
+                  ": The drawing exceeds the work bound: a picture of 1000 x 1000 pixels may fill 125000000 "
+                  "pixels in its drawing, and this one asks for more" +
+                  costly},
+        {longRun, longRun +
+                      ": The drawing exceeds the time bound: a picture of 612 x 792 pixels may take 1 s to "
+                      "draw, and this one takes longer" +
+                      costly},
+    };
+    std::string table;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.In);
+        const TCall r = Run({"convert", c.In, File("out.png")});
+        EXPECT_EQ(r.Code, 1);
+        // The metafile players start Qt, which may warn of the environment first.
+        std::string line;
+        for (std::istringstream err(r.Err); std::getline(err, line);)
+            if (line.starts_with(c.In + ":"))
+                break;
+        EXPECT_EQ(line, c.Err) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(File("out.png")));
+        table += line + "\n";
+    }
+    std::printf("%s", table.c_str());
 }
 
 // A PDF page is drawn by the light page module: the converter maps poppler's core and the
