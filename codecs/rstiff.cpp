@@ -2591,13 +2591,22 @@ void RegisterTIFFCodec() {
                                  const TRSFrameReadOptions& O) -> std::unique_ptr<IRSFrameReader> {
         return std::make_unique<TTIFFFrameReader>(S, P, O);
     };
-    // Each page linked in after those before it; an unchanged page as the strips it was read from.
-    codec.Frames.OpenWriter =
-        PageAppendingWriter([](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Append,
-                               const TRSFrameSource* Source) {
+    // Each page linked in after those before it; an unchanged page as the strips it was read
+    // from. A page without a page count of its own (a file without page numbers reads as page
+    // 0 of 0) is numbered by its place among the pages of the new file, and their count.
+    codec.Frames.OpenWriter = [](TStream& S, TProgressRec& Prog,
+                                 const TRSFrameWriteOptions& Options) -> std::unique_ptr<IRSFrameWriter> {
+        const int32_t count = Options.Count;
+        return PageAppendingWriter([count](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog,
+                                           bool Append, const TRSFrameSource* Source) {
+            if (count > 0 && P.TIFF_PageCount() <= 0) {
+                P.SetTIFF_PageNumber(P.ImageIndex());
+                P.SetTIFF_PageCount(count);
+            }
             const auto* page = dynamic_cast<const TTIFFFrameSource*>(Source);
             WriteTIFFStream(S, Append, &B, Prog, P, page ? &page->Page : nullptr);
-        });
+        })(S, Prog, Options);
+    };
     codec.Frames.Insert = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog) {
         return WriteTIFFStream(S, true, &B, Prog, P);
     };
