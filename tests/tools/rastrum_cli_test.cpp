@@ -793,6 +793,13 @@ TEST_F(RastrumCli, FramesOfTheSameFormatAreWrittenBackAsTheirBytes) {
                   out + (std::string(ext) == "gif" ? ": 5 pages written" : ": 4 pages written"));
         EXPECT_EQ(described(out), described(in));
     }
+    // The TIFF pages had no page numbers (Pillow writes none): each page written carries its
+    // own number and the count, not "page 0 of 0".
+    std::string tiffinfo, info;
+    ASSERT_TRUE(FoundTool("tiffinfo", tiffinfo));
+    ASSERT_EQ(RunToolCapture({tiffinfo, File("out.tif")}, info), 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NE(info.find("Page Number: " + std::to_string(k) + "-4\n"), std::string::npos) << k << info;
     // A file we wrote, written back again, comes out byte for byte (a frame without a graphic
     // control block got one the first time, for its delay).
     ASSERT_EQ(Run({"convert", File("out.gif"), File("again.gif")}).Code, 0);
