@@ -30,6 +30,7 @@
 #include "stringlist.h"
 #include "sysinfo.h"
 #include "sysutils.h"
+#include "trustedfile.h"
 
 namespace rs {
 
@@ -46,6 +47,9 @@ constexpr auto kThumbnailerTime = std::chrono::seconds(10);
 constexpr rlim_t kThumbnailerMemory = rlim_t{2} << 30;
 constexpr rlim_t kThumbnailerCpuSeconds = 10;
 constexpr rlim_t kThumbnailerFileSize = rlim_t{64} << 20;
+// The largest thumbnail taken back from a thumbnailer: the largest size uncompressed with room
+// to spare.
+constexpr off_t kThumbnailMaxBytes = off_t{16} << 20;
 // Where the sandbox shows the thumbnailer its input and its output folder.
 constexpr const char* kSandboxInput = "/rs-thumb/input";
 constexpr const char* kSandboxOutput = "/rs-thumb/out";
@@ -306,6 +310,34 @@ bool FindThumbnailer(const std::string& Mime, TRSThumbnailerEntry& Found) {
     return false;
 }
 
+// The picture a thumbnailer left as thumbnail.png in its output folder (the open folder
+// Folder): only that entry itself, a regular file of at most kThumbnailMaxBytes. The program
+// that wrote it may be hostile: a link there would make this process, outside the sandbox,
+// read whatever file of the user's it names; a pipe would block it. Anything but a plain file
+// of a sane size is no thumbnail.
+bool LoadThumbnailerOutput(int Folder, TRSBitmap& Out) {
+    int error = 0;
+    struct stat st {};
+    const TFileHandle file(OpenRegularFileAt(Folder, "thumbnail.png", false, error, &st));
+    if (!file.Valid() || st.st_size <= 0 || st.st_size > kThumbnailMaxBytes)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.Get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == 0 || got > static_cast<size_t>(st.st_size))
+        return false; // empty, or grown since it was looked at
+    std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Out);
+    return io->LoadFromBuffer(bytes.data(), static_cast<int64_t>(got), 0) && !io->Aborting() &&
+           Out.Width() > 0;
+}
+
 // The thumbnail a thumbnailer makes of the file inside the sandbox Bwrap: it sees the input
 // alone, read-only, at a fixed path (with the file's extension), and writes into a private
 // output folder, the one place outside that it can change.
@@ -329,14 +361,16 @@ bool RunThumbnailer(const TRSThumbnailerEntry& Entry, const std::string& Bwrap, 
     std::string dir = GetSystemTempFolder() + "rs-thumb-XXXXXX";
     if (!::mkdtemp(dir.data()))
         return false;
-    std::vector<std::string> args = SandboxArguments(Bwrap);
-    args.insert(args.end(), {"--ro-bind", program, program, "--ro-bind", Input, input, "--bind", dir,
-                             kSandboxOutput, "--"});
-    args.insert(args.end(), command.begin(), command.end());
+    // The folder as made, held before the thumbnailer can touch it; its output is read through
+    // this descriptor alone.
+    const TFileHandle folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     bool ok = false;
-    if (RunLimited(args, SandboxEnvironment())) {
-        std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Out);
-        ok = io->LoadFromFile(dir + "/thumbnail.png", 0) && !io->Aborting() && Out.Width() > 0;
+    if (folder.Valid()) {
+        std::vector<std::string> args = SandboxArguments(Bwrap);
+        args.insert(args.end(), {"--ro-bind", program, program, "--ro-bind", Input, input, "--bind", dir,
+                                 kSandboxOutput, "--"});
+        args.insert(args.end(), command.begin(), command.end());
+        ok = RunLimited(args, SandboxEnvironment()) && LoadThumbnailerOutput(folder.Get(), Out);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -3,6 +3,8 @@
 // temporary folder, a folder of its own programs first on PATH, and the files they use.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,6 +55,23 @@ class TThumbnailDesktop {
     const TempDir& fDir;
     ScopedEnv fHome, fCache, fData, fPath;
 };
+
+// Base64 of Bytes, for a program that carries a file of its own.
+inline std::string Base64(const std::string& Bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < Bytes.size(); i += 3) {
+        uint32_t v = 0;
+        const size_t n = std::min<size_t>(3, Bytes.size() - i);
+        for (size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<uint8_t>(Bytes[i + k]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+        if (out.size() % 77 == 76)
+            out += '\n';
+    }
+    return out + "\n";
+}
 
 // A picture of one colour (TColor) in the format of the name's extension; its bytes.
 inline std::string WriteColourPicture(const std::string& Name, uint32_t Color, int32_t Width = 64,

@@ -152,23 +152,6 @@ TEST_F(Thumbnails, VideoThumbnailsAreMadeAndStoredPerTheDesktopStandard) {
     EXPECT_EQ(again.Width(), b.Width());
 }
 
-// Base64 of Bytes, for a program that carries a file of its own.
-std::string Base64(const std::string& Bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < Bytes.size(); i += 3) {
-        uint32_t v = 0;
-        const size_t n = std::min<size_t>(3, Bytes.size() - i);
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (k < n ? static_cast<uint8_t>(Bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
-        if (out.size() % 77 == 76)
-            out += '\n';
-    }
-    return out + "\n";
-}
-
 // The desktop's thumbnailers are set up by the test: its own folder first, and a program that
 // marks that it was started. A video, and any type our own readers take, never reaches one:
 // holiday.mp4 is an HLS playlist that names a private video, and no program may start for it

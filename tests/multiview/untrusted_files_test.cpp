@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,8 @@
 #include "rsmview.h"
 #include "rsxbitmaps.h"
 #include "rsxfoldermview.h"
+#include "rsxshellthumbnails.h"
+#include "shellfiles.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "thumbnail_desktop.h"
@@ -210,6 +213,83 @@ TEST_F(UntrustedFolder, VideoThumbnailsComeFromOurOwnReadingOnly) {
     EXPECT_GT(CellPixels(*v, out, real, [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; }), 1000)
         << "the real video's own frame";
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// A sandboxed thumbnailer that a hostile file has taken over hands back, as its thumbnail.png,
+// a link to a picture of the user's (red), a FIFO, or its own picture padded past any sane
+// thumbnail's size: none of these is a thumbnail. The cell gets its icon, nothing red shows,
+// and the user's thumbnail cache stores nothing for the file (a failure record only). The
+// same thumbnailer's plain picture (blue) is shown and stored. It reads what to do from its
+// input.
+TEST_F(UntrustedFolder, AThumbnailerHandsBackOnlyAPlainPictureOfItsOwn) {
+    std::string bwrap;
+    ASSERT_TRUE(FoundTool("bwrap", bwrap));
+    const TThumbnailDesktop desktop(tmp);
+    std::filesystem::create_directories(tmp.File("private"));
+    std::filesystem::create_directories(tmp.File("shown"));
+    const std::string secret = tmp.File("private/secret.png");
+    WriteColourPicture(secret, 0x0000FF);
+    const std::string own = Base64(WriteColourPicture(tmp.File("private/own.png"), 0xFF0000));
+    const std::string script = "#!/bin/sh\n"
+                               "own() {\n"
+                               "base64 -d <<'END'\n" +
+                               own +
+                               "END\n"
+                               "}\n"
+                               "case $(cat \"$1\") in\n"
+                               "plain) own > \"$2\" ;;\n"
+                               "link) ln -s '" +
+                               secret +
+                               "' \"$2\" ;;\n"
+                               "fifo) mkfifo \"$2\" ;;\n"
+                               "big) { own; head -c 20000000 /dev/zero; } > \"$2\" ;;\n"
+                               "esac\n";
+    const std::string program = desktop.Program("thumbnailer.sh", script);
+    const char* kinds[] = {"plain", "link", "fifo", "big"};
+    std::set<std::string> mimes;
+    for (const char* kind : kinds) {
+        const std::string file = tmp.File(std::string("shown/") + kind + ".rsq");
+        WriteAll(file, std::string(kind) + "\n");
+        mimes.insert(FileMimeType(file));
+    }
+    std::string mimeList;
+    for (const std::string& m : mimes)
+        mimeList += m + ";";
+    ASSERT_EQ(mimes.count(""), 0u);
+    desktop.Thumbnailer("hostile", program + " %i %o", mimeList);
+
+    auto v = FolderView();
+    v->SetEnableLoadExplorerThumbnails(true);
+    v->SetFolder(tmp.File("shown"));
+    ASSERT_EQ(v->ImageCount(), 4);
+    TBitmap out(600, 400);
+    Settle(*v, out);
+    const auto red = [](InkRgb p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    const auto blue = [](InkRgb p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    std::set<std::string> stored;
+    const std::string root = tmp.File("cache/thumbnails");
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && it->path().string().rfind(root + "/fail/", 0) != 0)
+            stored.insert(it->path().string());
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string file = tmp.File(std::string("shown/") + kind + ".rsq");
+        const int32_t i = IndexOf(*v, std::string(kind) + ".rsq");
+        ASSERT_GE(i, 0);
+        EXPECT_LT(CellPixels(*v, out, i, red), 100) << "the user's picture was shown";
+        const std::string thumb = FreedesktopThumbnailPath(FileURI(file), 128);
+        if (std::string(kind) == "plain") {
+            EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstDefault);
+            EXPECT_GT(CellPixels(*v, out, i, blue), 1000) << "the thumbnailer's own picture";
+            EXPECT_EQ(stored.count(thumb), 1u);
+        } else {
+            EXPECT_EQ(v->ImageInfo(i)->SourceType, TRSSourceType::rsstFileIcon) << "no thumbnail";
+            EXPECT_EQ(CellPixels(*v, out, i, blue), 0);
+        }
+    }
+    EXPECT_EQ(stored.size(), 1u) << "only the plain picture is stored";
 }
 
 // The process's peak resident memory so far, in bytes.
