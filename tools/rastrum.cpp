@@ -19,6 +19,7 @@
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
+#include "rsframecopy.h"
 #include "rsframes.h"
 #include "rsimagecheck.h"
 #include "rspdfium.h"
@@ -322,17 +323,7 @@ int SaveImage(TRastrumIO& IO, const std::string& Output) {
 
 // The number of pages or frames of Input (format Code); 1 for a format of single images.
 int32_t PageCount(const std::string& Input, int32_t Code) {
-    const TRSFormatDescriptor* r = FormatRecord(Code);
-    if (r == nullptr || !r->MultiImageRead)
-        return 1;
-    int32_t n = 1;
-    try {
-        TRSWideFileStream file(Input, fmOpenRead | fmShareDenyWrite);
-        n = FormatFrameCount(Code, file);
-    } catch (const std::exception&) {
-        // Unreadable: the load that follows says why.
-    }
-    return n > 1 ? n : 1;
+    return FileFrameCount(Input, Code);
 }
 
 // A page of this program's PDF output: compressed (a photograph read from a JPEG as DCT,
@@ -371,54 +362,19 @@ bool LoadPage(TRastrumIO& IO, const std::string& Input, int32_t InCode, int32_t 
     return false;
 }
 
-// A page to write: its image and parameters, and the bytes it may be written as; valid until
-// the next page is asked for.
-struct TPageOut {
-    TRSBitmap* Image = nullptr;
-    TIOParams* Params = nullptr;
-    const TRSFrameSource* Source = nullptr;
-};
-// Gives page Index (in order, from 0); false, after printing why, when it could not be read.
-using TPageIn = std::function<bool(int32_t Index, TPageOut& Page)>;
-
 // Count pages from Page as the frames of Output (format OutCode) through the format's frame
 // writer; the file appears only when written whole. The exit code.
-int WriteFrames(const std::string& Output, int32_t OutCode, int32_t Count, const TPageIn& Page) {
-    const TRSIOCodec codec = FindIOCodec(OutCode);
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    try {
-        TRSWideFileStream file(Output, fmCreate);
-        TRSFrameWriteOptions options;
-        options.Count = Count;
-        options.WholeFile = true;
-        // A save that fails keeps what was there before (the stream's own end would put the
-        // part written in place of the file).
-        const auto failed = [&file](int Code) {
-            file.Discard();
-            return Code;
-        };
-        const std::unique_ptr<IRSFrameWriter> writer = codec.Frames.OpenWriter(file, progress, options);
-        TPageOut page;
-        for (int32_t i = 0; i < Count; ++i) {
-            if (!Page(i, page))
-                return failed(1);
-            writer->Append(*page.Image, *page.Params, 0, page.Source);
-            if (aborting)
-                return failed(WriteFailure(Output));
+int WriteFrames(const std::string& Output, int32_t OutCode, int32_t Count, const TRSFramePageProc& Page) {
+    const TRSFramesWriteResult r = WriteFramesFile(Output, OutCode, Count, Page);
+    if (r.Kind == TRSFramesWriteResult::TKind::fwPageFailed)
+        return 1; // the page said why
+    if (!r.Done()) {
+        if (!r.Error.empty()) {
+            std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), r.Error.c_str());
+            return 1;
         }
-        TIOParams none;
-        writer->Close(page.Params ? *page.Params : none);
-        if (aborting)
-            return failed(WriteFailure(Output));
-        file.Commit();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), e.what());
-        return 1;
+        return WriteFailure(Output);
     }
-    if (codec.Frames.FinishFile)
-        codec.Frames.FinishFile(Output);
     std::printf("%s: %d pages written\n", Output.c_str(), Count);
     return 0;
 }
@@ -428,62 +384,31 @@ int WriteFrames(const std::string& Output, int32_t OutCode, int32_t Count, const
 // bytes (nothing between needs its pixels, so a reader may not even make them). The exit
 // code; -1 when the format reads no frames so.
 int CopyPages(const std::string& Input, int32_t Code, int32_t Count, const std::string& Output) {
-    const TRSIOCodec codec = FindIOCodec(Code);
-    if (!codec.Frames.OpenReader || !codec.Frames.OpenWriter)
+    if (!FramesCopySupported(Code, Code))
         return -1;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    std::unique_ptr<TRSWideFileStream> in;
-    std::unique_ptr<IRSFrameReader> reader;
-    try {
-        in = std::make_unique<TRSWideFileStream>(Input, fmOpenRead | fmShareDenyWrite);
-        TRSFrameReadOptions read;
-        read.BytesSuffice = true;
-        read.FixDefaultDpi = [](TIOParams& P) {
-            if (P.DpiX() < 2)
-                P.SetDpiX(GetGlobalSettings()->DefaultDPIX());
-            if (P.DpiY() < 2)
-                P.SetDpiY(GetGlobalSettings()->DefaultDPIY());
-        };
-        reader = codec.Frames.OpenReader(*in, progress, read);
-    } catch (const std::exception& e) {
-        SetReadFailureReason(e.what());
+    TRSFramesCopyOptions options;
+    options.BytesSuffice = true;
+    options.AfterRead = [&Input](int32_t) { WarnIfShort(Input); };
+    const TRSFramesWriteResult r = CopyFramesFile(Input, Code, Count, Output, Code, options);
+    switch (r.Kind) {
+    case TRSFramesWriteResult::TKind::fwDone:
+        std::printf("%s: %d pages written\n", Output.c_str(), Count);
+        return 0;
+    case TRSFramesWriteResult::TKind::fwOpenFailed:
+        SetReadFailureReason(r.Error);
         ReadFailure(Input, Code);
         return 1;
+    case TRSFramesWriteResult::TKind::fwPageFailed:
+        ReadFailure(Input, Code, "page " + std::to_string(r.Page + 1));
+        return 1;
+    case TRSFramesWriteResult::TKind::fwWriteFailed:
+        break;
     }
-    // The page read last and its source, which the next page's bytes must follow.
-    TRSBitmap image;
-    TIOParams params;
-    TRSFrameExtras extras;
-    std::shared_ptr<TRSFrameSource> previous;
-    return WriteFrames(Output, Code, Count, [&](int32_t Index, TPageOut& Page) {
-        ClearPixelBudgetRefusal();
-        ClearReadFailureReason();
-        image.FreeImage(true);
-        params.Assign(TIOParams());
-        params.SetImageIndex(Index);
-        std::shared_ptr<TRSFrameSource> source = std::move(extras.Source);
-        previous = Page.Source ? std::move(source) : nullptr;
-        extras = TRSFrameExtras();
-        try {
-            reader->ReadFrame(Index, image, params, extras);
-        } catch (const std::exception& e) {
-            SetReadFailureReason(e.what());
-            aborting = true;
-        }
-        TRSBitmap* frame = extras.Image ? extras.Image : &image;
-        const TRSFrameSource* own = extras.Source.get();
-        if (own && (own->FileType != Code || !own->Follows(previous.get())))
-            own = nullptr;
-        if (aborting || (!own && frame->Width() < 1)) {
-            ReadFailure(Input, Code, "page " + std::to_string(Index + 1));
-            return false;
-        }
-        WarnIfShort(Input);
-        Page = {frame, &params, own};
-        return true;
-    });
+    if (!r.Error.empty()) {
+        std::fprintf(stderr, "%s: the image could not be written: %s\n", Output.c_str(), r.Error.c_str());
+        return 1;
+    }
+    return WriteFailure(Output);
 }
 
 // Every page of Input, in order, as the frames of Output through the output format's frame
@@ -493,7 +418,7 @@ int WritePages(TRastrumIO& IO, TRSBitmap& Image, const std::string& Input, int32
     if (InCode == OutCode)
         if (const int copied = CopyPages(Input, InCode, Count, Output); copied >= 0)
             return copied;
-    return WriteFrames(Output, OutCode, Count, [&](int32_t Index, TPageOut& Page) {
+    return WriteFrames(Output, OutCode, Count, [&](int32_t Index, TRSFramePage& Page) {
         if (!LoadPage(IO, Input, InCode, Index, Count))
             return false;
         if (OutCode == ft::PDF)
@@ -536,6 +461,29 @@ bool PdfPagesWithinBudget(const std::string& Input, int32_t Pages) {
     return false;
 }
 
+// Whether files of format Code keep a picture's stored orientation (the EXIF or TIFF tag) for
+// the programs that show them: JPEG and TIFF. Into other formats a converted picture is
+// turned upright first, so that it shows as it does from the input.
+bool KeepsOrientation(int32_t Code) {
+    return Code == ft::JPEG || Code == ft::TIFF;
+}
+
+// A run that draws every page of a PDF document holds all of them to the pixel budget together,
+// before the first is drawn: each page alone fits at any resolution the budget allows, and a
+// document of a few kilobytes drawn page after page would fill a disk. False after printing
+// the run's pixels and the budget.
+bool PdfPagesWithinBudget(const std::string& Input, int32_t Pages) {
+    const int64_t pixels = PdfFilePixels(Input);
+    if (pixels <= ImagePixelBudget()) // -1: unreadable, the load that follows says why
+        return true;
+    std::fprintf(stderr,
+                 "%s: %d pages at %d dpi are %lld pixels together, over the pixel budget of %lld pixels "
+                 "for one run (raise it with --pixel-budget)\n",
+                 Input.c_str(), Pages, GetGlobalSettings()->PdfViewerDefaults()->DPI(),
+                 static_cast<long long>(pixels), static_cast<long long>(ImagePixelBudget()));
+    return false;
+}
+
 int ConvertCommand(const std::string& Input, const std::string& Output, int32_t Page) {
     const int32_t inCode = InputFormat(Input);
     if (inCode == 0)
@@ -555,6 +503,7 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     if (!pdfPage && (pages > 1 || Page > 1 || outCode == ft::PDF)) {
         TRSBitmap image;
         const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+        io->Params().SetEnableAdjustOrientation(!KeepsOrientation(outCode));
         if (Page == 0 && pages > 1 && manyOut) {
             if (inCode == ft::PDF && !PdfPagesWithinBudget(Input, pages))
                 return 1;
@@ -570,6 +519,7 @@ int ConvertCommand(const std::string& Input, const std::string& Output, int32_t 
     }
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    io->Params().SetEnableAdjustOrientation(!KeepsOrientation(outCode));
     const int32_t index = Page > 0 ? Page - 1 : 0;
     if (pdfPage)
         io->Params().SetImageIndex(index);
