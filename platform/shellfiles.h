@@ -10,8 +10,10 @@
 namespace rs {
 
 // Moves the file or folder into the user's Trash (the freedesktop Trash of its volume, with
-// the record of where it came from and when). False when it cannot be moved; the file is
-// then where it was.
+// the record of where it came from and when). The user's own Trash is $XDG_DATA_HOME/Trash
+// ($XDG_DATA_HOME only when absolute, else ~/.local/share), made with its missing parents,
+// mode 0700; another volume's is its .Trash/$uid or .Trash-$uid. False when it cannot be
+// moved there; the file is then where it was, and nothing is written anywhere else.
 bool MoveFileToTrash(const std::string& Path);
 
 // The file's MIME type by the desktop's MIME database (name and content), e.g. "video/mp4";

@@ -423,6 +423,10 @@ std::string GetUserCacheFolder() {
     return XdgFolder("XDG_CACHE_HOME", ".cache/");
 }
 
+std::string GetUserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share/");
+}
+
 std::string PrettyHostnameFromMachineInfo(const std::string& Text) {
     std::string v;
     return AssignedValue(Text, "PRETTY_HOSTNAME", v) ? TrimSpace(v) : std::string();

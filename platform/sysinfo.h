@@ -48,6 +48,10 @@ std::string GetUserConfigFolder();
 // The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache/ (the
 // same home rule); with a final '/', empty when there is no home.
 std::string GetUserCacheFolder();
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path (a relative one is
+// ignored), else ~/.local/share/ (the same home rule); with a final '/', empty when there is
+// no home. The folder is not created.
+std::string GetUserDataFolder();
 // The computer's name for people: PRETTY_HOSTNAME of /etc/machine-info, else the host name;
 // empty when neither can be had.
 std::string GetComputerName();

@@ -1,10 +1,15 @@
 // File operations: copy with rename on collision and with the replace question, move,
 // rename onto a taken name (one box), names that would leave the folder, delete to the
-// Trash (listed by trash-list) and for good; questions answered by a scripted dialog service.
+// Trash (listed by trash-list) and for good, the Trash made where the desktop looks for it
+// (or nothing moved); questions answered by a scripted dialog service.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dialogs.h"
 #include "file_util.h"
@@ -118,6 +123,88 @@ TEST_F(FileOps, DeleteToTheTrashAndForGood) {
     ASSERT_EQ(RunToolCapture({trashList}, listed), 0);
     EXPECT_EQ(listed.find("png"), std::string::npos) << "deleted for good, not trashed";
     EXPECT_FALSE(DeleteFiles(*second, false, false, false, false)) << "already gone";
+}
+
+// The current folder for a scope.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::string& Folder) : fBefore(fs::current_path()) {
+        fs::current_path(Folder);
+    }
+    ~ScopedCurrentFolder() {
+        std::error_code ec;
+        fs::current_path(fBefore, ec);
+    }
+
+  private:
+    fs::path fBefore;
+};
+
+// Deleting to the Trash when the user's data folder does not exist yet: the Trash is made
+// where the desktop looks for it, $XDG_DATA_HOME/Trash when that variable holds an absolute
+// path, else $HOME/.local/share/Trash, every folder made on the way private (0700); the
+// desktop's own tool then lists the file. Where no Trash can be made the delete fails and the
+// file stays. Nothing ever lands in the current folder, which is elsewhere (the desktop's
+// own call put files/ and info/ there, and reported success).
+TEST_F(FileOps, TheTrashIsMadeWhereTheDesktopLooksOrNothingMoves) {
+    std::string trashList;
+    ASSERT_TRUE(FoundTool("trash-list", trashList));
+    struct TCase {
+        const char* What;
+        const char* XdgDataHome; // nullptr: unset; "~/..." below the home folder
+        const char* Trash;       // below the home folder; empty: no Trash can be made
+        std::vector<const char*> Made;
+        bool Listed; // trash-list finds it (it takes an empty or relative variable as it stands)
+    };
+    const TCase cases[] = {
+        {"unset", nullptr, ".local/share/Trash", {".local", ".local/share"}, true},
+        {"empty", "", ".local/share/Trash", {".local", ".local/share"}, false},
+        {"relative", "rel/data", ".local/share/Trash", {".local", ".local/share"}, false},
+        {"absolute, missing", "~/xdg/data", "xdg/data/Trash", {"xdg", "xdg/data"}, true},
+        {"below a file", "~/a-file/data", "", {}, false},
+    };
+    const std::string source = dir.File("src/a b.txt");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir home, elsewhere;
+        WriteAll(home.File("a-file"), std::string("in the way"));
+        const ScopedCurrentFolder cwd(elsewhere.Path());
+        ScopedEnv homeVar("HOME", home.Path().c_str());
+        const std::string xdg = !c.XdgDataHome                             ? std::string()
+                                : std::string(c.XdgDataHome, 0, 2) == "~/" ? home.File(c.XdgDataHome + 2)
+                                                                           : std::string(c.XdgDataHome);
+        ScopedEnv xdgVar("XDG_DATA_HOME", c.XdgDataHome ? xdg.c_str() : nullptr);
+        WriteAll(source, std::string("one"));
+        TStringList files;
+        files.Add(source);
+        const bool made = *c.Trash != 0;
+        EXPECT_EQ(DeleteFiles(files, true, false, false, false), made);
+        EXPECT_EQ(elsewhere.Entries(), std::set<std::string>{}) << "something landed in the current folder";
+        if (!made) {
+            EXPECT_EQ(ReadAll(source), "one") << "the file stays where it was";
+            EXPECT_EQ(home.Entries(), std::set<std::string>{"a-file"});
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(source));
+        const std::string trash = home.File(c.Trash);
+        EXPECT_EQ(ReadAll(trash + "/files/a b.txt"), "one");
+        const std::string info = ReadAll(trash + "/info/a b.txt.trashinfo");
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+        EXPECT_NE(info.find("Path=" + dir.File("src/a%20b.txt") + "\n"), std::string::npos) << info;
+        std::vector<std::string> privateFolders{trash, trash + "/files", trash + "/info"};
+        for (const char* m : c.Made)
+            privateFolders.push_back(home.File(m));
+        for (const std::string& f : privateFolders) {
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << f;
+        }
+        if (c.Listed) {
+            std::string listed;
+            ASSERT_EQ(RunToolCapture({trashList}, listed), 0);
+            EXPECT_NE(listed.find(source), std::string::npos) << listed;
+        }
+    }
 }
 
 TEST_F(FileOps, FreeNames) {
