@@ -474,7 +474,8 @@ TEST_F(Metafile, HugeRasterIsRefused) {
 // drawing does (gdi::PlayWorkLimit: a second of filling for each 100 million pixels, half a
 // second for any picture); strokes are
 // charged along their length, so a drawing of many long lines still plays. A 1000 x 1000
-// picture of each kind.
+// picture of each kind. A play so ended is recorded as the work bound's refusal, with the
+// picture and the pixels it may fill, not as damage.
 TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
     constexpr int16_t kSide = 1000;
     auto wmf = [&](int Triangles, int Lines) {
@@ -509,9 +510,20 @@ TEST_F(Metafile, DrawingWorkIsBoundedByThePicture) {
         for (const bool isWmf : {true, false}) {
             SCOPED_TRACE(std::string(c.Name) + (isWmf ? " (WMF)" : " (EMF)"));
             TImported im;
+            ClearPixelBudgetRefusal();
             Import(isWmf ? wmf(c.Triangles, c.Lines) : emf(c.Triangles, c.Lines), im);
             EXPECT_EQ(im.Ok, c.Plays);
             EXPECT_EQ(im.Aborting, !c.Plays);
+            const TRSBoundRefusal refusal = LastBoundRefusal();
+            EXPECT_EQ(refusal.Bound, c.Plays ? TRSReadBound::rbNone : TRSReadBound::rbWork);
+            if (!c.Plays) {
+                EXPECT_EQ(refusal.Width, kSide);
+                EXPECT_EQ(refusal.Height, kSide);
+                EXPECT_EQ(refusal.Figure, double(gdi::PlayWorkLimit(kSide, kSide)));
+                EXPECT_EQ(BoundRefusalText(refusal),
+                          "The drawing exceeds the work bound: a picture of 1000 x 1000 pixels may fill "
+                          "125000000 pixels in its drawing, and this one asks for more");
+            }
             ASSERT_EQ(im.Bitmap.Width(), kSide);
             if (c.Triangles > 0) { // drawn until the bound, or whole
                 EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(100, 100) == kRedPx);
