@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -64,9 +67,17 @@ void ReportError(bool Verbose, const std::string& Text) {
 constexpr int kMaxDepth = 256;
 constexpr int kTempTries = 100;
 
+// What becomes of an entry of a merge whose name the target folder already holds.
+enum class TMergeChoice : uint8_t { mcReplace, mcSkip, mcKeepBoth };
+// The choices of one merge, by the entry's path below the merged folder ("2024/d.jpg").
+using TMergePlan = std::map<std::string, TMergeChoice>;
+
 struct TTreeCopy {
     std::set<std::pair<dev_t, ino_t>> Made; // the copy's folders
     int Depth = 0;
+    const TMergePlan* Plan = nullptr; // of a folder copied onto a folder of its name
+    std::string Rel;                  // the folder being copied, below the copied one ("2024/")
+    bool Skipped = false;             // an entry was left out as the plan said
 };
 
 int ErrnoOr(int Fallback) {
@@ -215,33 +226,50 @@ int CopyFolder(int SrcDir, const std::string& SrcName, const struct stat& Was, i
         if (listErr)
             return listErr;
     }
+    const std::string rel = C.Rel;
+    if (C.Depth > 0)
+        C.Rel += SrcName + "/";
     ++C.Depth;
     int err = 0;
     for (const std::string& name : names)
         if ((err = CopyEntry(src.Get(), name, dst.Get(), name, C)) != 0)
             break;
     --C.Depth;
+    C.Rel = rel;
     if (!err && made && ::fchmod(dst.Get(), Was.st_mode & 0777) != 0)
         err = ErrnoOr(EIO);
     return err;
 }
 
 int CopyEntry(int SrcDir, const std::string& SrcName, int DstDir, const std::string& DstName, TTreeCopy& C) {
+    std::string dstName = DstName;
+    if (C.Plan && C.Depth > 0) {
+        const auto it = C.Plan->find(C.Rel + SrcName);
+        if (it != C.Plan->end() && it->second == TMergeChoice::mcSkip) {
+            C.Skipped = true;
+            return 0;
+        }
+        if (it != C.Plan->end() && it->second == TMergeChoice::mcKeepBoth)
+            dstName = FreeNameInFolderAt(DstDir, DstName);
+    }
     struct stat st {};
     if (::fstatat(SrcDir, SrcName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ErrnoOr(EIO);
     if (S_ISLNK(st.st_mode))
-        return CopyLink(SrcDir, SrcName, DstDir, DstName);
+        return CopyLink(SrcDir, SrcName, DstDir, dstName);
     if (S_ISREG(st.st_mode))
-        return CopyFile(SrcDir, SrcName, st, DstDir, DstName);
+        return CopyFile(SrcDir, SrcName, st, DstDir, dstName);
     if (S_ISDIR(st.st_mode))
-        return CopyFolder(SrcDir, SrcName, st, DstDir, DstName, C);
+        return CopyFolder(SrcDir, SrcName, st, DstDir, dstName, C);
     return ENOTSUP; // a pipe, a socket or a device has no content to copy
 }
 
 // Copies a file, a link (as the link) or a folder with its contents to To. A folder merges into
-// an existing folder; another entry of the name is replaced (never written through).
-bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
+// an existing folder, each entry of a name it holds as Plan says (replaced when it has no
+// word on it; Skipped tells whether one was left out); another entry of the name is replaced
+// (never written through).
+bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec, const TMergePlan* Plan = nullptr,
+              bool* Skipped = nullptr) {
     ec.clear();
     const fs::path from = From.has_filename() ? From : From.parent_path();
     const fs::path to = To.has_filename() ? To : To.parent_path();
@@ -254,8 +282,11 @@ bool CopyItem(const fs::path& From, const fs::path& To, std::error_code& ec) {
     if (!err && (!from.has_filename() || !to.has_filename()))
         err = EINVAL;
     TTreeCopy c;
+    c.Plan = Plan;
     if (!err)
         err = CopyEntry(srcDir.Get(), TextOf(from.filename()), dstDir.Get(), TextOf(to.filename()), c);
+    if (Skipped)
+        *Skipped = c.Skipped;
     if (err)
         ec = std::error_code(err, std::generic_category());
     return !ec;
@@ -318,6 +349,7 @@ struct TMoveReport {
     std::vector<std::string> Moved;
     std::string Failed; // the entry of a merge whose move failed
     std::string Conflict;
+    bool Skipped = false; // an entry of a merge was left in the source as asked
 };
 
 // The first entry below the folders From and To that a merge of From into To could not
@@ -344,35 +376,107 @@ std::string MergeConflict(const fs::path& From, const fs::path& To) {
 }
 
 // Merges the folder From into the folder To: every entry moved whole to To, a folder met by a
-// folder of its name merged in turn, and From removed once empty. Nothing of To is deleted:
-// a file of a name both hold is replaced by the moved one. Stops at the first failure, with
-// what had moved in Report.
-bool MergeFolder(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report) {
+// folder of its name merged in turn, and From removed once empty. Nothing of To is deleted: an
+// entry of a name both hold replaces the target's, stays in From or moves in under a free
+// name, as Plan says for its path below the merged folder (Rel, this folder's). Stops at the
+// first failure, with what had moved in Report.
+bool MergeFolder(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report,
+                 const TMergePlan& Plan, const std::string& Rel) {
     std::vector<fs::path> entries;
     for (auto it = fs::directory_iterator(From, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         entries.push_back(it->path());
     if (ec)
         return false;
+    bool kept = false;
     for (const fs::path& from : entries) {
-        const fs::path to = To / from.filename();
+        const std::string name = TextOf(from.filename());
+        fs::path to = To / from.filename();
         if (IsFolderNoLink(from) && IsFolderNoLink(to)) {
-            if (!MergeFolder(from, to, ec, Report))
+            if (!MergeFolder(from, to, ec, Report, Plan, Rel + name + "/"))
                 return false;
-        } else if (MoveWhole(from, to, ec)) {
+            kept = kept || Exists(from);
+            continue;
+        }
+        const auto choice = Plan.find(Rel + name);
+        if (choice != Plan.end() && choice->second == TMergeChoice::mcSkip) {
+            kept = Report.Skipped = true;
+            continue;
+        }
+        if (choice != Plan.end() && choice->second == TMergeChoice::mcKeepBoth)
+            to = To / PathOf(FreeNameInFolder(TextOf(To), name));
+        if (MoveWhole(from, to, ec)) {
             Report.Moved.push_back(TextOf(from));
         } else {
             Report.Failed = TextOf(from);
             return false;
         }
     }
-    return fs::remove(From, ec);
+    // A folder that keeps what was left in it stays.
+    return kept || fs::remove(From, ec);
 }
 
-// Moves From to To. A folder onto a folder of the same name is merged into it, after a check
-// that every entry can be placed, so that a move that cannot merge leaves both as they were;
-// a folder never replaces anything else nor is replaced by it. Any other entry replaces the
-// one of its name whole (MoveWhole).
-bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report) {
+// Asks what becomes of the entry To, which the merged entry From would replace: replace it,
+// skip From or keep both, for this entry or for all the rest (then kept in All). False when
+// the question was cancelled.
+bool AskMergeChoice(const fs::path& From, const fs::path& To, TMergeChoice& Choice,
+                    std::optional<TMergeChoice>& All) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkChoice;
+    r.Title = "Replace or Keep Both";
+    r.Message = "Replace the existing \"" + TextOf(To) + "\" with \"" + TextOf(From) + "\"?";
+    r.Items = {"Replace", "Skip", "Keep both", "Replace all", "Skip all", "Keep both for all"};
+    r.ItemIndex = 2;
+    const TDialogAnswer a = Dialogs().Execute(r);
+    if (!a.Accepted || a.ItemIndex < 0 || a.ItemIndex >= static_cast<int32_t>(r.Items.size()))
+        return false;
+    Choice = static_cast<TMergeChoice>(a.ItemIndex % 3);
+    if (a.ItemIndex >= 3)
+        All = Choice;
+    return true;
+}
+
+// What becomes of each entry below the folder From whose name the folder To already holds (a
+// file or link meeting a file or link; a folder meeting a folder is walked into, a folder
+// meeting anything else is left to the copy or move, which refuses it), by its path below the
+// merged folder (Rel, this folder's) in Plan. With Ask each is asked, in name order, unless an
+// answer for all the rest was given (All); without, both are kept. Nothing is changed. False
+// when the question was cancelled.
+bool PlanMerge(const fs::path& From, const fs::path& To, bool Ask, const std::string& Rel, TMergePlan& Plan,
+               std::optional<TMergeChoice>& All) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (auto it = fs::directory_iterator(From, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& from : entries) {
+        const std::string name = TextOf(from.filename());
+        const fs::path to = To / from.filename();
+        if (!Exists(to))
+            continue;
+        const bool fromDir = IsFolderNoLink(from), toDir = IsFolderNoLink(to);
+        if (fromDir && toDir) {
+            if (!PlanMerge(from, to, Ask, Rel + name + "/", Plan, All))
+                return false;
+            continue;
+        }
+        if (fromDir || toDir)
+            continue;
+        TMergeChoice choice = TMergeChoice::mcKeepBoth;
+        if (Ask && All)
+            choice = *All;
+        else if (Ask && !AskMergeChoice(from, to, choice, All))
+            return false;
+        Plan[Rel + name] = choice;
+    }
+    return true;
+}
+
+// Moves From to To. A folder onto a folder of the same name is merged into it as Plan says,
+// after a check that every entry can be placed, so that a move that cannot merge leaves both as
+// they were; a folder never replaces anything else nor is replaced by it. Any other entry
+// replaces the one of its name whole (MoveWhole).
+bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec, TMoveReport& Report,
+              const TMergePlan& Plan) {
     ec.clear();
     if (Exists(To) && !fs::equivalent(From, To, ec)) {
         const bool fromDir = IsFolderNoLink(From), toDir = IsFolderNoLink(To);
@@ -387,7 +491,7 @@ bool MoveItem(const fs::path& From, const fs::path& To, std::error_code& ec, TMo
                 ec = std::make_error_code(std::errc::file_exists);
                 return false;
             }
-            return MergeFolder(From, To, ec, Report);
+            return MergeFolder(From, To, ec, Report, Plan, "");
         }
     }
     return MoveWhole(From, To, ec);
@@ -451,6 +555,7 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
                 return false;
             }
     bool all = true;
+    std::optional<TMergeChoice> allMerged; // an answer for every entry a merge would replace
     const int32_t n = static_cast<int32_t>(Sources.size());
     for (int32_t i = 0; i < n; ++i) {
         const fs::path from = PathOf(Sources[static_cast<size_t>(i)]);
@@ -467,6 +572,8 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
         } else {
             fs::path to = Op == foRename ? PathOf(Dest) : PathOf(Dest) / from.filename();
             bool skip = false;
+            TMergePlan plan;
+            std::error_code same;
             if (Exists(to)) {
                 if (RenameOnCollision) {
                     to = to.parent_path() /
@@ -475,6 +582,25 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
                     ReportError(VerboseErrors, "\"" + TextOf(to.filename()) + "\" already exists.");
                     all = false;
                     continue;
+                } else if (IsFolderNoLink(from) && IsFolderNoLink(to) && !fs::equivalent(from, to, same)) {
+                    // A folder onto a folder of its name merges, after a question about the
+                    // folder, and each file it would replace is asked about in turn (without
+                    // questions both are kept). A move that cannot merge is refused before
+                    // anything is asked.
+                    if (Op == foCopy || MergeConflict(from, to).empty()) {
+                        if (ShowConfirmation) {
+                            const TModalResult r = MessageDlg(
+                                "The folder \"" + TextOf(to) + "\" already exists. Merge \"" + TextOf(from) +
+                                    "\" into it? Each file it would replace is asked about.",
+                                TMsgDlgType::mtConfirmation,
+                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+                            if (r == TModalResult::mrCancel)
+                                return false;
+                            skip = r != TModalResult::mrYes;
+                        }
+                        if (!skip && !PlanMerge(from, to, ShowConfirmation, "", plan, allMerged))
+                            return false;
+                    }
                 } else if (ShowConfirmation) {
                     const TModalResult r = MessageDlg(
                         "Replace the existing \"" + TextOf(to) + "\"?", TMsgDlgType::mtConfirmation,
@@ -488,7 +614,11 @@ bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sou
                 all = false;
                 continue;
             }
-            ok = Op == foCopy ? CopyItem(from, to, ec) : MoveItem(from, to, ec, report);
+            bool skipped = false;
+            ok =
+                Op == foCopy ? CopyItem(from, to, ec, &plan, &skipped) : MoveItem(from, to, ec, report, plan);
+            if (ok && (skipped || report.Skipped))
+                all = false; // as a skipped item: not every entry was done
         }
         if (!ok) {
             ReportError(VerboseErrors, FailureText(Op, from, ec, report));

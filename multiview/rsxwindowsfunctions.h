@@ -30,7 +30,8 @@ class TWinControl;
 enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, foRename = 4 };
 
 // Copy and move: every source into DestFolder (an empty folder: false, nothing done). A name
-// taken there is replaced, after a Yes to the question when ShowConfirmation (No skips it,
+// taken there (by anything but a folder met by a folder, which merges: below) is replaced,
+// after a Yes to the question when ShowConfirmation (No skips it,
 // Cancel stops), or with RenameOnCollision the item gets the first free name "name (2).ext",
 // "name (3).ext", ... Delete: every source to the Trash (SendToRecycleBin) or removed with
 // its contents, after one question when ShowConfirmation. Rename: Sources holds the one old
@@ -45,11 +46,18 @@ enum class TRSFileOperation : uint8_t { foMove = 1, foCopy = 2, foDelete = 3, fo
 // folder copied or moved into itself or into one of its own folders is refused before anything
 // is written, with the message "Cannot copy "<folder>" into itself: ...".
 //
-// A folder moved onto a folder of the same name is merged into it: each entry moved in, a
-// folder met by a folder merged in turn, a file of a name both hold replaced by the moved one,
-// and nothing only the target held is touched. A merge where a folder meets anything else of
-// its name is refused before anything moves; one that fails part way names the entry that
-// failed and lists what had moved. A folder never replaces a file or a link, nor the reverse.
+// A folder copied or moved onto a folder of the same name is merged into it: each entry copied
+// or moved in, a folder met by a folder merged in turn, and nothing only the target held is
+// touched. With ShowConfirmation the merge is asked first ("The folder ... already exists.
+// Merge ... into it?": Yes merges, No skips the folder, Cancel stops), then each file (or
+// link) of a name both hold, before anything is written: a choice (dkChoice) of "Replace",
+// "Skip", "Keep both" and the same "for all" the rest of the operation. Cancel stops before
+// anything of that folder is written. Without confirmation both are kept: the merged file takes the
+// first free name, "name (2).ext", ... (FreeNameInFolder). A skipped entry stays in the
+// source (a move keeps the source folder for it) and the result is false, as for a skipped
+// item. A move where a folder meets anything else of its name is refused before anything is
+// asked or moved; one that fails part way names the entry that failed and lists what had
+// moved. A folder never replaces a file or a link, nor the reverse.
 bool ShellFileOperation(TRSFileOperation Op, const std::vector<std::string>& Sources, const std::string& Dest,
                         bool SendToRecycleBin, bool RenameOnCollision, bool ShowConfirmation,
                         bool VerboseErrors, const TRSProgressEvent& OnProgress = {});

@@ -69,6 +69,7 @@ std::string ExpandFileName(const std::string& fileName) {
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace rs {
@@ -426,13 +427,10 @@ bool FileExists(const std::string& FileName) {
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string FreeNameInFolder(const std::string& Folder, const std::string& Name) {
-    const std::string dir = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
-    const auto taken = [&](const std::string& N) {
-        struct stat st {};
-        return ::lstat((dir + N).c_str(), &st) == 0;
-    };
-    if (!taken(Name))
+namespace {
+// The first of Name, "stem (2).ext", "stem (3).ext", ... that Taken does not hold.
+std::string FirstFreeName(const std::string& Name, const std::function<bool(const std::string&)>& Taken) {
+    if (!Taken(Name))
         return Name;
     const size_t dot = Name.rfind('.');
     const bool hasExt = dot != std::string::npos && dot != 0 && Name != "..";
@@ -440,9 +438,25 @@ std::string FreeNameInFolder(const std::string& Folder, const std::string& Name)
     const std::string ext = hasExt ? Name.substr(dot) : std::string();
     for (int64_t n = 2;; ++n) {
         const std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-        if (!taken(candidate))
+        if (!Taken(candidate))
             return candidate;
     }
+}
+} // namespace
+
+std::string FreeNameInFolder(const std::string& Folder, const std::string& Name) {
+    const std::string dir = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
+    return FirstFreeName(Name, [&](const std::string& N) {
+        struct stat st {};
+        return ::lstat((dir + N).c_str(), &st) == 0;
+    });
+}
+
+std::string FreeNameInFolderAt(int Folder, const std::string& Name) {
+    return FirstFreeName(Name, [&](const std::string& N) {
+        struct stat st {};
+        return ::fstatat(Folder, N.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    });
 }
 
 int OpenRegularFile(const std::string& FileName, int& Error) {

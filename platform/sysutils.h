@@ -218,6 +218,8 @@ bool RenameFile(const std::string& OldName, const std::string& NewName);
 // any kind counts, a dangling link too). The extension is from the last "." on, unless that
 // is the name's first character.
 std::string FreeNameInFolder(const std::string& Folder, const std::string& Name);
+// The same for the open folder Folder.
+std::string FreeNameInFolderAt(int Folder, const std::string& Name);
 std::string GetCurrentDir();
 
 } // namespace rs

@@ -27,6 +27,7 @@ class LinkedTree : public ::testing::Test {
   protected:
     void SetUp() override {
         auto s = std::make_unique<TScriptedDialogs>();
+        scripted = s.get();
         previous = SetDialogs(std::move(s));
         home = dir.File("home");
         fs::create_directories(home + "/.ssh");
@@ -73,6 +74,7 @@ class LinkedTree : public ::testing::Test {
     }
     TempDir dir;
     std::string home, received;
+    TScriptedDialogs* scripted = nullptr;
     std::unique_ptr<TDialogService> previous;
 };
 
@@ -82,10 +84,13 @@ TEST_F(LinkedTree, CopyKeepsLinksAsLinks) {
     ExpectLinksAsLinks(dir.File("dst/received"));
     EXPECT_TRUE(fs::exists(received + "/a.jpg")) << "a copy keeps its source";
 
-    // Copied again over itself (replace, no question): the links are replaced as links and
-    // nothing is written through them, the one to the key included.
+    // Copied again over itself (merged, every file replaced): the links are replaced as links
+    // and nothing is written through them, the one to the key included.
     WriteAll(received + "/a.jpg", std::string("newer"));
-    ASSERT_TRUE(CopyFilesToFolder(*files, dir.File("dst"), false, false, false, false));
+    scripted->AnswerMessage(TModalResult::mrYes);
+    scripted->AnswerChoice(3); // "Replace all"
+    ASSERT_TRUE(CopyFilesToFolder(*files, dir.File("dst"), false, true, false, false));
+    EXPECT_EQ(scripted->Pending(), 0u);
     EXPECT_EQ(ReadAll(dir.File("dst/received/a.jpg")), "newer");
     EXPECT_EQ(ReadAll(home + "/.ssh/id_rsa"), kSecret);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("dst/received/b.jpg"))));
@@ -95,7 +100,10 @@ TEST_F(LinkedTree, CopyKeepsLinksAsLinks) {
     fs::create_directories(other);
     WriteAll(other + "/b.jpg", std::string("plain"));
     auto second = List(other);
-    ASSERT_TRUE(CopyFilesToFolder(*second, dir.File("dst"), false, false, false, false));
+    scripted->AnswerMessage(TModalResult::mrYes);
+    scripted->AnswerChoice(0); // "Replace"
+    ASSERT_TRUE(CopyFilesToFolder(*second, dir.File("dst"), false, true, false, false));
+    EXPECT_EQ(scripted->Pending(), 0u);
     EXPECT_EQ(ReadAll(home + "/.ssh/id_rsa"), kSecret);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir.File("dst/received/b.jpg"))));
     EXPECT_EQ(ReadAll(dir.File("dst/received/b.jpg")), "plain");

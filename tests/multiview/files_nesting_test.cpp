@@ -1,6 +1,8 @@
 // Folder copies and moves that would lose data: a folder copied or moved into itself or one of
 // its own folders is refused before anything is written, and a folder moved onto a folder of
-// the same name is merged into it, so that files only the target held stay.
+// the same name is merged into it, so that files only the target held stay; each file the merge
+// would replace is asked about (replace, skip, keep both, for all the rest), and without the
+// question both are kept.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -108,9 +110,9 @@ TEST_F(NestedTree, IntoItselfOrItsChildIsRefusedBeforeWriting) {
 }
 
 // The target photos/ holds files and a folder of its own and a 2024/ that shares one name
-// with the source's; the move merges, so every file of both is there afterwards (a name both
-// held carries the moved file, which the move was asked to put in its place), and the source
-// is gone.
+// with the source's; the move merges, so every file of both is there afterwards (without the
+// question, the moved file of a name both held takes a free name beside the target's), and
+// the source is gone.
 TEST_F(NestedTree, MoveOntoASameNamedFolderKeepsEveryFileOfBoth) {
     for (const bool acrossDevices : {false, true}) {
         SCOPED_TRACE(acrossDevices ? "across file systems" : "one file system");
@@ -124,10 +126,12 @@ TEST_F(NestedTree, MoveOntoASameNamedFolderKeepsEveryFileOfBoth) {
         WriteAll(dst + "/photos/a.jpg", std::string("target a"));
         WriteAll(dst + "/photos/2024/only-target.jpg", std::string("kept too"));
         WriteAll(dst + "/photos/2024/old/z.jpg", std::string("old z"));
-        auto expected = Snapshot(src);
-        for (const auto& [name, bytes] : Snapshot(dst + "/photos"))
-            expected.emplace(name, bytes); // the moved file wins a name both held
-        ASSERT_EQ(expected["a.jpg"], "top a.jpg");
+        auto expected = Snapshot(dst + "/photos");
+        for (const auto& [name, bytes] : Snapshot(src))
+            if (!expected.emplace(name, bytes).second && bytes != "/")
+                expected["a (2).jpg"] = bytes; // the one file of a name both held
+        ASSERT_EQ(expected["a.jpg"], "target a");
+        ASSERT_EQ(expected["a (2).jpg"], "top a.jpg");
 
         TStringList files;
         files.Add(src);
@@ -137,15 +141,125 @@ TEST_F(NestedTree, MoveOntoASameNamedFolderKeepsEveryFileOfBoth) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(src))) << "moved: the source is gone";
         EXPECT_EQ(scripted->Requests().size(), asked) << "no question, no error";
 
-        // The same after a Yes to the replace question.
+        // With the questions: the merge itself, then the one file that would replace another,
+        // which replaces it after "Replace"; a new file needs no question.
         fs::create_directories(src);
         WriteAll(src + "/late.jpg", std::string("late"));
+        WriteAll(src + "/a.jpg", std::string("newer a"));
         scripted->AnswerMessage(TModalResult::mrYes);
+        scripted->AnswerChoice(0);
         ASSERT_TRUE(MoveFilesToFolder(files, dst, false, true, false, true));
         expected["late.jpg"] = "late";
+        expected["a.jpg"] = "newer a";
         EXPECT_EQ(Snapshot(dst + "/photos"), expected);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(src)));
         EXPECT_EQ(scripted->Pending(), 0u);
-        EXPECT_EQ(scripted->Requests().size(), asked + 1);
+        ASSERT_EQ(scripted->Requests().size(), asked + 2);
+        EXPECT_EQ(scripted->Requests()[asked].Kind, TDialogKind::dkMessage);
+        EXPECT_EQ(scripted->Requests()[asked + 1].Kind, TDialogKind::dkChoice);
+    }
+}
+
+// A folder copied or moved onto one of its name where four files of the source meet files of
+// the target (2024/d.jpg, 2024/e.jpg, a.jpg, b.png, asked in that order): after a Yes to the
+// merge, each is asked about unless an answer "for all" was given, and ends as answered:
+// replaced, skipped (the target's stays, and a moved source keeps it), or kept both (the
+// merged one under "name (2).ext"). Cancel, or No to the merge, leaves both trees as they
+// were; without the questions every one is kept both. Every other file of the source arrives,
+// and every file only the target held stays.
+TEST_F(NestedTree, AMergeAsksForEachFileItWouldReplace) {
+    const char* kMet[] = {"2024/d.jpg", "2024/e.jpg", "a.jpg", "b.png"};
+    const auto freeName = [](const std::string& Name) {
+        const size_t dot = Name.rfind('.');
+        return Name.substr(0, dot) + " (2)" + Name.substr(dot);
+    };
+    struct TCase {
+        const char* What;
+        bool Ask;
+        bool Merge;                   // the answer to the merge question
+        std::vector<int32_t> Answers; // choice indexes; -1 cancels
+        const char* Outcome;          // of each met file: Replaced, Skipped, Kept both; "" none
+    };
+    const TCase cases[] = {
+        {"one answer each", true, true, {0, 1, 2, 0}, "RSKR"},
+        {"skip all", true, true, {4}, "SSSS"},
+        {"keep both, then replace all", true, true, {2, 3}, "KRRR"},
+        {"replace, then keep both for all", true, true, {0, 5}, "RKKK"},
+        {"cancelled at the third", true, true, {2, 1, -1}, ""},
+        {"no merge", true, false, {}, ""},
+        {"no question", false, false, {}, "KKKK"},
+    };
+    for (const bool move : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (move ? ", move" : ", copy"));
+            TempDir work;
+            const std::string src = work.File("in/photos"), dst = work.File("out"), target = dst + "/photos";
+            fs::create_directories(src);
+            fs::copy(photos, src, fs::copy_options::recursive);
+            fs::create_directories(target + "/2024");
+            WriteAll(target + "/only-target.txt", std::string("kept"));
+            for (const char* met : kMet)
+                WriteAll(target + "/" + met, std::string("target ") + met);
+            const auto srcBefore = Snapshot(src), dstBefore = Snapshot(target);
+            if (c.Ask)
+                scripted->AnswerMessage(c.Merge ? TModalResult::mrYes : TModalResult::mrNo);
+            for (const int32_t a : c.Answers) {
+                if (a < 0)
+                    scripted->Cancel();
+                else
+                    scripted->AnswerChoice(a);
+            }
+            const size_t asked = scripted->Requests().size();
+            TStringList files;
+            files.Add(src);
+            const bool done = move ? MoveFilesToFolder(files, dst, false, c.Ask, false, true)
+                                   : CopyFilesToFolder(files, dst, false, c.Ask, false, true);
+            EXPECT_EQ(scripted->Pending(), 0u);
+            const size_t merge = c.Ask ? 1 : 0;
+            ASSERT_EQ(scripted->Requests().size(), asked + merge + c.Answers.size()) << "one question a file";
+            if (c.Ask) {
+                const TDialogRequest& r = scripted->Requests()[asked];
+                EXPECT_EQ(r.Kind, TDialogKind::dkMessage);
+                EXPECT_EQ(r.Message, "The folder \"" + target + "\" already exists. Merge \"" + src +
+                                         "\" into it? Each file it would replace is asked about.");
+            }
+            for (size_t q = 0; q < c.Answers.size(); ++q) {
+                const TDialogRequest& r = scripted->Requests()[asked + merge + q];
+                EXPECT_EQ(r.Kind, TDialogKind::dkChoice);
+                EXPECT_NE(r.Message.find("\"" + target + "/" + kMet[q] + "\""), std::string::npos)
+                    << r.Message;
+                EXPECT_EQ(r.Items, (std::vector<std::string>{"Replace", "Skip", "Keep both", "Replace all",
+                                                             "Skip all", "Keep both for all"}));
+            }
+            const std::string outcome = c.Outcome;
+            if (outcome.empty()) {
+                EXPECT_FALSE(done);
+                EXPECT_EQ(Snapshot(src), srcBefore) << "nothing moved";
+                EXPECT_EQ(Snapshot(target), dstBefore) << "nothing written";
+                continue;
+            }
+            auto wantTarget = dstBefore;
+            auto wantSource = move ? std::map<std::string, std::string>{} : srcBefore;
+            for (const auto& [name, bytes] : srcBefore)
+                wantTarget.emplace(name, bytes);
+            for (size_t m = 0; m < 4; ++m) {
+                const std::string name = kMet[m];
+                const std::string moved = srcBefore.at(name);
+                if (outcome[m] == 'R') {
+                    wantTarget[name] = moved;
+                } else if (outcome[m] == 'K') {
+                    wantTarget[freeName(name)] = moved;
+                } else if (move) {
+                    wantSource[name] = moved;
+                    wantSource[fs::path(name).parent_path().string()] = "/";
+                }
+            }
+            wantSource.erase("");
+            EXPECT_EQ(done, outcome.find('S') == std::string::npos);
+            EXPECT_EQ(Snapshot(target), wantTarget);
+            EXPECT_EQ(Snapshot(src), wantSource);
+            EXPECT_EQ(fs::exists(fs::symlink_status(src)), !move || !wantSource.empty());
+        }
     }
 }
 
