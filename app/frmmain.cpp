@@ -16,6 +16,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rscommandmenus.h"
+#include "rsformats.h"
 #include "rsmath.h"
 #include "rsopensavedlg.h"
 #include "rsprocconvert.h"
@@ -428,12 +429,32 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(0, PathFolder(FilePath));
     StatusBar1->SetPanelText(1, PathFileName(FilePath));
     StatusBar1->SetPanelText(2, std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
-    StatusBar1->SetPanelText(3, std::to_string(p.SamplesPerPixel() * p.BitsPerSample()) + " bit");
+    StatusBar1->SetPanelText(3, std::to_string(SavedPixelBits()) + " bit");
     StatusBar1->SetPanelText(4, "Colors: ");
     fColorCountTimer->SetEnabled(true);
     StatusBar1->SetPanelText(6, "Undo Count: " + std::to_string(Proc().UndoCount()));
     StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
     ShowZoom();
+}
+
+int32_t TFrmMain::SavedPixelBits() {
+    const TIOParams& p = IO().Params();
+    const int32_t samples = p.SamplesPerPixel(), bits = p.BitsPerSample();
+    // Colour with transparency (a rotation's corners, an erased area) is written with an
+    // alpha sample beside its three colours, except where the format of the document's file
+    // has no place for it (a new picture is saved as PNG, which has).
+    if (samples != 3)
+        return samples * bits;
+    TRSBitmap* img = ImageBitmap();
+    TRSBitmap* alpha = img ? img->AlphaChannelOpt() : nullptr;
+    if (alpha == nullptr || alpha->SyncFull())
+        return samples * bits;
+    const std::string file = p.FileName();
+    const int32_t type = file.empty() ? ft::PNG : RegistryFileTypeOfExtension(LowerExtension(file));
+    const TRSFormatDescriptor* record = FormatRecord(type);
+    const bool dropsAlpha = type == ft::GIF || (record != nullptr && !record->WriteAlphaMask &&
+                                                record->FileConvert == TRSSaveConvert::scTo24);
+    return dropsAlpha ? samples * bits : (samples + 1) * bits;
 }
 
 void TFrmMain::ShowZoom() {

@@ -353,6 +353,30 @@ class TFrmMain : public TForm {
     // modified from here on, also when the undo limit records nothing).
     void RecordChange(const std::string& Caption, bool ClearRedo);
     bool fModified = false;
+    // Where the image stands in its history against the state it was opened, made or last
+    // saved in: the steps done since (negative: undone, the state lies in the redo list), and
+    // whether that state can still be reached (a new change after undoing past it, or the
+    // undo limit dropping its image, loses it). Delta moves the position; NewChange is a step
+    // of the user's (not an undo or redo).
+    int32_t fStepsFromSaved = 0;
+    bool fSavedStateLost = false;
+    void MoveInHistory(int32_t Delta, bool NewChange);
+    // The file the picture came from when it holds more bits per sample than the picture
+    // (a 16-bit PNG read into 8-bit colour): saving over it asks first. Empty: none.
+    std::string fDeeperFile;
+    int32_t fDeeperFileBits = 0, fPictureBits = 0;
+    void NoteOpenedDepth(const std::string& FileName);
+    // Before writing Path: asks when the save loses what the file holds (its pages beyond the
+    // one shown, the depth of the file the picture came from); false when the user cancels.
+    // Pages: the source file's page count when all of them are written (0: one page), and
+    // SourceType its format.
+    bool ConfirmSaveLosses(const std::string& Path, int32_t FileType, int32_t& Pages, int32_t& SourceType);
+    // Writes the shown page from the view and every other page of the document's file (Pages
+    // pages of format SourceType) into Path (a format of many frames); true when written.
+    bool SavePages(const std::string& Path, int32_t FileType, int32_t Pages, int32_t SourceType);
+    // The bits a pixel of the saved file has: the parameters' samples and bits, with the
+    // alpha sample the writer adds for a picture with transparency.
+    int32_t SavedPixelBits();
     // The folder of the last file opened or saved: where Save As starts for a new image.
     std::string fLastFolder;
 

@@ -110,7 +110,7 @@ void TFrmMain::Undo1Click() {
     proc.SaveRedoOfLayer(proc.UndoCaptions(0), kImageLayer);
     proc.Undo(false);
     proc.ClearUndo();
-    SetModified(true);
+    MoveInHistory(-1, false);
     UpdateUndoRedoButtons();
     ImageSizeToParams();
     RastrumView1->Update();
@@ -123,9 +123,10 @@ void TFrmMain::Redo1Click() {
     TRastrumProc& proc = Proc();
     if (proc.RedoCount() == 0)
         return;
-    RecordChange(proc.RedoCaptions(0), false);
+    RecordImageUndo(proc, proc.RedoCaptions(0), false);
     proc.Redo(false);
     proc.ClearRedo();
+    MoveInHistory(1, false);
     RefreshAfterImageChange();
     RastrumView1->Fit(true, 0);
 }

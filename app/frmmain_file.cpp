@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "dialogs.h"
 #include "frmmain.h"
@@ -11,6 +12,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsformats.h"
+#include "rsframecopy.h"
 #include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rsopensavedlg.h"
@@ -87,6 +89,7 @@ void TFrmMain::New1Click() {
     p.SetHeight(v.RSBitmap()->Height());
     p.SetFileName("");
     FilePath.clear();
+    fDeeperFile.clear();
     PointsButton->SetDown(false);
     if (AutoFitOnLoad1->Checked())
         v.Fit(true, 0);
@@ -164,8 +167,10 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
         return false;
     }
     // The opened file starts its own history: no step of the previous image may be undone
-    // into it.
+    // into it, and no area selected on the previous image stays selected on it.
     Proc().ClearUndoAndRedo();
+    v.Deselect();
+    NoteOpenedDepth(FileName);
     WithHourglass([this] { LoadPostProcessing(); });
     SetModified(false);
     // A reader that stopped early (a JPEG cut short) shows what it could read: the user is
@@ -221,6 +226,132 @@ bool TFrmMain::SaveDocument() {
     return SaveTo(file);
 }
 
+namespace {
+
+// The bits of one sample of a pixel format (the colour samples; 0 for none).
+int32_t PictureSampleBits(TRSPixelFormat Format) {
+    switch (Format) {
+    case TRSPixelFormat::rs1g:
+        return 1;
+    case TRSPixelFormat::rs16g:
+    case TRSPixelFormat::rs48RGB:
+        return 16;
+    case TRSPixelFormat::rs32f:
+        return 32;
+    case TRSPixelFormat::rsNull:
+        return 0;
+    default:
+        return 8;
+    }
+}
+
+} // namespace
+
+void TFrmMain::NoteOpenedDepth(const std::string& FileName) {
+    fDeeperFile.clear();
+    const TRSBitmap* img = ImageBitmap();
+    if (img == nullptr)
+        return;
+    fPictureBits = PictureSampleBits(img->PixelFormat());
+    // The parameters of the load describe the picture (a 16-bit PNG read as 8 bits says 8);
+    // a header-only read describes the file.
+    TRSBitmap header;
+    const std::unique_ptr<TRastrumIO> headerIO = TRastrumIO::CreateFromBitmap(&header);
+    fDeeperFileBits = headerIO->ParamsFromFile(FileName, IO().Params().FileType())
+                          ? headerIO->Params().BitsPerSample()
+                          : IO().Params().BitsPerSample();
+    if (fPictureBits > 0 && fDeeperFileBits > fPictureBits)
+        fDeeperFile = FileName;
+}
+
+namespace {
+
+bool SameFile(const std::string& A, const std::string& B) {
+    if (A == B)
+        return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(A, B, ec) && !ec;
+}
+
+// The user's answer to a question about what a save loses: true for Save (Cancel is the
+// default button).
+bool AskToSaveAnyway(const std::string& Title, const std::string& Message) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkMessage;
+    r.Title = Title;
+    r.Message = Message;
+    r.MsgType = TMsgDlgType::mtWarning;
+    r.Buttons = {TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbSave};
+    return Dialogs().Execute(r).ModalResult == TModalResult::mrYes;
+}
+
+std::string FormatName(int32_t FileType) {
+    const TRSFileFormatInfo* info = FileFormatInfoByType(FileType);
+    std::string name = info ? info->SuitableExtension() : std::string();
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name.empty() ? std::string("image") : name;
+}
+
+} // namespace
+
+bool TFrmMain::ConfirmSaveLosses(const std::string& Path, int32_t FileType, int32_t& Pages,
+                                 int32_t& SourceType) {
+    Pages = 0;
+    SourceType = 0;
+    const std::string source = DocumentFile();
+    const std::string name = PathFileName(Path);
+    // The pages of the file the picture came from: kept where the format of Path holds
+    // several and the pages can be read one by one, else dropped only when the user says so.
+    if (!source.empty() && FileExists(source)) {
+        int32_t sourceType = IO().Params().FileType();
+        if (sourceType <= 0)
+            sourceType = RegistryFileTypeOfExtension(LowerExtension(source));
+        const int32_t count = sourceType > 0 ? FileFrameCount(source, sourceType) : 1;
+        if (count > 1) {
+            if (FramesCopySupported(sourceType, FileType)) {
+                Pages = count;
+                SourceType = sourceType;
+            } else if (!AskToSaveAnyway("Pages Not Saved",
+                                        "\"" + PathFileName(source) + "\" has " + std::to_string(count) +
+                                            " pages, and a " + FormatName(FileType) +
+                                            " file holds one image: only the page shown is saved in \"" +
+                                            name + "\". Save it?")) {
+                return false;
+            }
+        }
+    }
+    // Saving over a file that holds more depth than the picture read from it.
+    if (!fDeeperFile.empty() && SameFile(Path, fDeeperFile) &&
+        !AskToSaveAnyway("Less Depth", "\"" + name + "\" holds " + std::to_string(fDeeperFileBits) +
+                                           " bits per sample; the picture was opened with " +
+                                           std::to_string(fPictureBits) + ". Saving over the file keeps " +
+                                           std::to_string(fPictureBits) +
+                                           " bits per sample: the finer steps of its colours are lost. Save "
+                                           "anyway?"))
+        return false;
+    return true;
+}
+
+bool TFrmMain::SavePages(const std::string& Path, int32_t FileType, int32_t Pages, int32_t SourceType) {
+    TIOParams& p = IO().Params();
+    TRSFramesCopyOptions options;
+    options.Replace.Index = std::clamp(p.ImageIndex(), 0, Pages - 1);
+    options.Replace.Image = ImageBitmap();
+    options.Replace.Params = &p;
+    const std::string source = DocumentFile();
+    const TRSFramesWriteResult r = CopyFramesFile(source, SourceType, Pages, Path, FileType, options);
+    if (r.Done())
+        return true;
+    std::string why;
+    if (r.Kind == TRSFramesWriteResult::TKind::fwPageFailed)
+        why = ": page " + std::to_string(r.Page + 1) + " of \"" + PathFileName(source) + "\" cannot be read";
+    if (!r.Error.empty())
+        why += ": " + r.Error;
+    ReportError("The image could not be saved to \"" + Path + "\"" + why + ".");
+    return false;
+}
+
 bool TFrmMain::SaveTo(const std::string& Path) {
     bool saved = false;
     TIOParams& p = IO().Params();
@@ -238,6 +369,9 @@ bool TFrmMain::SaveTo(const std::string& Path) {
                         " format cannot be written; choose another format.");
             return;
         }
+        int32_t pages = 0, sourceType = 0;
+        if (!ConfirmSaveLosses(Path, fileType, pages, sourceType))
+            return;
         p.SetBMP_HandleTransparency(true);
         p.SetBMP_Version(TIOBMPVersion::ioBMP_BM3);
         p.SetFileType(fileType);
@@ -246,12 +380,21 @@ bool TFrmMain::SaveTo(const std::string& Path) {
             if (!IO().DoPreviews(TPreviewParams{TPreviewParamsItem::ppAUTO}))
                 return;
         }
-        IO().SaveToFile(Path, 0);
-        if (IO().Aborting()) {
-            ReportError("The image could not be saved to \"" + Path + "\".");
-            return;
+        // A file of several pages keeps them: the page shown is written from the view, the
+        // others as the file holds them.
+        if (pages > 1) {
+            saved = SavePages(Path, fileType, pages, sourceType);
+        } else {
+            IO().SaveToFile(Path, 0);
+            if (IO().Aborting()) {
+                ReportError("The image could not be saved to \"" + Path + "\".");
+                return;
+            }
+            saved = true;
         }
-        saved = true;
+        // The file written holds the picture's own depth.
+        if (saved && !fDeeperFile.empty() && SameFile(Path, fDeeperFile))
+            fDeeperFile.clear();
     });
     // The document keeps its file unless this one was written.
     p.SetFileName(saved ? Path : documentBefore);
@@ -300,7 +443,28 @@ std::string TFrmMain::DocumentFile() const {
 }
 
 void TFrmMain::SetModified(bool Value) {
+    if (!Value) {
+        fStepsFromSaved = 0;
+        fSavedStateLost = false;
+    } else if (!fModified) {
+        // A change that recorded no step: no undo leads back to the saved state.
+        fSavedStateLost = true;
+    }
     fModified = Value;
+    ShowCaption();
+}
+
+void TFrmMain::MoveInHistory(int32_t Delta, bool NewChange) {
+    // A change made while the saved state lies in the redo list leaves it behind for good.
+    if (NewChange && fStepsFromSaved < 0)
+        fSavedStateLost = true;
+    fStepsFromSaved += Delta;
+    const TRastrumProc& proc = Proc();
+    // The image of the saved state is an entry of the undo (or redo) list: gone when the
+    // undo limit dropped it or nothing was recorded.
+    if (fStepsFromSaved > proc.UndoCount() || -fStepsFromSaved > proc.RedoCount())
+        fSavedStateLost = true;
+    fModified = fSavedStateLost || fStepsFromSaved != 0;
     ShowCaption();
 }
 
@@ -316,7 +480,7 @@ void TFrmMain::ShowCaption() {
 
 void TFrmMain::RecordChange(const std::string& Caption, bool ClearRedo) {
     RecordImageUndo(Proc(), Caption, ClearRedo);
-    SetModified(true);
+    MoveInHistory(1, true);
 }
 
 bool TFrmMain::QuerySaveChanges() {
