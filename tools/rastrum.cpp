@@ -445,22 +445,6 @@ void PageOneWarning(const std::string& Input, int32_t Pages, const std::string& 
                  Input.c_str(), Pages, Output.c_str());
 }
 
-// A run that draws every page of a PDF document holds all of them to the pixel budget together,
-// before the first is drawn: each page alone fits at any resolution the budget allows, and a
-// document of a few kilobytes drawn page after page would fill a disk. False after printing
-// the run's pixels and the budget.
-bool PdfPagesWithinBudget(const std::string& Input, int32_t Pages) {
-    const int64_t pixels = PdfFilePixels(Input);
-    if (pixels <= ImagePixelBudget()) // -1: unreadable, the load that follows says why
-        return true;
-    std::fprintf(stderr,
-                 "%s: %d pages at %d dpi are %lld pixels together, over the pixel budget of %lld pixels "
-                 "for one run (raise it with --pixel-budget)\n",
-                 Input.c_str(), Pages, GetGlobalSettings()->PdfViewerDefaults()->DPI(),
-                 static_cast<long long>(pixels), static_cast<long long>(ImagePixelBudget()));
-    return false;
-}
-
 // Whether files of format Code keep a picture's stored orientation (the EXIF or TIFF tag) for
 // the programs that show them: JPEG and TIFF. Into other formats a converted picture is
 // turned upright first, so that it shows as it does from the input.
