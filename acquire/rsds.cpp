@@ -408,10 +408,15 @@ bool TRSDirectShow::StartOutput() {
         fLastError = "The capture file cannot be written with the codec " + codec;
         return false;
     }
-    if (fSound && !writer->AddSound(fSound->SampleRate(), fSound->Channels())) {
+    // The sound goes in through the selected audio codec; without one as 16-bit PCM.
+    const std::string soundCodec =
+        fCurAudioCodec >= 0 ? AudioCodecs()[static_cast<size_t>(fCurAudioCodec)] : std::string();
+    if (fSound && !writer->AddSound(fSound->SampleRate(), fSound->Channels(), soundCodec)) {
         AbandonSafeSave(*save);
         ::close(save->Handle);
         fLastError = "The capture file cannot take the sound of the audio input";
+        if (!soundCodec.empty())
+            fLastError += " with the codec " + soundCodec;
         return false;
     }
     fSoundWritten = 0;

@@ -122,7 +122,8 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
     // Drops the graph and the selections and returns every setting to its default.
     void Refresh();
 
-    // Friendly names: video capture devices (several may share a name) and the AVI encoders.
+    // Friendly names: video capture devices (several may share a name), the AVI encoders and
+    // the sound encoders.
     const std::vector<std::string>& AudioInputs();
     const std::vector<std::string>& VideoInputs();
     const std::vector<std::string>& VideoCodecs();
@@ -131,6 +132,10 @@ class TRSDirectShow : public TObject, public IRSVideoGraph {
                        const std::string& Format = {}, int32_t BitRate = 0);
     void SetAudioInput(int32_t Idx, int32_t InstanceIndex = 0);
     void SetVideoCodec(int32_t Idx);
+    // The sound encoder (a name of AudioCodecs) that stores a sound input's samples in the
+    // capture file; none (-1, the default) stores them as 16-bit PCM. Taken at the start of the
+    // next capture file, whose Run answers rsdsError when the container cannot hold that
+    // codec's sound or the codec takes neither the input's rate nor its channels.
     void SetAudioCodec(int32_t Idx);
 
     std::string FileInput;

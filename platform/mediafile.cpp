@@ -289,8 +289,9 @@ int TAviWriter::Finish() {
     fImpl->Handle = nullptr;
     return r;
 }
-bool TAviWriter::AddSound(int32_t SampleRate, int32_t Channels) {
-    return fImpl->Handle && MediaTable()->WriterAddSound(fImpl->Handle, SampleRate, Channels) == 0;
+bool TAviWriter::AddSound(int32_t SampleRate, int32_t Channels, const std::string& Encoder) {
+    return fImpl->Handle &&
+           MediaTable()->WriterAddSound(fImpl->Handle, SampleRate, Channels, Encoder.c_str()) == 0;
 }
 bool TAviWriter::WriteSound(const int16_t* Samples, int32_t Frames) {
     return fImpl->Handle && MediaTable()->WriterWriteSound(fImpl->Handle, Samples, Frames) == 0;

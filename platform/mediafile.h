@@ -123,9 +123,12 @@ class TAviWriter {
     // Palette: 256 entries 0x00RRGGBB for Palette8. All frames have the writer's size;
     // false when the frame does not fit or the encoder fails.
     bool WriteFrame(const uint8_t* Pixels, ptrdiff_t Stride, TAviFrameKind Kind, const uint32_t* Palette);
-    // A sound track of 16-bit PCM (before the first frame only), and blocks of it: Frames
-    // samples of every channel, interleaved. False when refused or the write failed.
-    bool AddSound(int32_t SampleRate, int32_t Channels);
+    // A sound track (before the first frame only), and blocks of it: Frames samples of every
+    // channel, 16-bit, interleaved. Encoder names the sound encoder that stores them (a name
+    // of SoundEncoders); empty stores them as 16-bit PCM. False when refused (an encoder not
+    // present, whose sound the container cannot hold, or that takes neither the rate nor the
+    // channels: the samples are not resampled) or the write failed.
+    bool AddSound(int32_t SampleRate, int32_t Channels, const std::string& Encoder = {});
     bool WriteSound(const int16_t* Samples, int32_t Frames);
     // Ends the file (encoder flushed, index written). Returns 0 or a negative library
     // error code.

@@ -615,20 +615,101 @@ struct TWriter {
     int64_t Written = 0;
     bool HeaderDone = false;
     bool Failed = false;
-    // A sound track: 16-bit PCM at SoundRate with SoundChannels interleaved; what comes before
-    // the first frame starts the file is held until then.
+    // A sound track: 16-bit samples at SoundRate with SoundChannels interleaved, stored as
+    // they are (PCM) or through the encoder SoundEnc; what comes before the first frame starts
+    // the file is held until then.
     int32_t SoundRate = 0, SoundChannels = 0;
     AVStream* SoundSt = nullptr;
+    AVCodecContext* SoundEnc = nullptr;
+    AVFrame* SoundFrame = nullptr;
+    // The encoder's samples a frame, and the samples waiting for a whole frame.
+    int32_t SoundChunk = 0;
+    std::vector<int16_t> SoundPending;
     int64_t SoundWritten = 0;
     std::vector<int16_t> SoundHeld;
 
     ~TWriter() { Free(); }
 
-    bool AddSound(int32_t Rate, int32_t Channels) {
-        if (HeaderDone || SoundRate || Rate < 1 || Rate > 768000 || Channels < 1 || Channels > 8)
+    bool AddSound(int32_t Rate, int32_t Channels, const char* Encoder) {
+        if (!Fmt || HeaderDone || SoundRate || Rate < 1 || Rate > 768000 || Channels < 1 || Channels > 8)
             return false;
+        const std::string name = Encoder ? Encoder : "";
+        if (!name.empty() && name != "pcm_s16le" && !OpenSoundEncoder(name, Rate, Channels)) {
+            avcodec_free_context(&SoundEnc);
+            av_frame_free(&SoundFrame);
+            return false;
+        }
         SoundRate = Rate;
         SoundChannels = Channels;
+        return true;
+    }
+
+    // The sample layouts the conversion from 16-bit samples writes, in the order preferred.
+    static bool SoundFormatWritten(AVSampleFormat F) {
+        switch (av_get_packed_sample_fmt(F)) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_DBL:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool OpenSoundEncoder(const std::string& Name, int32_t Rate, int32_t Channels) {
+        const AVCodec* c = avcodec_find_encoder_by_name(Name.c_str());
+        if (!c || c->type != AVMEDIA_TYPE_AUDIO)
+            return false;
+        // The container must have a tag for the encoder's sound.
+        if (avformat_query_codec(Fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) != 1)
+            return false;
+        if (c->supported_samplerates) {
+            const int* r = c->supported_samplerates;
+            while (*r && *r != Rate)
+                ++r;
+            if (!*r)
+                return false;
+        }
+        AVSampleFormat fmt = c->sample_fmts ? AV_SAMPLE_FMT_NONE : AV_SAMPLE_FMT_S16;
+        for (const AVSampleFormat want : {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P})
+            for (const AVSampleFormat* f = c->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE && fmt < 0; ++f)
+                if (*f == want)
+                    fmt = *f;
+        for (const AVSampleFormat* f = c->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE && fmt < 0; ++f)
+            if (SoundFormatWritten(*f))
+                fmt = *f;
+        if (fmt == AV_SAMPLE_FMT_NONE)
+            return false;
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, Channels);
+        if (c->ch_layouts) {
+            const AVChannelLayout* l = c->ch_layouts;
+            while (l->nb_channels && av_channel_layout_compare(l, &layout) != 0)
+                ++l;
+            if (!l->nb_channels)
+                return false;
+        }
+        SoundEnc = avcodec_alloc_context3(c);
+        SoundFrame = av_frame_alloc();
+        if (!SoundEnc || !SoundFrame)
+            return false;
+        SoundEnc->sample_rate = Rate;
+        SoundEnc->sample_fmt = fmt;
+        if (av_channel_layout_copy(&SoundEnc->ch_layout, &layout) < 0)
+            return false;
+        SoundEnc->time_base = AVRational{1, Rate};
+        SoundEnc->thread_count = 1;
+        if (Fmt->oformat->flags & AVFMT_GLOBALHEADER)
+            SoundEnc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(SoundEnc, c, nullptr) < 0)
+            return false;
+        // Encoders of any frame length take blocks of 1,024 samples.
+        SoundChunk = SoundEnc->frame_size > 0 && !(c->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+                         ? SoundEnc->frame_size
+                         : 1024;
         return true;
     }
 
@@ -638,6 +719,12 @@ struct TWriter {
         SoundSt = avformat_new_stream(Fmt, nullptr);
         if (!SoundSt)
             return false;
+        if (SoundEnc) {
+            if (avcodec_parameters_from_context(SoundSt->codecpar, SoundEnc) < 0)
+                return false;
+            SoundSt->time_base = SoundEnc->time_base;
+            return true;
+        }
         AVCodecParameters* par = SoundSt->codecpar;
         par->codec_type = AVMEDIA_TYPE_AUDIO;
         par->codec_id = AV_CODEC_ID_PCM_S16LE;
@@ -651,9 +738,74 @@ struct TWriter {
         return true;
     }
 
-    // Frames samples of every channel, interleaved, as one packet stamped by the samples
-    // written before it.
+    // Hands Frames samples of every channel (interleaved, at most SoundChunk) to the encoder
+    // in its own layout, and writes the packets it has ready.
+    bool EncodeSound(const int16_t* Samples, int32_t Frames) {
+        SoundFrame->nb_samples = Frames;
+        SoundFrame->format = SoundEnc->sample_fmt;
+        SoundFrame->sample_rate = SoundRate;
+        if (av_channel_layout_copy(&SoundFrame->ch_layout, &SoundEnc->ch_layout) < 0 ||
+            av_frame_get_buffer(SoundFrame, 0) < 0)
+            return false;
+        const auto fmt = static_cast<AVSampleFormat>(SoundEnc->sample_fmt);
+        const bool planar = av_sample_fmt_is_planar(fmt);
+        const int size = av_get_bytes_per_sample(fmt);
+        const AVSampleFormat packed = av_get_packed_sample_fmt(fmt);
+        for (int32_t i = 0; i < Frames; ++i)
+            for (int32_t ch = 0; ch < SoundChannels; ++ch) {
+                const int16_t v = Samples[size_t(i) * SoundChannels + ch];
+                uint8_t* at = planar ? SoundFrame->extended_data[ch] + size_t(i) * size
+                                     : SoundFrame->extended_data[0] + (size_t(i) * SoundChannels + ch) * size;
+                switch (packed) {
+                case AV_SAMPLE_FMT_U8:
+                    *at = static_cast<uint8_t>((v >> 8) + 128);
+                    break;
+                case AV_SAMPLE_FMT_S16:
+                    std::memcpy(at, &v, 2);
+                    break;
+                case AV_SAMPLE_FMT_S32: {
+                    const int32_t w = int32_t(v) * 65536;
+                    std::memcpy(at, &w, 4);
+                    break;
+                }
+                case AV_SAMPLE_FMT_S64: {
+                    const int64_t w = int64_t(v) * (int64_t{1} << 48);
+                    std::memcpy(at, &w, 8);
+                    break;
+                }
+                case AV_SAMPLE_FMT_FLT: {
+                    const float w = float(v) / 32768.0f;
+                    std::memcpy(at, &w, 4);
+                    break;
+                }
+                default: {
+                    const double w = double(v) / 32768.0;
+                    std::memcpy(at, &w, 8);
+                    break;
+                }
+                }
+            }
+        // Stamped after the encoder's lead-in, so the track starts at 0 beside the pictures.
+        SoundFrame->pts = SoundWritten + SoundEnc->initial_padding;
+        SoundWritten += Frames;
+        const int r = avcodec_send_frame(SoundEnc, SoundFrame);
+        av_frame_unref(SoundFrame);
+        return r >= 0 && DrainEncoder(SoundEnc, Fmt, SoundSt, Pkt) >= 0;
+    }
+
+    // Frames samples of every channel, interleaved: as one PCM packet stamped by the samples
+    // written before it, or into the encoder a whole frame at a time.
     bool PutSound(const int16_t* Samples, int32_t Frames) {
+        if (SoundEnc) {
+            SoundPending.insert(SoundPending.end(), Samples, Samples + size_t(Frames) * SoundChannels);
+            const size_t chunk = size_t(SoundChunk) * SoundChannels;
+            size_t done = 0;
+            for (; SoundPending.size() - done >= chunk; done += chunk)
+                if (!EncodeSound(SoundPending.data() + done, SoundChunk))
+                    return false;
+            SoundPending.erase(SoundPending.begin(), SoundPending.begin() + static_cast<ptrdiff_t>(done));
+            return true;
+        }
         const int bytes = Frames * SoundChannels * 2;
         if (av_new_packet(Pkt, bytes) < 0)
             return false;
@@ -671,6 +823,25 @@ struct TWriter {
         const int r = av_interleaved_write_frame(Fmt, Pkt);
         av_packet_unref(Pkt);
         return r >= 0;
+    }
+
+    // The encoder's last samples (a short last frame where the encoder takes one, else padded
+    // with silence) and what it still holds.
+    bool FinishSound() {
+        if (!SoundEnc)
+            return true;
+        if (!SoundPending.empty()) {
+            auto frames = static_cast<int32_t>(SoundPending.size() / static_cast<size_t>(SoundChannels));
+            if (!(SoundEnc->codec->capabilities &
+                  (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))) {
+                SoundPending.resize(size_t(SoundChunk) * SoundChannels, 0);
+                frames = SoundChunk;
+            }
+            if (!EncodeSound(SoundPending.data(), frames))
+                return false;
+            SoundPending.clear();
+        }
+        return avcodec_send_frame(SoundEnc, nullptr) >= 0 && DrainEncoder(SoundEnc, Fmt, SoundSt, Pkt) >= 0;
     }
 
     bool FlushHeldSound() {
@@ -702,8 +873,10 @@ struct TWriter {
         sws_freeContext(Sws);
         Sws = nullptr;
         av_frame_free(&Frame);
+        av_frame_free(&SoundFrame);
         av_packet_free(&Pkt);
         avcodec_free_context(&Enc);
+        avcodec_free_context(&SoundEnc);
         if (Fmt)
             avformat_free_context(Fmt);
         Fmt = nullptr;
@@ -822,7 +995,7 @@ struct TWriter {
         int r = 0;
         if (!HeaderDone && !Start(RS_MEDIA_BGR24))
             r = AVERROR_UNKNOWN;
-        if (r == 0 && SoundSt && !FlushHeldSound())
+        if (r == 0 && SoundSt && (!FlushHeldSound() || !FinishSound()))
             r = AVERROR_UNKNOWN;
         if (r == 0 && Enc) {
             r = avcodec_send_frame(Enc, nullptr);
@@ -1706,8 +1879,12 @@ int32_t WriterFinish(RsMediaWriter* Writer) {
     }
 }
 
-int32_t WriterAddSound(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels) {
-    return reinterpret_cast<TWriter*>(Writer)->AddSound(SampleRate, Channels) ? 0 : 1;
+int32_t WriterAddSound(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels, const char* Encoder) {
+    try {
+        return reinterpret_cast<TWriter*>(Writer)->AddSound(SampleRate, Channels, Encoder) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 int32_t WriterWriteSound(RsMediaWriter* Writer, const int16_t* Samples, int32_t Frames) {

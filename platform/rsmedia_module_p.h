@@ -51,7 +51,7 @@ enum {
 // The version of the table's calls: raised whenever a call's meaning or parameters change
 // while the table keeps its size (a module of another build is then refused, as a missing one
 // is, instead of being called wrongly).
-#define RS_MEDIA_TABLE_VERSION 8
+#define RS_MEDIA_TABLE_VERSION 9
 
 // Kinds of capture source: a video device node, a test pattern the libraries draw, or a
 // stream at an http or https address.
@@ -156,9 +156,13 @@ typedef struct TRsMediaTable {
     // when it does not open.
     RsMediaAudio* (*SoundCaptureOpen)(int32_t Kind, const char* Name, TRsMediaInterruptProc Interrupt,
                                       void* InterruptContext);
-    // Gives the file a sound track of 16-bit PCM at SampleRate with Channels (1 to 8)
-    // interleaved; before the first frame only. 0 on success.
-    int32_t (*WriterAddSound)(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels);
+    // Gives the file a sound track taking 16-bit samples at SampleRate with Channels (1 to 8)
+    // interleaved; before the first frame only. Encoder names the sound encoder that stores
+    // them (one of AudioEncoders' names); null or empty stores them as 16-bit PCM. Nonzero when
+    // the encoder is unknown, the container cannot hold its sound, or it takes neither the rate
+    // nor the channels. 0 on success.
+    int32_t (*WriterAddSound)(RsMediaWriter* Writer, int32_t SampleRate, int32_t Channels,
+                              const char* Encoder);
     // Appends Frames samples of every channel to the sound track (held until the first frame
     // starts the file); 0 on success.
     int32_t (*WriterWriteSound)(RsMediaWriter* Writer, const int16_t* Samples, int32_t Frames);

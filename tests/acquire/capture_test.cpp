@@ -656,3 +656,115 @@ TEST_F(Capture, SoundInputGoesIntoTheFileBesideThePictures) {
 }
 
 } // namespace rs::capture_test
+
+namespace rs::capture_test {
+
+// 16-bit little-endian samples of a raw file.
+std::vector<int16_t> Samples16(const std::vector<uint8_t>& Bytes) {
+    std::vector<int16_t> r(Bytes.size() / 2);
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<int16_t>(Bytes[2 * i] | (Bytes[2 * i + 1] << 8));
+    return r;
+}
+
+double Rms(const std::vector<int16_t>& S) {
+    double sum = 0;
+    for (int16_t v : S)
+        sum += double(v) * v;
+    return S.empty() ? 0 : std::sqrt(sum / double(S.size()));
+}
+
+// Sign changes a second, twice the frequency of a clean tone.
+double Crossings(const std::vector<int16_t>& S, int Rate) {
+    int64_t n = 0;
+    for (size_t i = 1; i < S.size(); ++i)
+        n += (S[i - 1] < 0) != (S[i] < 0);
+    return S.size() < 2 ? 0 : double(n) * Rate / double(S.size());
+}
+
+// The audio codec chosen encodes the captured sound: ffprobe names that codec in the file, and
+// the track decodes to the 440 Hz tone (exactly, for a lossless codec) for the frames' time. A
+// codec the container cannot hold, or that refuses the tone's rate, keeps the capture from
+// starting and writes no file.
+TEST_F(Capture, SoundGoesInThroughTheChosenAudioCodec) {
+    const std::string theirs = dir_.File("theirs.raw");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100", "-t", "5", "-f", "s16le", theirs}),
+              0);
+    const auto tone = Samples16(ReadBytes(theirs));
+    struct TCase {
+        const char* Ext;
+        const char* Codec;
+        const char* Probed; // ffprobe's codec_name, empty: refused
+        bool Lossless;
+    };
+    const TCase cases[] = {
+        {"avi", "mp2", "mp2", false},           {"avi", "libmp3lame", "mp3", false},
+        {"avi", "ac3", "ac3", false},           {"avi", "aac", "aac", false},
+        {"avi", "flac", "flac", true},          {"asf", "wmav2", "wmav2", false},
+        {"avi", "pcm_alaw", "pcm_alaw", false}, {"avi", "libopus", "", false},
+        {"asf", "comfortnoise", "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Codec) + " in " + c.Ext);
+        TRSDirectShow ds;
+        SelectPattern(ds);
+        const auto& sounds = ds.AudioInputs();
+        ASSERT_FALSE(sounds.empty());
+        ds.SetAudioInput(static_cast<int32_t>(sounds.size()) - 1, 0);
+        const auto& codecs = ds.AudioCodecs();
+        const auto it = std::find(codecs.begin(), codecs.end(), c.Codec);
+        ASSERT_NE(it, codecs.end()) << "the libraries have no " << c.Codec;
+        ds.SetAudioCodec(static_cast<int32_t>(it - codecs.begin()));
+        if (std::string(c.Ext) == "asf") {
+            const auto& video = ds.VideoCodecs();
+            const auto mjpg = std::find(video.begin(), video.end(), "MJPG");
+            ASSERT_NE(mjpg, video.end());
+            ds.SetVideoCodec(static_cast<int32_t>(mjpg - video.begin()));
+        }
+        ds.FileOutput = dir_.File(std::string("sound_") + c.Codec + "." + c.Ext);
+        ASSERT_TRUE(ds.Connect()) << ds.LastError();
+        if (!*c.Probed) {
+            EXPECT_EQ(ds.Run(), TRSDSRunResult::rsdsError);
+            EXPECT_NE(ds.LastError().find(c.Codec), std::string::npos) << ds.LastError();
+            ds.Stop();
+            EXPECT_FALSE(std::filesystem::exists(ds.FileOutput));
+            continue;
+        }
+        CaptureFrames(ds, 25);
+        const int64_t frames = ds.FramesWritten();
+        ASSERT_GE(frames, 25);
+        ds.Disconnect();
+
+        std::string out;
+        ASSERT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                  "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", ds.FileOutput},
+                                 out),
+                  0);
+        EXPECT_EQ(out, std::string(c.Probed) + ",44100,1\n");
+        const std::string decoded = dir_.File("decoded.raw");
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", ds.FileOutput, "-map", "0:a", "-ac", "1",
+                           "-ar", "44100", "-f", "s16le", decoded}),
+                  0);
+        const auto got = Samples16(ReadBytes(decoded));
+        const auto want = static_cast<size_t>(frames * 44100 / 25);
+        // As far as the pictures reach, to one frame of the codec (an overlapping transform's
+        // decoder gives one frame fewer than were stored).
+        EXPECT_GE(got.size() + 4608, want) << "the sound reaches as far as the pictures";
+        EXPECT_LT(got.size(), want + 8192);
+        if (c.Lossless) {
+            ASSERT_GE(tone.size(), got.size());
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), tone.begin()));
+        } else {
+            // Away from the encoder's lead-in and its last frame: the tone's level and pitch.
+            ASSERT_GT(got.size(), 3 * 4096u);
+            const std::vector<int16_t> middle(got.begin() + 4096, got.end() - 4096);
+            const std::vector<int16_t> part(tone.begin(),
+                                            tone.begin() + static_cast<ptrdiff_t>(middle.size()));
+            EXPECT_NEAR(Rms(middle), Rms(part), Rms(part) * 0.2);
+            EXPECT_NEAR(Crossings(middle, 44100), 880, 880 * 0.03);
+        }
+    }
+}
+
+} // namespace rs::capture_test
