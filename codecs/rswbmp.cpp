@@ -1,5 +1,6 @@
 #include "rswbmp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace rs {
 
 namespace {
+
+// The longest side the writer gives an image.
+constexpr int32_t kWBMPMaxSide = 255;
 
 using codec_detail::TCodecInput;
 using codec_detail::WriteAll;
@@ -139,7 +143,19 @@ void WriteWBMPStream(TStream& Stream, TRSBitmap& Picture, TProgressRec& Progress
         copy->SetPixelFormat(TRSPixelFormat::rs1g);
         src = copy.get();
     }
-    const int32_t w = src->Width(), h = src->Height();
+    // At most 255 x 255: the longer side becomes 255 and the other keeps the proportion
+    // (rounded down, at least 1 pixel so the file stays readable); the top-left part of that
+    // size is written, the caller's picture is never changed.
+    int32_t w = src->Width(), h = src->Height();
+    if (w > kWBMPMaxSide || h > kWBMPMaxSide) {
+        if (w >= h) {
+            h = std::max<int32_t>(1, static_cast<int32_t>(int64_t{h} * kWBMPMaxSide / w));
+            w = kWBMPMaxSide;
+        } else {
+            w = std::max<int32_t>(1, static_cast<int32_t>(int64_t{w} * kWBMPMaxSide / h));
+            h = kWBMPMaxSide;
+        }
+    }
     uint8_t header[2 + 5 + 5] = {0, 0};
     size_t n = 2;
     n += PutMultiByte(header + n, static_cast<uint32_t>(w));

@@ -27,8 +27,10 @@ int32_t ReadWBMPInt(TStream& Stream);
 void ReadWBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     bool Preview);
 
-// Writes Bitmap at its full size; a bitmap that is not rs1g is written from a converted
-// copy, so the caller's bitmap is never changed. A write the stream does not take sets
+// Writes Bitmap; a bitmap that is not rs1g is written from a converted copy, so the caller's
+// bitmap is never changed. An image wider or taller than 255 pixels is written at a size
+// whose longer side is 255 and whose other side is Trunc(other x 255 / longer), at least 1:
+// its top-left part of that size. A write the stream does not take sets
 // *Progress.Aborting and ends the writing.
 void WriteWBMPStream(TStream& Stream, TRSBitmap& Bitmap, TProgressRec& Progress);
 

@@ -1,5 +1,5 @@
 // Wireless bitmaps: the fixture corpus against ImageMagick's decodings, the header
-// integers, full-size writing that leaves the caller's bitmap alone, round trips through
+// integers, the size limit of the writer that leaves the caller's bitmap alone, round trips through
 // ImageMagick and netpbm, and bad files that must fail cleanly.
 #include <gtest/gtest.h>
 
@@ -118,29 +118,53 @@ TEST_F(WbmpTest, HeaderIntegersAndPreview) {
     EXPECT_EQ(out.Size(), 5 + 25 * 10);
 }
 
-// Images larger than 255 are written whole; a colour image goes out as a converted copy
-// and stays as it was; a 1-bit image is written as it stands, a set bit white.
-TEST_F(WbmpTest, WritesFullSizeAndNeverTouchesTheCaller) {
-    TRSBitmap wide(300, 260, rs1g);
-    auto* r = static_cast<uint8_t*>(wide.GetScanLine(259));
-    r[37] = 0x81; // pixel 296, and a bit past the last pixel (299)
-    TRSBitmap back;
-    {
+// Images over 255 pixels are written at a size whose longer side is 255 and whose other side
+// keeps the proportion (rounded down, never 0), as their top-left part; the caller's bitmap
+// keeps its size. A colour image goes out as a converted copy and stays as it was; a 1-bit
+// image is written as it stands, a set bit white.
+TEST_F(WbmpTest, LimitsTheSizeAndNeverTouchesTheCaller) {
+    struct TCase {
+        int32_t W, H, WantW, WantH;
+    };
+    for (const TCase& c :
+         {TCase{300, 260, 255, 221}, TCase{260, 300, 221, 255}, TCase{256, 10, 255, 9},
+          TCase{2, 1000, 1, 255}, TCase{1000, 2, 255, 1}, TCase{255, 255, 255, 255}, TCase{255, 3, 255, 3}}) {
+        SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+        TRSBitmap big(c.W, c.H, rs1g);
+        // The last pixel written (bottom right of the kept part) white, the one after it too,
+        // and the first pixel of the row below the kept part.
+        auto* last = static_cast<uint8_t*>(big.GetScanLine(c.WantH - 1));
+        last[(c.WantW - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((c.WantW - 1) % 8));
+        if (c.WantW < c.W)
+            last[c.WantW / 8] |= static_cast<uint8_t>(0x80 >> (c.WantW % 8));
+        if (c.WantH < c.H)
+            static_cast<uint8_t*>(big.GetScanLine(c.WantH))[0] |= 0x80;
+        TRSBitmap back;
         TMemoryStream s;
         Progress pr;
-        WriteWBMPStream(s, wide, pr.Rec);
+        WriteWBMPStream(s, big, pr.Rec);
         ASSERT_FALSE(pr.Aborting);
+        EXPECT_EQ(s.Size(), 2 + (c.WantW > 127 ? 2 : 1) + (c.WantH > 127 ? 2 : 1) +
+                                int64_t{(c.WantW + 7) / 8} * c.WantH);
         s.SetPosition(0);
         TIOParams p;
         Progress pr2;
         ReadWBMPStream(s, back, p, pr2.Rec, false);
         ASSERT_FALSE(pr2.Aborting);
+        ASSERT_EQ(back.Width(), c.WantW);
+        ASSERT_EQ(back.Height(), c.WantH);
+        EXPECT_EQ(big.Width(), c.W);
+        EXPECT_EQ(big.Height(), c.H);
+        EXPECT_EQ(big.PixelFormat(), rs1g);
+        const auto* row = static_cast<const uint8_t*>(back.GetScanLine(c.WantH - 1));
+        const uint8_t lastBit = static_cast<uint8_t>(0x80 >> ((c.WantW - 1) % 8));
+        EXPECT_EQ(row[(c.WantW - 1) / 8], lastBit) << "the kept part's last pixel, nothing after it";
+        if (c.WantH > 1) {
+            EXPECT_EQ(static_cast<const uint8_t*>(back.GetScanLine(c.WantH - 2))[0], 0);
+        }
     }
-    ASSERT_EQ(back.Width(), 300);
-    ASSERT_EQ(back.Height(), 260);
-    EXPECT_EQ(wide.Width(), 300);
-    EXPECT_EQ(static_cast<const uint8_t*>(back.GetScanLine(259))[37], 0x80); // nothing past the last pixel
 
+    TRSBitmap wide(300, 260, rs1g);
     TRSBitmap colour(9, 2, TColor(0x00FFFFFF), 255);
     auto io = TRastrumIO::CreateFromBitmap(&colour);
     TMemoryStream s;
@@ -156,17 +180,32 @@ TEST_F(WbmpTest, WritesFullSizeAndNeverTouchesTheCaller) {
 }
 
 // What we write reads back the same in ImageMagick, and netpbm's own files read as the
-// pixels it meant.
+// pixels it meant. ImageMagick's 300-pixel-wide file goes back out as its top-left 255 x 31.
 TEST_F(WbmpTest, OtherToolsBothWays) {
-    TRSBitmap src;
+    TRSBitmap wideSrc;
     ASSERT_TRUE(
-        TRastrumIO::CreateFromBitmap(&src)->LoadFromFile(DataPath("wbmp/im_wide_multibyte.wbmp"), kWBMP));
+        TRastrumIO::CreateFromBitmap(&wideSrc)->LoadFromFile(DataPath("wbmp/im_wide_multibyte.wbmp"), kWBMP));
+    ASSERT_EQ(wideSrc.Width(), 300);
+    ASSERT_EQ(wideSrc.Height(), 37);
     TempDir dir;
+    {
+        const std::string wide = dir.Path() + "/wide.wbmp";
+        auto io = TRastrumIO::CreateFromBitmap(&wideSrc);
+        io->SaveToFile(wide, kWBMP);
+        ASSERT_FALSE(io->Aborting());
+        TRSBitmap topLeft;
+        topLeft.Assign(&wideSrc);
+        topLeft.Resize(255, 31, 0, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
+        RS_REQUIRE_TOOLS("convert");
+        EXPECT_EQ(ImageMagickRGBA(wide, "WBMP"), ToRGBA8(topLeft));
+    }
+    TRSBitmap src;
+    ASSERT_TRUE(TRastrumIO::CreateFromBitmap(&src)->LoadFromFile(DataPath("wbmp/im_mono.wbmp"), kWBMP));
     const std::string ours = dir.Path() + "/ours.wbmp";
     auto io = TRastrumIO::CreateFromBitmap(&src);
     io->SaveToFile(ours, kWBMP);
     ASSERT_FALSE(io->Aborting());
-    EXPECT_EQ(ReadFileBytes(ours), ReadFileBytes(DataPath("wbmp/im_wide_multibyte.wbmp")));
+    EXPECT_EQ(ReadFileBytes(ours), ReadFileBytes(DataPath("wbmp/im_mono.wbmp")));
     const std::vector<uint8_t> im = ImageMagickRGBA(ours, "WBMP");
     RS_REQUIRE_TOOLS("convert");
     ASSERT_FALSE(im.empty()) << "ImageMagick could not read our file";
