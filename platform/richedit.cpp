@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "classes.h"
 #include "controls_p.h"
 #include "filedrag.h"
 #include "mimedata_p.h"
@@ -1851,21 +1852,44 @@ void TRichEditBox::DrawPlainInto(TRichPixels& Pixels, const TRect& R, double Sca
     d->drawContents(&p, QRectF(0, 0, w, h));
 }
 
+namespace {
+// The whole of Bytes put in place of FileName by a safe save: a write that fails part way, or
+// a link the save may not follow, leaves the file as it was.
+bool SaveWholeFile(const std::string& FileName, const QByteArray& Bytes) {
+    if (Bytes.isEmpty())
+        return false;
+    try {
+        TMemoryStream m;
+        m.WriteBuffer(Bytes.constData(), Bytes.size());
+        m.SaveToFile(FileName);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+} // namespace
+
 bool TRichEditBox::WriteODF(const std::string& FileName) const {
-    QTextDocumentWriter w(Utf8(FileName), "ODF");
-    return w.write(fD->Doc());
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QTextDocumentWriter w(&out, "ODF");
+    return w.write(fD->Doc()) && SaveWholeFile(FileName, out.data());
 }
 
 bool TRichEditBox::WritePDF(const std::string& FileName) const {
     auto d = fD->Clone();
-    QPdfWriter w(Utf8(FileName));
-    w.setPageSize(QPageSize(QPageSize::A4));
-    w.setResolution(300);
-    w.setCreator(QStringLiteral("Rastrum"));
-    d->documentLayout()->setPaintDevice(&w);
-    d->print(&w);
-    QFile f(Utf8(FileName));
-    return f.exists() && f.size() > 0;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter w(&out);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setResolution(300);
+        w.setCreator(QStringLiteral("Rastrum"));
+        d->documentLayout()->setPaintDevice(&w);
+        d->print(&w);
+        d->documentLayout()->setPaintDevice(nullptr);
+    }
+    return SaveWholeFile(FileName, out.data());
 }
 
 namespace {

@@ -259,7 +259,8 @@ class TRichEditBox : public TWinControl {
     void DrawPlainInto(TRichPixels& Pixels, const TRect& R, double ScaleX, double ScaleY) const;
 
     // ---- files ----
-    // Qt's writers: OpenDocument text and PDF (the document printed to a PDF writer).
+    // Qt's writers: OpenDocument text and PDF (the document printed to a PDF writer), saved
+    // whole through a safe save; false, with the file as it was, when that fails.
     bool WriteODF(const std::string& FileName) const;
     bool WritePDF(const std::string& FileName) const;
 

@@ -17,6 +17,7 @@
 #include "rsedit.h"
 #include "rsioparams.h"
 #include "rslayertexteditor.h"
+#include "rsmsgwords.h"
 #include "rspng.h"
 #include "rssettings.h"
 #include "rsutils.h"
@@ -887,7 +888,6 @@ void TRSRichEdit::ReplaceDialogReplace(TRSFindDialog& Dialog) {
         TRichFindOptions fo;
         fo.MatchCase = o.Contains(TRSSearchType::stMatchCase);
         fo.WholeWord = o.Contains(TRSSearchType::stWholeWord);
-        int32_t last = -1;
         try {
             for (;;) {
                 int32_t len = 0;
@@ -897,7 +897,6 @@ void TRSRichEdit::ReplaceDialogReplace(TRSFindDialog& Dialog) {
                 SetSelection(at, at + len, false);
                 ReplaceSelection(r.ReplaceText, false);
                 pos = SelStart();
-                last = at;
                 ++replaced;
             }
         } catch (...) {
@@ -914,7 +913,8 @@ void TRSRichEdit::ReplaceDialogReplace(TRSFindDialog& Dialog) {
                 OnChange(this);
             if (OnSelectionChange)
                 OnSelectionChange(this);
-            (void)last;
+            // The dialog moves off the last match when it covers it.
+            AdjustFindDialogPosition(r);
         } else {
             TextNotFound(r.FindText);
         }
@@ -1182,10 +1182,12 @@ bool TRSRichEdit::SaveDocument(const std::string& FileName) {
         } else if (ext == ".odt") {
             ok = WriteODF(FileName);
         } else {
-            std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
-            f << (ext == ".txt" ? Text() : RTFText());
-            f.close();
-            ok = static_cast<bool>(f);
+            // Through a safe save: a write that fails part way keeps the old document whole.
+            const std::string bytes = ext == ".txt" ? Text() : RTFText();
+            TMemoryStream m;
+            m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+            m.SaveToFile(FileName);
+            ok = true;
         }
         if (!ok)
             return false;
@@ -1212,7 +1214,7 @@ bool TRSRichEdit::PromptToOpen(const std::string& Caption, bool AllowImport) {
               "(*.txt)|*.txt|Word Files (*.docx, *.doc)|*.docx;*.doc|All Files|*.*"
             : "All Document Types|*.rtf;*.txt|Rich Text Files (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All "
               "Files|*.*");
-    d.SetTitle(Caption.empty() ? "Open File" : Caption);
+    d.SetTitle(Caption.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_OpenFile) : Caption);
     d.SetFileName(fFilename);
     if (!d.Execute())
         return false;
@@ -1224,7 +1226,7 @@ bool TRSRichEdit::PromptToSave(const std::string& Caption, bool AllowExport) {
     d.SetFilter(AllowExport ? "Rich Text Files (*.rtf)|*.RTF|Text Files (*.txt)|*.txt|OpenDocument Text "
                               "(*.odt)|*.odt|PDF File (*.pdf)|*.pdf"
                             : "Rich Text Files (*.rtf)|*.RTF|Text Files (*.txt)|*.txt");
-    d.SetTitle(Caption.empty() ? "Save As" : Caption);
+    d.SetTitle(Caption.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SaveAs) : Caption);
     d.SetFileName(fFilename);
     if (!d.Execute())
         return false;
@@ -1506,6 +1508,8 @@ void TRSRichEdit::PaintTo(TBitmap& Bitmap, int32_t Margin, TRSHAlign HAlign, TRS
 // ---- pictures and objects ----
 
 bool TRSRichEdit::InsertImage(TRSBitmap& Bitmap, bool Sizeable) {
+    if (!fAllowObjects)
+        return false;
     TRTFPicture p;
     if (!EncodeBitmapPNG(Bitmap, p.Data))
         return false;
@@ -1519,6 +1523,8 @@ bool TRSRichEdit::InsertImage(TRSBitmap& Bitmap, bool Sizeable) {
 }
 
 bool TRSRichEdit::InsertImage(const std::string& FileName, bool Sizeable) {
+    if (!fAllowObjects)
+        return false;
     bool ok = false;
     const std::string bytes = ReadWholeFile(FileName, ok);
     if (!ok || bytes.empty())
@@ -1540,6 +1546,8 @@ bool TRSRichEdit::InsertImage(const std::string& FileName, bool Sizeable) {
 }
 
 bool TRSRichEdit::InsertObjectFromFile(const std::string& FileName, bool) {
+    if (!fAllowObjects)
+        return false;
     bool ok = false;
     TRTFObject o;
     o.Data = ReadWholeFile(FileName, ok);

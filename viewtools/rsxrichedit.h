@@ -528,6 +528,7 @@ class TRSRichEdit : public TRichEditBox {
     }
 
     // ---- pictures and objects ----
+    // Each insertion answers false and changes nothing while AllowObjects is off.
     bool InsertImage(TRSBitmap& Bitmap, bool Sizeable);
     // PNG and JPEG files go in as they are; other images through the bitmap.
     bool InsertImage(const std::string& FileName, bool Sizeable);

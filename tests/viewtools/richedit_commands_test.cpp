@@ -313,6 +313,10 @@ TEST(RichEditCommandRows, InsertImageByNameOrDialog) {
     EXPECT_EQ(e.TextLength(), 0);
     const std::string png = dir.File("dot.png");
     ASSERT_EQ(test::RunTool({"convert", "-size", "3x2", "xc:red", png}), 0) << "ImageMagick is needed";
+    // An editor that takes no objects takes no picture either.
+    EXPECT_FALSE(RunWith("richedit.InsertImage", &e, TRSRichEditPictureParams{png}));
+    EXPECT_EQ(e.TextLength(), 0);
+    e.SetAllowObjects(true);
     ASSERT_TRUE(RunWith("richedit.InsertImage", &e, TRSRichEditPictureParams{png}));
     EXPECT_EQ(e.TextLength(), 1);
 }

@@ -3,10 +3,14 @@
 // PDF checked by qpdf and poppler's tools), rendering with an alpha channel, and find and
 // replace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,6 +21,8 @@
 
 #include "clipboard.h"
 #include "dialogs.h"
+#include "file_size_limit.h"
+#include "forked_child.h"
 #include "golden_png.h"
 #include "layer_kinds_sample.h"
 #include "layer_owner_fake.h"
@@ -24,6 +30,7 @@
 #include "qt_input.h"
 #include "qtapp.h"
 #include "rsfindhook.h"
+#include "rsmsgwords.h"
 #include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -31,6 +38,7 @@
 #include "rsxlayers_text.h"
 #include "rsxrichedit.h"
 #include "rtfreader.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -199,13 +207,27 @@ TEST(RichEditRtf, PicturesAndEmbeddedFilesTravel) {
     TRSRichEdit e;
     e.SetText("before ");
     e.SetSelection(7, 7, false);
-    ASSERT_TRUE(e.InsertImage(bmp, false));
     const std::string notes = dir.Path() + "/notes.txt";
     WriteFile(notes, std::string("attached\0bytes", 14));
+    const std::string png = dir.Path() + "/pic.png";
+    ASSERT_EQ(RunTool({"convert", "-size", "2x2", "xc:red", png}), 0);
     TCreateInfo create;
     create.CreateType = TCreateType::ctFromFile;
     create.FileName = notes;
     create.ShowAsIcon = true;
+    // Without AllowObjects (the default) no picture or object goes in.
+    ASSERT_FALSE(e.AllowObjects());
+    EXPECT_FALSE(e.InsertImage(bmp, false));
+    EXPECT_FALSE(e.InsertImage(png, false));
+    EXPECT_FALSE(e.InsertObjectFromFile(notes, false));
+    EXPECT_FALSE(e.InsertObjectFromInfo(create));
+    EXPECT_EQ(e.RTFText(), [] {
+        TRSRichEdit plain;
+        plain.SetText("before ");
+        return plain.RTFText();
+    }());
+    e.SetAllowObjects(true);
+    ASSERT_TRUE(e.InsertImage(bmp, false));
     ASSERT_TRUE(e.InsertObjectFromInfo(create));
     EXPECT_FALSE(e.InsertObject("Paint.Picture", false));
     EXPECT_FALSE(e.InsertLinkToFile(notes, false));
@@ -227,10 +249,10 @@ TEST(RichEditRtf, PicturesAndEmbeddedFilesTravel) {
     EXPECT_EQ(obj.Object->Name, "notes.txt");
     EXPECT_EQ(obj.Object->Data, std::string("attached\0bytes", 14));
     // The picture is a real PNG of the bitmap.
-    const std::string png = dir.Path() + "/pic.png";
-    WriteFile(png, pic.Picture->Data);
+    const std::string inserted = dir.Path() + "/inserted.png";
+    WriteFile(inserted, pic.Picture->Data);
     std::string info;
-    ASSERT_EQ(RunToolCapture({"identify", "-format", "%w %h", png}, info), 0);
+    ASSERT_EQ(RunToolCapture({"identify", "-format", "%w %h", inserted}, info), 0);
     EXPECT_EQ(info, "4 3");
 }
 
@@ -465,6 +487,71 @@ TEST(RichEditFiles, TextOdfPdfAndWord) {
     e.SetRTFText("");
     EXPECT_EQ(e.TextLength(), 0);
     EXPECT_FALSE(e.OpenFromFile(""));
+}
+
+// Every save goes through the safe save: a write that fails part way (the file size limit
+// standing for a full disk) leaves the document on disk whole, in each format; a link another
+// user planted in a shared sticky folder is not written through; the user's own link is saved
+// through to the file it names, which gets the whole document in one step.
+TEST(RichEditFiles, AFailedSaveOrAForeignLinkKeepsTheOldDocument) {
+    TempDir dir;
+    TRSRichEdit e;
+    std::string longText;
+    for (int i = 0; i < 4000; ++i)
+        longText += "Line " + std::to_string(i) + " of a document that is longer than the limit.\n";
+    e.SetText(longText);
+    const std::string old(3000, 'k');
+    for (const char* ext : {".rtf", ".txt", ".odt", ".pdf"}) {
+        SCOPED_TRACE(ext);
+        const std::string file = dir.Path() + "/doc" + ext;
+        WriteFile(file, old);
+        e.SetModified(true);
+        bool saved = true;
+        {
+            test::FileSizeLimit limit(8192);
+            ASSERT_TRUE(limit.Held());
+            saved = e.SaveToFile(file);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ReadFile(file), old) << "the old document stays whole";
+        EXPECT_TRUE(e.Modified());
+        EXPECT_NE(e.Filename(), file);
+        // Without the limit the same save goes through.
+        ASSERT_TRUE(e.SaveToFile(file));
+        EXPECT_GT(ReadFile(file).size(), 8192u);
+    }
+    // Nothing but the four documents is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4);
+
+    // The user's own link: still a link, the file it names has the whole document.
+    e.SetText("short");
+    const std::string named = dir.Path() + "/named.txt", own = dir.Path() + "/own.txt";
+    WriteFile(named, old);
+    ASSERT_EQ(::symlink(named.c_str(), own.c_str()), 0);
+    ASSERT_TRUE(e.SaveToFile(own));
+    EXPECT_TRUE(std::filesystem::is_symlink(own));
+    EXPECT_EQ(ReadFile(named), "short");
+
+    if (::geteuid() != 0) {
+        std::printf("[ NOTE ] not root: a link owned by another user cannot be made; the foreign-link "
+                    "case is left to the safe save's own rule table\n");
+        return;
+    }
+    const std::string shared = dir.Path() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = dir.Path() + "/secret";
+    WriteFile(secret, "private bytes");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    for (const char* ext : {".rtf", ".txt", ".odt", ".pdf"}) {
+        SCOPED_TRACE(ext);
+        const std::string link = shared + "/out" + ext;
+        ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+        EXPECT_FALSE(e.SaveToFile(link));
+        EXPECT_EQ(ReadFile(secret), "private bytes");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
 }
 
 TEST(RichEditRender, AlphaFromTheGlyphs) {
@@ -888,8 +975,10 @@ TEST_F(TFindFixture, TheFindWindowSearchesWhileItIsOpen) {
 
 TEST_F(TFindFixture, TheReplaceWindowReplacesWhileItIsOpen) {
     TScopedDialogs dlg;
+    e.SetBounds(0, 0, 400, 120);
     e.SetText("a banana and a pear");
     e.SetSelection(0, 0, false);
+    int32_t movedTo = -1;
     dlg->AnswerForm([&](TCustomForm& F) {
         auto* f = dynamic_cast<TRSFindForm*>(&F);
         ASSERT_NE(f, nullptr);
@@ -908,14 +997,19 @@ TEST_F(TFindFixture, TheReplaceWindowReplacesWhileItIsOpen) {
         f->FindEdit->SetText("a");
         f->ReplaceEdit->SetText("aa");
         f->WholeWordBox->SetChecked(true);
+        // The window covers the text (both at the screen's top left): Replace All moves it
+        // off the last match.
+        f->SetBounds(0, 0, f->Width(), f->Height());
         f->ReplaceAllBtn->Click();
         EXPECT_EQ(e.Text(), "aa bANana and aa pear");
+        movedTo = f->Top();
         // Nothing left to replace: reported once.
         f->FindEdit->SetText("zebra");
         f->ReplaceAllBtn->Click();
         f->CancelBtn->Click();
     });
     TRSReplaceDialog& r = e.ReplaceDialog("an", "AN");
+    EXPECT_GE(movedTo, 40);
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(lastNotFound, "zebra");
     EXPECT_EQ(r.ReplaceText, "aa");
@@ -976,6 +1070,7 @@ TEST(RichEditLines, LinesPointsAndSelectionTypes) {
     TRSBitmap pic;
     pic.Allocate(8, 8, TRSPixelFormat::rs24RGB);
     e.SetSelection(0, 0, false);
+    e.SetAllowObjects(true);
     ASSERT_TRUE(e.InsertImage(pic, false));
     ASSERT_TRUE(e.InsertImage(pic, false));
     e.SetSelection(0, 1, false);
@@ -1093,6 +1188,28 @@ TEST(RichEditLinks, ClicksAndHovers) {
 
 // The font and colour dialogs show the selection's font and colour, and on OK the selection
 // takes what was chosen; Cancel changes nothing. Ctrl+D (the font shortcut) asks for the font.
+// The open and save dialogs without a caption of their own take the message words "Open
+// File" and "Save As", so a customised or translated word shows; a caption given stands.
+TEST(RichEditPrompts, OpenAndSaveCaptionsAreMessageWords) {
+    using W = TMsgLanguageWords;
+    test::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
+    ReleaseMsgWords();
+    SetLanguageWord(TMsgLanguage::msEnglish, W::RSMsg_OpenFile, "Pick a document");
+    SetLanguageWord(TMsgLanguage::msEnglish, W::RSMsg_SaveAs, "Keep the document as");
+    TScopedDialogs dlg;
+    TRSRichEdit e;
+    EXPECT_FALSE(e.PromptToOpen("", false));
+    EXPECT_FALSE(e.PromptToSave("", false));
+    EXPECT_FALSE(e.PromptToOpen("Mine", false));
+    ReleaseMsgWords();
+    ASSERT_EQ(dlg->Requests().size(), 3u);
+    EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkOpen);
+    EXPECT_EQ(dlg->Requests()[0].Title, "Pick a document");
+    EXPECT_EQ(dlg->Requests()[1].Kind, TDialogKind::dkSave);
+    EXPECT_EQ(dlg->Requests()[1].Title, "Keep the document as");
+    EXPECT_EQ(dlg->Requests()[2].Title, "Mine");
+}
+
 TEST(RichEditPrompts, FontAndColourDialogsOnTheSelection) {
     TRSRichEdit e;
     e.SetRTFText(
@@ -1672,6 +1789,7 @@ TEST(RichEditClipboard, SaveClipboardAsksWhetherTheLastCopyStays) {
         std::vector<std::pair<int32_t, int32_t>> asked;
         {
             TRSRichEdit e;
+            e.SetAllowObjects(true);
             e.SetText("hello world");
             e.SetSelection(5, 5, false);
             ASSERT_TRUE(e.InsertImage(pic, false));
