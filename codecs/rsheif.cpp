@@ -75,8 +75,10 @@ constexpr int64_t kHeifSideReach = 128;
 // even at a byte a pixel, is more than its coded input data may make us commit, are refused
 // before the library sees the file.
 THeifContext OpenHeif(const std::vector<uint8_t>& Bytes) {
-    // The library's decoders are plug-ins, loaded once for the process.
-    static const bool started = HeifOk(heif_init(nullptr));
+    // The library's decoders are plug-ins, loaded once for the process. The HEVC decoder's
+    // memory comes zero-filled (rsheif_module_p.h), so the parts of a damaged picture it does
+    // not reach hold nothing of the process's memory; without that no file is decoded.
+    static const bool started = HeifOk(heif_init(nullptr)) && RsHeifZeroFillDecoderMemory() == 1;
     if (!started)
         return nullptr;
     if (!HeifItemCountsFit(ReadHeifItemCounts(Bytes.data(), Bytes.size())))

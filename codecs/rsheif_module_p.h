@@ -3,11 +3,21 @@
 // (x265, libde265, dav1d, aom and what they need) are mapped at the first HEIF or AVIF file a
 // program reads. Its one entry returns the table of the libheif entry points rsheif.cpp calls;
 // there they keep their names (rsmodulelib_p.h). Content tests need no module.
+//
+// The module also makes the HEVC decoder's memory come zero-filled before the first decode
+// (rsheif_module_zerofill.cpp): the decoder leaves the parts of a damaged picture it never
+// reaches as whatever memory held, and the library reports the picture whole.
 #include <libheif/heif.h>
 
 #include <cstdint>
 
 #include "rsmodulelib_p.h"
+
+extern "C" {
+// Points the HEVC decoder library's allocations at zero-filling ones; 1 when done (0: the
+// library is not loaded or its imports could not be changed).
+int RsHeifZeroFillDecoderMemory(void);
+}
 
 #define RS_HEIF_ENTRIES(X, A)                                                                                \
     X(A, heif_init)                                                                                          \
@@ -45,6 +55,7 @@
     X(A, heif_image_get_plane_readonly)                                                                      \
     X(A, heif_image_get_width)                                                                               \
     X(A, heif_image_get_height)                                                                              \
-    X(A, heif_image_get_bits_per_pixel_range)
+    X(A, heif_image_get_bits_per_pixel_range)                                                                \
+    X(A, RsHeifZeroFillDecoderMemory)
 
 RS_DECLARE_LIBRARY_MODULE(TRsHeifTable, THeifModule, "rsheif.so", "RsHeifTable", RS_HEIF_ENTRIES)
