@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "ownmodules.h"
 #include "rsbufstreams.h"
 #include "rsdictionary.h"
 #include "rsdownload.h"
@@ -246,6 +247,11 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
         ok = false;
     } catch (const std::length_error&) {
         DropForeignLoadFailure();
+        ok = false;
+    } catch (const EOwnModuleMissing& e) {
+        // A module of ours the format needs is missing or refused: a failed load that says
+        // which and where it was looked for, as every other refusal.
+        Refuse(e.Reason());
         ok = false;
     } catch (...) {
         fAborting = true;

@@ -209,6 +209,11 @@ int32_t InputFormat(const std::string& FileName) {
     int32_t code = 0;
     try {
         THandleStream file(handle, true);
+        // No format's data, whatever the extension says.
+        if (file.Size() == 0) {
+            std::fprintf(stderr, "%s: the file is empty\n", FileName.c_str());
+            return 0;
+        }
         code = DetectStreamFormat(file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: cannot be read: %s\n", FileName.c_str(), e.what());
@@ -219,6 +224,15 @@ int32_t InputFormat(const std::string& FileName) {
         code = TRastrumIO::FileNameToFileType(FileName, false, true);
     if (code == 0)
         std::fprintf(stderr, "%s: not an image format the library knows\n", FileName.c_str());
+    // A layer file is read whole by a program with an image view, as the painter has.
+    if (const TRSFormatDescriptor* r = FormatRecord(code);
+        r != nullptr && r->LoadRoute == TRSLoadRoute::rslrLayers && !HasLayerFileRoute()) {
+        std::fprintf(stderr,
+                     "%s: a layer file, which this program does not read; open it in the painter "
+                     "(rastrum-painter)\n",
+                     FileName.c_str());
+        return 0;
+    }
     return code;
 }
 
@@ -256,10 +270,11 @@ bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TR
     ClearPixelBudgetRefusal();
     ClearReadFailureReason();
     if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
-        // A format whose reader this program does not link (layer files: the painter's).
+        // A format whose reader this program does not have (the reason the library gives is
+        // for whoever builds a program, not for its user).
         if (!IO->AbortReason().empty())
-            std::fprintf(stderr, "%s: the %s format is not read by this program (%s)\n", FileName.c_str(),
-                         FormatName(code).c_str(), IO->AbortReason().c_str());
+            std::fprintf(stderr, "%s: this program does not read %s files\n", FileName.c_str(),
+                         FormatName(code).c_str());
         else
             ReadFailure(FileName, code);
         return false;
@@ -272,6 +287,10 @@ int LoadCommand(const std::string& FileName) {
     std::unique_ptr<TRastrumIO> io;
     if (!LoadImage(FileName, image, io))
         return 1;
+    // A reader that stopped early (a file cut short) left its reason: the size and depth below
+    // are the file's, its pixels only in part.
+    if (const std::string reason = LastReadFailureReason(); !reason.empty())
+        std::fprintf(stderr, "%s: warning: %s\n", FileName.c_str(), reason.c_str());
     // What the file holds (a 16-bit RGBA PNG: 64), which the pixels in memory may not show
     // (the alpha channel is kept beside them, deep samples are reduced to 8 bits): the
     // parameters of a header-only read, which describe the file as it is.
@@ -542,9 +561,29 @@ int FrameCommand(const std::string& Video, const std::string& Index, const std::
         return WrongCall(Index + ": not a frame number");
     TRSBitmap image;
     std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    // A file of pictures (an animated GIF, a TIFF of pages): its frames are its pictures.
+    if (const int32_t code = DetectFileFormat(Video, 0);
+        code != 0 && code != ft::AVI && code != ft::WMV && code != ft::MPEG) {
+        const int32_t inCode = InputFormat(Video);
+        if (inCode == 0)
+            return 1;
+        const int32_t frames = PageCount(Video, inCode);
+        if (frames <= 0) {
+            ReadFailure(Video, inCode);
+            return 1;
+        }
+        if (n >= frames) {
+            std::fprintf(stderr, "%s: no frame %ld: the file has %d frame%s (0 to %d)\n", Video.c_str(), n,
+                         frames, frames == 1 ? "" : "s", frames - 1);
+            return 1;
+        }
+        if (!LoadPage(*io, Video, inCode, static_cast<int32_t>(n), frames))
+            return 1;
+        return SaveImage(*io, Output);
+    }
     const int32_t count = io->OpenMediaFile(Video);
     if (count <= 0) {
-        std::fprintf(stderr, "%s: the video could not be read\n", Video.c_str());
+        std::fprintf(stderr, "%s: no video or picture could be read from this file\n", Video.c_str());
         return 1;
     }
     if (n >= count) {

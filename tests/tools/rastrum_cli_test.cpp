@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostile_pdf.h"
@@ -108,6 +109,7 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
     std::filesystem::create_directories(File("folder"));
     ASSERT_EQ(::mkfifo(File("pipe.png").c_str(), 0600), 0);
     std::ofstream(File("l.rsn")) << "layers\n";
+    std::ofstream(File("empty.png")).close();
     std::filesystem::create_directories(File("locked"));
     ::chmod(File("locked").c_str(), 0500);
     struct TCase {
@@ -191,12 +193,22 @@ TEST_F(RastrumCli, HelpWrongCallsAndFailuresNameTheFileAndWhy) {
          File("out.xyz") + ": no image format has this extension",
          false},
         {{"load", png}, 0, png + ": 24 x 16, 32 bits per pixel", false},
-        // A layer file: the view's format, which this program does not link.
+        // A layer file: the painter opens it (the view's format, which this program does not have).
         {{"load", File("l.rsn")},
          1,
-         File("l.rsn") + ": the Rastrum Layers format is not read by this program (Layer file support is in "
-                         "Rastrum::view",
+         File("l.rsn") + ": a layer file, which this program does not read; open it in the painter "
+                         "(rastrum-painter)",
          false},
+        {{"convert", File("l.rsn"), File("l.png")},
+         1,
+         File("l.rsn") + ": a layer file, which this program does not read; open it in the painter",
+         false},
+        // An empty file holds no format's data, whatever its extension says.
+        {{"load", File("empty.png")}, 1, File("empty.png") + ": the file is empty", false},
+        {{"convert", File("empty.png"), File("e.ppm")}, 1, File("empty.png") + ": the file is empty", false},
+        // The frames of a file of pictures are its pictures, not a video's.
+        {{"frame", png, "1", File("f.png")}, 1, png + ": no frame 1: the file has 1 frame (0 to 0)", false},
+        {{"frame", png, "0", File("f.png")}, 0, "", false},
         // HEIF files refused before the library parses or decodes them: more items than it parses
         // in time, an overlay canvas far beyond the data it is made from.
         {{"load", heif + "items-5000-thumbnails.heic"},
@@ -1050,8 +1062,49 @@ TEST_F(RastrumCli, TiffFromAJpegWithExifCarriesTheSameTags) {
     }
 }
 
-// The painter's desktop file passes the chosen files on and names the MIME type (as the
-// desktop's MIME database knows it) of every extension the library reads.
+// A file cut short is read as far as its data go: load, as convert does, says so.
+TEST_F(RastrumCli, LoadAndConvertWarnOfAFileCutShort) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string whole = File("whole.jpg"), cut = File("cut.jpg");
+    ASSERT_EQ(RunTool({"convert", "-size", "320x240", "gradient:red-blue", "-quality", "90", whole}), 0);
+    const std::string bytes = ReadFile(whole);
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 7 / 10);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"load", cut}, std::vector<std::string>{"convert", cut, File("cut.png")}}) {
+        SCOPED_TRACE(args[0]);
+        const TCall r = Run(args);
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_NE(r.Err.find(cut + ": warning: the file is truncated"), std::string::npos) << r.Err;
+    }
+    // The whole file: no warning.
+    const TCall r = Run({"load", whole});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err, "");
+}
+
+// An animated GIF's frames by number from 0: each one the picture ImageMagick reads as that frame.
+TEST_F(RastrumCli, FrameTakesThePicturesOfAFileOfPictures) {
+    RS_REQUIRE_TOOLS("convert", "compare");
+    const std::string gif = File("anim.gif");
+    ASSERT_EQ(RunTool({"convert", "-size", "20x10", "xc:red", "xc:lime", "xc:blue", gif}), 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::string out = File("frame" + std::to_string(frame) + ".png");
+        const TCall r = Run({"frame", gif, std::to_string(frame), out});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        // compare's exit code: 0 when no pixel differs (-metric AE -fuzz 0).
+        EXPECT_EQ(
+            RunTool({"compare", "-metric", "AE", gif + "[" + std::to_string(frame) + "]", out, "null:"}), 0);
+    }
+    const TCall r = Run({"frame", gif, "3", File("frame3.png")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.FirstLine(), gif + ": no frame 3: the file has 3 frames (0 to 2)");
+}
+
+// The painter's desktop file passes the chosen files on and names the MIME type of every
+// extension the library reads: as this machine's MIME database knows it, and as the image types
+// KDE's MIME data adds (Debian libkf5coreaddons-data, brought in by any KDE program) know it,
+// so that a desktop with or without that data offers the painter for every such file.
 TEST_F(RastrumCli, TheDesktopFileListsTheTypeOfEveryReadableExtension) {
     RS_REQUIRE_TOOLS("desktop-file-validate");
     const std::string desktop = std::string(RS_SOURCE_DIR) + "/app/rastrum-painter.desktop";
@@ -1075,6 +1128,15 @@ TEST_F(RastrumCli, TheDesktopFileListsTheTypeOfEveryReadableExtension) {
         if (pattern.compare(0, 2, "*.") == 0)
             typesOf[pattern.substr(2)].push_back(line.substr(a + 1, b - a - 1));
     }
+    // KDE's image types (its kde5.xml), whether or not this machine has them.
+    const std::pair<const char*, std::vector<const char*>> kKdeTypes[] = {
+        {"image/x-kde-raw", {"bay", "bmq", "cs1", "cs2", "erf", "fff", "hrd", "mdc", "mos", "pnx", "rdc"}},
+        {"image/x-hdr", {"hdr", "pic"}},
+        {"image/x-pic", {"pic"}},
+    };
+    for (const auto& [type, extensions] : kKdeTypes)
+        for (const char* ext : extensions)
+            typesOf[ext].push_back(type);
     const TCall formats = Run({"formats"});
     ASSERT_EQ(formats.Code, 0);
     std::istringstream lines(formats.Out);
