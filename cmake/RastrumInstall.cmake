@@ -3,7 +3,9 @@
 #                                       container, image input/output, codecs) in one archive
 #   lib/librastrum_<component>.a        every other library of the project, one archive per
 #                                       component (RS_COMPONENTS below)
-#   include/rastrum/*.h                 the public headers of all of them, and rsversion.h
+#   include/rastrum/*.h                 the public headers of all of them, rsversion.h and
+#                                       rsinstalledmodules.h (the module folder below, written
+#                                       by the install step for the prefix it installs to)
 #   lib/cmake/Rastrum/RastrumConfig*.cmake   find_package(Rastrum): Rastrum::rastrum (the
 #                                       core), Rastrum::<component> for each component (it
 #                                       links the components below it), Rastrum::all
@@ -152,6 +154,11 @@ endforeach()
 list(TRANSFORM RS_COMPONENTS PREPEND Rastrum:: OUTPUT_VARIABLE RS_ALL_TARGETS)
 add_custom_target(rastrum_archive ALL DEPENDS ${_archives})
 install(FILES ${PROJECT_BINARY_DIR}/generated/rsversion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rastrum)
+# The installed module folder, written into the installed headers by the install step itself
+# (the prefix is known only then: `cmake --install --prefix P`).
+configure_file(${CMAKE_SOURCE_DIR}/cmake/InstallModuleFolder.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/InstallModuleFolder.cmake @ONLY)
+install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/InstallModuleFolder.cmake)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/RastrumConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/RastrumConfig.cmake @ONLY)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/RastrumConfigVersion.cmake

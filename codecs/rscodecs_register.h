@@ -2,6 +2,19 @@
 // Explicit initialisation of the codecs library: fills the bitmap unit's step and the
 // drawing back end's step of the start chain. A program (and every test that needs the installed coders)
 // calls RegisterCodecsUnits once before StartStaticUnits; calling it again does nothing.
+
+// A program built against an installed tree: the install step wrote the folder of the tree's
+// modules into the installed headers, and the program hands it to the library, which looks
+// there for its modules wherever the program itself lives (platform/ownmodules.h). Inside the
+// build the header does not exist and the program defines nothing.
+#if __has_include("rsinstalledmodules.h")
+#include "rsinstalledmodules.h"
+extern "C" {
+__attribute__((weak)) extern const char RsInstalledModuleFolder[];
+extern const char RsInstalledModuleFolder[] = RS_INSTALLED_MODULE_FOLDER;
+}
+#endif
+
 namespace rs {
 
 void RegisterCodecsUnits();

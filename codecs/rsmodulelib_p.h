@@ -17,9 +17,9 @@
 namespace rs {
 
 // The table of the module File returned by its entry Entry, of Size bytes. Raises
-// ERSException with the missing-library text (SRequiredLibraryFile) when no folder holds the
-// module, it lacks the entry, or it is of another build; nothing is cached then, so a module
-// put in place later is found.
+// ERSException (as EOwnModuleMissing, ownmodules.h: the text names the module and the folders
+// searched) when no folder holds the module, it lacks the entry, or it is of another build;
+// nothing is cached then, so a module put in place later is found.
 const void* RequireModuleTable(const char* File, const char* Entry, uint32_t Size);
 
 // The table of the module M describes (M::Table, M::File, M::Entry), bound at the first call

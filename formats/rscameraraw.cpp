@@ -747,8 +747,10 @@ void ReadRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return;
     // The plug-in library is not in this build; both of our engines decode through the
     // decoder module, without which the library is missing as well.
-    if (!ours || !RAWLibOrNull())
+    if (!ours)
         throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
+    if (!RAWLibOrNull())
+        throw EOwnModuleMissingAs<ERSRAWException>(MissingOwnModuleText(kRAWModuleFile));
     try {
         ReadEngine(Stream, Bitmap, Params, Preview, Progress, engine == TRSImagingEngine::rsenLegacy);
     } catch (const std::bad_alloc&) {

@@ -78,11 +78,14 @@ const TRsJ2000Table& J2000Lib() {
 }
 
 // The engine in use must be ours, and our engine needs the library's module: without either
-// the read or write raises the format's missing-library error.
+// the read or write raises the format's missing-library error (for the module, one that names
+// it and the folders searched, which the I/O component turns into a refusal).
 void RequireJ2000Engine() {
-    if (ActiveJPEG2000Engine() == TRSImagingEngine::rsenDLL || !J2000LibOrNull())
+    if (ActiveJPEG2000Engine() == TRSImagingEngine::rsenDLL)
         throw ERSJPEG2000Exception(
             SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
+    if (!J2000LibOrNull())
+        throw EOwnModuleMissingAs<ERSJPEG2000Exception>(MissingOwnModuleText(kJ2000ModuleFile));
 }
 
 // ---------------------------------------------------------------------------

@@ -622,10 +622,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // By file type (0: detected from the content); an http, https or ftp address is
     // downloaded. An empty name sets Aborting and notifies the end of the work; so do a
     // format this program has no reader for (AbortReason says where it is) and a video
-    // (read by OpenMediaFile and LoadFromMediaFile). Raises only what opening the file
-    // raises (EFOpenError), ERSException when the library is not started, the exception of a
-    // format whose library module cannot be found (ERSJPEG2000Exception ...), and what a
-    // reader of a format outside the library's codecs raises.
+    // (read by OpenMediaFile and LoadFromMediaFile), and a format whose module of ours is
+    // missing or refused (AbortReason names the module file and the folders searched). Raises
+    // only what opening the file raises (EFOpenError), ERSException when the library is not
+    // started, and what a reader of a format outside the library's codecs raises.
     virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
     // By the registry code of the extension (".avi": 15), then, when that fails and
     // bCheckUnknown, by content.
@@ -649,8 +649,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // PDF, PostScript, SVG or layer files without their library; AbortReason names it): such
     // a name is never written in another format. Raises ERSException when the library is not
     // started or the attached view has no image, EInvalidCast for vector objects (25, 27)
-    // saved from a view that is not a vector view, the exception of a format whose library
-    // module cannot be found (ERSJPEG2000Exception ...), and what creating the file raises.
+    // saved from a view that is not a vector view, and what creating the file raises. A format
+    // whose module of ours is missing or refused sets Aborting, writes nothing and names the
+    // module file and the folders searched in AbortReason.
     virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
     // At the stream's position; FileType 0: Params.FileType, else JPEG. A format without a
     // writer sets Aborting; SVG without the layers' writer and layer files without the view's

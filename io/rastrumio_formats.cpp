@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "ownmodules.h"
 #include "rastrumio.h"
 #include "rsannot.h"
 #include "rsbufstreams.h"
@@ -216,6 +217,11 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
         DropForeignLoadFailure();
     } catch (const std::length_error&) {
         DropForeignLoadFailure();
+    } catch (const EOwnModuleMissing& e) {
+        // A module of ours the format needs is missing or refused: a failed load that says
+        // which and where it was looked for.
+        SetProgressTask(TRSTask::rstUnknown);
+        Refuse(e.Reason());
     } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
@@ -404,6 +410,11 @@ void TRastrumIO::RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCo
             Params().SetFileType(FileType);
         }
         EndSafeFile(file, fAborting);
+    } catch (const EOwnModuleMissing& e) {
+        // A module of ours the format needs is missing or refused: nothing is written, and the
+        // save is refused as every other one is, saying which module and where it was looked for.
+        AbandonSave(*this, file);
+        Refuse(e.Reason());
     } catch (...) {
         AbandonSave(*this, file);
         throw;

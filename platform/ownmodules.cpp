@@ -87,11 +87,30 @@ std::vector<std::string> OwnModuleFoldersFor(const std::string& ProgramFolder) {
     // A program of the build uses the build's modules; no other program ever looks there.
     if (ProgramRunsFromBuildTree(ProgramFolder))
         AddModuleFolder(r, RS_OWN_MODULE_DIR);
+    // A program built against an installed tree: that tree's modules, wherever the program is.
+    const char* const installed = RsInstalledModuleFolder;
+    std::string packaged = installed ? installed : "";
+    if (!packaged.empty()) {
+        const std::string real = RealFolder(packaged);
+        AddModuleFolder(r, real.empty() ? packaged : real);
+    }
     if (!ProgramFolder.empty() && !fromProgram.empty() && fromProgram.front() != '/')
         AddModuleFolder(r, ProgramFolder + (ProgramFolder.back() == '/' ? "" : "/") + fromProgram);
-    AddModuleFolder(r, RS_OWN_MODULE_INSTALLED);
+    // The prefix this library was configured with says nothing to a program whose tree said
+    // where it is.
+    if (packaged.empty())
+        AddModuleFolder(r, RS_OWN_MODULE_INSTALLED);
     AddModuleFolder(r, ProgramFolder);
     return r;
+}
+
+std::string MissingOwnModuleText(const std::string& File) {
+    std::string folders;
+    for (const std::string& f : OwnModuleFolders())
+        folders += (folders.empty() ? "" : ", ") + f;
+    return "A required library file (" + File +
+           ") was not found, or not trusted or of another build (folders searched: " +
+           (folders.empty() ? std::string("none") : folders) + ")";
 }
 
 std::vector<std::string> OwnModuleFolders() {

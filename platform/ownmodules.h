@@ -8,13 +8,48 @@
 // from the build's own folder, the folder the build put the modules in first; then, for every
 // program, the installed module folder as seen from an installed program (<prefix>/<libdir>/
 // rastrum beside <prefix>/<bindir>), the installed module folder of the prefix the build was
-// configured with, and the folder of the running program. A program outside the build's folder
-// never looks into it. An opened module stays mapped for the life of the process.
+// configured with, and the folder of the running program. A program built against an
+// installed tree knows that tree's module folder (the install step writes it into the installed
+// headers, rscodecs_register.h takes it into the program as RsInstalledModuleFolder): that
+// folder is searched right after the build's, and the configured prefix's is not. A program
+// outside the build's folder never looks into it. An opened module stays mapped for the life
+// of the process.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+extern "C" {
+// The module folder of the installed tree a program was built against (an absolute path), or
+// a null address for a program built otherwise. Defined by the program (rscodecs_register.h).
+__attribute__((weak)) extern const char RsInstalledModuleFolder[];
+}
+
 namespace rs {
+
+// A module of ours that could not be opened: no folder holds it, or none that passes the
+// trust rule, or it is of another build. Raised together with a format's own exception class
+// (EOwnModuleMissingAs<ERSJPEG2000Exception> ...), so callers of the format's routines catch
+// what they always did and the I/O component knows the case: it refuses the load or save
+// with Reason() as its abort reason instead of raising.
+class EOwnModuleMissing {
+  public:
+    explicit EOwnModuleMissing(std::string Reason) : fReason(std::move(Reason)) {}
+    virtual ~EOwnModuleMissing() = default;
+    const std::string& Reason() const { return fReason; }
+
+  private:
+    std::string fReason;
+};
+
+template <class E> class EOwnModuleMissingAs : public E, public EOwnModuleMissing {
+  public:
+    explicit EOwnModuleMissingAs(const std::string& Reason) : E(Reason), EOwnModuleMissing(Reason) {}
+};
+
+// The reason a module File could not be opened, naming the file and the folders searched:
+// "A required library file (File) was not found, or not trusted or of another build (folders
+// searched: ...)".
+std::string MissingOwnModuleText(const std::string& File);
 
 // The entry Name of the module File (a file name, no folder), or nullptr when no folder
 // holds the module or the module lacks the entry. A name with a folder part is refused.

@@ -15,7 +15,9 @@
 # painted (Rastrum::multiview), and convert a JPEG to PSD, JPEG 2000, DICOM and PDF
 # (Rastrum::formats, Rastrum::pdfwrite), each read back by ImageMagick, Pillow, dcmdump or
 # pdfinfo; the same converter built against the core target alone refuses the PSD save,
-# naming the component, and writes nothing.
+# naming the component, and writes nothing. Last, the README's program with the formats
+# component, run from a folder outside the prefix, saves t.jp2 through the prefix's module, and
+# with that module removed is refused (exit 1, the reason naming the module and the folders).
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
@@ -344,7 +346,15 @@ target_link_libraries(transition_frame PRIVATE Rastrum::transitions)
 add_executable(thumbnails thumbnails.cpp)
 target_link_libraries(thumbnails PRIVATE Rastrum::multiview)
 install(TARGETS convert_core convert_formats pdf_page transition_frame thumbnails RUNTIME DESTINATION bin)
+# The README's program with the formats component; not installed: it runs from its build folder.
+add_executable(readme_formats readme_formats.cpp)
+target_link_libraries(readme_formats PRIVATE Rastrum::formats)
 CMAKE
+# The README's program as it stands, with the formats component's two lines added.
+sed -e 's|^#include "rscodecs_register.h"$|&\n#include "rsformats_register.h"|' \
+    -e 's|^\( *\)rs::RegisterCodecsUnits();.*$|&\n\1rs::RegisterFormatsUnits();|' \
+    "$WORK/readme/convert.cpp" > "$WORK/components/readme_formats.cpp"
+grep -q 'rs::RegisterFormatsUnits();' "$WORK/components/readme_formats.cpp"
 # Linked by mold where the machine has it (the build's own linker choice): the archives are large.
 FAST_LD=""
 command -v mold >/dev/null && FAST_LD="-fuse-ld=mold"
@@ -402,3 +412,24 @@ done
 # The thumbnail view: its painting holds each image's colour.
 "$C/thumbnails" "$WORK/thumbs.png" "$WORK/red.png" "$WORK/blue.png"
 echo "thumbnails $("$PY" -c 'import sys; from PIL import Image; c = {p for _, p in Image.open(sys.argv[1]).convert("RGB").getcolors(1 << 20)}; print("red" if (255, 0, 0) in c else "-", "blue" if (0, 0, 255) in c else "-")' "$WORK/thumbs.png")"
+
+# A program built against the installed tree finds the tree's modules wherever it lives (the
+# install wrote their folder into the installed headers): the README's program with the formats
+# component, run from a folder outside the prefix, saves t.jp2 through the prefix's JPEG 2000
+# module. With that module gone the save is refused as any other: exit 1, the reason names the
+# module file and the folders searched (the prefix's shown as PREFIX), nothing is written.
+MODULES="$PREFIX_REAL/lib/rastrum"
+mkdir -p "$WORK/elsewhere"
+(
+  cd "$WORK/elsewhere"
+  "$WORK/components/build/readme_formats" "$WORK/photo.jpg" t.jp2
+  echo "readme jp2 signature $(head -c 12 t.jp2 | od -An -tx1 | tr -d ' \n')"
+  mv "$MODULES/rsjpeg2000.so" "$WORK/rsjpeg2000.so.aside"
+  set +e
+  "$WORK/components/build/readme_formats" "$WORK/photo.jpg" t2.jp2 2>"$WORK/refused.txt"
+  rc=$?
+  set -e
+  mv "$WORK/rsjpeg2000.so.aside" "$MODULES/rsjpeg2000.so"
+  echo "readme jp2 without its module exit $rc file $(test -e t2.jp2 && echo yes || echo no)"
+  echo "readme jp2 reason: $(sed "s|$PREFIX_REAL|PREFIX|g" "$WORK/refused.txt")"
+)

@@ -6,7 +6,8 @@
 // against one component target each (one through its pkg-config file) read a PDF page and
 // write a two-page PDF, make a transition frame, show a thumbnail view offscreen, and convert
 // a JPEG to PSD, JPEG 2000, DICOM and PDF; built against the core alone, the converter refuses
-// the PSD and names the component.
+// the PSD and names the component. The README's program with the formats component, run from
+// outside the prefix, finds the prefix's JPEG 2000 module, and without it refuses the save.
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
@@ -60,6 +61,21 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
           "transition 30 20 srgb(0,0,255) srgb(255,0,0)\ntransition 30 20 srgb(0,0,255) srgb(255,0,0)\n",
           "thumbnails red blue\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // The README's program with the formats component, built against the prefix and run from a
+    // folder outside it, saves t.jp2 through the prefix's module (the JP2 signature box); with
+    // that module gone the save is refused: exit 1 (no abort), no file, and a reason that names
+    // the module file and the prefix's module folder among the folders searched.
+    EXPECT_NE(out.find("readme jp2 signature 0000000c6a5020200d0a870a\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("readme jp2 without its module exit 1 file no\n"), std::string::npos) << out;
+    const size_t reason = out.find("readme jp2 reason: ");
+    ASSERT_NE(reason, std::string::npos) << out;
+    const std::string line = out.substr(reason, out.find('\n', reason) - reason);
+    EXPECT_NE(line.find("t2.jp2: not written: A required library file (rsjpeg2000.so) was not found"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("folders searched: PREFIX/lib/rastrum/"), std::string::npos) << line;
+    EXPECT_EQ(line.find(".dll"), std::string::npos) << line;
+    EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
 }
 
 } // namespace painter_install_test

@@ -31,7 +31,6 @@
 #include "rsimaging.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
-#include "rsmessages.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rssquish_module_p.h"
@@ -301,7 +300,13 @@ int RunWithoutModules() {
     };
     TempDir empty, work;
     SetOwnModuleFoldersForTesting({empty.Path()});
-    const std::string missing(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
+    // The missing-module text names the module file and the folder searched, and no file of
+    // another system.
+    auto namesMissing = [&empty](const std::string& Got, const std::string& Module) {
+        return Got.rfind("A required library file (" + Module + ") was not found", 0) == 0 &&
+               Got.find("folders searched: " + empty.Path()) != std::string::npos &&
+               Got.find(".dll") == std::string::npos;
+    };
     const std::string jxr = work.File("x.jxr");
     WriteAll(jxr, JxrContainer());
     struct Detect {
@@ -328,34 +333,51 @@ int RunWithoutModules() {
         int32_t Code;
         bool Write;
         bool Lossless;
-        bool NeedsModule;
+        const char* Module; // the module it needs, or nullptr
     };
     const Use uses[] = {
-        {"HEIF read", Data("heic/libheif/example.heic"), 33, false, false, true},
-        {"WebP read", Data("webp/libwebp-test-data/lossless1.webp"), 34, false, false, true},
-        {"JPEG XR read", jxr, 29, false, false, true},
-        {"DDS blocks read", Data("dds/generated/im_dxt1_64.dds"), 32, false, false, true},
-        {"DDS uncompressed read", Data("dds/generated/im_none_64.dds"), 32, false, false, false},
-        {"JPEG XR write", work.File("w.jxr"), 29, true, false, true},
-        {"DDS blocks write", work.File("w.dds"), 32, true, false, true},
-        {"DDS uncompressed write", work.File("u.dds"), 32, true, true, false},
+        {"HEIF read", Data("heic/libheif/example.heic"), 33, false, false, "rsheif.so"},
+        {"WebP read", Data("webp/libwebp-test-data/lossless1.webp"), 34, false, false, "rswebp.so"},
+        {"JPEG XR read", jxr, 29, false, false, "rsjxr.so"},
+        {"DDS blocks read", Data("dds/generated/im_dxt1_64.dds"), 32, false, false, "rssquish.so"},
+        {"DDS uncompressed read", Data("dds/generated/im_none_64.dds"), 32, false, false, nullptr},
+        {"JPEG XR write", work.File("w.jxr"), 29, true, false, "rsjxr.so"},
+        {"DDS blocks write", work.File("w.dds"), 32, true, false, "rssquish.so"},
+        {"DDS uncompressed write", work.File("u.dds"), 32, true, true, nullptr},
     };
     for (const Use& u : uses) {
         const std::string got = Outcome(u.File, u.Code, u.Write, u.Lossless);
-        check(got == (u.NeedsModule ? missing : std::string("ok")), std::string(u.What) + ": " + got);
-        if (u.Write && u.NeedsModule)
+        check(u.Module ? namesMissing(got, u.Module) : got == "ok", std::string(u.What) + ": " + got);
+        if (u.Write && u.Module)
             check(ReadAll(u.File).empty(), std::string(u.What) + " wrote bytes");
     }
-    // Through the I/O component the error reaches the caller.
+    // Through the I/O component a missing module is a refusal that says which and where, as
+    // every other refused load or save: nothing is raised and no file is written.
     {
         TRastrumIO io;
-        std::string got = "returned";
+        std::string raised;
+        bool loaded = true;
         try {
-            io.LoadFromFile(Data("webp/libwebp-test-data/lossless1.webp"), 0);
-        } catch (const ERSException& e) {
-            got = e.what();
+            loaded = io.LoadFromFile(Data("webp/libwebp-test-data/lossless1.webp"), 0);
+        } catch (const std::exception& e) {
+            raised = e.what();
         }
-        check(got == missing, "component load: " + got);
+        check(raised.empty(), "component load raised: " + raised);
+        check(!loaded && io.Aborting(), "component load without the module succeeded");
+        check(namesMissing(io.AbortReason(), "rswebp.so"), "component load reason: " + io.AbortReason());
+        TRSBitmap image;
+        image.Allocate(9, 7, TRSPixelFormat::rs24RGB);
+        auto save = TRastrumIO::CreateFromBitmap(&image);
+        const std::string out = work.File("component.jxr");
+        try {
+            save->SaveToFile(out, 0);
+        } catch (const std::exception& e) {
+            raised = e.what();
+        }
+        check(raised.empty(), "component save raised: " + raised);
+        check(save->Aborting() && namesMissing(save->AbortReason(), "rsjxr.so"),
+              "component save reason: " + save->AbortReason());
+        check(!FileExists(out), "component save wrote a file");
     }
     check(MappedModules().empty(), "modules mapped without a folder holding them: " + Join(MappedModules()));
 

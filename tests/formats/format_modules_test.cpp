@@ -1,6 +1,7 @@
 // The formats' library modules (rsjpeg2000.so over OpenJPEG, rscameraraw.so over LibRaw):
 // registration and detection open neither, a read opens the one it needs, and without a
-// module the format raises its missing-library error instead of failing in another way.
+// module the format raises its missing-library error (naming the module and the folders
+// searched) instead of failing in another way, which the I/O component turns into a refusal.
 // Each case runs in a fresh process of this program (a death test run anew), where nothing
 // has been opened yet and the module search can be pointed at no folder before the first use.
 #include <gtest/gtest.h>
@@ -12,15 +13,15 @@
 
 #include "formats_started.h"
 #include "ownmodules.h"
+#include "rastrumio.h"
 #include "rscameraraw.h"
 #include "rsdicom.h"
 #include "rsformats.h"
 #include "rsioparams.h"
 #include "rsjpeg2000.h"
-#include "rsmessages.h"
-#include "rssettings.h"
 #include "rssignatures.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 namespace rs::test {
 namespace format_modules_test {
@@ -84,9 +85,11 @@ bool ReadWith(const std::string& Name, TRSBitmap& B,
     return !aborting && !B.IsEmpty();
 }
 
-// The missing-library text every format of the library uses.
-std::string MissingLibraryText() {
-    return SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr);
+// The text of a missing module names its file and says that no folder was searched (the
+// search is pointed at none), and names no file of another system.
+bool NamesMissingModule(const std::string& Text, const std::string& Module) {
+    return Text.rfind("A required library file (" + Module + ") was not found", 0) == 0 &&
+           Text.find("folders searched: none") != std::string::npos && Text.find(".dll") == std::string::npos;
 }
 
 using FormatModulesDeathTest = FormatsStarted;
@@ -117,11 +120,10 @@ TEST_F(FormatModulesDeathTest, OpenedAtTheFirstImageThatNeedsTheirLibrary) {
     });
 }
 
-TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryError) {
+TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesAndTheComponentRefuses) {
     InFreshProcess([] {
         SetOwnModuleFoldersForTesting({});
         TProblems p;
-        const std::string text = MissingLibraryText();
         // Reading and writing JPEG 2000.
         {
             TRSBitmap b;
@@ -129,7 +131,7 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
                 ReadWith(kJP2, b, ReadJ2000Stream);
                 Check(p, false, "JP2 read without the module raised nothing");
             } catch (const ERSJPEG2000Exception& e) {
-                Check(p, e.what() == text, std::string("JP2 read: ") + e.what());
+                Check(p, NamesMissingModule(e.what(), kJ2000Module), std::string("JP2 read: ") + e.what());
             }
             Check(p, b.IsEmpty(), "JP2 read filled the bitmap");
             TRSBitmap w;
@@ -141,7 +143,7 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
                 WriteJ2000Stream(out, w, wp, 0, pr);
                 Check(p, false, "JP2 write without the module raised nothing");
             } catch (const ERSJPEG2000Exception& e) {
-                Check(p, e.what() == text, std::string("JP2 write: ") + e.what());
+                Check(p, NamesMissingModule(e.what(), kJ2000Module), std::string("JP2 write: ") + e.what());
             }
             Check(p, out.Size() == 0, "JP2 write wrote bytes");
         }
@@ -152,11 +154,30 @@ TEST_F(FormatModulesDeathTest, WithoutTheModuleTheFormatRaisesItsMissingLibraryE
                 ReadWith(kDNG, b, ReadRAWStream);
                 Check(p, false, "RAW read without the module raised nothing");
             } catch (const ERSRAWException& e) {
-                Check(p, e.what() == text, std::string("RAW read: ") + e.what());
+                Check(p, NamesMissingModule(e.what(), kRAWModule), std::string("RAW read: ") + e.what());
             }
             TFileStream s(kDNG, fmOpenRead);
             s.SetPosition(5);
             Check(p, !IsCameraRAWStream(s) && s.Position() == 5, "RAW content test");
+        }
+        // Through the I/O component, as a program saves and loads: a refusal that names the
+        // module, with no exception, and no file written.
+        {
+            TRSBitmap image;
+            image.Allocate(4, 3, TRSPixelFormat::rs24RGB);
+            auto io = TRastrumIO::CreateFromBitmap(&image);
+            test::TempDir dir;
+            const std::string out = dir.File("t.jp2");
+            io->SaveToFile(out, 0);
+            Check(p, io->Aborting(), "t.jp2 saved without the module");
+            Check(p, NamesMissingModule(io->AbortReason(), kJ2000Module),
+                  "t.jp2 reason: " + io->AbortReason());
+            Check(p, !FileExists(out) && dir.Entries().empty(), "t.jp2 left a file");
+            TRSBitmap r;
+            auto load = TRastrumIO::CreateFromBitmap(&r);
+            Check(p, !load->LoadFromFile(kJP2, 0) && load->Aborting(), "JP2 loaded without the module");
+            Check(p, NamesMissingModule(load->AbortReason(), kJ2000Module),
+                  "JP2 load reason: " + load->AbortReason());
         }
         // Detection still knows JPEG 2000 by its signature; a DNG, which only the decoder can
         // tell from a plain TIFF, is not taken for a camera RAW file.
