@@ -435,6 +435,7 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(6, "Undo Count: " + std::to_string(Proc().UndoCount()));
     StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
     ShowZoom();
+    UpdateEditButtons();
 }
 
 int32_t TFrmMain::SavedPixelBits() {
@@ -552,6 +553,7 @@ void TFrmMain::PageControl1Change() {
     } else {
         gridFromOption();
     }
+    ApplyMouseOwner();
 }
 
 void TFrmMain::PageControl2Change() {
@@ -569,6 +571,7 @@ void TFrmMain::PageControl2Change() {
         v.SetDisplayGridKind(TRSGridKind::rsdgNone);
         CreateBrush();
     }
+    ApplyMouseOwner();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -306,7 +306,16 @@ class TFrmMain : public TForm {
     void FillBrushOperations();
     void BrushButtonClick(TToolButton& Button);
     void PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y);
+    // One of the Paint page's brushes is down (else a stroke paints nothing).
+    bool BrushDown() const;
     void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
+    // The mouse goes to one owner at a time: a tool of the page shown (a Draw tool on the Draw
+    // page, a brush on the Paint page) or else the Select page's mode (the view's own
+    // selecting and zooming, fSelectModes). A drawing tool put down ends that mode.
+    bool ToolTakesTheMouse() const;
+    void ApplyMouseOwner();
+    void DrawToolClick(TToolButton& Button, int32_t DownCursor, int32_t UpCursor);
+    TRSMouseInteract fSelectModes;
     void ImageSizeToParams();
     int32_t ImageColorCount() const;
     TTimer* fColorCountTimer = nullptr;
@@ -316,6 +325,12 @@ class TFrmMain : public TForm {
     // The I/O parameters' size from the image, the view, the undo buttons, the status bar.
     void RefreshAfterImageChange();
     bool ClipboardHasPicture();
+    // Crop and Save Selection are enabled while there is a selection, Paste while the
+    // clipboard holds a picture (looked at again only when the clipboard changed).
+    void UpdateEditButtons();
+    void UpdatePasteButton();
+    TTimer* fClipboardTimer = nullptr;
+    uint32_t fClipboardSeen = 0;
     void RunResizeCommand(bool Resampling);
     template <class F> void ConvertDepth(const std::string& Message, const std::string& Caption, F&& Work);
     std::unique_ptr<class TPickDialog> fPickDialog;

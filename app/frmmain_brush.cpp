@@ -50,8 +50,15 @@ int32_t TFrmMain::BrushOperationIndex() const {
     return std::clamp(Operation->ItemIndex(), 0, kBrushOperationCount - 1);
 }
 
+bool TFrmMain::BrushDown() const {
+    return RectangleButton->Down() || CircleButton->Down() || PointsButton->Down();
+}
+
 void TFrmMain::BrushButtonClick(TToolButton& Button) {
     if (Button.Down()) {
+        // A brush put down ends the Select page's mode, as a drawing tool does.
+        fSelectModes = {};
+        SelectNone1->SetDown(true);
         RastrumView1->SetCursor(kCursorPen);
         DisplayGrid1->SetChecked(false);
         RastrumView1->SetDisplayGridKind(TRSGridKind::rsdgNone);
@@ -59,6 +66,7 @@ void TFrmMain::BrushButtonClick(TToolButton& Button) {
     } else {
         RastrumView1->SetCursor(kCursorToolUp);
     }
+    ApplyMouseOwner();
     CreateBrush();
 }
 
@@ -74,6 +82,11 @@ void TFrmMain::PointsButtonClick() {
     DisplayGrid1->SetChecked(false);
     RastrumView1->SetDisplayGridKind(TRSGridKind::rsdgNone);
     RastrumView1->SetCursor(kCursorOneShotDone);
+    if (PointsButton->Down()) {
+        fSelectModes = {};
+        SelectNone1->SetDown(true);
+    }
+    ApplyMouseOwner();
     CreateBrush();
 }
 
@@ -156,7 +169,7 @@ void TFrmMain::PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y) {
     layer->SetPosX(px);
     layer->SetPosY(py);
     layer->SetOperation(static_cast<TRSRenderOperation>(k));
-    if (v.MouseCapture() && w > 0 && h > 0) {
+    if (v.MouseCapture() && w > 0 && h > 0 && BrushDown()) {
         // The press recorded the stroke's one undo step; the stamp marks the image changed.
         SetModified(true);
         brush->RenderToTRSBitmapEx(image, px, py, dw, dh, 0, 0, w, h, true, 255,

@@ -712,6 +712,7 @@ void TFrmMain::SelectAllKey() {
     v.SetSelectionBase(TRSSelectionBase::rssbBitmap);
     v.Select(0, 0, image->Width(), image->Height());
     v.SetSelectionBase(base);
+    UpdateEditButtons();
 }
 
 void TFrmMain::DeleteKey() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "clipboard.h"
 #include "dialogs.h"
 #include "frmmain.h"
 #include "graphics.h"
@@ -20,6 +21,7 @@
 #include "rsviewcursors.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
+#include "timers.h"
 
 namespace rs {
 
@@ -112,22 +114,45 @@ void TFrmMain::BindDrawingControls() {
     RastrumView1->OnMouseUp = [this](TObject*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
         RastrumView1MouseUp(B, S, X, Y);
     };
+    // The edit commands that need a selection or a picture on the clipboard follow both: the
+    // view's selection as the mouse makes it, and the clipboard as any program changes it.
+    RastrumView1->OnSelectionChange = [this](TObject*) { UpdateEditButtons(); };
+    fSelectModes = RastrumView1->MouseInteractGeneral();
+    fClipboardTimer = new TTimer(this);
+    fClipboardTimer->SetInterval(200);
+    fClipboardTimer->OnTimer = [this](TObject*) {
+        if (Clipboard().SequenceNumber() != fClipboardSeen)
+            UpdatePasteButton();
+    };
+    fClipboardTimer->SetEnabled(true);
 }
 
 // ---------------------------------------------------------------------------------------
 // Tool buttons
 
+// A drawing tool put down ends the Select page's mode (None goes down; a selection stays): a
+// drag then draws and never also selects or moves the selection. Put up, it leaves no mode:
+// the next drag does nothing.
+void TFrmMain::DrawToolClick(TToolButton& Button, int32_t DownCursor, int32_t UpCursor) {
+    if (Button.Down()) {
+        fSelectModes = {};
+        SelectNone1->SetDown(true);
+    }
+    ApplyMouseOwner();
+    RastrumView1->SetCursor(Button.Down() ? DownCursor : UpCursor);
+}
+
 void TFrmMain::PaintPointClick() {
-    RastrumView1->SetCursor(PaintPoint->Down() ? kCursorPen : kCursorToolUp);
+    DrawToolClick(*PaintPoint, kCursorPen, kCursorToolUp);
 }
 void TFrmMain::PaintLineClick() {
-    RastrumView1->SetCursor(PaintLine->Down() ? kCursorPen : kCursorToolUp);
+    DrawToolClick(*PaintLine, kCursorPen, kCursorToolUp);
 }
 void TFrmMain::PaintRectangleClick() {
-    RastrumView1->SetCursor(PaintRectangle->Down() ? kCursorPen : kCursorToolUp);
+    DrawToolClick(*PaintRectangle, kCursorPen, kCursorToolUp);
 }
 void TFrmMain::PaintEllipseClick() {
-    RastrumView1->SetCursor(PaintEllipse->Down() ? kCursorPen : kCursorToolUp);
+    DrawToolClick(*PaintEllipse, kCursorPen, kCursorToolUp);
 }
 
 void TFrmMain::Erase1Click() {
@@ -138,8 +163,10 @@ void TFrmMain::Erase1Click() {
 
 // No interaction mode of the view's own: the canvas's mouse events reach the tools.
 void TFrmMain::StopViewInteraction() {
+    fSelectModes = {};
     RastrumView1->SetMouseInteractGeneral({});
     RastrumView1->Deselect();
+    UpdateEditButtons();
 }
 
 void TFrmMain::Fill1Click() {
@@ -280,13 +307,15 @@ void TFrmMain::RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int
             UpdateUndoRedoButtons();
         } else if (PaintPageShown()) {
             // The whole stroke, press to release, is one step named after the brush: the
-            // stamps of the moves record none of their own.
-            RecordChange(UndoCaption(proc, RectangleButton->Down() ? "Rectangle Brush "
-                                           : CircleButton->Down()  ? "Circle Brush "
-                                           : PointsButton->Down()  ? "Spray Brush "
-                                                                   : "Brush "),
-                         false);
-            UpdateUndoRedoButtons();
+            // stamps of the moves record none of their own. Without a brush the stamps are
+            // empty: the stroke changes nothing and leaves no step.
+            if (BrushDown()) {
+                RecordChange(UndoCaption(proc, RectangleButton->Down() ? "Rectangle Brush "
+                                               : CircleButton->Down()  ? "Circle Brush "
+                                                                       : "Spray Brush "),
+                             false);
+                UpdateUndoRedoButtons();
+            }
             RastrumView1MouseMove(Shift, X, Y);
         }
     } catch (const EConvertError& e) {
@@ -440,6 +469,7 @@ void TFrmMain::RastrumView1MouseUp(TMouseButton Button, TShiftState Shift, int32
         Fill1->SetDown(false); // one fill per press
         RastrumView1->SetCursor(kCursorOneShotDone);
     }
+    ApplyMouseOwner();
     UpdateStatusBar();
 }
 

@@ -1,5 +1,6 @@
 // The Select page (the view's selection and zoom modes, saved selections, the magic wand)
 // and the Edit page's undo, redo, cut, copy, paste and crop.
+#include "clipboard.h"
 #include "dialogs.h"
 #include "frmmain.h"
 #include "frmmsg.h"
@@ -27,16 +28,33 @@ void NoSelectionError() {
 
 void TFrmMain::SelectMode(int32_t Cursor, const TRSMouseInteract& Modes) {
     RastrumView1->SetCursor(Cursor);
-    RastrumView1->SetMouseInteractGeneral(Modes);
-    // The drawing tools that would take the mouse go up; Rectangle and Erase stay.
+    fSelectModes = Modes;
+    // The drawing tools that would take the mouse go up; Rectangle and Erase stay, and take
+    // the mouse back while their page is shown.
     for (TToolButton* b : {PaintPoint, PaintLine, PaintEllipse, PickColor1, PickTransparent1, Fill1})
         b->SetDown(false);
+    ApplyMouseOwner();
 }
 
 void TFrmMain::SelectNone1Click() {
     RastrumView1->SetCursor(kCursorCross);
-    RastrumView1->SetMouseInteractGeneral({});
+    fSelectModes = {};
+    ApplyMouseOwner();
     RastrumView1->Deselect();
+    UpdateEditButtons();
+}
+
+bool TFrmMain::ToolTakesTheMouse() const {
+    if (DrawPageShown())
+        for (const TToolButton* b : {PaintPoint, PaintLine, PaintRectangle, PaintEllipse, Erase1, Fill1,
+                                     PickColor1, PickTransparent1})
+            if (b->Down())
+                return true;
+    return PaintPageShown() && BrushDown();
+}
+
+void TFrmMain::ApplyMouseOwner() {
+    RastrumView1->SetMouseInteractGeneral(ToolTakesTheMouse() ? TRSMouseInteract{} : fSelectModes);
 }
 
 void TFrmMain::SelectRectangle1Click() {
@@ -67,6 +85,7 @@ void TFrmMain::SaveSelection1Click() {
 
 void TFrmMain::RestoreSelection1Click() {
     RastrumView1->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+    UpdateEditButtons();
 }
 
 void TFrmMain::MagicWandTolerance1Change() {
@@ -138,6 +157,19 @@ bool TFrmMain::ClipboardHasPicture() {
     return Proc().CanPasteFromClipboard(TRSCopyPasteType::rscpAuto, false);
 }
 
+void TFrmMain::UpdateEditButtons() {
+    const bool selected = HasImage() && RastrumView1->Selected();
+    Crop1->SetEnabled(selected);
+    SaveSelection1->SetEnabled(selected);
+    if (Clipboard().SequenceNumber() != fClipboardSeen)
+        UpdatePasteButton();
+}
+
+void TFrmMain::UpdatePasteButton() {
+    fClipboardSeen = Clipboard().SequenceNumber();
+    Paste1->SetEnabled(HasImage() && ClipboardHasPicture());
+}
+
 void TFrmMain::Cut1Click() {
     if (!HasImage())
         return;
@@ -150,14 +182,14 @@ void TFrmMain::Cut1Click() {
     } else {
         NoSelectionError();
     }
-    Paste1->SetEnabled(ClipboardHasPicture());
+    UpdatePasteButton();
 }
 
 void TFrmMain::Copy1Click() {
     if (!HasImage())
         return;
     Proc().CopyToClipboard(TRSCopyPasteType::rscpAuto);
-    Paste1->SetEnabled(ClipboardHasPicture());
+    UpdatePasteButton();
 }
 
 void TFrmMain::Paste1Click() {

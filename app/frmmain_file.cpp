@@ -42,6 +42,10 @@ void ReportError(const std::string& Text) {
 std::string UnreadableReason(const std::string& FileName, const std::string& ReaderReason) {
     if (const TRSBudgetRefusal r = LastPixelBudgetRefusal(); r.Width > 0)
         return ": " + PixelBudgetRefusalText(r);
+    // No format's data, whatever the extension says.
+    std::error_code sizeError;
+    if (std::filesystem::file_size(FileName, sizeError) == 0 && !sizeError)
+        return ": the file is empty";
     if (ReaderReason.empty())
         return {};
     const TRSFileFormatInfo* info =
@@ -76,6 +80,12 @@ void TFrmMain::New1Click() {
     const int32_t height = std::max(1, StrToIntDefault(NewHeight1->Text(), 480));
     proc.ImageResize(width, height, TRSHAlign::rshLeft, TRSVAlign::rsvTop, 255);
     proc.CastColor(0, 0, BackGroundColor->Color(), 1, 1, false);
+    // The transparent colour offered is the new picture's own, as opening offers the opened
+    // file's bottom-left colour (none of the previous file's stays).
+    if (TRSBitmap* b = v.RSBitmap(); b != nullptr && b->Width() > 0 && b->Height() > 0) {
+        const TRGB c = b->GetPixels(0, b->Height() - 1);
+        TransparentColor->SetColor(RGB(c.r, c.g, c.b));
+    }
     // A new document starts without history (the old steps belong to the old image) and
     // without a file: Save asks for a name rather than writing over the last file.
     proc.ClearUndoAndRedo();
