@@ -297,11 +297,16 @@ void FillViewPopupMenu(TPopupMenu& Menu, TRastrumView& View, TRastrumViewButtons
         return a != nullptr;
     });
     m.Custom(0);
+    // A PDF view opens PDF files only and saves starting at the PDF filter.
+    const auto pdfFiles = [pdf](TAction& A) {
+        if (pdf)
+            ApplyCatalogueSetup(A, TRSCatalogueSetup::csPdfFileType);
+    };
     if (has(B::ivbImageOpen))
-        m.Action(1000, "TRastrumViewPromptToOpen", 2017);
+        m.Action(1000, "TRastrumViewPromptToOpen", 2017, pdfFiles);
     if (has(B::ivbImageSave)) {
         m.Action(1001, "TRastrumViewSave", 2018);
-        m.Action(1002, "TRastrumViewPromptToSave", 2019);
+        m.Action(1002, "TRastrumViewPromptToSave", 2019, pdfFiles);
     }
     m.Separator();
     if (has(B::ivbLayersOpenSave)) {
@@ -736,6 +741,9 @@ void InstallDefaultPopupMenus() {
         [](TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items, int32_t Identifier) {
             FillMViewActionPopupMenu(Menu, View, Items, Identifier);
         });
+    SetLayerMViewPopupMenuFiller(
+        [](TPopupMenu& Menu, TRSCustomMView& View, const TRastrumLayerMViewButtons& Items,
+           int32_t Identifier) { FillLayerMViewPopupMenu(Menu, View, Items, Identifier); });
     // The menus' pictures: the 24-pixel ones centred at the list's 22 pixels, not resampled.
     SetPopupMenuPictureFiller([](TImageList& List, int32_t Hue) {
         RegisterToolbarPictures();
@@ -747,6 +755,7 @@ void UninstallDefaultPopupMenus() {
     SetViewPopupMenuFiller(nullptr);
     SetRichEditPopupMenuFiller(nullptr);
     SetMViewPopupMenuFiller(nullptr);
+    SetLayerMViewPopupMenuFiller(nullptr);
     SetPopupMenuPictureFiller(nullptr);
 }
 

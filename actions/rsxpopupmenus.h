@@ -73,14 +73,15 @@ void FillMViewActionPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumM
 
 // Empties Menu and fills it with the items of Buttons for a thumbnail view listing the layers of
 // its attached image view (MenuID 12004 or 12005); in DLL mode the image-view actions are linked
-// to that view. Not yet run by the multi-image view's right click.
+// to that view. Once installed, a layer list's right click runs it (SetLayerMViewPopupMenuFiller
+// in rsmview.h).
 void FillLayerMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& MView, TRastrumLayerMViewButtons Buttons,
                              int32_t MenuID);
 
-// Makes FillViewPopupMenu the filler of every image view's automatic menu and
+// Makes FillViewPopupMenu the filler of every image view's automatic menu,
 // FillEditPopupMenu and FillMViewActionPopupMenu those of FillRichEditPopupMenu and
-// FillMViewPopupMenu, and fills the settings' menu picture list (PopupMenuImageList) with the
-// pictures 2000 to 2132; Uninstall gives the hooks back.
+// FillMViewPopupMenu and FillLayerMViewPopupMenu that of a layer list's right click, and fills the settings'
+// menu picture list (PopupMenuImageList) with the pictures 2000 to 2132; Uninstall gives the hooks back.
 void InstallDefaultPopupMenus();
 void UninstallDefaultPopupMenus();
 

@@ -10,12 +10,15 @@
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rscommands.h"
+#include "rsmsgwords.h"
 #include "rspdfviewer.h"
 #include "rsplugins.h"
+#include "rstheme.h"
 #include "rsutils_gui.h"
 #include "rsxcanvasutils_pickers.h"
 #include "rsxcursortool.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_shape.h"
 #include "rsxrichedit.h"
 #include "rsxtoolbarpictures.h"
 
@@ -285,14 +288,15 @@ void TCustomRastrumToolbar::UpdateSize() {
 
 void TCustomRastrumToolbar::BuildImageLists(int32_t Hue) {
     const int32_t size = RSToolbarImageSize(GetButtonScale());
-    if (!fImageList || (Hue != 0 && !fGrayImageList))
+    const bool grey = Hue != 0 || IsControlCustomStyleActive(nullptr);
+    if (!fImageList || (grey && !fGrayImageList))
         RegisterToolbarPictures();
     if (!fImageList) {
         fImageList = std::make_unique<TImageList>(this);
         FillImageListFromResources(RSFirstButtonImage, RSLastButtonImage, 24, *fImageList, size, Hue,
                                    OnAddButtonImage, true);
     }
-    if (Hue != 0) {
+    if (grey) {
         if (!fGrayImageList) {
             fGrayImageList = std::make_unique<TImageList>(this);
             FillImageListFromResources(RSFirstButtonImage, RSLastButtonImage, 24, *fGrayImageList, size, -990,
@@ -347,18 +351,43 @@ void TCustomRastrumToolbar::UpdateButtons() {
         UpdateToolbar(true);
         return;
     }
+    // Drawing is held back while the controls are made. A rebuild that may change the bar's
+    // width (the layer-kind groups, or AlwaysSetRedraw on a bar that has controls) keeps the
+    // bar shown and lets the attached view lay itself out again afterwards; otherwise the bar
+    // (with HideParent its parent, a hover window) is hidden meanwhile.
+    const bool suppress = (fAlwaysSetRedraw && !fControls.empty()) || RebuildMayResize();
+    TWinControl* hidden = nullptr;
+    if (fHideParent)
+        hidden = Parent();
+    else if (!suppress)
+        hidden = this;
+    if (hidden && !hidden->Visible())
+        hidden = nullptr; // nothing to hide, nothing to show again
     // The last step runs also when the rebuild raises.
     struct TFinally {
         TCustomRastrumToolbar& T;
+        TWinControl* Hidden;
+        bool Suppress;
         ~TFinally() {
             T.SetUpdatesEnabled(true);
+            if (Hidden)
+                Hidden->SetVisible(true);
+            if (auto* view = dynamic_cast<TRastrumView*>(T.GetAttachedControl()); Suppress && view) {
+                view->SetUpdateReason(TRSUpdateReason::rsurScrolled);
+                try {
+                    view->Update();
+                } catch (...) {
+                }
+            }
             T.fLastButtonWidth = T.ButtonWidth();
             T.fLastButtonScale = T.GetButtonScale();
             T.fFullUpdatePending = false;
             ++T.fRebuildCount;
         }
-    } finally{*this};
+    } finally{*this, hidden, suppress};
     SetUpdatesEnabled(false);
+    if (hidden)
+        hidden->SetVisible(false);
 
     int32_t toolbarID = 0;
     int32_t hue = 0;
@@ -416,6 +445,10 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
         fControls.push_back(Slot.Kind == SK::tskSeparator ? MakeSeparatorBox() : MakeOwnerDrawnControl(Slot));
         return;
     }
+    if (Slot.Kind == SK::tskShapeCombo) {
+        fControls.push_back(MakeShapeCombo(Slot));
+        return;
+    }
     const TToolButtonStyle style =
         Slot.Kind == SK::tskDropDown ? TToolButtonStyle::tbsDropDown : TToolButtonStyle::tbsButton;
     auto button = std::make_unique<TToolButton>(nullptr, this, style);
@@ -461,10 +494,7 @@ void TCustomRastrumToolbar::Materialize(const TRSToolbarSlot& Slot, std::unique_
     }
     case SK::tskOwnerDrawn:
     case SK::tskSeparator:
-        break;
     case SK::tskShapeCombo:
-        b->SetHint(Slot.Hint);
-        b->OnClick = [this, id](TObject* Sender) { ButtonExecute(Sender, id); };
         break;
     case SK::tskCustom:
         b->SetCaption(Slot.Caption);
@@ -571,7 +601,12 @@ void TCustomRastrumToolbar::RefreshControlState(TWinControl& Control, const TRST
 void TCustomRastrumToolbar::ShowImage(TToolButton& Button, int32_t Index) {
     if (!fImageList || Index < 0 || Index >= fImageList->Count())
         return;
-    Button.SetGlyph(ImageListGlyph(*fImageList, Index));
+    // With a grey list a disabled button shows its grey picture; without one the style greys
+    // the picture itself.
+    if (fGrayImageList && Index < fGrayImageList->Count())
+        Button.SetGlyph(ImageListGlyph(*fImageList, Index), ImageListGlyph(*fGrayImageList, Index));
+    else
+        Button.SetGlyph(ImageListGlyph(*fImageList, Index));
     for (size_t i = 0; i < fControls.size() && i < fLayout.size(); ++i)
         if (fControls[i].get() == &Button)
             fLayout[i].ImageIndex = Index;
@@ -691,18 +726,49 @@ std::vector<TRSCatalogueItem> TRastrumViewToolbar::CurrentCatalogue(int32_t& Too
     return RSViewToolbarCatalogue(in);
 }
 
-bool TRastrumViewToolbar::LayerChanged() {
+bool TRastrumViewToolbar::RebuildMayResize() const {
     if (!fAutoHideButtons)
         return false;
-    TRastrumView* view = View();
-    TRSLayer* layer = view ? view->FirstSelectedLayer() : nullptr;
-    if (!layer || GetLayerStateID(layer) == fCurrentStateID)
-        return false;
+    // The groups whose buttons follow the kind of the selected layer.
     const TRastrumViewButtons b = CurrentRastrumViewButtons();
     using B = TRastrumViewButton;
     return b.Contains(B::ivbLayersSize) || b.Contains(B::ivbLayersFont) ||
            b.Contains(B::ivbLayersFontStyle) || b.Contains(B::ivbLayersFontAlignment) ||
            b.Contains(B::ivbLayersProps);
+}
+
+bool TRastrumViewToolbar::LayerChanged() {
+    TRastrumView* view = View();
+    TRSLayer* layer = view ? view->FirstSelectedLayer() : nullptr;
+    if (!layer || GetLayerStateID(layer) == fCurrentStateID)
+        return false;
+    return RebuildMayResize();
+}
+
+void TRastrumViewToolbar::ShapeChosen(TComboBox& Sender, int32_t Index) {
+    if (ButtonExecute(&Sender, RSButtonID::ShapeCombo))
+        return;
+    TRastrumView* view = View();
+    if (!view || Index < 0 || Index >= TRSShapeCount)
+        return;
+    const auto shape = static_cast<TRSShape>(Index);
+    // The selected shape layers that do not have the shape yet.
+    std::vector<TRSShapeLayer*> change;
+    for (int32_t i = 0; i < view->LayersCount(); ++i)
+        if (auto* s = dynamic_cast<TRSShapeLayer*>(view->GetLayer(i));
+            s && s->Selected() && s->Shape() != shape)
+            change.push_back(s);
+    if (change.empty())
+        return;
+    // One property write for all of them: one undo step.
+    view->LayersSetPropertiesEx(-2, nullptr, "RSLP_Shape", std::to_string(Index),
+                                view->LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                                GetMsgWord(TMsgLanguageWords::RSMsg_Shape));
+    for (TRSShapeLayer* s : change)
+        if (s->AspectRatioLocked())
+            s->RestoreAspectRatio(true);
+    view->Update();
+    NotifyViewActionExecute(&Sender, RSButtonID::ShapeCombo);
 }
 
 void TRastrumViewToolbar::NotifyViewActionExecute(TObject* Sender, int32_t ID) {
@@ -807,6 +873,16 @@ void TRastrumViewToolbar::RefreshControlState(TWinControl& Control, const TRSToo
                 return true;
         return false;
     };
+    if (auto* shapes = dynamic_cast<TComboBox*>(&Control);
+        shapes && Slot.Kind == TRSToolbarSlotKind::tskShapeCombo) {
+        // Shows the current layer's shape; only a shape layer can take one.
+        auto* layer = view ? dynamic_cast<TRSShapeLayer*>(view->CurrentLayer()) : nullptr;
+        if (layer)
+            shapes->SetItemIndex(static_cast<int32_t>(layer->Shape()));
+        shapes->SetEnabled(layer != nullptr && view->Enabled());
+        shapes->Repaint();
+        return;
+    }
     if (!b || Slot.Kind != TRSToolbarSlotKind::tskDropDown) {
         TCustomRastrumToolbar::RefreshControlState(Control, Slot);
         return;

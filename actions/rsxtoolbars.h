@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "imglist.h"
 #include "menus.h"
 #include "paintbox.h"
@@ -172,8 +173,15 @@ class TCustomRastrumToolbar : public TToolBar, public IRSRegisteredToolbar, publ
         (void)Menu;
         return false;
     }
-    // Shows picture Index of the toolbar's list on Button (and in its slot of Layout).
+    // Shows picture Index of the toolbar's list on Button (and in its slot of Layout); with a
+    // grey list, its picture Index is what the button shows while disabled.
     void ShowImage(TToolButton& Button, int32_t Index);
+    // True when a rebuild may change the bar's width (the layer-kind groups follow the
+    // selected layer): the bar then stays shown while it rebuilds and the attached view lays
+    // itself out again afterwards.
+    virtual bool RebuildMayResize() const { return false; }
+    // The user chose Index in the shape list (Sender); the application's say comes first.
+    virtual void ShapeChosen(TComboBox& Sender, int32_t Index);
 
     TWinControl* fControl = nullptr;
     bool fWideToolbar = false;
@@ -184,6 +192,8 @@ class TCustomRastrumToolbar : public TToolBar, public IRSRegisteredToolbar, publ
     // The painted controls and the separators (rsxtoolbars_controls.cpp).
     std::unique_ptr<TPaintBox> MakeOwnerDrawnControl(const TRSToolbarSlot& Slot);
     std::unique_ptr<TPaintBox> MakeSeparatorBox();
+    // The shape list: the 112 shapes drawn by the shape picker (rsxtoolbars_controls.cpp).
+    std::unique_ptr<TComboBox> MakeShapeCombo(const TRSToolbarSlot& Slot);
     void OwnerDrawnClick(TControl& Sender, int32_t ButtonID);
     void TimerTick();
     void BuildImageLists(int32_t Hue);
@@ -248,6 +258,9 @@ class TRastrumViewToolbar : public TCustomRastrumToolbar {
     bool LayerChanged() override;
     void DropDownClick(TObject* Sender, int32_t ButtonID) override;
     void RefreshControlState(TWinControl& Control, const TRSToolbarSlot& Slot) override;
+    bool RebuildMayResize() const override;
+    // Gives the selected shape layers the chosen shape, as one undo step.
+    void ShapeChosen(TComboBox& Sender, int32_t Index) override;
 
   private:
     TRastrumView* View() const;

@@ -1,12 +1,20 @@
 // The toolbar's painted controls and separator boxes, and the rich-edit toolbar's alignment
 // drop-down: the toolbar's side of rsxtoolbar_controls.h (the application's say on a paint
 // and a click, the view's notice after a click).
+#include <string>
+
 #include "rastrumview.h"
+#include "rsxcanvasutils_pickers.h"
 #include "rsxrichedit.h"
 #include "rsxtoolbar_controls.h"
 #include "rsxtoolbars.h"
 
 namespace rs {
+
+namespace {
+// The colour the shape list fills its shapes with.
+constexpr TColor kShapeListColor = static_cast<TColor>(0x3539E5);
+} // namespace
 
 std::unique_ptr<TPaintBox> TCustomRastrumToolbar::MakeOwnerDrawnControl(const TRSToolbarSlot& Slot) {
     auto box = std::make_unique<TPaintBox>(nullptr, this);
@@ -40,6 +48,36 @@ std::unique_ptr<TPaintBox> TCustomRastrumToolbar::MakeSeparatorBox() {
         RSPaintSeparatorBox(Canvas, Width, Height);
     };
     return box;
+}
+
+std::unique_ptr<TComboBox> TCustomRastrumToolbar::MakeShapeCombo(const TRSToolbarSlot& Slot) {
+    auto box = std::make_unique<TComboBox>(nullptr);
+    TComboBox* b = box.get();
+    b->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+    b->SetTag(Slot.ButtonID);
+    b->SetHint(Slot.Hint);
+    b->SetItemHeight(ButtonHeight() - 6);
+    AdjustComboItemHeight(*b);
+    for (int32_t i = 0; i < TRSShapeCount; ++i)
+        b->AddItem(std::to_string(i));
+    b->OnDrawItem = [b](TCanvas& Canvas, int32_t Index, const TRect& Rect, bool) {
+        if (Index >= 0 && Index < TRSShapeCount)
+            DrawShapeListItem(Canvas, Rect, b->Enabled(), static_cast<TRSShape>(Index), kShapeListColor,
+                              true);
+    };
+    b->OnChange = [this, b](TObject*) { ShapeChosen(*b, b->ItemIndex()); };
+    // Once the list closes the view has the keys again.
+    b->OnCloseUp = [this](TObject*) {
+        if (auto* view = dynamic_cast<TRastrumView*>(GetAttachedControl()); view && view->Visible())
+            view->SetFocus();
+    };
+    AddControlToToolBar(*this, *b, Slot.Width, ButtonHeight());
+    return box;
+}
+
+void TCustomRastrumToolbar::ShapeChosen(TComboBox& Sender, int32_t Index) {
+    (void)Index;
+    ButtonExecute(&Sender, RSButtonID::ShapeCombo);
 }
 
 void TCustomRastrumToolbar::OwnerDrawnClick(TControl& Sender, int32_t ButtonID) {

@@ -10,5 +10,8 @@ namespace rs {
 
 enum class TRastrumMViewButton : uint8_t;
 using TRastrumMViewButtons = TSet<TRastrumMViewButton, 32>;
+// The item groups of a layer list's context menu.
+enum class TRastrumLayerMViewButton : uint8_t;
+using TRastrumLayerMViewButtons = TSet<TRastrumLayerMViewButton, 16>;
 
 } // namespace rs

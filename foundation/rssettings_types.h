@@ -249,7 +249,6 @@ enum class TRastrumLayerMViewButton : uint8_t {
     ilbLayersProps = 8,
     ilbLayersUndo = 9,
 };
-using TRastrumLayerMViewButtons = TSet<TRastrumLayerMViewButton, 16>;
 
 // Events through which an application removes, adds or handles toolbar buttons and
 // menu items.

@@ -17,11 +17,15 @@ void TRSMContextMenu::Popup(const TPoint& ClientPos, bool& Handled) {
     const bool onImage = Modes.Contains(TRSMPopupMode::impSelection) && fHost.MenuImageAt(ClientPos) >= 0;
     if (!Modes.Contains(TRSMPopupMode::impDefault) && !onImage)
         return;
-    const bool folder = fHost.FolderMenus();
-    const int32_t identifier = (folder ? kFolderMenu : kViewMenu) + (onImage ? 1 : 0);
+    const bool layers = fHost.LayerMenus();
+    const bool folder = !layers && fHost.FolderMenus();
+    const int32_t identifier = (layers ? kLayerMenu : folder ? kFolderMenu : kViewMenu) + (onImage ? 1 : 0);
     fMenu.reset();
     fMenu = fHost.NewMenu();
-    fHost.FillMenu(*fMenu, fHost.MenuGroups(folder, onImage), identifier);
+    if (layers)
+        fHost.FillLayerMenu(*fMenu, onImage, identifier);
+    else
+        fHost.FillMenu(*fMenu, fHost.MenuGroups(folder, onImage), identifier);
     if (fMenu->Items().Count() == 0)
         return;
     Handled = true;

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "forms.h"
 #include "rastrumproc.h"
+#include "rscommands.h"
 #include "rsdefs.h"
 #include "rsdirlist.h"
 #include "rsformats.h"
@@ -171,6 +173,10 @@ TRSCustomMView::~TRSCustomMView() {
 }
 
 void TRSCustomMView::Init() {
+    // The thumbnail view's commands are rows of the registry from the first view on, whoever
+    // fills its menus (the built-in menus, the ready-made actions or a program's own).
+    if (Commands().Find(std::string(kMViewCommandOwner) + ".SelectAll") == nullptr)
+        RegisterThumbnailViewCommands();
     UpdateEx(false, false);
 }
 

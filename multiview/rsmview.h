@@ -156,6 +156,15 @@ void SetMViewPopupMenuFiller(TRSMViewPopupMenuFiller Filler);
 // Clears Menu and fills it through the installed filler.
 void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items,
                         int32_t Identifier);
+// The menus of a layer list: a view whose class name is "TRastrumLayerMView" (a program's
+// descendant that shows the layers of its attached image view, one entry per layer). Its
+// right clicks fill the menu with the settings' LayerMViewDefaultPopupMenu (identifier
+// 12004) or, on an entry, LayerMViewSelectionPopupMenu (12005) through the installed
+// filler: the layer commands of the attached image view. Without a filler (nullptr) the
+// menu stays empty and is not shown; the thumbnail view has no layer commands of its own.
+using TRSLayerMViewPopupMenuFiller = std::function<void(
+    TPopupMenu& Menu, TRSCustomMView& View, const TRastrumLayerMViewButtons& Items, int32_t Identifier)>;
+void SetLayerMViewPopupMenuFiller(TRSLayerMViewPopupMenuFiller Filler);
 // The sort keys the built-in menus offer, with their captions, in menu order.
 struct TRSMPopupSortKey {
     const char* Caption;
@@ -165,8 +174,8 @@ const std::vector<TRSMPopupSortKey>& MViewPopupSortKeys();
 // The built-in menus' items are command rows (rscommands.h; rsmviewcommands.h tells the
 // scheme): the thumbnail view's rows are named "mview.<command>" and run on a thumbnail view.
 inline constexpr std::string_view kMViewCommandOwner = "mview";
-// Registers (again) the thumbnail view's rows (rsmview_commands.cpp); the first built-in
-// menu registers them when they are not registered.
+// Registers (again) the thumbnail view's rows (rsmview_commands.cpp); the first view
+// registers them when they are not registered.
 void RegisterThumbnailViewCommands();
 // The category of Owner's rows of a menu group ("mview.Select").
 std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group);

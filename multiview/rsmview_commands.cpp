@@ -226,8 +226,6 @@ std::string MViewPopupCategory(std::string_view Owner, TRastrumMViewButton Group
 
 bool AddMViewPopupGroup(TMenuItem& Menu, TRSCustomMView& View, std::string_view Owner,
                         TRastrumMViewButton Group) {
-    if (Owner == kMViewCommandOwner && Commands().Find("mview.SelectAll") == nullptr)
-        RegisterThumbnailViewCommands();
     const std::string category = MViewPopupCategory(Owner, Group);
     switch (Group) {
     case TRastrumMViewButton::imbViewColumns:

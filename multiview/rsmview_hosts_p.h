@@ -141,9 +141,11 @@ class TRSCustomMView::TInputHost final : public IRSMScrollHost,
     bool OwnMenuGiven() override;
     int32_t MenuImageAt(const TPoint& ClientPos) override;
     bool FolderMenus() override;
+    bool LayerMenus() override;
     TRastrumMViewButtons MenuGroups(bool Folder, bool OnImage) override;
     std::unique_ptr<TPopupMenu> NewMenu() override;
     void FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups, int32_t Identifier) override;
+    void FillLayerMenu(TPopupMenu& Menu, bool OnImage, int32_t Identifier) override;
     void ShowMenu(TPopupMenu& Menu, const TPoint& ClientPos) override;
     // ---- IRSMHintsHost ----
     bool HintAsked() override;

@@ -21,6 +21,11 @@ TRSMViewPopupMenuFiller& InstalledMViewPopupFiller() {
     return f;
 }
 
+TRSLayerMViewPopupMenuFiller& InstalledLayerMViewPopupFiller() {
+    static TRSLayerMViewPopupMenuFiller f;
+    return f;
+}
+
 // Every item, sub-items included, carries the menu's identifier.
 void TagPopupItems(TMenuItem& Items, int32_t Identifier) {
     for (int32_t i = 0; i < Items.Count(); ++i) {
@@ -54,6 +59,10 @@ void SetMViewPopupMenuFiller(TRSMViewPopupMenuFiller Filler) {
     InstalledMViewPopupFiller() = std::move(Filler);
 }
 
+void SetLayerMViewPopupMenuFiller(TRSLayerMViewPopupMenuFiller Filler) {
+    InstalledLayerMViewPopupFiller() = std::move(Filler);
+}
+
 void FillMViewPopupMenu(TPopupMenu& Menu, TRSCustomMView& View, const TRastrumMViewButtons& Items,
                         int32_t Identifier) {
     Menu.Items().Clear();
@@ -81,6 +90,9 @@ int32_t TRSCustomMView::TInputHost::MenuImageAt(const TPoint& ClientPos) {
 bool TRSCustomMView::TInputHost::FolderMenus() {
     return V.ClassName() == "TRastrumFolderMView";
 }
+bool TRSCustomMView::TInputHost::LayerMenus() {
+    return V.ClassName() == "TRastrumLayerMView";
+}
 TRastrumMViewButtons TRSCustomMView::TInputHost::MenuGroups(bool Folder, bool OnImage) {
     const TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
     return Folder
@@ -96,6 +108,13 @@ std::unique_ptr<TPopupMenu> TRSCustomMView::TInputHost::NewMenu() {
 void TRSCustomMView::TInputHost::FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups,
                                           int32_t Identifier) {
     FillMViewPopupMenu(Menu, V, Groups, Identifier);
+}
+void TRSCustomMView::TInputHost::FillLayerMenu(TPopupMenu& Menu, bool OnImage, int32_t Identifier) {
+    Menu.Items().Clear();
+    const TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
+    if (const auto& f = InstalledLayerMViewPopupFiller())
+        f(Menu, V, OnImage ? settings.LayerMViewSelectionPopupMenu() : settings.LayerMViewDefaultPopupMenu(),
+          Identifier);
 }
 void TRSCustomMView::TInputHost::ShowMenu(TPopupMenu& Menu, const TPoint& ClientPos) {
     const TPoint p = V.ClientToScreen(ClientPos);

@@ -10,8 +10,9 @@
 // MViewPopupCategory names it). The sort group has a second part, "<owner>.SortDirection",
 // below a line in its sub-menu. A folder view lists a group's folder rows where it has any,
 // else the thumbnail view's rows of that group. A row registered in a group's category (by a
-// library or a program) is in the menus from the next right click on. The first menu of each
-// kind registers its rows when they are not registered.
+// library or a program) is in the menus from the next right click on. The first view of each
+// kind (TRSCustomMView::Init, TRastrumFolderMView::Init) registers its rows when they are not
+// registered, so the rows are there whoever fills the view's menus.
 
 namespace rs {
 

@@ -18,6 +18,7 @@
 #include "dialogs.h"
 #include "folderwatcher.h"
 #include "graphics.h"
+#include "rscommands.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
@@ -107,6 +108,9 @@ TRastrumFolderMView::~TRastrumFolderMView() {
 
 void TRastrumFolderMView::Init() {
     TRastrumMView::Init();
+    // The folder view's commands are rows of the registry from the first folder view on.
+    if (Commands().Find(std::string(kFolderMViewCommandOwner) + ".Refresh") == nullptr)
+        RegisterFolderViewCommands();
     ApplyFolderViewDefaults();
 }
 

@@ -345,8 +345,8 @@ class TRastrumFolderMView : public TRastrumMView {
 };
 
 // The folder view's commands as rows of the command registry, "foldermview.<command>", run
-// on a folder view (rsmviewcommands.h tells the scheme). Registers them (again); the folder
-// view's first built-in menu registers them when they are not registered.
+// on a folder view (rsmviewcommands.h tells the scheme). Registers them (again); the first
+// folder view registers them when they are not registered.
 inline constexpr std::string_view kFolderMViewCommandOwner = "foldermview";
 void RegisterFolderViewCommands();
 

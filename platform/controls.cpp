@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "graphics.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -18,6 +19,7 @@
 
 #include "controls_p.h"
 #include "menus.h"
+#include "ownerdrawcombo_p.h"
 #include "qt_p.h"
 #include "qtapp.h"
 
@@ -941,9 +943,29 @@ int32_t TEdit::TextWidth(const std::string& Text) const {
 // Combo box
 
 namespace {
-QComboBox* NewComboBox() {
+QComboBox* NewComboBox(TComboBox& Box) {
     EnsureGuiApplication();
-    auto* c = new QComboBox();
+    const auto guard = [](std::function<void()> F) {
+        try {
+            F();
+        } catch (...) {
+        }
+    };
+    // The owner draws the entries in the owner-drawn styles once it has a drawing routine.
+    TOwnerDrawnEntries entries{[&Box, guard](int Index, QSize Size, bool Selected, const QPalette& Palette) {
+                                   const bool owner = Box.Style() == TComboBoxStyle::csOwnerDrawFixed ||
+                                                      Box.Style() == TComboBoxStyle::csOwnerDrawVariable;
+                                   if (!owner || !Box.OnDrawItem)
+                                       return QImage();
+                                   return DrawOwnerDrawnEntry(Box.OnDrawItem, guard, Index, Size, Selected,
+                                                              Palette);
+                               },
+                               [&Box] { return Box.ItemHeight(); }};
+    auto* c = new TOwnerDrawnCombo(std::move(entries), nullptr);
+    c->ListClosed = [&Box, guard] {
+        if (Box.OnCloseUp)
+            guard([&Box] { Box.OnCloseUp(&Box); });
+    };
     c->setEditable(true); // csDropDown
     return c;
 }
@@ -954,7 +976,8 @@ QComboBox* Combo(const TWidgetImpl& I) {
 } // namespace
 
 TComboBox::TComboBox(TComponent* AOwner)
-    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewComboBox())), fFont(std::make_unique<TFont>()) {
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewComboBox(*this))),
+      fFont(std::make_unique<TFont>()) {
     QComboBox* c = Combo(Impl());
     QObject::connect(c, &QComboBox::activated, c, [this](int) {
         try {
@@ -965,7 +988,11 @@ TComboBox::TComboBox(TComponent* AOwner)
     });
 }
 
-TComboBox::~TComboBox() = default;
+TComboBox::~TComboBox() {
+    // The list may close while the window goes: nothing of this object is asked any more.
+    if (auto* c = dynamic_cast<TOwnerDrawnCombo*>(Combo(Impl())))
+        c->ListClosed = nullptr;
+}
 
 void TComboBox::SetStyle(TComboBoxStyle V) {
     fStyle = V;
@@ -976,6 +1003,21 @@ void TComboBox::SetStyle(TComboBoxStyle V) {
 void TComboBox::SetItemHeight(int32_t V) {
     if (V >= 1)
         fItemHeight = V;
+}
+
+void TComboBox::DropDown() {
+    if (QComboBox* c = Combo(Impl()))
+        c->showPopup();
+}
+
+void TComboBox::CloseUp() {
+    if (QComboBox* c = Combo(Impl()))
+        c->hidePopup();
+}
+
+bool TComboBox::DroppedDown() const {
+    QComboBox* c = Combo(Impl());
+    return c && c->view() && c->view()->isVisible();
 }
 
 int32_t TComboBox::ItemCount() const {

@@ -23,6 +23,7 @@
 namespace rs {
 
 class TWinControl;
+class TCanvas;
 class TFont;
 class TPopupMenu;
 
@@ -279,7 +280,8 @@ enum class TComboBoxStyle : uint8_t {
 
 // A combo box over a Qt combo box: the entries as UTF-8 texts, the style (csDropDown and
 // csSimple are editable), the item height the owner-drawn styles draw their entries at and
-// the font the entries are drawn with.
+// the font the entries are drawn with. In the owner-drawn styles OnDrawItem draws every entry
+// of the open list and the chosen one in the closed box.
 class TComboBox : public TWinControl {
   public:
     explicit TComboBox(TComponent* AOwner = nullptr);
@@ -303,6 +305,16 @@ class TComboBox : public TWinControl {
     void Select(int32_t Index);
     // Runs when the user chooses an entry (not when ItemIndex is set from code).
     std::function<void(TObject* Sender)> OnChange;
+    // csOwnerDrawFixed and csOwnerDrawVariable: draws entry Index on Canvas in Rect, Canvas
+    // already filled with the selection colour (Selected) or the window colour and its font
+    // coloured to match. Unset, or in the other styles, the entries show their texts.
+    std::function<void(TCanvas& Canvas, int32_t Index, const TRect& Rect, bool Selected)> OnDrawItem;
+    // Runs when the open list closes, whether an entry was chosen or not.
+    std::function<void(TObject* Sender)> OnCloseUp;
+    // Opens the list as a click on the box does; closes it again.
+    void DropDown();
+    void CloseUp();
+    bool DroppedDown() const;
 
   private:
     TComboBoxStyle fStyle = TComboBoxStyle::csDropDown;

@@ -50,6 +50,7 @@
 #include "filedialog_p.h"
 #include "graphics.h"
 #include "modalguard_p.h"
+#include "ownerdrawcombo_p.h"
 #include "qt_p.h"
 #include "qtapp.h"
 
@@ -62,75 +63,14 @@ std::function<void(TFormHost&)>& FormHostAutomation() {
     return handler;
 }
 
-// One entry of an owner-drawn combo box, drawn by the record's OnDrawItem on a bitmap of Size
-// with the palette's colours for its state.
-QImage DrawComboEntry(TFormControl& Control, const std::function<void(std::function<void()>)>& Guard,
-                      int Index, QSize Size, bool Selected, const QPalette& Palette) {
-    TBitmap bmp(std::max(Size.width(), 1), std::max(Size.height(), 1), TPixelFormat::pf24bit);
-    TCanvas& c = *bmp.Canvas();
-    c.Brush().SetStyle(TBrushStyle::bsSolid);
-    c.Brush().SetColor(FromQColor(Palette.color(Selected ? QPalette::Highlight : QPalette::Base)));
-    c.Font().SetColor(FromQColor(Palette.color(Selected ? QPalette::HighlightedText : QPalette::Text)));
-    c.FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
-    Guard([&] {
-        if (Control.OnDrawItem)
-            Control.OnDrawItem(c, Index, TRect{0, 0, bmp.Width(), bmp.Height()}, Selected);
-    });
-    return TBitmapAccess::ToImage32(bmp);
+// The entries of an owner-drawn combo box, drawn by the record's OnDrawItem at its ItemHeight.
+TOwnerDrawnEntries OwnerDrawnEntries(TFormControl& Control,
+                                     std::function<void(std::function<void()>)> Guard) {
+    return {[&Control, Guard](int Index, QSize Size, bool Selected, const QPalette& Palette) {
+                return DrawOwnerDrawnEntry(Control.OnDrawItem, Guard, Index, Size, Selected, Palette);
+            },
+            [&Control] { return Control.ItemHeight; }};
 }
-
-// The open list of an owner-drawn combo box.
-class TOwnerDrawItems : public QStyledItemDelegate {
-  public:
-    TOwnerDrawItems(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QObject* Parent)
-        : QStyledItemDelegate(Parent), fControl(Control), fGuard(std::move(Guard)) {}
-    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(Option, Index);
-        if (fControl.ItemHeight > 0)
-            s.setHeight(fControl.ItemHeight);
-        return s;
-    }
-    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-        const bool selected = Option.state & QStyle::State_Selected;
-        P->drawImage(Option.rect.topLeft(), DrawComboEntry(fControl, fGuard, Index.row(), Option.rect.size(),
-                                                           selected, Option.palette));
-    }
-
-  private:
-    TFormControl& fControl;
-    std::function<void(std::function<void()>)> fGuard;
-};
-
-// A combo box whose chosen entry, in the closed box, is drawn by the owner too.
-class TOwnerDrawCombo : public QComboBox {
-  public:
-    TOwnerDrawCombo(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QWidget* Parent)
-        : QComboBox(Parent), fControl(Control), fGuard(std::move(Guard)) {
-        setItemDelegate(new TOwnerDrawItems(Control, fGuard, this));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter p(this);
-        QStyleOptionComboBox opt;
-        initStyleOption(&opt);
-        opt.currentText.clear();
-        opt.currentIcon = QIcon();
-        p.drawComplexControl(QStyle::CC_ComboBox, opt);
-        if (currentIndex() < 0)
-            return;
-        const QRect r =
-            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-        QPalette palette = this->palette();
-        if (!isEnabled())
-            palette.setCurrentColorGroup(QPalette::Disabled);
-        p.drawImage(r.topLeft(), DrawComboEntry(fControl, fGuard, currentIndex(), r.size(), false, palette));
-    }
-
-  private:
-    TFormControl& fControl;
-    std::function<void(std::function<void()>)> fGuard;
-};
 
 // A painted box: the owner paints on a class-library bitmap.
 class TPaintBox : public QWidget {
@@ -436,7 +376,8 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
         break;
     }
     case TFormControlKind::fckComboBox: {
-        auto* b = c->OnDrawItem ? new TOwnerDrawCombo(*c, Guarder(), Parent) : new QComboBox(Parent);
+        auto* b = c->OnDrawItem ? new TOwnerDrawnCombo(OwnerDrawnEntries(*c, Guarder()), Parent)
+                                : new QComboBox(Parent);
         QObject::connect(b, &QComboBox::currentIndexChanged, b, [this, c](int i) {
             c->ItemIndex = i;
             Changed(*c);

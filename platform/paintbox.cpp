@@ -52,6 +52,12 @@ class TPaintBoxWidget : public QWidget {
     bool fPressed = false;
 };
 
+// The bar keeps a stretch at its end: a control goes in front of it.
+void InsertIntoToolBar(TToolBar& Bar, QWidget* W) {
+    auto* layout = static_cast<QBoxLayout*>(Bar.Impl().Widget->layout());
+    layout->insertWidget(layout->count() - 1, W);
+}
+
 QWidget* NewPaintBoxWidget() {
     EnsureGuiApplication();
     return new TPaintBoxWidget();
@@ -70,9 +76,7 @@ TPaintBox::TPaintBox(TComponent* AOwner, TToolBar* ToolBar)
     w->Clicked = [this] { Click(); };
     if (ToolBar) {
         SetParent(ToolBar);
-        // The bar keeps a stretch at its end: the box goes in front of it.
-        auto* layout = static_cast<QBoxLayout*>(ToolBar->Impl().Widget->layout());
-        layout->insertWidget(layout->count() - 1, w);
+        InsertIntoToolBar(*ToolBar, w);
     }
 }
 void TPaintBox::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
@@ -99,6 +103,13 @@ void TPaintBox::Click() {
 
 void SetToolBarMargins(TToolBar& Bar, int32_t Horizontal, int32_t Vertical) {
     Bar.Impl().Widget->layout()->setContentsMargins(Horizontal, Vertical, Horizontal, Vertical);
+}
+
+void AddControlToToolBar(TToolBar& Bar, TWinControl& Control, int32_t Width, int32_t Height) {
+    Control.SetParent(&Bar);
+    Control.SetBounds(0, 0, Width, Height);
+    Control.Impl().Widget->setFixedSize(std::max(0, Width), std::max(0, Height));
+    InsertIntoToolBar(Bar, Control.Impl().Widget);
 }
 
 } // namespace rs

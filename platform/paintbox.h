@@ -34,5 +34,8 @@ class TPaintBox : public TWinControl {
 // Space left and right of a tool bar's row and above and below it (2 and 1 by default); a bar
 // whose controls are as high as the bar itself has none above and below.
 void SetToolBarMargins(TToolBar& Bar, int32_t Horizontal, int32_t Vertical);
+// Places Control (a combo box, an edit ...) in Bar after the controls made before it, at the
+// fixed size Width x Height; Bar becomes its parent.
+void AddControlToToolBar(TToolBar& Bar, TWinControl& Control, int32_t Width, int32_t Height);
 
 } // namespace rs

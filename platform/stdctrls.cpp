@@ -423,6 +423,12 @@ void TToolButton::SetDropdownMenu(TPopupMenu* V) {
 void TToolButton::SetGlyph(const TGlyph& G) {
     As<QToolButton>(*this)->setIcon(QIcon(GlyphPixmap(G)));
 }
+void TToolButton::SetGlyph(const TGlyph& G, const TGlyph& Disabled) {
+    QIcon icon(GlyphPixmap(G));
+    if (Disabled.Width > 0 && Disabled.Height > 0)
+        icon.addPixmap(GlyphPixmap(Disabled), QIcon::Disabled);
+    As<QToolButton>(*this)->setIcon(icon);
+}
 void TToolButton::SetAction(TAction* A) {
     if (A == fAction)
         return;

@@ -188,6 +188,9 @@ class TToolButton : public TWinControl {
     TPopupMenu* DropdownMenu() const { return fDropdownMenu; }
     void SetDropdownMenu(TPopupMenu* V);
     void SetGlyph(const TGlyph& G);
+    // The picture and the one the button shows while disabled (an empty Disabled: the style
+    // greys G itself).
+    void SetGlyph(const TGlyph& G, const TGlyph& Disabled);
     // The keys that run the button's command, as a person reads them ("Ctrl+Z"): shown after
     // the hint in the button's tool tip; Hint() stays the hint alone.
     void SetShortCutText(const std::string& V);

@@ -46,9 +46,11 @@ class MViewActions : public CodecsStarted {
         CodecsStarted::SetUp();
         EnsureGuiApplication();
         RegisterRastrumIOForBitmaps();
-        RegisterMViewCommands();
+        // No row is registered here: the views register theirs when they are made, as in a
+        // program.
     }
     void TearDown() override {
+        // The next test's first view registers them again.
         UnregisterMViewCommands();
         CodecsStarted::TearDown();
     }

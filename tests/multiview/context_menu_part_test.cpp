@@ -1,5 +1,5 @@
 // The thumbnail view's built-in context menu as a part of its own, over a fake view whose
-// images lie left of x = 100: which right clicks open which of the four menus (their groups
+// images lie left of x = 100: which right clicks open which of the six menus (their groups
 // and identifiers), what the application's own menu and an empty menu hold back, and the
 // base view's handling first.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace rs {
 namespace {
 
 struct TMenuView final : public IRSMContextMenuHost {
-    bool Own = false, Folder = false;
+    bool Own = false, Folder = false, Layers = false;
     int32_t Items = 2;
     std::vector<std::string> Log;
 
@@ -27,6 +27,7 @@ struct TMenuView final : public IRSMContextMenuHost {
     bool OwnMenuGiven() override { return Own; }
     int32_t MenuImageAt(const TPoint& P) override { return P.X < 100 ? 3 : -1; }
     bool FolderMenus() override { return Folder; }
+    bool LayerMenus() override { return Layers; }
     TRastrumMViewButtons MenuGroups(bool IsFolder, bool OnImage) override {
         Log.push_back(std::string(IsFolder ? "folder" : "view") + (OnImage ? " image" : " background"));
         return TRastrumMViewButtons{OnImage ? TRastrumMViewButton::imbSelect
@@ -36,6 +37,11 @@ struct TMenuView final : public IRSMContextMenuHost {
     void FillMenu(TPopupMenu& Menu, const TRastrumMViewButtons& Groups, int32_t Identifier) override {
         Log.push_back("fill " + std::to_string(Identifier) +
                       (Groups.Contains(TRastrumMViewButton::imbSelect) ? " select" : " sort"));
+        for (int32_t i = 0; i < Items; ++i)
+            Menu.Items().Add("item");
+    }
+    void FillLayerMenu(TPopupMenu& Menu, bool OnImage, int32_t Identifier) override {
+        Log.push_back("fill layers " + std::to_string(Identifier) + (OnImage ? " image" : " background"));
         for (int32_t i = 0; i < Items; ++i)
             Menu.Items().Add("item");
     }
@@ -50,6 +56,7 @@ TEST(MViewContextMenuPart, EachRightClickOpensItsMenu) {
         const char* Name;
         TRSMPopupModes Modes;
         bool Folder;
+        bool Layers;
         int32_t X;
         V Want;
         bool Handled;
@@ -58,11 +65,13 @@ TEST(MViewContextMenuPart, EachRightClickOpensItsMenu) {
         {"on the background",
          {impDefault, impSelection},
          false,
+         false,
          300,
          {"base", "view background", "fill 12000 sort", "show at 300"},
          true},
         {"on an image",
          {impDefault, impSelection},
+         false,
          false,
          50,
          {"base", "view image", "fill 12001 select", "show at 50"},
@@ -70,33 +79,58 @@ TEST(MViewContextMenuPart, EachRightClickOpensItsMenu) {
         {"a folder view's background",
          {impDefault, impSelection},
          true,
+         false,
          300,
          {"base", "folder background", "fill 12002 sort", "show at 300"},
          true},
         {"a folder view's image",
          {impDefault, impSelection},
          true,
+         false,
          50,
          {"base", "folder image", "fill 12003 select", "show at 50"},
          true},
         {"without impSelection an image gets the background's menu",
          {impDefault},
          false,
+         false,
          50,
          {"base", "view background", "fill 12000 sort", "show at 50"},
          true},
-        {"only impSelection: the background opens nothing", {impSelection}, false, 300, {"base"}, false},
+        {"only impSelection: the background opens nothing",
+         {impSelection},
+         false,
+         false,
+         300,
+         {"base"},
+         false},
         {"only impSelection: an image does",
          {impSelection},
+         false,
          false,
          50,
          {"base", "view image", "fill 12001 select", "show at 50"},
          true},
-        {"no built-in menus", {}, false, 50, {"base"}, false},
+        {"no built-in menus", {}, false, false, 50, {"base"}, false},
+        {"a layer list's background",
+         {impDefault, impSelection},
+         false,
+         true,
+         300,
+         {"base", "fill layers 12004 background", "show at 300"},
+         true},
+        {"a layer list's entry",
+         {impDefault, impSelection},
+         false,
+         true,
+         50,
+         {"base", "fill layers 12005 image", "show at 50"},
+         true},
     };
     for (const TCase& c : cases) {
         TMenuView view;
         view.Folder = c.Folder;
+        view.Layers = c.Layers;
         TRSMContextMenu menu(view);
         menu.Modes = c.Modes;
         bool handled = !c.Handled;
