@@ -357,7 +357,9 @@ std::vector<TRSFormItem> PageItems(TIOPreviewPage Page) {
         TRSFormItem& rate = add(Row(IK::fikEdit, "J2000_Rate", "edJ2000Rate", 0, 50, 127));
         rate.Scale = 1000;
         rate.Stores = false;
-        add(Track("J2000_Rate", "tbJ2000Rate", TRect{172, 4, 440, 30}, 1000, 10, 50, 1000));
+        // The rate in thousandths of the full rate, which the unit beside the number says.
+        add(Text("lblJ2000RateUnit", TRect{172, 8, 214, 30}, "/ 1000"));
+        add(Track("J2000_Rate", "tbJ2000Rate", TRect{216, 4, 440, 30}, 1000, 10, 50, 1000));
         add(RowCombo("J2000_ColorSpace", "cbJ2000Photometric", 1, {"GrayScale", "RGB", "YCbCr"}, 49));
         SizeRows(r, tab, 2);
         break;

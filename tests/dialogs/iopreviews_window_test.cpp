@@ -172,6 +172,8 @@ TEST_F(IOPreviewsWindow, ThePageSetsLookAsDesigned) {
     const LookCase cases[] = {
         {"full set, GIF page", false, 2, "dialogs/iopreviews_full_gif.png"},
         {"simplified set, TIFF page", true, 1, "dialogs/iopreviews_simple_tiff.png"},
+        // The rate with its unit beside it.
+        {"full set, JPEG 2000 page", false, 13, "dialogs/iopreviews_full_j2000.png"},
     };
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.Name);
