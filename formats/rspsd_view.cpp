@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "rastrumview.h"
+#include "rsalphaflatten.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
@@ -80,9 +81,18 @@ void AddPSDLayersToView(TRastrumView& View, TRSPSDLayers& Layers, int32_t Width,
 }
 
 bool CollectPSDLayersFromView(TRastrumView& View, TRSPSDLayers& Layers, TRSBitmap& Merged) {
-    View.LayersDrawTo(&Merged, true);
+    // The composite picture (what programs that read no layers show): the layers merged with
+    // their transparency, then over white as every writer of a picture without transparency
+    // flattens (not over the view's background colour, which is no part of the picture).
+    View.LayersSaveMergedTo(&Merged, false);
     if (Merged.IsEmpty())
         return false;
+    std::unique_ptr<TRSBitmap> flat;
+    if (TRSBitmap* opaque = FlattenedOntoWhite(Merged, flat); opaque == flat.get() && flat) {
+        Merged.Assign(flat.get());
+        if (Merged.HasAlphaChannel())
+            Merged.RemoveAlphaChannel(false, clWhite);
+    }
     TRSBitmap* l0 = View.GetLayer(0)->Bitmap();
     if (l0 && !l0->IsEmpty() && Merged.PixelFormat() != l0->PixelFormat())
         Merged.SetPixelFormat(l0->PixelFormat());

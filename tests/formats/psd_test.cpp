@@ -1391,6 +1391,46 @@ TEST_F(PSDView, LayerOpacityIsSavedAndReadBack) {
     EXPECT_LE(WorstDifference(RGBA8(*back->GetLayer(2)->Bitmap()), RGBA8(*v->GetLayer(2)->Bitmap())), 0);
 }
 
+// The merged picture of a document saved from a view (what a program that reads no layers
+// shows) is the layers over white, as every save that flattens a picture does, whatever the
+// view's background colour: a transparent pixel is white, the layers' pixels keep their colour.
+// ImageMagick's frame 0 is that picture.
+TEST_F(PSDView, TheMergedPictureIsTheLayersOverWhite) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    const std::string f = dir.Path() + "/over-white.psd";
+    auto v = TRastrumView::Create();
+    v->SetBackground(clBtnFace);
+    TRSBitmap& b = *v->GetLayer(0)->Bitmap();
+    ASSERT_TRUE(b.Allocate(40, 20, TRSPixelFormat::rs24RGB));
+    b.FillRect(0, 0, 39, 19, static_cast<double>(clRed));
+    b.AlphaFill(255, false);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            b.SetAlpha(x, y, 0); // the left half: transparent
+    v->LayersAdd(std::make_unique<TRSImageLayer>(v.get(), 0, 0));
+    TRSLayer& blue = *v->GetLayer(1);
+    ASSERT_TRUE(blue.Bitmap()->Allocate(4, 4, TRSPixelFormat::rs24RGB));
+    blue.Bitmap()->FillRect(0, 0, 3, 3, static_cast<double>(clBlue));
+    blue.SetPosX(30);
+    blue.SetPosY(2);
+    blue.SetWidth(4);
+    blue.SetHeight(4);
+    v->Update();
+    v->IO().SaveToFilePSD(f);
+    const Bytes merged = MagickRGBA(convert, f, 0);
+    ASSERT_EQ(merged.size(), 40u * 20u * 4u);
+    auto at = [&](int X, int Y) {
+        const size_t i = (static_cast<size_t>(Y) * 40 + static_cast<size_t>(X)) * 4;
+        return std::to_string(merged[i]) + "," + std::to_string(merged[i + 1]) + "," +
+               std::to_string(merged[i + 2]);
+    };
+    EXPECT_EQ(at(5, 10), "255,255,255");
+    EXPECT_EQ(at(25, 15), "255,0,0");
+    EXPECT_EQ(at(31, 3), "0,0,255");
+}
+
 // ---------------------------------------------------------------------------
 // Layers through a view that loads asynchronously
 
