@@ -153,11 +153,14 @@ bool TBaseRSViewAction::RunViewCommand(TObject* Target, std::string_view Command
 }
 
 TRastrumView* TBaseRSViewAction::GetTargetView(TObject* Target) {
-    auto* view = dynamic_cast<TRastrumView*>(Target);
-    if (view != nullptr || Target == nullptr)
+    if (auto* view = dynamic_cast<TRastrumView*>(Target))
         return view;
+    // A host whose dispatch never reaches the view runs a bound action with another target
+    // or none: the linked view is the one meant.
     if (GetGlobalSettings()->EnableDLLMode())
         return fRastrumView;
+    if (Target == nullptr)
+        return nullptr;
     throw EInvalidCast();
 }
 

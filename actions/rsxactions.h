@@ -129,9 +129,9 @@ class TBaseRSViewAction : public TAction, public IRSLanguageUpdatable {
 
     // The enable rule of the properties.
     bool BaseEnabled(TObject* Target);
-    // The view Target stands for: Target itself as an image view (null stays null); in the
-    // settings' DLL mode a target of another class gives the linked view. Outside DLL mode a
-    // target of another class raises EInvalidCast.
+    // The view Target stands for: Target itself as an image view; in the settings' DLL mode
+    // any other target, null included, gives the linked view. Outside DLL mode null stays null
+    // and a target of another class raises EInvalidCast.
     TRastrumView* GetTargetView(TObject* Target);
     bool IsViewEnabled(TObject* Target);
     // Whether the view shows an image; with BaseImage also a background larger than 1 x 1.

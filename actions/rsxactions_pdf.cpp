@@ -4,6 +4,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rscommands.h"
+#include "rspdfdocument.h"
 #include "rspdfviewer.h"
 #include "rspdfviewer_commands.h"
 
@@ -43,6 +44,16 @@ const TRSActionDef kPdfViewerActions[] = {
                  W::RSMsg_DeletePageFromDocument, false, 236, rsaButton),
 };
 
+// The view's PDF viewer: the one switched on, else the first the view has made.
+const TRSPdfViewerInteraction* ViewerOfView(TRastrumView& View) {
+    if (auto* on = dynamic_cast<TRSPdfViewerInteraction*>(View.EnabledPdfViewer()))
+        return on;
+    for (const auto& tool : View.UserInteractions())
+        if (auto* viewer = dynamic_cast<const TRSPdfViewerInteraction*>(tool.get()))
+            return viewer;
+    return nullptr;
+}
+
 } // namespace
 
 std::span<const TRSActionDef> PdfViewerActionDefs() {
@@ -67,6 +78,14 @@ TRSPdfViewerTableAction::TRSPdfViewerTableAction(TComponent* AOwner, const char*
     ApplyDef(FindActionDef(kPdfViewerActions, ClassName));
 }
 
+void TRSPdfViewerTableAction::UpdateTarget(TObject* Target) {
+    TBaseRastrumViewAction::UpdateTarget(Target);
+    // A layout or rotation shows checked only while the base rule holds (not on a disabled
+    // view, whatever its viewer is set to).
+    if (Checked() && !BaseEnabled(Target))
+        SetChecked(false);
+}
+
 void TRSPdfViewerTableAction::ExecuteTarget(TObject* Target) {
     RunViewCommand(Target);
 }
@@ -82,6 +101,16 @@ void TRSPdfViewerFindDialog::ExecuteTarget(TObject* Target) {
 
 TRSPdfViewerImportPages::TRSPdfViewerImportPages(TComponent* AOwner)
     : TRSPdfViewerTableAction(AOwner, "TRSPdfViewerImportPages") {}
+
+void TRSPdfViewerImportPages::UpdateTarget(TObject* Target) {
+    // Pages go into a document read from a file while the viewer may be used, or into any
+    // document the viewer still reports pages of (also on a disabled view).
+    TRastrumView* view = GetTargetView(Target);
+    const TRSPdfViewerInteraction* viewer = view != nullptr ? ViewerOfView(*view) : nullptr;
+    const TPdfDocument* doc = viewer != nullptr ? viewer->Document() : nullptr;
+    const bool named = doc != nullptr && !doc->FileName().empty();
+    SetEnabled((BaseEnabled(Target) && named) || (viewer != nullptr && viewer->PageCount() > 0));
+}
 
 void TRSPdfViewerImportPages::ExecuteTarget(TObject* Target) {
     TRastrumView* view = GetTargetView(Target);

@@ -21,10 +21,11 @@ std::unique_ptr<TBaseRastrumViewAction> CreatePdfViewerAction(std::string_view C
                                                               TComponent* AOwner = nullptr);
 
 // A PDF viewer action made from its table entry: Enabled is BaseEnabled and the row's rule,
-// Checked the row's; running it runs the row and fires nothing.
+// Checked the row's while BaseEnabled holds; running it runs the row and fires nothing.
 class TRSPdfViewerTableAction : public TBaseRastrumViewAction {
   public:
     TRSPdfViewerTableAction(TComponent* AOwner, const char* ClassName);
+    void UpdateTarget(TObject* Target) override;
     void ExecuteTarget(TObject* Target) override;
 };
 
@@ -62,10 +63,12 @@ class TRSPdfViewerFindDialog : public TRSPdfViewerTableAction {
 };
 
 // Pages of a PDF file chosen in the view's open dialog, inserted at the current page or after
-// the last.
+// the last. Enabled for a document read from a file while the base rule holds, and whenever
+// the viewer reports pages (so also on a disabled view).
 class TRSPdfViewerImportPages : public TRSPdfViewerTableAction {
   public:
     explicit TRSPdfViewerImportPages(TComponent* AOwner = nullptr);
+    void UpdateTarget(TObject* Target) override;
     bool AppendToEnd = false;
     // The pages of the chosen file in the viewer's range syntax (empty: all).
     std::string PageRange;

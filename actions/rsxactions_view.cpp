@@ -198,6 +198,16 @@ void TRastrumViewDeselect::ExecuteTarget(TObject* Target) {
     DoActionExecute(Target);
 }
 
+// ---- the effects dialogs
+
+void RunPreviewsDialogAction(TBaseRSViewAction& Action, TObject* Target) {
+    if (Action.GetTargetView(Target) == nullptr)
+        return;
+    // Cancelled or applied, the application hears that the dialog was shown.
+    Action.RunViewCommand(Target);
+    Action.DoActionExecute(Target);
+}
+
 // ---- zoom toggles
 
 TRSViewZoomToggleAction::TRSViewZoomToggleAction(TComponent* AOwner, const char* ClassName)
@@ -297,10 +307,13 @@ void TRSViewClipboardAction::UpdateTarget(TObject* Target) {
 }
 
 void TRSViewClipboardAction::ExecuteTarget(TObject* Target) {
+    if (GetTargetView(Target) == nullptr)
+        return;
     TRSCommandParamsOf<TRSClipboardCommandParams> p;
     p.Record.Source = fSource;
-    if (!RunViewCommand(Target, {}, &p))
-        return;
+    // The application hears of the command whatever the clipboard answered (a clipboard
+    // another program holds, nothing to cut or paste).
+    RunViewCommand(Target, {}, &p);
     if (fLayerEvent)
         NotifyLayerChange(Target, TRSLayerEvent::rslAction, -1);
     else

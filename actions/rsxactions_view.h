@@ -7,7 +7,9 @@
 // its PDF viewer, the quarter turns and Deselect run the viewer's rows ("pdf.*").
 //
 // After running, most fire the view's OnActionExecute; the clipboard's Cut and Paste, Undo,
-// Redo and Open raise the view's layer notification (rslAction, the current layer) first.
+// Redo and Open raise the view's layer notification (rslAction, the current layer) first. The
+// effects dialogs, the clipboard commands, Save and Save As fire it whatever their work
+// answered (a cancelled dialog, a clipboard that refused); the others only after they ran.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -35,6 +37,15 @@ template <const char* ClassName> class TRSViewTableAction : public TBaseRastrumV
     }
 };
 
+// The effects dialogs (Adjust Colors, Image Effects, Edit Image): the def's row, then
+// OnActionExecute also when the dialog was cancelled.
+void RunPreviewsDialogAction(TBaseRSViewAction& Action, TObject* Target);
+template <const char* ClassName> class TRSViewPreviewsAction : public TRSViewTableAction<ClassName> {
+  public:
+    using TRSViewTableAction<ClassName>::TRSViewTableAction;
+    void ExecuteTarget(TObject* Target) override { RunPreviewsDialogAction(*this, Target); }
+};
+
 namespace viewaction_names {
 inline constexpr char kInvertSelection[] = "TRastrumViewInvertSelection";
 inline constexpr char kZoomIn[] = "TRastrumViewZoomIn";
@@ -56,9 +67,9 @@ inline constexpr char kSeekLast[] = "TRastrumViewSeekLast";
 using TRastrumViewInvertSelection = TRSViewTableAction<viewaction_names::kInvertSelection>;
 using TRastrumViewZoomIn = TRSViewTableAction<viewaction_names::kZoomIn>;
 using TRastrumViewZoomOut = TRSViewTableAction<viewaction_names::kZoomOut>;
-using TRastrumViewDoAdjustPreviews = TRSViewTableAction<viewaction_names::kDoAdjustPreviews>;
-using TRastrumViewDoEffectPreviews = TRSViewTableAction<viewaction_names::kDoEffectPreviews>;
-using TRastrumViewDoEditPreviews = TRSViewTableAction<viewaction_names::kDoEditPreviews>;
+using TRastrumViewDoAdjustPreviews = TRSViewPreviewsAction<viewaction_names::kDoAdjustPreviews>;
+using TRastrumViewDoEffectPreviews = TRSViewPreviewsAction<viewaction_names::kDoEffectPreviews>;
+using TRastrumViewDoEditPreviews = TRSViewPreviewsAction<viewaction_names::kDoEditPreviews>;
 using TRastrumViewConvertToGray = TRSViewTableAction<viewaction_names::kConvertToGray>;
 using TRastrumViewHistAutoEqualize = TRSViewTableAction<viewaction_names::kHistAutoEqualize>;
 using TRastrumViewNegative = TRSViewTableAction<viewaction_names::kNegative>;

@@ -707,8 +707,9 @@ class TRastrumView : public TRSView,
 
     // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
     // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
-    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
-    // loKeyboardShortcuts or a current layer.
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing while the
+    // PDF viewer is switched on, nor without loKeyboardShortcuts or a current layer; the
+    // delete command removes no layer while a tool is busy with a point (ToolsBusyWithPoint).
     void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
                               bool AllowTextChanges);
     // The view's part of a key press and release: the selection cursors while modifier keys
@@ -1491,6 +1492,9 @@ class TRastrumView : public TRSView,
     bool AnyToolEnabled();
     bool ToolsNeedBackBufferUpdate();
     bool ToolsNeedLayerBox(int32_t idx);
+    // True while an enabled tool places or moves a layer's point (the layer points tool):
+    // the keys that would remove whole layers leave the layers alone then.
+    bool ToolsBusyWithPoint();
     void ToolsImageChanged();
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     bool ToolsCharInput(uint32_t CharCode);

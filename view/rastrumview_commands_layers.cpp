@@ -13,6 +13,7 @@
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsundostore.h"
+#include "rsviewcommands.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -419,11 +420,12 @@ void RegisterLayerCommands() {
     rows.push_back(fileRow(
         "layer.Save", W::RSMSG_SAVE, "Ctrl+S",
         [](TRastrumView& V, TRSCommandContext& C) {
-            // A file of a format this program only reads (a camera's raw picture, a page of
-            // a document) is never written over in another format: Save asks, as Save As does.
+            // Written back only where the view's own Save would write in place: a file of a
+            // format this program only reads (a camera's raw picture), an address, or a
+            // document of pages read as one picture (a PDF page while the view does not show
+            // the document) is never written over; Save asks, as Save As does.
             std::string file = V.IO().Params().FileName();
-            if (!file.empty() &&
-                !TRastrumIO::CanWriteFileType(TRastrumIO::FileNameToFileType(file, false, true), true))
+            if (!CanSaveInPlace(V, file))
                 file.clear();
             if (file.empty())
                 file = AskSaveName(V, "", -1);

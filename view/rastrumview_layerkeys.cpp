@@ -35,7 +35,9 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
     using enum TRSKeyboardShortcut;
     using enum TRSLayerOption;
     TRSLayer* cur = V.CurrentLayerOrNull();
-    if (!V.LayerOptions().Contains(loKeyboardShortcuts) || !cur)
+    // The PDF viewer, while switched on, takes the keys itself (its Ctrl+C copies the selected
+    // text, which the image copy must not replace).
+    if (V.IsPdfViewerEnabled() || !V.LayerOptions().Contains(loKeyboardShortcuts) || !cur)
         return;
     const auto& settings = *GetGlobalSettings();
     TShiftState noShift = Shift;
@@ -73,7 +75,8 @@ void TRSViewLayerEditing::LayersProcessKeyDown(TVirtualKey& Key, const TShiftSta
         Key = 0;
         if (protect && (fLayers[0]->Selected() || fLayers.CurrentIndex() == 0))
             return;
-        if (V.LayersCount() > 1)
+        // The points tool took the key for the point it is busy with.
+        if (V.LayersCount() > 1 && !V.ToolsBusyWithPoint())
             V.LayersRemoveEx(-2, V.UndoByUser(), true, V.LayerOptions().Contains(loSwapBackgroundProps),
                              true);
         return;

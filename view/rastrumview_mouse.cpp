@@ -359,6 +359,9 @@ bool TRastrumView::ToolsNeedBackBufferUpdate() {
 bool TRastrumView::ToolsNeedLayerBox(int32_t idx) {
     return fParts->Mouse->ToolsNeedLayerBox(idx);
 }
+bool TRastrumView::ToolsBusyWithPoint() {
+    return fParts->Mouse->ToolsBusyWithPoint();
+}
 void TRastrumView::ToolsImageChanged() {
     fParts->Mouse->ToolsImageChanged();
 }

@@ -367,6 +367,12 @@ bool TRSViewMouse::ToolsNeedLayerBox(int32_t idx) {
     return any;
 }
 
+bool TRSViewMouse::ToolsBusyWithPoint() {
+    bool busy = false;
+    ForEachEnabledTool([&](TRSUserInteraction& t) { return busy = t.BusyWithPoint(); });
+    return busy;
+}
+
 void TRSViewMouse::ToolsImageChanged() {
     ForEachEnabledTool([](TRSUserInteraction& t) {
         t.ImageChanged();

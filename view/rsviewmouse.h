@@ -237,6 +237,7 @@ class TRSViewMouse {
     bool AnyToolEnabled();
     bool ToolsNeedBackBufferUpdate();
     bool ToolsNeedLayerBox(int32_t idx);
+    bool ToolsBusyWithPoint();
     void ToolsImageChanged();
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     bool ToolsCharInput(uint32_t CharCode);

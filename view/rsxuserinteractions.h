@@ -103,6 +103,9 @@ class TRSUserInteraction : public TObject {
     // True while the tool is dragging out a layer or editing a layer's points: the view's
     // layer-change notices wait until it is done (the layer creation and points tools).
     virtual bool HoldsLayerChanges() const { return false; }
+    // True while the tool is busy with a layer's point (placing or moving one): the delete
+    // key is the tool's then, never the whole layers' (the layer points tool).
+    virtual bool BusyWithPoint() const { return false; }
     // The cursor tools (brush, retouch, clone) paint with the pen: the view hands pen input
     // to the first enabled one (pressure 0..1024, client pixels).
     virtual bool IsCursorTool() const { return false; }

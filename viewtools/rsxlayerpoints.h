@@ -51,6 +51,7 @@ class TRSLayerPointsInteraction : public TRSUserInteraction {
     bool NeedBackBufferUpdate() override { return fActive; }
     // A layer being clicked out or having its points edited tells of itself when done.
     bool HoldsLayerChanges() const override { return fActive; }
+    bool BusyWithPoint() const override { return fActive; }
     bool NeedLayerBox(int32_t idx) override;
     bool Enact() override;
     void Cancel() override;

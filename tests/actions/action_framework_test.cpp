@@ -156,19 +156,30 @@ TEST_F(ActionFramework, GetTargetViewRefusesOtherClassesOutsideDllMode) {
     EXPECT_FALSE(a.HandlesTarget(&other));
     EXPECT_FALSE(a.HandlesTarget(nullptr));
 
-    // DLL mode: a bound action run with another target (a tool bar's button) works on its view.
+    // DLL mode: a bound action run with another target (a tool bar's button) or none at all
+    // works on its view.
     GetGlobalSettings()->SetEnableDLLMode(true);
     EXPECT_EQ(a.GetTargetView(&other), nullptr);
+    EXPECT_EQ(a.GetTargetView(nullptr), nullptr);
     // No linked view: not enabled, and running it touches nothing.
     a.UpdateTarget(&other);
     EXPECT_FALSE(a.Enabled());
     a.ExecuteTarget(&other);
+    a.ExecuteTarget(nullptr);
     EXPECT_EQ(gRuns, 0);
     a.SetRastrumView(v.get());
     EXPECT_EQ(a.GetTargetView(&other), v.get());
+    EXPECT_EQ(a.GetTargetView(nullptr), v.get());
     a.ExecuteTarget(&other);
     EXPECT_EQ(gLastTarget, static_cast<TObject*>(v.get()));
+    gLastTarget = nullptr;
+    a.UpdateTarget(nullptr);
+    EXPECT_TRUE(a.Enabled());
+    a.ExecuteTarget(nullptr);
+    EXPECT_EQ(gRuns, 2);
+    EXPECT_EQ(gLastTarget, static_cast<TObject*>(v.get()));
     GetGlobalSettings()->SetEnableDLLMode(false);
+    EXPECT_EQ(a.GetTargetView(nullptr), nullptr);
 }
 
 // Which targets an action accepts: linked or not, with RequiresFocus or not.

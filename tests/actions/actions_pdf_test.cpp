@@ -18,10 +18,16 @@
 #include "required_tool.h"
 #include "richedit.h"
 #include "richpdf_states.h"
+#include "rscodecs_register.h"
 #include "rscommands.h"
+#include "rslayercommands.h"
 #include "rspdfium.h"
 #include "rspdfviewer.h"
+#include "rspdfwrite_register.h"
+#include "rsstartup.h"
 #include "rsxactions_pdf.h"
+#include "rsxactionslayers.h"
+#include "scripted_file_dialog.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -164,6 +170,21 @@ TEST_F(PdfActions, StatesMatchTheCheckedInTable) {
              pdf->SetEnabled(true);
              pdf->LoadFromFile(file);
              pdf->SelectAll();
+         }},
+        // The view disabled while the viewer shows the document: the viewer still reports
+        // pages.
+        {"view disabled",
+         [&] {
+             pdf->SetEnabled(true);
+             pdf->LoadFromFile(file);
+             v->SetEnabled(false);
+         }},
+        // A document shown, then the viewer switched off: it lets the document go.
+        {"viewer switched off",
+         [&] {
+             pdf->SetEnabled(true);
+             pdf->LoadFromFile(file);
+             pdf->SetEnabled(false);
          }},
     };
     std::string live;
@@ -318,6 +339,45 @@ TEST_F(PdfActions, PageCommandsGiveTheFilesOrder) {
     EXPECT_EQ(PdfInfoPages(two), 2);
     EXPECT_EQ(order(two, "two"), "AC");
     EXPECT_EQ(fired, 0);
+}
+
+// A page of a three-page document opened as a picture (the viewer off), changed and saved
+// with the layer Save: the document is not written over with that one page; Save asks for a
+// name, as Save As does, and the original keeps its three pages byte for byte.
+TEST_F(PdfActions, LayerSaveOfAPageAsksForANameAndKeepsTheDocument) {
+    RS_REQUIRE_TOOLS("pdfinfo");
+    RegisterCodecsUnits();
+    RegisterPDFWriteUnit(); // PDF pages through the I/O component
+    TRSStaticUnitsScope units;
+    RegisterLayerCommands();
+    v = test::TopLeftView(300, 400);
+    const std::string original = dir.File("three.pdf");
+    std::filesystem::copy_file(std::string(RS_TEST_DATA) + "/pdf/gs_3pages.pdf", original);
+    ASSERT_EQ(PdfInfoPages(original), 3);
+    const std::string bytes = ReadBytes(original);
+    ASSERT_TRUE(v->IO().LoadFromFile(original, false));
+    ASSERT_FALSE(v->IsPdfViewerEnabled());
+    ASSERT_EQ(v->IO().Params().FileName(), original);
+    ASSERT_GT(v->RSBitmap()->Width(), 1);
+    v->LayersAdd(TRSShape::rssEllipse, 10, 10, 40, 30);
+    v->SetModified(true);
+
+    test::ScriptedFileDialog dialog;
+    const std::string chosen = dir.File("page.png");
+    dialog.Answers = {chosen};
+    TRastrumViewLayersSave save;
+    save.UpdateTarget(v.get());
+    ASSERT_TRUE(save.Enabled());
+    save.ExecuteTarget(v.get());
+    EXPECT_EQ(PdfInfoPages(original), 3);
+    ASSERT_EQ(dialog.Requests.size(), 1u) << "Save asks for a name";
+    EXPECT_TRUE(dialog.Requests[0].Save);
+    EXPECT_EQ(ReadBytes(original), bytes);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_EQ(save.Filename(), chosen);
+    EXPECT_FALSE(v->Modified());
+    v.reset();
+    UnregisterLayerCommands();
 }
 
 } // namespace actions_pdf_test

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "bitmap_test_util.h"
 #include "clipboard.h"
 #include "codecs_started.h"
 #include "offscreen_view.h"
@@ -176,8 +178,13 @@ std::unique_ptr<TRastrumView> ViewInState(const std::string& State, const test::
     if (State == "empty")
         return v;
     if (State == "blank640") {
+        // A new canvas in one colour that nobody has drawn on.
         v->RSBitmap()->Allocate(640, 480, TRSPixelFormat::rs24RGB);
         v->RSBitmap()->Fill(0xFFFFFF);
+        v->Update();
+        v->RSBitmap()->SetModified(false);
+        v->SetModified(false);
+        EXPECT_TRUE(v->IsEmpty(false));
         return v;
     }
     if (State == "frames") {
@@ -401,6 +408,60 @@ TEST_F(ViewActions, SaveFollowsModified) {
     save.ExecuteTarget(v.get()); // back to its own PNG, no dialog
     EXPECT_FALSE(v->Modified());
     EXPECT_EQ(save.Filename(), dir.File("state.png"));
+}
+
+// The effects dialogs cancelled, and the clipboard commands while another program holds the
+// clipboard (each processing call answers false): nothing changes, and the application hears
+// of every command all the same (the layer notification first for Cut and Paste), as after a
+// cancelled Save As.
+TEST_F(ViewActions, CancelledDialogsAndRefusedClipboardStillTellTheApplication) {
+    test::TempDir dir;
+    auto v = ViewInState("copied", dir);
+    v->Select(10, 10, 60, 40);
+    std::vector<std::string> events;
+    v->OnActionExecute = [&](TObject*, TObject*, int32_t ID) {
+        events.push_back("action " + std::to_string(ID));
+    };
+    v->OnLayerNotify = [&](TObject*, int32_t, TRSLayerEvent E) {
+        if (E == TRSLayerEvent::rslAction)
+            events.push_back("layer");
+    };
+    const auto before = test::Snapshot(*v->RSBitmap());
+    const int32_t layers = v->LayersCount();
+
+    int shown = 0;
+    const TProcPreviewsDialog previous = SetProcPreviewsDialog([&](TRastrumProc&, TProcPreviewsRequest&) {
+        ++shown;
+        return false; // Cancel
+    });
+    TRastrumViewDoAdjustPreviews adjust;
+    TRastrumViewDoEffectPreviews effects;
+    TRastrumViewDoEditPreviews edit;
+    for (TBaseRSViewAction* a : std::initializer_list<TBaseRSViewAction*>{&adjust, &effects, &edit}) {
+        a->UpdateTarget(v.get());
+        ASSERT_TRUE(a->Enabled()) << a->Caption();
+        a->ExecuteTarget(v.get());
+    }
+    SetProcPreviewsDialog(previous);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(events, (std::vector<std::string>{"action 28", "action 29", "action 111"}));
+
+    events.clear();
+    TRastrumViewCutToClipboard cut;
+    TRastrumViewCopyToClipboard copy;
+    TRastrumViewPasteFromClipboard paste;
+    int another = 0;
+    ASSERT_TRUE(Clipboard().Open(&another));
+    for (TBaseRSViewAction* a : std::initializer_list<TBaseRSViewAction*>{&cut, &copy, &paste}) {
+        a->UpdateTarget(v.get());
+        ASSERT_TRUE(a->Enabled()) << a->Caption();
+        a->ExecuteTarget(v.get());
+    }
+    EXPECT_FALSE(ProcOf(*v).CopyToClipboard(TRSCopyPasteType::rscpAuto)) << "the clipboard is another's";
+    Clipboard().Close(&another);
+    EXPECT_EQ(events, (std::vector<std::string>{"layer", "action 0", "action 1", "layer", "action 2"}));
+    EXPECT_EQ(test::Snapshot(*v->RSBitmap()), before);
+    EXPECT_EQ(v->LayersCount(), layers);
 }
 
 // Code running any action while no view can be resolved touches nothing and fires nothing.

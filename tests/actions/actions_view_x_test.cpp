@@ -26,6 +26,7 @@
 #include "rsviewcommands.h"
 #include "rsxactions_view.h"
 #include "rsxbitmaps.h"
+#include "run_serving.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 #include "xvfb_rerun.h"
@@ -39,13 +40,7 @@ template <class F> bool WaitUntil(F Done) {
     return Done();
 }
 
-// Runs another program while this one serves its windows (and the clipboard it owns).
-int RunServing(const std::vector<std::string>& Args, const std::string& StdoutFile = "/dev/null") {
-    auto done = std::async(std::launch::async, [&] { return test::RunTool(Args, StdoutFile); });
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        ProcessGuiEvents(10);
-    return done.get();
-}
+using test::RunServing;
 
 class ViewActionsX : public test::CodecsStarted {
   protected:

@@ -151,6 +151,20 @@ void QtKeyChord(TWinControl& Control, TVirtualKey Key, bool Ctrl, bool Shift) {
     QTest::keyClick(W, static_cast<Qt::Key>(VirtualKeyToQtKey(Key)), m);
 }
 
+void QtMousePress(TWinControl& Control, TMouseButton Button, TPoint P) {
+    QWidget* W = Control.Impl().Widget;
+    if (!W)
+        throw std::runtime_error("the control has no window");
+    QTest::mousePress(W, QtButton(Button), Qt::NoModifier, QPoint(P.X, P.Y));
+}
+
+void QtMouseRelease(TWinControl& Control, TMouseButton Button, TPoint P) {
+    QWidget* W = Control.Impl().Widget;
+    if (!W)
+        throw std::runtime_error("the control has no window");
+    QTest::mouseRelease(W, QtButton(Button), Qt::NoModifier, QPoint(P.X, P.Y));
+}
+
 int32_t QtOverrideCursor() {
     const QCursor* c = QGuiApplication::overrideCursor();
     if (!c)

@@ -41,6 +41,10 @@ void QtKeyRelease(const std::string& Name, TVirtualKey Key, const std::string& W
 // character by character, or one key with Ctrl and Shift held as asked.
 void QtType(TWinControl& Control, const std::string& Text);
 void QtKeyChord(TWinControl& Control, TVirtualKey Key, bool Ctrl, bool Shift = false);
+// The mouse button pressed or released at the client point P of Control, as the window system
+// delivers it to the control's widget (a press without its release holds the button down).
+void QtMousePress(TWinControl& Control, TMouseButton Button, TPoint P);
+void QtMouseRelease(TWinControl& Control, TMouseButton Button, TPoint P);
 // The window system's close request (its title bar's close button) to the shown top-level
 // window titled Window; true when the window closed, false when it refused (or none is shown).
 bool QtCloseWindow(const std::string& Window);
