@@ -122,6 +122,8 @@ TFrmFlip::TFrmFlip(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     Preview->View()->SetAutoFit(true);
     RadioGroup1 = PlaceControl<TRadioGroup>(this, this, "RadioGroup1", 8, 224, 257, 60);
     RadioGroup1->SetCaption("Flip");
+    // Side by side: the group's height holds one row of buttons under its title.
+    RadioGroup1->SetColumns(2);
     RadioGroup1->AddItem("Horizontal");
     RadioGroup1->AddItem("Vertical");
     OKBtn = PlaceButton(this, this, "OKBtn", "OK", 109, 290, 75, 25, TModalResult::mrOk);

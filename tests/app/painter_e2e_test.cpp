@@ -5,11 +5,15 @@
 // the questions before Open, New, the close button and Exit; then an open and save that change
 // nothing, a PDF after a GIF, New after a camera's JPEG and a brush stroke's one undo step. The files it
 // wrote are read by Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
-// compared with golden pictures.
+// compared with golden pictures. The script's three parts (editing, the document's questions,
+// what opening does) run as three suites, each on a display of its own, side by side.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "file_util.h"
 #include "golden_png.h"
@@ -22,11 +26,14 @@
 namespace rs {
 namespace painter_e2e_test {
 
-// One run of the script (it takes minutes) and the checks of what it left, in groups. One test
-// runs them all, so that no shard of the suite starts the program a second time.
+// One run of a part of the script (it takes a minute or more) and the checks of what it left,
+// in groups. One test per part runs them all, so that no shard of the suite starts the program
+// a second time.
 class PainterEndToEnd : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void Run(const char* Part) {
+        rc = -1;
+        log.clear();
         work = std::make_unique<test::TempDir>();
         std::string out;
         if (test::RunToolCapture({"cmake", "--install", RS_BINARY_DIR, "--prefix", work->File("prefix")},
@@ -49,7 +56,7 @@ class PainterEndToEnd : public ::testing::Test {
         }
         rc = test::RunToolCapture({"timeout", "900", "bash",
                                    std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
-                                   work->File("prefix/bin/rastrum-painter"), work->File("run")},
+                                   work->File("prefix/bin/rastrum-painter"), work->File("run"), Part},
                                   out);
         log = out + test::ReadAll(work->File("run/painter.log"));
     }
@@ -76,14 +83,18 @@ class PainterEndToEnd : public ::testing::Test {
         return out;
     }
 
-    void OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
-    void CropEqualsImageMagicksCropOfThePhoto();
-    void DrawnPixelsAndAlphaSurviveTheResampleToHalf();
-    void JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
-    void ClipboardWithAnotherProgram();
-    void ScreenshotsAfterEachStepMatchTheGoldens();
-    void NoFileWasOverwrittenAndSaveWroteTheChange();
-    void OpeningChangesNothingAndNewStartsClean();
+    // The recent-files file the part left: the files opened, in turn.
+    void RecentFilesAre(const std::vector<std::string>& Names) {
+        std::string expected;
+        for (const std::string& n : Names)
+            expected += File(n) + "\r\n";
+        EXPECT_EQ(test::ReadAll(work->File("run/config/RastrumPainter/RastrumPainterMRU.txt")), expected);
+    }
+    void ScreenshotsMatchTheGoldens(std::initializer_list<const char*> Steps) {
+        for (const char* step : Steps)
+            test::ExpectFileMatchesGolden(work->File(std::string("run/shots/") + step + ".png"),
+                                          std::string("app/") + step + ".png", 24, 0.01);
+    }
 
     static inline std::unique_ptr<test::TempDir> work;
     static inline int rc = -1;
@@ -91,7 +102,32 @@ class PainterEndToEnd : public ::testing::Test {
     std::string python;
 };
 
-void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
+// Editing: the photo through the ribbon's pages, the dialogs, the clipboard and the keys.
+class PainterEndToEndEditing : public PainterEndToEnd {
+  protected:
+    static void SetUpTestSuite() { Run("editing"); }
+    void OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
+    void CropEqualsImageMagicksCropOfThePhoto();
+    void DrawnPixelsAndAlphaSurviveTheResampleToHalf();
+    void JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
+    void ClipboardWithAnotherProgram();
+};
+
+// The document's questions before a file is replaced or closed.
+class PainterEndToEndDocument : public PainterEndToEnd {
+  protected:
+    static void SetUpTestSuite() { Run("document"); }
+    void NoFileWasOverwrittenAndSaveWroteTheChange();
+};
+
+// What opening does; New; a brush stroke's one step.
+class PainterEndToEndOpening : public PainterEndToEnd {
+  protected:
+    static void SetUpTestSuite() { Run("opening"); }
+    void OpeningChangesNothingAndNewStartsClean();
+};
+
+void PainterEndToEndEditing::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
     EXPECT_EQ(Python("a=Image.open(sys.argv[1]).convert('RGB')\n"
                      "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), "
                      "(rgb(sys.argv[1])==rgb(sys.argv[2])).all())\n",
@@ -102,17 +138,12 @@ void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
                      " c['Settings']['Height'], c['Settings']['AutoFitOnLoad'])\n",
                      {work->File("run/config/RastrumPainter/RastrumPainter.ini")}),
               "12 800 600 1\n");
-    // Save As and the clipboard leave the recent files alone; the files opened later (the
-    // dialog's and the command line's, each start's) are added in turn.
-    EXPECT_EQ(test::ReadAll(work->File("run/config/RastrumPainter/RastrumPainterMRU.txt")),
-              File("photo.png") + "\r\n" + File("cmdline.png") + "\r\n" + File("victim.png") + "\r\n" +
-                  File("big.jpg") + "\r\n" + File("target.png") + "\r\n" + File("target.png") + "\r\n" +
-                  File("opaque.png") + "\r\n" + File("small.gif") + "\r\n" + File("doc.pdf") + "\r\n" +
-                  File("camera.jpg") + "\r\n" + File("doc.pdf") + "\r\n");
+    // Save As, the clipboard and a cancelled Open leave the recent files alone.
+    RecentFilesAre({"photo.png"});
 }
 
 // The rectangle dragged from (60, 40) to (260, 200) of the photo crops to 200 x 160 there.
-void PainterEndToEnd::CropEqualsImageMagicksCropOfThePhoto() {
+void PainterEndToEndEditing::CropEqualsImageMagicksCropOfThePhoto() {
     ASSERT_EQ(test::RunTool(
                   {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
               0);
@@ -124,7 +155,7 @@ void PainterEndToEnd::CropEqualsImageMagicksCropOfThePhoto() {
 // After redo the crop was drawn on (a filled ellipse at opacity 50 with its opaque border, a
 // pen line at opacity 50, two round red stamps, the third undone) and resampled to half size
 // with the filter None (every second pixel). Positions are in the saved 100 x 80 picture.
-void PainterEndToEnd::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
+void PainterEndToEndEditing::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
     ASSERT_EQ(test::RunTool(
                   {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
               0);
@@ -167,7 +198,7 @@ void PainterEndToEnd::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
         "(80, 100, 4) 0 255\n");
 }
 
-void PainterEndToEnd::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
+void PainterEndToEndEditing::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
     std::string out;
     ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%m %wx%h %Q", File("result.jpg")}, out), 0)
         << out;
@@ -183,7 +214,7 @@ void PainterEndToEnd::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
               std::filesystem::last_write_time(File("result-before-cancel.jpg")));
 }
 
-void PainterEndToEnd::ClipboardWithAnotherProgram() {
+void PainterEndToEndEditing::ClipboardWithAnotherProgram() {
     // What xclip read from our Copy is the picture as saved.
     EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
                      {File("copied.png"), File("result.png")}),
@@ -198,7 +229,7 @@ void PainterEndToEnd::ClipboardWithAnotherProgram() {
 // pixels (nothing of the first file came back through Undo); after New, Save asked for a name
 // and the JPEG opened before is untouched (the script compares bytes and times); Discard at
 // the close button left target.png alone (the script), and Save at Exit wrote the pen line.
-void PainterEndToEnd::NoFileWasOverwrittenAndSaveWroteTheChange() {
+void PainterEndToEndDocument::NoFileWasOverwrittenAndSaveWroteTheChange() {
     EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
                      {File("victim.png"), File("victim-before.png")}),
               "(120, 160, 3) 0\n");
@@ -223,7 +254,7 @@ void PainterEndToEnd::NoFileWasOverwrittenAndSaveWroteTheChange() {
 // points opens at the default 72 dpi and in 24-bit colour after a GIF of 50 x 40 as when it is
 // the first file; the TIFF saved after New over a camera's JPEG has none of the camera's tags.
 // (The script checked that a brush stroke is one undo step.)
-void PainterEndToEnd::OpeningChangesNothingAndNewStartsClean() {
+void PainterEndToEndOpening::OpeningChangesNothingAndNewStartsClean() {
     EXPECT_EQ(Python("a=np.asarray(Image.open(sys.argv[1]).convert('RGBA'));"
                      " b=np.asarray(Image.open(sys.argv[2]).convert('RGBA'))\n"
                      "print(Image.open(sys.argv[2]).mode, a.shape, (a==b).all(), int(b[...,3].min()))\n",
@@ -245,19 +276,7 @@ void PainterEndToEnd::OpeningChangesNothingAndNewStartsClean() {
     EXPECT_EQ(out, "");
 }
 
-void PainterEndToEnd::ScreenshotsAfterEachStepMatchTheGoldens() {
-    for (const char* step : {"01-started",        "02-opened",       "03-zoom100",         "04-fit",
-                             "05-saved",          "06-selected",     "07-cropped",         "08-crop-saved",
-                             "09-crop-undone",    "10-crop-redone",  "11-ellipse",         "12-pen-line",
-                             "13-stamps",         "14-stamp-undone", "15-resample-dialog", "16-resampled",
-                             "17-png-parameters", "18-png-saved",    "19-jpeg-parameters", "20-jpeg-saved",
-                             "21-save-cancelled", "22-paste-dialog", "23-pasted",          "24-command-line",
-                             "26-victim-undo"})
-        test::ExpectFileMatchesGolden(work->File(std::string("run/shots/") + step + ".png"),
-                                      std::string("app/") + step + ".png", 24, 0.01);
-}
-
-TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
+TEST_F(PainterEndToEndEditing, ThePhotoEditedWithRealInputInTheInstalledProgram) {
     {
         SCOPED_TRACE("OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart");
         OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
@@ -279,17 +298,36 @@ TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
         ClipboardWithAnotherProgram();
     }
     {
+        SCOPED_TRACE("ScreenshotsMatchTheGoldens");
+        ScreenshotsMatchTheGoldens(
+            {"01-started",     "02-opened",         "03-zoom100",         "04-fit",
+             "05-saved",       "06-selected",       "07-cropped",         "08-crop-saved",
+             "09-crop-undone", "10-crop-redone",    "11-ellipse",         "12-pen-line",
+             "13-stamps",      "14-stamp-undone",   "15-resample-dialog", "16-resampled",
+             "16-flip-dialog", "17-png-parameters", "18-png-saved",       "19-jpeg-parameters",
+             "20-jpeg-saved",  "21-save-cancelled", "22-paste-dialog",    "23-pasted"});
+    }
+}
+
+TEST_F(PainterEndToEndDocument, TheQuestionsBeforeAChangedFileIsReplacedOrClosed) {
+    {
         SCOPED_TRACE("NoFileWasOverwrittenAndSaveWroteTheChange");
         NoFileWasOverwrittenAndSaveWroteTheChange();
     }
     {
-        SCOPED_TRACE("OpeningChangesNothingAndNewStartsClean");
-        OpeningChangesNothingAndNewStartsClean();
+        SCOPED_TRACE("RecentFiles");
+        // The command line's file and the dialog's are added in turn, each start's.
+        RecentFilesAre({"cmdline.png", "victim.png", "big.jpg", "target.png", "target.png"});
     }
     {
-        SCOPED_TRACE("ScreenshotsAfterEachStepMatchTheGoldens");
-        ScreenshotsAfterEachStepMatchTheGoldens();
+        SCOPED_TRACE("ScreenshotsMatchTheGoldens");
+        ScreenshotsMatchTheGoldens({"24-command-line", "26-victim-undo"});
     }
+}
+
+TEST_F(PainterEndToEndOpening, OpeningChangesNothingAndNewStartsClean) {
+    OpeningChangesNothingAndNewStartsClean();
+    RecentFilesAre({"opaque.png", "small.gif", "doc.pdf", "camera.jpg", "doc.pdf"});
 }
 
 } // namespace painter_e2e_test
