@@ -159,7 +159,8 @@ enum class TGIFReadMode : uint8_t { Pixels, ParamsOnly, Check };
 // (abort flag set).
 bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool& Aborted,
                  std::unique_ptr<TRSMask>& Mask, bool IgnoreTransparency, int32_t W, int32_t H,
-                 bool Interlaced, const TRGB* Map, int32_t Bits, uint8_t TranspIndex, bool CheckOnly) {
+                 bool Interlaced, const TRGB* Map, int32_t Bits, uint8_t TranspIndex, bool CheckOnly,
+                 bool* Whole) {
     uint8_t minCode = 0;
     if (!In.Get(minCode)) {
         SetAbort(Progress, Aborted); // no image data at all
@@ -201,11 +202,17 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
         SetAbort(Progress, Aborted);
         return false;
     }
+    // Whole: the codes give every pixel of the frame (a decode fills the rest with index 0).
+    if (Whole)
+        *Whole = decodable >= frameBytes;
     if (CheckOnly) {
-        // The walk found every code the decoder takes; data cut short fail as they would.
-        if (!complete)
+        // The walk found every code the decoder takes; data cut short fail as they would, and
+        // so do codes that end before the frame is full (its bytes are to stand for it).
+        if (!complete || decodable < frameBytes) {
             SetAbort(Progress, Aborted);
-        return complete;
+            return false;
+        }
+        return true;
     }
 
     const int32_t mapCount = 1 << Bits;
@@ -290,7 +297,7 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
 // ReadGIFStream in the given mode; false when the reading was aborted.
 bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
              TProgressRec& Progress, TGIFReadMode Mode, std::unique_ptr<TRSMask>& Mask,
-             bool IgnoreTransparency) {
+             bool IgnoreTransparency, bool* Whole = nullptr) {
     FrameCount = 0;
     bool aborted = false;
     if (!IgnoreTransparency)
@@ -408,7 +415,7 @@ bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams&
                 break;
             }
         } else if (!DecodeFrame(in, Bitmap, P, Progress, aborted, Mask, IgnoreTransparency, w, hgt,
-                                interlaced, map, bits, gce.TranspIndex, Mode == TGIFReadMode::Check)) {
+                                interlaced, map, bits, gce.TranspIndex, Mode == TGIFReadMode::Check, Whole)) {
             ++FrameCount; // the frame was seen, though it could not be read
             break;
         }
@@ -425,9 +432,11 @@ bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams&
 
 void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
                    TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
-                   bool IgnoreTransparency) {
+                   bool IgnoreTransparency, bool* Whole) {
+    if (Whole)
+        *Whole = false;
     ReadGIF(Stream, Bitmap, FrameCount, IOParams, Progress,
-            ParamsOnly ? TGIFReadMode::ParamsOnly : TGIFReadMode::Pixels, Mask, IgnoreTransparency);
+            ParamsOnly ? TGIFReadMode::ParamsOnly : TGIFReadMode::Pixels, Mask, IgnoreTransparency, Whole);
 }
 
 bool CheckGIFStreamFrame(TStream& Stream, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress) {

@@ -41,15 +41,18 @@ class TRSMask;
 // pixels are skipped and Bitmap is not touched. Mask receives the transparency (0
 // transparent, 255 opaque, the frame's size) or nullptr when no pixel is transparent or
 // IgnoreTransparency is set. An index beyond the last frame loads nothing (Bitmap
-// unchanged) and still counts the frames. Reports 0, 30, 70 and 100 per cent.
+// unchanged) and still counts the frames. Reports 0, 30, 70 and 100 per cent. Whole, when
+// given, is set when the frame's codes gave every one of its pixels (codes that end early
+// leave the rest index 0, and the read still succeeds).
 void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
                    TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
-                   bool IgnoreTransparency);
+                   bool IgnoreTransparency, bool* Whole = nullptr);
 
 // Reads frame IOParams.GIF_ImageIndex as ReadGIFStream does, with its data checked as the
 // decode checks them (every code, the sizes against the data and the pixel budget) but no
-// pixels made: true when ReadGIFStream would read the frame whole, else false with the abort
-// flag set. FrameCount and the parameters as ReadGIFStream leaves them.
+// pixels made: true when ReadGIFStream would read the frame whole and its codes give every
+// pixel, else false with the abort flag set. FrameCount and the parameters as ReadGIFStream
+// leaves them.
 bool CheckGIFStreamFrame(TStream& Stream, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress);
 
 // The number of frames of the GIF at the stream's position as RemoveGIFFrameStream counts

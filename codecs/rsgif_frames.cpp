@@ -82,12 +82,14 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
             TMemoryStream one;
             FrameAlone(one, Index);
             Params.SetImageIndex(0);
-            ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false);
+            ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole);
             Params.GIF_Comments()->Assign(fComments);
             Params.SetImageCount(fCount);
+            WholeOrFail();
             return;
         }
-        ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false);
+        ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole);
+        WholeOrFail();
         fCount = Bounded(count);
         if (Index == 0)
             fComments.Assign(*Params.GIF_Comments());
@@ -127,10 +129,19 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
         if (Params.GIF_DelayTime() > 0)
             fLastDelay = Params.GIF_DelayTime() * 10.0;
         Extras.Delay = fLastDelay;
-        Extras.Source = TakeSource(Index);
+        // Only a frame whose codes gave all its pixels stands for itself as its bytes.
+        if (fWhole)
+            Extras.Source = TakeSource(Index);
     }
 
   private:
+    // A frame whose codes end before its last pixel shows as read (the rest index 0), but for a
+    // holder that writes the frames straight back it is a frame that could not be read.
+    void WholeOrFail() {
+        if (!fWhole && fOptions.BytesSuffice && !Aborted())
+            Abort();
+    }
+
     // Frame Index of the file as a file of that frame alone, at the stream's start: reading
     // frame k of the whole file would walk it from the start every time.
     void FrameAlone(TMemoryStream& One, int32_t Index) const {
@@ -154,6 +165,7 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
     }
 
     bool fBytesSuffice = false;
+    bool fWhole = false; // the frame decoded last had every pixel from its codes
     std::shared_ptr<std::vector<uint8_t>> fHeader;
     std::vector<TGIFRawFrame> fRaw;
     TStringList fComments;

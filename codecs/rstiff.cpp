@@ -506,6 +506,10 @@ class TTIFFReaderContext {
     // Set before ReadStream: receives the page's strips and layout when the page was read whole
     // and its strips can be written back as they are (else its Width stays 0).
     TRSTIFFStoredPage* Stored = nullptr;
+    // With Stored: a page that would be kept but whose compressed strips do not decode whole
+    // (an undefined LZW code, data that end before the page's rows, which a read fills with
+    // zeros) fails the read when set, and is read as usual but not kept when not.
+    bool FailShortStrips = false;
     // Fills Stored from the page read; Turned: the picture was turned to its orientation.
     void KeepStoredPage(TStream& Stream, bool Turned) const;
     // Rows instead of a bitmap: set before ReadStream, which then hands the rows to the sink
@@ -516,6 +520,8 @@ class TTIFFReaderContext {
     bool Finished = false; // and was told the rows ended
 
   private:
+    // Set by a block whose compressed data decoded to fewer bytes than its rows hold.
+    mutable std::atomic<bool> fShortBlock{false};
     // The image's rows, decoded in bands of whole strips or tile rows, to RowSink.
     bool DecodeToSink(TStream& Stream, TProgressRec& Progress);
     bool DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows, int64_t rowBytes,
@@ -878,6 +884,12 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     ReportDelivered(p, Bitmap);
     if (Stored && !Aborted(Progress) && p.TIFF_SubIndex() < 0) {
         KeepStoredPage(Stream, turned);
+        if (fShortBlock && Stored->Width > 0) {
+            // Strips written back as they are must hold the page the read gave, not less.
+            *Stored = {};
+            if (FailShortStrips)
+                SetAbort(Progress);
+        }
         Stored->ReadCompression = static_cast<int32_t>(p.TIFF_Compression());
         Stored->ReadPhotometric = static_cast<int32_t>(p.TIFF_PhotometInterpret());
         Stored->ReadBits = p.BitsPerSample();
@@ -1211,7 +1223,8 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
 // ---------------------------------------------------------------------------
 // Decompression of one block (or one plane of it) into rows x rowBytes bytes.
 
-void PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, int64_t rowBytes,
+// Decodes one row; false when the data ended before the row did.
+bool PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, int64_t rowBytes,
                  bool reverse) {
     int64_t o = 0;
     while (o < rowBytes && in < size) {
@@ -1239,6 +1252,7 @@ void PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, i
                     out[o] = v;
         }
     }
+    return o >= rowBytes;
 }
 
 } // namespace
@@ -1341,6 +1355,8 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
                 break;
             std::memcpy(out.data() + r * rowBytes, row, static_cast<size_t>(rowBytes));
         }
+        if (r < rows || !TIFFLZWRowsWhole(state))
+            fShortBlock = true;
         TIFFLZWDecompress(nullptr, 0, 0, 0, state, fillOrder);
         std::memset(out.data() + r * rowBytes, 0, static_cast<size_t>((rows - r) * rowBytes));
         return r == rows;
@@ -1349,6 +1365,8 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
     case 32946: {
         out.resize(static_cast<size_t>(total));
         const int64_t n = InflateRaw(data, size, out.data(), total);
+        if (n < total)
+            fShortBlock = true;
         std::memset(out.data() + n, 0, static_cast<size_t>(total - n));
         return true;
     }
@@ -1356,7 +1374,8 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
         out.assign(static_cast<size_t>(total), 0);
         int64_t in = 0;
         for (int32_t r = 0; r < rows; ++r)
-            PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, fillOrder == 2);
+            if (!PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, fillOrder == 2))
+                fShortBlock = true;
         return true;
     }
     default:
@@ -2443,14 +2462,16 @@ bool TTIFFReaderContext::DecodeToSink(TStream& Stream, TProgressRec& Progress) {
 
 namespace {
 
-// ReadTIFFStream, with the page's strips kept in Stored (when given) as the context keeps them.
+// ReadTIFFStream, with the page's strips kept in Stored (when given) as the context keeps them,
+// only when they decode whole; with FailShortStrips a page whose strips do not fails.
 void ReadTIFFPage(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
                   TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
                   bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
-                  const TTIFFHeader* ProvidedHeader, TRSTIFFStoredPage* Stored) {
+                  const TTIFFHeader* ProvidedHeader, TRSTIFFStoredPage* Stored, bool FailShortStrips) {
     try {
         TTIFFReaderContext ctx;
         ctx.Stored = Stored;
+        ctx.FailShortStrips = FailShortStrips;
         ctx.ReadStream(Bitmap, Stream, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase,
                        IgnoreAlpha, IsExifThumb, IsEXIFData, ProvidedHeader);
     } catch (const std::bad_alloc&) {
@@ -2474,7 +2495,7 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
                     bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                     const TTIFFHeader* ProvidedHeader) {
     ReadTIFFPage(Stream, Bitmap, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase, IgnoreAlpha,
-                 IsExifThumb, IsEXIFData, ProvidedHeader, nullptr);
+                 IsExifThumb, IsEXIFData, ProvidedHeader, nullptr, false);
 }
 
 TRSRowReadResult ReadTIFFRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
@@ -2560,7 +2581,7 @@ class TTIFFFrameReader final : public TRSFrameReaderBase {
         int32_t count = fCount;
         fPage = std::make_shared<TTIFFFrameSource>();
         ReadTIFFPage(fStream, Bitmap, count, Params, fProgress, false, Mask, false, false, false, false,
-                     nullptr, &fPage->Page);
+                     nullptr, &fPage->Page, fOptions.BytesSuffice);
         fCount = Bounded(count);
         if (Aborted() || fPage->Page.Width < 1)
             fPage.reset();

@@ -40,7 +40,11 @@ class TIFFLZWDecoderState {
                 fOldStyle = true;
                 fLines = LinesCount > 0 ? static_cast<size_t>(LinesCount) : 0;
                 fRows.assign(fLines * fLineSize, 0);
-                GIFLZWDecodeCodes(Buf, len, 8, static_cast<int32_t>(fLines), LineSize, false, fRows.data());
+                const int64_t want = static_cast<int64_t>(fLines * fLineSize);
+                TGIFLZWDecodeResult walk = TGIFLZWDecodeResult::Done;
+                fShort = GIFLZWDecodeCodes(Buf, len, 8, static_cast<int32_t>(fLines), LineSize, false,
+                                           fRows.data()) != TGIFLZWDecodeResult::Done ||
+                         GIFLZWDecodedPixels(Buf, len, 8, want, &walk) < want;
                 return true;
             }
             if (FillOrder == 2) {
@@ -82,6 +86,8 @@ class TIFFLZWDecoderState {
         }
         return fRows.data();
     }
+
+    bool Short() const { return fShort; }
 
   private:
     // Fills the row up to LineSize bytes; false when decoding failed.
@@ -143,6 +149,7 @@ class TIFFLZWDecoderState {
             int32_t code = 0;
             if (ended || !read(code) || code == kEnd) {
                 ended = true;
+                fShort = true;
                 std::memset(row + filled, 0, lineSize - filled);
                 filled = lineSize;
                 break;
@@ -211,6 +218,8 @@ class TIFFLZWDecoderState {
     int32_t fPrev = -1;
     bool fEnded = false;
     bool fFailed = false;
+    // A row was cut short: an undefined code or the end of the codes came before its last byte.
+    bool fShort = false;
 
     TLZWStringTable fTable;
 
@@ -383,6 +392,11 @@ uint8_t* TIFFLZWDecompress(const uint8_t* CompBuf, int32_t CompBufLen, int32_t l
         Id = state.release();
     }
     return static_cast<TIFFLZWDecoderState*>(Id)->NextRow();
+}
+
+bool TIFFLZWRowsWhole(const void* Id) {
+    const auto* state = static_cast<const TIFFLZWDecoderState*>(Id);
+    return state && !state->Short();
 }
 
 void TIFFLZWCompress(const uint8_t* indata, int32_t inputlen, TStream& outstream, void*& id) {

@@ -27,6 +27,10 @@ class TRSRastrumGlobalSettings;
 uint8_t* TIFFLZWDecompress(const uint8_t* CompBuf, int32_t CompBufLen, int32_t linesCount, int32_t LineSize,
                            void*& Id, int32_t FillOrder);
 
+// Whether every row the decoder state Id handed out so far came whole from the codes: no
+// code not yet defined met, and the codes did not end before the row did (the zeros above).
+bool TIFFLZWRowsWhole(const void* Id);
+
 // Encodes a TIFF LZW strip one row at a time into outstream.
 //
 // The first call, with id null, makes the encoder state, writes a Clear code and

@@ -850,6 +850,103 @@ TEST_F(RastrumCli, FramesOfTheSameFormatAreWrittenBackAsTheirBytes) {
     EXPECT_EQ(ReadFile(File("bad-out.gif")), kept);
 }
 
+// A frame or page written back as its bytes is one whose data decoded whole: a GIF frame or a
+// TIFF strip whose codes break off (a code not yet defined, data that end before the last
+// pixel) fails the conversion naming it, as gifsicle and tiffcp fail on the same files, and
+// leaves the output that was there. Read into another format, the damaged file still shows
+// what it holds.
+TEST_F(RastrumCli, DamagedFramesAreNotWrittenBackAsTheirBytes) {
+    RS_REQUIRE_TOOLS("gifsicle", "tiffcp");
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image", py));
+    // Three frames; frame 2's image data damaged as the case says: "xor" turns 40 bytes of
+    // its codes, "cut" keeps only the first 12 bytes of its codes (complete sub-blocks, too
+    // few pixels).
+    const std::string make =
+        "import sys\nfrom PIL import Image, ImageDraw\n"
+        "ext, how = sys.argv[2], sys.argv[3]\n"
+        "fr = []\n"
+        "for k in range(3):\n"
+        "    im = Image.new('RGB', (96, 64), (250, 240 - 60 * k, 30 * k))\n"
+        "    d = ImageDraw.Draw(im)\n"
+        "    for i in range(12):\n"
+        "        d.line([0, i * 5 + k, 95, 63 - i * 3], fill=(20 * i, 90 + 10 * k, 200 - 15 * i))\n"
+        "    fr.append(im)\n"
+        "if ext == 'gif':\n"
+        "    p = [f.quantize(64) for f in fr]\n"
+        "    p[0].save(sys.argv[1], save_all=True, append_images=p[1:], duration=50, loop=0)\n"
+        "else:\n"
+        "    fr[0].save(sys.argv[1], save_all=True, append_images=fr[1:], compression=ext)\n"
+        "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "if ext == 'gif':\n"
+        "    p = 13 + (3 << ((d[10] & 7) + 1) if d[10] & 0x80 else 0)\n"
+        "    n = 0\n"
+        "    while True:\n"
+        "        if d[p] == 0x21:\n"
+        "            p += 2\n"
+        "            while d[p]:\n"
+        "                p += d[p] + 1\n"
+        "            p += 1\n"
+        "            continue\n"
+        "        p += 11 + (3 << ((d[p + 9] & 7) + 1) if d[p + 9] & 0x80 else 0)\n"
+        "        if n == 1:\n"
+        "            break\n"
+        "        while d[p]:\n"
+        "            p += d[p] + 1\n"
+        "        p += 1\n"
+        "        n += 1\n"
+        "    end = p\n"
+        "    while d[end]:\n"
+        "        end += d[end] + 1\n"
+        "    if how == 'cut':\n"
+        "        d = d[:p] + bytes([12]) + d[p + 1:p + 13] + bytes([0]) + d[end + 1:]\n"
+        "    else:\n"
+        "        for i in range(p + 30, p + 70):\n"
+        "            d[i] ^= 0x5A\n"
+        "else:\n"
+        "    im = Image.open(sys.argv[1])\n"
+        "    im.seek(1)\n"
+        "    o, c = im.tag_v2[273][0], im.tag_v2[279][0]\n"
+        "    for i in range(o + c // 3, o + c // 3 + 50):\n"
+        "        d[i] ^= 0x5A\n"
+        "open(sys.argv[1], 'wb').write(d)\n";
+    struct TCase {
+        const char* Name;
+        const char* Kind; // gif, or the TIFF compression as Pillow names it
+        const char* How;
+        const char* Peer;
+        bool Shows; // a read into another format shows the page (a GIF code beyond the table fails it)
+    };
+    const TCase cases[] = {
+        {"codes.gif", "gif", "xor", "gifsicle", false},
+        {"short.gif", "gif", "cut", "gifsicle", true},
+        {"lzw.tif", "tiff_lzw", "xor", "tiffcp", true},
+        {"deflate.tif", "tiff_adobe_deflate", "xor", "tiffcp", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = File(c.Name);
+        ASSERT_EQ(RunTool({py, "-c", make, in, c.Kind, c.How}), 0);
+        const bool gif = std::string(c.Kind) == "gif";
+        const std::string out = File(std::string("out-") + c.Name);
+        // The peer refuses the file too.
+        EXPECT_EQ(RunTool(gif ? std::vector<std::string>{c.Peer, in, "-o", File("peer.gif")}
+                              : std::vector<std::string>{c.Peer, in, File("peer.tif")},
+                          "/dev/null", File("peer-err.txt")),
+                  1)
+            << ReadFile(File("peer-err.txt"));
+        ASSERT_EQ(RunTool({"cp", File("peer-err.txt"), out}), 0); // an output already there
+        const std::string before = ReadFile(out);
+        const TCall r = Run({"convert", in, out});
+        EXPECT_EQ(r.Code, 1) << r.Out;
+        EXPECT_NE(r.Err.find(in + ": page 2 could not be read"), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadFile(out), before);
+        // Into another format the page reads as before: what its data hold.
+        const TCall png = Run({"convert", "--page", "2", in, File("page2.png")});
+        EXPECT_EQ(png.Code, c.Shows ? 0 : 1) << png.Err;
+    }
+}
+
 // The converter saves PDF and PostScript pages with its own writers (no GUI library at start,
 // which the image-only test checks): the PDF page holds the picture's exact samples and
 // passes qpdf; the PostScript file is one page that ghostscript draws.
