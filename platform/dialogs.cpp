@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <filesystem>
 
@@ -390,6 +392,15 @@ class TQtDialogs : public TDialogService {
         d.setDirectory(Q(DirectoryOf(R)));
         if (!R.FileName.empty())
             d.selectFile(Q(std::filesystem::path(R.FileName).filename().string()));
+        // The detail view's size, kind and date as wide as what they show ("891 bytes", not
+        // "891...tes"); the name takes the rest of the width.
+        if (auto* tree = d.findChild<QTreeView*>("treeView")) {
+            QHeaderView* header = tree->header();
+            header->setStretchLastSection(false);
+            for (int c = 0; c < header->count(); ++c)
+                header->setSectionResizeMode(c,
+                                             c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        }
 
         TDialogAnswer a;
         if (Run(d, R, filters) != QDialog::Accepted)

@@ -321,7 +321,7 @@ TEST_F(PainterEndToEndDocument, TheQuestionsBeforeAChangedFileIsReplacedOrClosed
     }
     {
         SCOPED_TRACE("ScreenshotsMatchTheGoldens");
-        ScreenshotsMatchTheGoldens({"24-command-line", "26-victim-undo"});
+        ScreenshotsMatchTheGoldens({"24-command-line", "26-victim-undo", "27-new-save-asks-a-name"});
     }
 }
 
