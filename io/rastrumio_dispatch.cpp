@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "rastrumio.h"
 #include "ownmodules.h"
+#include "rastrumio.h"
 #include "rsbufstreams.h"
 #include "rsdictionary.h"
 #include "rsdownload.h"
@@ -382,8 +382,13 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
     int32_t content = 0;
     if (!result && bCheckUnknown) {
         content = DetectFileFormat(FileName, 0);
-        if (content != 0 && content != code)
+        if (content != 0 && content != code) {
+            // The reader of the extension's format found no such file; what is said about the
+            // file is the reader of its content's (a JPEG named ".png" read whole has nothing
+            // to report).
+            ClearReadFailureReason();
             result = LoadFromFile(FileName, content);
+        }
     }
     if (code == 0 && (!bCheckUnknown || content == 0))
         NotifyFinishWork();
