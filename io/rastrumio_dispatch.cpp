@@ -375,7 +375,7 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
     if (GetURLType(FileName) != 0)
         return LoadFromURL(FileName);
     const int32_t code =
-        ExtractFileExtLower(FileName, true) == ".avi" ? 15 : RegistryFileTypeOfFileName(FileName);
+        ExtractFileExtLower(FileName, true) == ".avi" ? ft::AVI : RegistryFileTypeOfFileName(FileName);
     bool result = false;
     if (code != 0)
         result = LoadFromFile(FileName, code);

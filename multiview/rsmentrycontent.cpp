@@ -346,9 +346,9 @@ void TRSMEntryContent::SetRSBitmapEx(int32_t idx, TRSBaseBitmap* srcImage, TIOPa
         }
         if (TIOParams* own = M.GetParams(idx))
             own->Assign(*Params);
-        if (Params->FileType() == 2)
+        if (Params->FileType() == ft::GIF)
             info->Background = RGBToColor(Params->GIF_Background());
-        else if (Params->FileType() == 8)
+        else if (Params->FileType() == ft::PNG)
             info->Background = RGBToColor(Params->PNG_Background());
     }
     if (!ParamsOnly) {

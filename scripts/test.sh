@@ -65,6 +65,11 @@ step_end
 step_start "unity-name check"
 python3 "$ROOT/scripts/check_unity_names.py" "$ROOT"
 step_end
+
+# 0d. The architecture's rules (docs/ARCHITECTURE.md): only the places still on the list.
+step_start "rule check"
+python3 "$ROOT/scripts/check_rules.py" "$ROOT"
+step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 export QT_QPA_PLATFORM=offscreen
