@@ -145,7 +145,7 @@ def rule_menu_items(src):
 
 FORMAT_SWITCH = re.compile(r"\bswitch\s*\((.*)\)\s*\{?\s*$")
 FORMAT_VALUE = re.compile(r"\b(FileType|FileFormat|SaveFormat|ImageFormat)\w*\b")
-CASE_LABEL = re.compile(r"^\s*case\s+([^:]+?)\s*:")
+CASE_LABEL = re.compile(r"^\s*case\s+((?:[^:]|::)+?)\s*:(?!:)")
 FORMAT_LABEL = re.compile(r"^(ft::\w+|4118|8196|8214|8222)$")
 
 
