@@ -269,6 +269,32 @@ def avi_of_frame(width, height, fourcc, frame):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def dicom_element(group, element, vr, value, length=None):
+    """An explicit little-endian DICOM element (length: what the header says, else the value's)."""
+    n = len(value) if length is None else length
+    if vr in (b"OB", b"OW", b"SQ", b"UN", b"UT"):
+        return struct.pack("<HH", group, element) + vr + b"\0\0" + struct.pack("<I", n) + value
+    return struct.pack("<HH", group, element) + vr + struct.pack("<H", n) + value
+
+
+def dicom_nested_sequences(depth, fan):
+    """An 8x8 grey DICOM picture after a tree of sequences of undefined length, depth levels
+    deep, each item holding fan copies of the level below (a leaf is two references)."""
+    item_end = struct.pack("<HHI", 0xFFFE, 0xE00D, 0)
+    level = dicom_element(0x0008, 0x1150, b"UI", b"1.2.3.4\0") + dicom_element(0x0008, 0x1155, b"UI", b"1.2.3.4.5.6\0")
+    for _ in range(depth):
+        item = struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF) + level + item_end
+        level = (dicom_element(0x0008, 0x1140, b"SQ", b"", 0xFFFFFFFF) + item * fan +
+                 struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
+    meta = dicom_element(2, 0x10, b"UI", b"1.2.840.10008.1.2.1\0")
+    meta = dicom_element(2, 0, b"UL", struct.pack("<I", len(meta))) + meta
+    us = lambda e, v: dicom_element(0x0028, e, b"US", struct.pack("<H", v))
+    picture = (us(2, 1) + dicom_element(0x0028, 4, b"CS", b"MONOCHROME2 ") + us(0x10, 8) + us(0x11, 8) +
+               us(0x100, 8) + us(0x101, 8) + us(0x102, 7) + us(0x103, 0) +
+               dicom_element(0x7FE0, 0x10, b"OB", bytes(range(64))))
+    return bytes(128) + b"DICM" + meta + dicom_element(0x0008, 0x0060, b"CS", b"OT") + level + picture
+
+
 def wmf_record(function, params=b""):
     """A Windows metafile record: its size in 16-bit words, its function, its parameters."""
     return struct.pack("<IH", (6 + len(params)) // 2, function) + params
@@ -597,6 +623,11 @@ def build():
         "a 64x64 picture with 16000 thumbnail items")
     add("heif-overlay-8000-one-tile.heic", make_grids.items_heif(a, 0, overlay=(8000, 8000, [(0, 0)]), pad=800000),
         "a 8000x8000 overlay canvas over one 64x64 tile, padded")
+
+    # DICOM: a small picture behind 16,384 leaves of sequences nested 14 deep, each of
+    # undefined length (every element is walked to find the pixel data).
+    add("dicom-nested-sequences.dcm", dicom_nested_sequences(14, 2),
+        "an 8x8 grey picture after sequences of undefined length nested 14 deep, two items each")
     return files
 
 

@@ -45,6 +45,10 @@ class TDicomReadContext : public TObject {
     void ReadHeader();
     // Reads the elements into Params.DICOM_Tags up to the pixel data (or the end).
     void ReadTags(TIOParams& Params);
+    // The frames the file holds, as ReadTags then GetImage would give them: the same walk,
+    // keeping no tag and passing over every value but the transfer syntax and the number of
+    // frames (0 when no pixel data is found).
+    int32_t CountFrames();
     // Decodes frame Params.ImageIndex into DstBitmap (only the parameters with Preview);
     // ImageStream, when given, receives the frame's bytes as stored. Failures set the abort
     // flag; "Unexpected read error" (ERSException) when the stored bytes cannot be copied.
@@ -84,6 +88,9 @@ class TDicomReadContext : public TObject {
   private:
     struct TImpl;
     friend struct TImpl;
+    // The elements from the stream's position up to the pixel data (or the end): into Tags, or
+    // only the picks of the frame count when Counting.
+    void WalkElements(TRSDicomTags& Tags, bool Counting);
 };
 
 // The unset window value.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "rsbufstreams.h"
 #include "rsdicom.h"
 #include "rsdicom_p.h"
 #include "rsioparams.h"
@@ -80,6 +81,9 @@ std::string ValueText(const uint8_t* Data, int64_t Len) {
 struct TDicomReadContext::TImpl {
     TDicomReadContext& C;
     TStream& S;
+    // The frame count's walk: the same steps over the same bytes, but no tag is kept and only
+    // the values the count depends on are read (the others are passed over).
+    bool Counting = false;
 
     explicit TImpl(TDicomReadContext& Ctx) : C(Ctx), S(*Ctx.Stream) {}
 
@@ -121,8 +125,7 @@ struct TDicomReadContext::TImpl {
 };
 
 bool TDicomReadContext::TImpl::ReadElement(TRSDicomTags& List, int64_t EndBound, int32_t Depth) {
-    TIOParams& params = *C.IOParams;
-    const bool topLevel = &List == params.DICOM_Tags();
+    const bool topLevel = Counting ? Depth == 0 : &List == C.IOParams->DICOM_Tags();
     const int64_t bound = std::min(EndBound, C.StreamSize);
     uint16_t group = 0, element = 0;
     if (Pos() + 8 > bound || !U16(group) || !U16(element))
@@ -193,7 +196,7 @@ bool TDicomReadContext::TImpl::ReadElement(TRSDicomTags& List, int64_t EndBound,
             C.ThumbPos = at;
         } else if (topLevel) {
             C.ImagePos = at;
-            if (GetGlobalSettings()->DICOMKeepMainImageTag())
+            if (!Counting && GetGlobalSettings()->DICOMKeepMainImageTag())
                 List.AddTag(group, element, vr, nullptr, 0);
             return true;
         }
@@ -225,9 +228,32 @@ bool TDicomReadContext::TImpl::ReadElement(TRSDicomTags& List, int64_t EndBound,
         } else if (len > 0) {
             S.SetPosition(valueStart);
         } else {
-            List.AddTag(group, element, dvSQ, nullptr, 0);
+            if (!Counting)
+                List.AddTag(group, element, dvSQ, nullptr, 0);
             stored = true;
         }
+    }
+    if (!stored && Counting) {
+        // Only the transfer syntax and the number of frames count; the rest is passed over.
+        const bool needed = (topLevel || C.InsideSharedFunctional) &&
+                            ((group == 2 && element == 0x0010) || (group == 0x0028 && element == 0x0008));
+        if (!needed) {
+            if (len > 0)
+                S.SetPosition(valueStart + len);
+        } else {
+            TRSDicomTag t;
+            t.Group = group;
+            t.Element = element;
+            t.DataType = vr;
+            if (len > 0) {
+                data.resize(static_cast<size_t>(len));
+                if (!Get(data.data(), len))
+                    return true;
+                t.SetValue(data.data(), static_cast<int32_t>(len));
+            }
+            Interpret(t, 0, false);
+        }
+        stored = true;
     }
     if (!stored) {
         if (len > 0) {
@@ -251,7 +277,7 @@ bool TDicomReadContext::TImpl::ReadElement(TRSDicomTags& List, int64_t EndBound,
         List.AddTag(group, element, vr, data.empty() ? nullptr : data.data(),
                     len > 0 ? static_cast<int32_t>(len) : 0);
     }
-    if (topLevel || C.InsideSharedFunctional) {
+    if (!Counting && (topLevel || C.InsideSharedFunctional)) {
         const int32_t i = List.IndexOf(group, element);
         // The tag just added is the last of its key.
         int32_t last = i;
@@ -534,11 +560,32 @@ void TDicomReadContext::ReadTags(TIOParams& Params) {
     IOParams = &Params;
     TRSDicomTags& tags = *Params.DICOM_Tags();
     tags.Clear();
+    WalkElements(tags, false);
+}
+
+int32_t TDicomReadContext::CountFrames() {
+    TRSDicomTags none;
+    WalkElements(none, true);
+    return ImagePos != -1 || ThumbPos != -1 ? FrameCount : 0;
+}
+
+void TDicomReadContext::WalkElements(TRSDicomTags& Tags, bool Counting) {
+    // The walk reads element headers a few bytes at a time: from a buffer, not the stream
+    // (positions stay those of the stream). The frames are read from the stream itself.
+    TStream* const own = Stream;
+    TRSBufferedReadStream buffered(*own, 65536, false);
+    Stream = &buffered;
+    struct TRestore {
+        TStream*& Slot;
+        TStream* Own;
+        ~TRestore() { Slot = Own; }
+    } restore{Stream, own};
     TImpl impl(*this);
+    impl.Counting = Counting;
     while (Stream->Position() < StreamSize) {
         const int64_t before = Stream->Position();
         try {
-            if (impl.ReadElement(tags, StreamSize, 0))
+            if (impl.ReadElement(Tags, StreamSize, 0))
                 break;
         } catch (const Exception&) {
             break;

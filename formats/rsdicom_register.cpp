@@ -17,13 +17,12 @@ int32_t GetDICOMImageCount(TStream& Stream) {
     const int64_t at = Stream.Position();
     int32_t count = 0;
     try {
-        TIOParams params;
-        TRSBitmap none;
         bool aborting = false;
         TProgressRec prog;
         prog.Aborting = &aborting;
-        ReadDICOMStream(Stream, params, none, true, prog);
-        count = aborting ? 0 : params.ImageCount();
+        TDicomReadContext c(Stream, prog);
+        c.ReadHeader();
+        count = c.CountFrames();
     } catch (const Exception&) {
         count = 0;
     }

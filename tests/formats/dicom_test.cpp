@@ -1119,6 +1119,88 @@ TEST_F(Dicom, PreviewFillsTheParametersOnly) {
     EXPECT_EQ(r.P.DICOM_WindowWidth(), 80);
 }
 
+// The page count walks the file once without keeping its tags: it gives what the whole read
+// gives, also when sequences (of either length, nested, holding the frame count or a JPEG
+// thumbnail) stand before the pixel data.
+TEST_F(Dicom, PageCountAgreesWithTheRead) {
+    const std::string pixels = Element(0x7FE0, 0x0010, "OB", std::string(24, 'x'));
+    const std::string frames3 = Element(0x0028, 0x0008, "IS", "3 ");
+    const std::string itemEnd = U16(0xFFFE) + U16(0xE00D) + std::string(4, '\0');
+    const std::string seqEnd = U16(0xFFFE) + U16(0xE0DD) + std::string(4, '\0');
+    auto item = [&](const std::string& Body) {
+        return U16(0xFFFE) + U16(0xE000) + std::string(4, '\xFF') + Body + itemEnd;
+    };
+    auto sized = [&](const std::string& Body) {
+        return U16(0xFFFE) + U16(0xE000) + U16(static_cast<uint16_t>(Body.size())) + U16(0) + Body;
+    };
+    auto undefinedSeq = [&](uint16_t G, uint16_t E, const std::string& Items) {
+        return Element(G, E, "SQ", "", 0xFFFFFFFF) + Items + seqEnd;
+    };
+    // Sequences three deep, of undefined length, whose items hold a frame count of their own
+    // (not the file's) and values the walk passes over.
+    std::string nested = Element(0x0008, 0x1150, "UI", std::string("1.2.3\0", 6));
+    for (int i = 0; i < 3; ++i)
+        nested =
+            undefinedSeq(0x0008, 0x1140, item(nested + Element(0x0028, 0x0008, "IS", "7 ")) + item(nested));
+    const std::string thumb = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(12, 'j');
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        int32_t Count;
+    };
+    const Case cases[] = {
+        {"one frame", Preamble() + Header(4, 2) + Element(0x7FE0, 0x0010, "OB", std::string(8, 'x')), 1},
+        {"three frames", Preamble() + Header(4, 1) + frames3 + pixels, 3},
+        {"nested sequences of undefined length first", Preamble() + nested + Header(4, 1) + frames3 + pixels,
+         3},
+        {"a sequence of defined length first",
+         Preamble() + Element(0x0008, 0x1140, "SQ", sized(Element(0x0028, 0x0008, "IS", "9 "))) +
+             Header(4, 1) + frames3 + pixels,
+         3},
+        {"the count in the shared functional groups",
+         Preamble() + Header(4, 1) + undefinedSeq(0x5200, 0x9229, item(frames3)) + pixels, 3},
+        {"no pixel data", Preamble() + Header(4, 1) + frames3, 0},
+        {"a JPEG thumbnail in a sequence, no pixel data",
+         Preamble() + Header(4, 1) + frames3 +
+             undefinedSeq(0x0088, 0x0200, item(Element(0x7FE0, 0x0010, "OB", thumb))),
+         3},
+        {"a sequence longer than the file",
+         Preamble() + frames3 + Element(0x0008, 0x1140, "SQ", "", 0x7FFFFFF0), 0},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Read r;
+        ReadBytesOf(c.Bytes, r, true);
+        TMemoryStream m;
+        m.WriteBuffer(c.Bytes.data(), static_cast<int64_t>(c.Bytes.size()));
+        m.SetPosition(0);
+        EXPECT_EQ(GetDICOMImageCount(m), c.Count);
+        EXPECT_EQ(m.Position(), 0);
+        EXPECT_EQ(r.Aborted ? 0 : r.P.ImageCount(), c.Count);
+    }
+    // The sample files, multi-frame ones among them, in every syntax they come in.
+    const std::vector<TConformanceRow> rows = ReadManifest("dicom");
+    ASSERT_FALSE(rows.empty());
+    bool manyFrames = false;
+    for (const TConformanceRow& row : rows) {
+        SCOPED_TRACE(row.Path);
+        const std::string name = std::string(RS_TEST_DATA) + "/dicom/" + row.Path;
+        Read r;
+        const std::vector<uint8_t> bytes = ReadBytes(name);
+        ReadBytesOf(std::string(bytes.begin(), bytes.end()), r, true);
+        TMemoryStream m;
+        if (!bytes.empty())
+            m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        m.SetPosition(0);
+        const int32_t count = GetDICOMImageCount(m);
+        EXPECT_EQ(count, r.Aborted ? 0 : r.P.ImageCount());
+        EXPECT_EQ(GetDICOMFileImageCount(name), count);
+        manyFrames = manyFrames || count > 1;
+    }
+    EXPECT_TRUE(manyFrames);
+}
+
 TEST_F(Dicom, WindowModesOfTheTwelveBitExample) {
     // Intercept -1024, slope 1, centre 40, width 400.
     std::string px;
