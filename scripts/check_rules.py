@@ -143,9 +143,9 @@ def rule_menu_items(src):
     return src.matches(places, MENU_ITEM, ("Items().Add(", "TMenuItem", ".Action("))
 
 
-FORMAT_SWITCH = re.compile(r"\bswitch\s*\((.*)\)\s*\{?\s*$")
+FORMAT_SWITCH = re.compile(r"\bswitch\s*\((.*?)\)\s*\{?(.*)$")
 FORMAT_VALUE = re.compile(r"\b(FileType|FileFormat|SaveFormat|ImageFormat)\w*\b")
-CASE_LABEL = re.compile(r"^\s*case\s+((?:[^:]|::)+?)\s*:(?!:)")
+CASE_LABEL = re.compile(r"\bcase\s+((?:[^:]|::)+?)\s*:(?!:)")
 FORMAT_LABEL = re.compile(r"^(ft::\w+|4118|8196|8214|8222)$")
 
 
@@ -161,8 +161,9 @@ def rule_format_switches(src):
             if FORMAT_VALUE.search(m.group(1)):
                 yield f, line
                 continue
-            for after in lines[i + 1:i + 8]:
-                label = CASE_LABEL.match(after)
+            # the first case label, on the switch's line or one of the next
+            for after in [m.group(2)] + lines[i + 1:i + 8]:
+                label = CASE_LABEL.search(after)
                 if label:
                     if FORMAT_LABEL.match(label.group(1)):
                         yield f, line
