@@ -189,6 +189,31 @@ def rule_outside_words(src):
     return src.matches(places, OUTSIDE_WORDS, ("Pa" + "rt", "pie" + "ce", "sp" + "ec", "overview"))
 
 
+DECISIONS = "docs/decisions/"
+STATUS = re.compile(r"^Status: (current|replaced by ([\w.-]+\.md))$")
+
+
+def rule_decision_records(src):
+    """A decision record (docs/decisions/*.md) carries, in its first lines, the status line
+    "Status: current" or "Status: replaced by <file>.md" naming a record that exists, and the
+    index docs/decisions/README.md lists it."""
+    records = [f for f in src.files if f.startswith(DECISIONS) and f.endswith(".md")
+               and "/" not in f[len(DECISIONS):] and not f.endswith("/README.md")]
+    index = src.text(DECISIONS + "README.md")
+    for f in records:
+        lines = src.lines(f)
+        if not lines:
+            continue  # deleted in the working tree
+        status = [STATUS.match(line) for line in lines[:6] if line.startswith("Status:")]
+        if not status or not status[0]:
+            yield f, "no status line (Status: current, or Status: replaced by <file>.md)"
+        elif status[0].group(2) and DECISIONS + status[0].group(2) not in records:
+            yield f, f"replaced by a record that does not exist: {status[0].group(2)}"
+        name = f[len(DECISIONS):]
+        if f"({name})" not in index:
+            yield f, f"not listed in {DECISIONS}README.md"
+
+
 RULES = {
     "file-codes": rule_file_codes,
     "inline-throws": rule_inline_throws,
@@ -198,6 +223,7 @@ RULES = {
     "menu-items": rule_menu_items,
     "format-switches": rule_format_switches,
     "outside-words": rule_outside_words,
+    "decision-records": rule_decision_records,
 }
 
 
