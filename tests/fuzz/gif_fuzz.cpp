@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec_fuzz_util.h"
+#include "frames_fuzz_util.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsgif.h"
@@ -157,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)started;
+    ReadFramesAsBytes(data, size, ft::GIF, 3);
     s.SetPosition(0);
     TRastrumIO io;
     io.Params().SetGIF_ImageIndex(static_cast<int32_t>(size % 3));

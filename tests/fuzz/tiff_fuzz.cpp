@@ -1,7 +1,7 @@
 // libFuzzer target for the TIFF reader: arbitrary bytes are read as a TIFF stream, page 0
 // and page 1, in preview, with the file's own pixel format, with one and with several
-// decoding threads. An image that reads has a sane size; one and several threads give the
-// same pixels.
+// decoding threads, and its pages as a conversion back to TIFF reads them. An image that reads
+// has a sane size; one and several threads give the same pixels.
 //
 // Build and run (from the repository root):
 //   cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -15,10 +15,13 @@
 
 #include "classes.h"
 #include "codec_fuzz_util.h"
+#include "frames_fuzz_util.h"
+#include "rscodecs_register.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmask.h"
 #include "rssettings.h"
+#include "rsstartup.h"
 #include "rstiff.h"
 #include "rsxbitmaps.h"
 
@@ -81,5 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Read native, second;
     ReadInto(Data, Size, native, 0, false, true);
     ReadInto(Data, Size, second, 1, false, false);
+    // The pages as a conversion back to TIFF reads them (the codecs registered once, for the
+    // process): a page kept as its strips is one whose strips decoded whole.
+    static const bool started = [] {
+        RegisterCodecsUnits();
+        static TRSStaticUnitsScope units;
+        return true;
+    }();
+    (void)started;
+    ReadFramesAsBytes(Data, Size, ft::TIFF, 3);
     return 0;
 }
