@@ -9,6 +9,7 @@
 #include "rsmessages.h"
 #include "rsmmf.h"
 #include "rsutils_sys.h"
+#include "sysutils.h"
 
 namespace rs {
 

@@ -9,6 +9,7 @@
 #include "codepage.h"
 #include "rsmessages.h"
 #include "rsutils_sys.h"
+#include "sysutils.h"
 
 namespace rs {
 

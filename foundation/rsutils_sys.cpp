@@ -23,6 +23,7 @@
 #include "rsmessages.h"
 #include "rssettings.h"
 #include "sysinfo.h"
+#include "sysutils.h"
 
 extern char** environ;
 
@@ -53,16 +54,6 @@ std::string TrimSpaces(const std::string& s) {
 }
 
 } // namespace
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // ---------------------------------------------------------------------------
 // Processor, memory and system

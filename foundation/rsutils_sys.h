@@ -181,9 +181,6 @@ template <typename Char> struct TLogFontOf : TLogFontFields { Char lfFaceName[LF
 using TLogFontA = TLogFontOf<char>;
 using TLogFontW = TLogFontOf<char16_t>;
 
-// The value of a hexadecimal digit (either case); -1 for any other character.
-int HexDigitValue(char c);
-
 // Copies the integer and byte fields and converts the face name from Windows-1252.
 void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst);
 

@@ -19,6 +19,7 @@ const std::string kCameraScheme = "\\\\?\\gphoto2#";
 using portabledevice_detail::DeviceModuleTable;
 using portabledevice_detail::SafeObjectName;
 using portabledevice_detail::TakeModuleList;
+using portabledevice_detail::TModuleBackend;
 
 // An object ID split into the camera's folder and the name in it ("/DCIM/a.jpg": "/DCIM",
 // "a.jpg"); false for IDs with empty, "." or ".." parts.
@@ -275,11 +276,11 @@ std::set<std::string> PhonePorts(const RsDeviceModuleTable* T) {
     return ports;
 }
 
-class TCameraBackend : public IPortableDeviceBackend {
+class TCameraBackend : public TModuleBackend {
   public:
     TCameraBackend(std::vector<TCameraPort> Ports, bool Autodetect, const RsDeviceModuleTable* Table,
                    bool Fixed)
-        : m_ports(std::move(Ports)), m_auto(Autodetect), m_table(Table), m_fixed(Fixed) {}
+        : TModuleBackend(kCameraScheme, Table, Fixed), m_ports(std::move(Ports)), m_auto(Autodetect) {}
 
     int32_t ListDevices(std::vector<std::string>& DeviceIDs) override {
         DeviceIDs.clear();
@@ -302,38 +303,40 @@ class TCameraBackend : public IPortableDeviceBackend {
         return 0;
     }
 
-    int32_t Open(const std::string& DeviceID, bool,
-                 std::unique_ptr<IPortableDeviceConnection>& Connection) override {
-        Connection.reset();
-        if (DeviceID.compare(0, kCameraScheme.size(), kCameraScheme) != 0)
-            return -ENODEV;
-        const RsDeviceModuleTable* t = Table();
-        if (!t)
-            return -ENODEV;
-        const std::string rest = DeviceID.substr(kCameraScheme.size());
-        const size_t hash = rest.find('#');
+  protected:
+    // Place: "<port>#<model>".
+    int32_t OpenPlace(const RsDeviceModuleTable& T, const std::string& Place,
+                      std::unique_ptr<IPortableDeviceConnection>& Connection) override {
+        const size_t hash = Place.find('#');
         if (hash == std::string::npos)
             return -ENODEV;
-        const std::string port = rest.substr(0, hash), model = rest.substr(hash + 1);
+        const std::string port = Place.substr(0, hash), model = Place.substr(hash + 1);
         RsDevCamera* c = nullptr;
-        if (const int32_t r = t->CameraOpen(model.c_str(), port.c_str(), &c); r != 0)
+        if (const int32_t r = T.CameraOpen(model.c_str(), port.c_str(), &c); r != 0)
             return r;
-        Connection = std::make_unique<TCameraConnection>(t, c, model);
+        Connection = std::make_unique<TCameraConnection>(&T, c, model);
         return 0;
     }
 
   private:
-    const RsDeviceModuleTable* Table() const { return m_fixed ? m_table : DeviceModuleTable(); }
-
     std::vector<TCameraPort> m_ports;
     bool m_auto;
-    const RsDeviceModuleTable* m_table;
-    bool m_fixed;
 };
 
 } // namespace
 
 namespace portabledevice_detail {
+
+int32_t TModuleBackend::Open(const std::string& DeviceID, bool,
+                             std::unique_ptr<IPortableDeviceConnection>& Connection) {
+    Connection.reset();
+    if (DeviceID.compare(0, m_scheme.size(), m_scheme) != 0)
+        return -ENODEV;
+    const RsDeviceModuleTable* t = Table();
+    if (!t)
+        return -ENODEV;
+    return OpenPlace(*t, DeviceID.substr(m_scheme.size()), Connection);
+}
 
 const RsDeviceModuleTable* DeviceModuleTable() {
     static const auto* table = static_cast<const RsDeviceModuleTable*>(

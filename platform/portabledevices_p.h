@@ -3,7 +3,9 @@
 // portabledevices_phone.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "portabledevices.h"
@@ -30,5 +32,31 @@ std::vector<std::string> TakeModuleList(const RsDeviceModuleTable* T, char* List
 // The module's data callback over a block sink (Context points to the
 // std::function<bool(const uint8_t*, size_t)>): nonzero when the sink stops the transfer.
 int32_t CallBlockSink(void* Context, const uint8_t* Data, size_t Size);
+
+// A backend over the device module (the camera and the phone backends): the table it was given
+// (a test's; a fixed null is no module) or the module's own, and one Open for the IDs that start
+// with its scheme, which hands the rest of the ID to OpenPlace.
+class TModuleBackend : public IPortableDeviceBackend {
+  public:
+    TModuleBackend(std::string Scheme, const RsDeviceModuleTable* Table, bool Fixed)
+        : m_scheme(std::move(Scheme)), m_table(Table), m_fixed(Fixed) {}
+
+    int32_t Open(const std::string& DeviceID, bool ReadOnly,
+                 std::unique_ptr<IPortableDeviceConnection>& Connection) final;
+
+  protected:
+    const std::string& Scheme() const { return m_scheme; }
+    // The module's table, or nullptr without the module.
+    const RsDeviceModuleTable* Table() const { return m_fixed ? m_table : DeviceModuleTable(); }
+    // Opens the device Place (the ID after the scheme) names through T: 0 with Connection set,
+    // -ENODEV when Place names no device of this kind, else the module's error.
+    virtual int32_t OpenPlace(const RsDeviceModuleTable& T, const std::string& Place,
+                              std::unique_ptr<IPortableDeviceConnection>& Connection) = 0;
+
+  private:
+    std::string m_scheme;
+    const RsDeviceModuleTable* m_table;
+    bool m_fixed;
+};
 
 } // namespace rs::portabledevice_detail

@@ -329,9 +329,10 @@ class TPhoneConnection : public IPortableDeviceConnection {
     std::map<uint32_t, TPhoneObject> m_known;
 };
 
-class TPhoneBackend : public IPortableDeviceBackend {
+class TPhoneBackend : public portabledevice_detail::TModuleBackend {
   public:
-    TPhoneBackend(const RsDeviceModuleTable* Table, bool Fixed) : m_table(Table), m_fixed(Fixed) {}
+    TPhoneBackend(const RsDeviceModuleTable* Table, bool Fixed)
+        : TModuleBackend(kPhoneScheme, Table, Fixed) {}
 
     int32_t ListDevices(std::vector<std::string>& DeviceIDs) override {
         DeviceIDs.clear();
@@ -347,34 +348,21 @@ class TPhoneBackend : public IPortableDeviceBackend {
         return 0;
     }
 
-    int32_t Open(const std::string& DeviceID, bool,
-                 std::unique_ptr<IPortableDeviceConnection>& Connection) override {
-        Connection.reset();
-        if (DeviceID.compare(0, kPhoneScheme.size(), kPhoneScheme) != 0)
-            return -ENODEV;
-        const RsDeviceModuleTable* t = Table();
-        if (!t)
-            return -ENODEV;
-        const std::string place = DeviceID.substr(kPhoneScheme.size());
-        const size_t comma = place.find(',');
+  protected:
+    // Place: "<bus>,<device>".
+    int32_t OpenPlace(const RsDeviceModuleTable& T, const std::string& Place,
+                      std::unique_ptr<IPortableDeviceConnection>& Connection) override {
+        const size_t comma = Place.find(',');
         uint32_t bus = 0, dev = 0;
-        if (comma == std::string::npos || !Number(place.substr(0, comma), bus) ||
-            !Number(place.substr(comma + 1), dev))
+        if (comma == std::string::npos || !Number(Place.substr(0, comma), bus) ||
+            !Number(Place.substr(comma + 1), dev))
             return -ENODEV;
         RsDevPhone* p = nullptr;
-        if (const int32_t r = t->PhoneOpen(bus, dev, &p); r != 0)
+        if (const int32_t r = T.PhoneOpen(bus, dev, &p); r != 0)
             return r;
-        Connection = std::make_unique<TPhoneConnection>(t, p);
+        Connection = std::make_unique<TPhoneConnection>(&T, p);
         return 0;
     }
-
-  private:
-    const RsDeviceModuleTable* Table() const {
-        return m_fixed ? m_table : portabledevice_detail::DeviceModuleTable();
-    }
-
-    const RsDeviceModuleTable* m_table;
-    bool m_fixed;
 };
 
 } // namespace

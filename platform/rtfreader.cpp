@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "codepage.h"
+#include "sysutils.h"
 
 namespace rs {
 
@@ -139,16 +140,6 @@ TRTFNumbering NumberingOfNfc(int32_t Nfc) {
     }
 }
 
-int HexValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 // The target of a HYPERLINK field instruction (the first quoted text, or the first word).
 std::string HyperlinkTarget(const std::string& Inst) {
     const size_t k = Inst.find("HYPERLINK");
@@ -274,7 +265,7 @@ class TRtfParser {
             switch (c) {
             case '\'': {
                 if (fPos + 2 <= fIn.size()) {
-                    const int h = HexValue(fIn[fPos]), l = HexValue(fIn[fPos + 1]);
+                    const int h = HexDigitValue(fIn[fPos]), l = HexDigitValue(fIn[fPos + 1]);
                     if (h >= 0 && l >= 0) {
                         fPos += 2;
                         if (fSkipChars > 0) {
@@ -668,7 +659,7 @@ class TRtfParser {
 
     // Hex digits of picture and object data; anything else between them is ignored.
     void Nibble(std::string& Out, uint8_t C) {
-        const int v = HexValue(static_cast<char>(C));
+        const int v = HexDigitValue(static_cast<char>(C));
         if (v < 0)
             return;
         if (fHalfByte < 0) {

@@ -140,6 +140,16 @@ bool TryStrToInt64(std::string_view S, int64_t& Value) {
     return true;
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool TryStrToInt(std::string_view S, int32_t& Value) {
     bool neg, hex;
     uint64_t mag;

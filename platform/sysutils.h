@@ -79,6 +79,8 @@ std::string IntToHex(uint64_t Value, int32_t Digits);
 // Strict integer text: optional leading blanks, a sign, then decimal digits or a
 // hexadecimal number with "$" or "0x"; nothing may follow. Hexadecimal text up to
 // $FFFFFFFF (32-bit) or $FFFFFFFFFFFFFFFF (64-bit) wraps to negative values.
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
 // StrToInt raises EConvertError "'<text>' is not a valid integer value".
 int32_t StrToInt(std::string_view S);
 int64_t StrToInt64(std::string_view S);

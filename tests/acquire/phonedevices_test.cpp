@@ -421,6 +421,38 @@ TEST_F(PhoneDevices, APhoneIsNotListedAgainAsACamera) {
     EXPECT_EQ(ids.size(), 2u) << "unplugged as a phone, it is the camera library's";
 }
 
+// Each backend opens only the IDs of its own scheme and of its own place form; an ID it does not
+// open answers -ENODEV and leaves no connection, not even the one the caller held before.
+TEST_F(PhoneDevices, EachBackendOpensOnlyItsOwnIds) {
+    const auto phones = MakePhoneDeviceBackend(&table_);
+    const auto cameras = MakeCameraDeviceBackend({}, false, &table_);
+    const struct {
+        IPortableDeviceBackend& Backend;
+        std::string ID;
+        int32_t Want;
+    } cases[] = {
+        {*phones, device_, 0},
+        {*phones, "\\\\?\\gphoto2#usb:001,003#Canon EOS", -ENODEV},
+        {*phones, "\\\\?\\mtp#2", -ENODEV},
+        {*phones, "\\\\?\\mtp#2,x", -ENODEV},
+        {*phones, "\\\\?\\mtp", -ENODEV},
+        {*cameras, device_, -ENODEV},
+        {*cameras, "\\\\?\\gphoto2#usb:001,003", -ENODEV},
+        {*cameras, "\\\\?\\gphoto", -ENODEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ID);
+        std::unique_ptr<IPortableDeviceConnection> held;
+        ASSERT_EQ(phones->Open(device_, false, held), 0);
+        ASSERT_EQ(phone_.Open, 1);
+        std::unique_ptr<IPortableDeviceConnection> conn = std::move(held);
+        EXPECT_EQ(c.Backend.Open(c.ID, false, conn), c.Want);
+        EXPECT_EQ(conn != nullptr, c.Want == 0);
+        conn.reset();
+        EXPECT_EQ(phone_.Open, 0);
+    }
+}
+
 // The module's own entries on a machine without a phone: an empty list, and a place on the
 // bus that holds no phone opens nothing.
 TEST(PhoneModule, NoPhoneAttachedListsNothing) {
