@@ -19,6 +19,10 @@ class TRSCustomMView;
 class TTimer;
 enum class TRSVButton : uint8_t; // an image view's overlay buttons (rsxbuttons.h)
 
+// The class name of a program's layer list (a thumbnail view of its attached view's layers),
+// which the attached view's refreshes leave alone.
+inline constexpr const char* kLayerListClassName = "TRastrumLayerMView";
+
 class TRSMAttachedView {
   public:
     explicit TRSMAttachedView(TRSCustomMView& View);

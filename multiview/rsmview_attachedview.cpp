@@ -41,7 +41,8 @@ void TRSMAttachedView::Set(TRastrumView* Value) {
         fChange = Value->RegisterBitmapChangeEvent(
             [this](IRSView* Sender, TRSChangeType Change) { V.AttachedViewChanged(Sender, Change); });
         HookButtons(true);
-        V.Update();
+        if (V.ClassName() != kLayerListClassName)
+            V.Update();
         V.TakeAttachedPdfDocument();
     }
     V.DelayedUpdateAttachedRastrumView();
@@ -68,7 +69,9 @@ void TRSMAttachedView::Removed(TComponent* AComponent) {
 }
 
 void TRSMAttachedView::DelayedUpdate() {
-    if (!fView || V.Designing())
+    // A layer list shows the attached view's layers: choosing one never replaces the view's
+    // picture.
+    if (!fView || V.Designing() || V.ClassName() == kLayerListClassName)
         return;
     if (!fTimer) {
         fTimer = std::make_unique<TTimer>(nullptr);

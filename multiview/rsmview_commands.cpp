@@ -75,10 +75,11 @@ struct TColumnRow {
     const char* Command;
     TRSRastrumMViewDefaultText Kind;
 };
-constexpr std::array<TColumnRow, 8> kColumns{{
+constexpr std::array<TColumnRow, 9> kColumns{{
     {"ColumnFilename", TRSRastrumMViewDefaultText::rsdtFilename},
     {"ColumnFilePath", TRSRastrumMViewDefaultText::rsdtFilePath},
     {"ColumnImageDimensions", TRSRastrumMViewDefaultText::rsdtImageDimensions},
+    {"ColumnImageDimAndSize", TRSRastrumMViewDefaultText::rsdtImageDimAndSize},
     {"ColumnFileSize", TRSRastrumMViewDefaultText::rsdtFileSize},
     {"ColumnFileCreateDate", TRSRastrumMViewDefaultText::rsdtFileCreateDate},
     {"ColumnFileEditDate", TRSRastrumMViewDefaultText::rsdtFileEditDate},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "imglist.h"
+#include "rsmattachedview.h"
 #include "rsmcontextmenu.h"
 #include "rsmview.h"
 #include "rsmview_p.h"
@@ -91,7 +92,7 @@ bool TRSCustomMView::TInputHost::FolderMenus() {
     return V.ClassName() == "TRastrumFolderMView";
 }
 bool TRSCustomMView::TInputHost::LayerMenus() {
-    return V.ClassName() == "TRastrumLayerMView";
+    return V.ClassName() == kLayerListClassName;
 }
 TRastrumMViewButtons TRSCustomMView::TInputHost::MenuGroups(bool Folder, bool OnImage) {
     const TRSRastrumGlobalSettings& settings = *GetGlobalSettings();
