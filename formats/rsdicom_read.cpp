@@ -84,6 +84,10 @@ struct TDicomReadContext::TImpl {
     // The frame count's walk: the same steps over the same bytes, but no tag is kept and only
     // the values the count depends on are read (the others are passed over).
     bool Counting = false;
+    // The counting walk's top-level transfer syntax and frame count elements: how many were
+    // seen, and the value of the second.
+    int32_t TopSeen[2] = {0, 0};
+    std::vector<uint8_t> TopSecond[2];
 
     explicit TImpl(TDicomReadContext& Ctx) : C(Ctx), S(*Ctx.Stream) {}
 
@@ -241,16 +245,26 @@ bool TDicomReadContext::TImpl::ReadElement(TRSDicomTags& List, int64_t EndBound,
             if (len > 0)
                 S.SetPosition(valueStart + len);
         } else {
-            TRSDicomTag t;
-            t.Group = group;
-            t.Element = element;
-            t.DataType = vr;
             if (len > 0) {
                 data.resize(static_cast<size_t>(len));
                 if (!Get(data.data(), len))
                     return true;
-                t.SetValue(data.data(), static_cast<int32_t>(len));
             }
+            // The read keeps the top level's tags sorted, a key's later elements right after its
+            // first, and takes the last of the key's run: from the second element of a key on,
+            // that is the second one.
+            if (topLevel) {
+                const int key = group == 2 ? 0 : 1;
+                if (++TopSeen[key] == 2)
+                    TopSecond[key] = data;
+                else if (TopSeen[key] > 2)
+                    data = TopSecond[key];
+            }
+            TRSDicomTag t;
+            t.Group = group;
+            t.Element = element;
+            t.DataType = vr;
+            t.SetValue(data.empty() ? nullptr : data.data(), static_cast<int32_t>(data.size()));
             Interpret(t, 0, false);
         }
         stored = true;

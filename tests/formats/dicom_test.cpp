@@ -1160,6 +1160,12 @@ TEST_F(Dicom, PageCountAgreesWithTheRead) {
         {"the count in the shared functional groups",
          Preamble() + Header(4, 1) + undefinedSeq(0x5200, 0x9229, item(frames3)) + pixels, 3},
         {"no pixel data", Preamble() + Header(4, 1) + frames3, 0},
+        // No valid file repeats an element; the count still follows the read, which takes the
+        // second of three.
+        {"three frame counts",
+         Preamble() + Header(4, 1) + Element(0x0028, 0x0008, "IS", "2 ") + frames3 +
+             Element(0x0028, 0x0008, "IS", "4 ") + pixels,
+         3},
         {"a JPEG thumbnail in a sequence, no pixel data",
          Preamble() + Header(4, 1) + frames3 +
              undefinedSeq(0x0088, 0x0200, item(Element(0x7FE0, 0x0010, "OB", thumb))),

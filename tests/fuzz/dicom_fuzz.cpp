@@ -44,6 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (pass == 3 && !b.IsEmpty())
             Fail(); // a preview fills only the parameters
     }
+    // The page count's walk gives the count the read gives, and leaves the stream where it was.
+    {
+        s.SetPosition(0);
+        FuzzProgress prog;
+        TDicomReadContext c(s, prog.Rec);
+        c.ReadHeader();
+        TIOParams params;
+        c.ReadTags(params);
+        TRSBitmap b;
+        c.GetImage(b, params, true, nullptr);
+        s.SetPosition(0);
+        if (GetDICOMImageCount(s) != (prog.Aborting ? 0 : params.ImageCount()) || s.Position() != 0)
+            Fail();
+    }
     // Tag injection reads the same bytes and writes them again.
     s.SetPosition(0);
     TMemoryStream out;
