@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed painter driven with real X input (on a virtual X display, 1280 x 1024 x 24):
-#   painter_e2e.sh <painter program> <work folder> [editing | document | opening | all]
-# Each of the three parts below starts the painter afresh and needs nothing another part left,
+#   painter_e2e.sh <painter program> <work folder> [editing | document | opening | files | all]
+# Each of the four parts below starts the painter afresh and needs nothing another part left,
 # so each can run on a display and in a work folder of its own, beside the others ("all", the
 # default, runs them one after another).
 #
@@ -25,7 +25,12 @@
 # RGBA PNG saved again as opaque-again.png without an edit; a GIF, then a PDF page saved as
 # doc-after-gif.png (and as doc-first.png from a start with it on the command line); a JPEG
 # with a camera's tags, New, a pen line saved as new.tif; one brush stroke against one pen dot
-# in the status bar's undo count. A screenshot after each step goes
+# in the status bar's undo count.
+# Files: what a file holds: Ctrl+S on a TIFF of three pages and a GIF of three frames writes
+# them again (their pages counted by the test); on a 16-bit PNG it asks first (Cancel leaves
+# the file); a rectangle on one file, then the next file opens with no selection and Crop
+# disabled; a photo with an orientation tag is shown; a pen line undone leaves no "*" and the
+# close button asks nothing. A screenshot after each step goes
 # to <work>/shots/<step>.png. Settings, data and cache folders start empty in the work
 # folder; the style is Fusion and the only fonts are DejaVu.
 #
@@ -780,13 +785,143 @@ PY
   echo "opening checks done"
 }
 
+# --- What a file holds: its pages, its depth, no selection of the file before; a photo's
+# orientation tag; undo back to the opened picture ------------------------------------------
+phase_files() {
+  # The files: a TIFF of three pages and a GIF of three frames (each a colour with a bar of
+  # its own), a 16-bit RGB PNG, and a JPEG of 320 x 240 whose tag says to turn it a quarter
+  # clockwise (Orientation 6): a red block in its stored top-left corner, a blue bar along its
+  # stored bottom.
+  convert -size 96x64 -fill white \( xc:'#c03020' -draw 'rectangle 0,0 31,15' \) \
+    \( xc:'#30a050' -draw 'rectangle 32,0 63,15' \) \
+    \( xc:'#3050c0' -draw 'rectangle 64,0 95,15' \) -depth 8 "$FILES/pages.tif"
+  convert -delay 20 "$FILES/pages.tif" "$FILES/anim.gif"
+  cp -p "$FILES/pages.tif" "$FILES/pages-before.tif"
+  cp -p "$FILES/anim.gif" "$FILES/anim-before.gif"
+  convert -size 320x240 gradient:'#102030'-'#f0e0d0' -depth 16 "PNG48:$FILES/deep.png"
+  cp -p "$FILES/deep.png" "$FILES/deep-before.png"
+  /usr/bin/python3 - "$FILES" <<'PY'
+import sys
+from PIL import Image, ImageDraw
+im = Image.new('RGB', (320, 240), (230, 230, 210))
+d = ImageDraw.Draw(im)
+d.rectangle((0, 0, 79, 59), fill=(200, 30, 30))
+d.rectangle((0, 200, 319, 239), fill=(30, 60, 200))
+im.save(sys.argv[1] + '/o6.jpg', quality=95)
+PY
+  exiftool -q -overwrite_original -n -Orientation=6 "$FILES/o6.jpg"
+  cp -p "$FILES/o6.jpg" "$FILES/o6-before.jpg"
+  STATE_DEEP=$(file_state "$FILES/deep.png")
+  STATE_O6=$(file_state "$FILES/o6.jpg")
+
+  # Ctrl+S on the main window; the save-parameters dialog, where the format has one, is
+  # answered with OK. Waits until File has been written again.
+  save_by_key() {
+    local file=$1 before
+    before=$(file_state "$file")
+    wait_alone
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid $PID | head -1)" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+s
+    wait_for eval 'find_window "$PARAMS" >/dev/null || changed_state "$file" "$before"' ||
+      fail "Ctrl+S neither asked for parameters nor wrote $file"
+    if find_window "$PARAMS" >/dev/null; then
+      close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+    fi
+    rewritten "$file" "$before" || fail "Ctrl+S did not write $file"
+    wait_alone
+  }
+  # The ribbon's buttons of the page shown (the quick-access bar and the tabs above them),
+  # with the pointer on the status bar (no button drawn as hovered).
+  ribbon_strip() {
+    wait_alone
+    xdotool mousemove 400 590
+    settle 8
+    import -window root -crop 800x110+0+0 +repage "$WORK/shots/ribbon-$1.png"
+  }
+  # True when the screen shows the same picture three times, 0.3 s apart: no selection
+  # outline moves.
+  still() {
+    local a
+    a=$(screen_sum)
+    sleep 0.3
+    [ "$(screen_sum)" = "$a" ] || return 1
+    sleep 0.3
+    [ "$(screen_sum)" = "$a" ]
+  }
+  open_file() {
+    click "$X_OPEN" "$Y_QUICK"
+    answer_file_dialog '^Open$' "$FILES/$1"
+    wait_dialog "^$1 - Rastrum Painter\$" >/dev/null
+  }
+
+  # The pages and the frames: Ctrl+S without an edit writes the file again with all three.
+  start_painter '^pages.tif - Rastrum Painter$' "$FILES/pages.tif"
+  save_by_key "$FILES/pages.tif"
+  open_file anim.gif
+  save_by_key "$FILES/anim.gif"
+
+  # The 16-bit PNG: Ctrl+S asks before losing the depth; Cancel (Escape) leaves the file.
+  open_file deep.png
+  wait_alone
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid $PID | head -1)" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+s
+  wait_dialog '^Less Depth$' >/dev/null
+  dialog_shot 31-less-depth
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$(wait_dialog '^Less Depth$')" 2>/dev/null || true
+    xdotool key Escape
+    dialog_closed '^Less Depth$' && break
+  done
+  dialog_closed '^Less Depth$' || fail "the Less Depth question did not close"
+  wait_alone
+  [ "$(file_state "$FILES/deep.png")" = "$STATE_DEEP" ] || fail "deep.png changed after Cancel"
+
+  # A rectangle on the PNG enables Crop; the next file opens with no selection (the screen
+  # stands still: no outline moves) and Crop disabled, as before the rectangle.
+  click "$X_TAB_EDIT" "$Y_TABS"
+  ribbon_strip no-selection
+  ribbon "$X_TAB_SELECT" "$X_SELECT_RECT"
+  settle
+  drag $((PHOTO_X + 60)) $((PHOTO_Y + 40)) $((PHOTO_X + 200)) $((PHOTO_Y + 160)) 10
+  click "$X_TAB_EDIT" "$Y_TABS"
+  ribbon_strip selection
+  same_picture "$WORK/shots/ribbon-no-selection.png" "$WORK/shots/ribbon-selection.png" &&
+    fail "the rectangle did not enable Crop"
+  wait_for eval '! still' || fail "no selection outline moves after the rectangle"
+  open_file o6.jpg
+  ribbon_strip next-file
+  same_picture "$WORK/shots/ribbon-no-selection.png" "$WORK/shots/ribbon-next-file.png" ||
+    fail "the ribbon of the file opened next is not that of no selection"
+  wait_for still || fail "a selection outline still moves on the file opened next"
+
+  # The photo as the painter shows it, fitted.
+  shot 32-orientation-6
+
+  # A pen line, then Undo: back at the opened picture the caption has no "*", and the close
+  # button ends the painter without a question; the file is untouched.
+  ribbon "$X_TAB_DRAW" "$X_DRAW_PEN"
+  settle
+  drag 440 340 580 340 8
+  wait_dialog '^\*o6.jpg - Rastrum Painter$' >/dev/null
+  click "$X_UNDO" "$Y_QUICK"
+  wait_dialog '^o6.jpg - Rastrum Painter$' >/dev/null
+  wait_alone
+  close_main_window
+  wait_for eval '! running || find_window "$QUESTION" >/dev/null' || fail "the painter did not end"
+  find_window "$QUESTION" >/dev/null && fail "Close asked to save the unchanged picture"
+  wait_exit
+  [ "$(file_state "$FILES/o6.jpg")" = "$STATE_O6" ] || fail "o6.jpg changed"
+  echo "file checks done"
+}
+
 case $PHASE in
-editing | document | opening) "phase_$PHASE" ;;
+editing | document | opening | files) "phase_$PHASE" ;;
 all)
   phase_editing
   phase_document
   phase_opening
+  phase_files
   ;;
-*) fail "unknown part $PHASE (editing, document, opening or all)" ;;
+*) fail "unknown part $PHASE (editing, document, opening, files or all)" ;;
 esac
 trap - EXIT

@@ -5,14 +5,18 @@
 // the questions before Open, New, the close button and Exit; then an open and save that change
 // nothing, a PDF after a GIF, New after a camera's JPEG and a brush stroke's one undo step. The files it
 // wrote are read by Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
-// compared with golden pictures. The script's three parts (editing, the document's questions,
-// what opening does) run as three suites, each on a display of its own, side by side.
+// compared with golden pictures. Then Ctrl+S on files of three pages and of three frames, on a
+// 16-bit PNG (the question first), a selection before the next file opens, a photo with an
+// orientation tag, and undo back to the opened picture. The script's four parts (editing, the
+// document's questions, what opening does, what a file holds) run as four suites, each on a
+// display of its own, side by side.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_util.h"
@@ -125,6 +129,14 @@ class PainterEndToEndOpening : public PainterEndToEnd {
   protected:
     static void SetUpTestSuite() { Run("opening"); }
     void OpeningChangesNothingAndNewStartsClean();
+};
+
+// What a file holds: its pages, its depth; the selection of the file before; undo back to it.
+class PainterEndToEndFiles : public PainterEndToEnd {
+  protected:
+    static void SetUpTestSuite() { Run("files"); }
+    void CtrlSKeepsEveryPageAndFrame();
+    void TheCancelledQuestionAndTheUndoneLineLeaveTheFiles();
 };
 
 void PainterEndToEndEditing::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
@@ -276,6 +288,46 @@ void PainterEndToEndOpening::OpeningChangesNothingAndNewStartsClean() {
     EXPECT_EQ(out, "");
 }
 
+// Ctrl+S without an edit wrote the TIFF and the GIF again (the script waited for that) with
+// three pages each, as libtiff's tiffinfo and ImageMagick count them, each page with the
+// pixels it had.
+void PainterEndToEndFiles::CtrlSKeepsEveryPageAndFrame() {
+    RS_REQUIRE_TOOLS("tiffinfo");
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({"tiffinfo", File("pages.tif")}, out), 0) << out;
+    size_t directories = 0;
+    for (size_t at = 0; (at = out.find("TIFF Directory at offset", at)) != std::string::npos; ++at)
+        ++directories;
+    EXPECT_EQ(directories, 3u) << out;
+    ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%m %wx%h\n", File("anim.gif")}, out), 0) << out;
+    EXPECT_EQ(out, "GIF 96x64\nGIF 96x64\nGIF 96x64\n");
+    for (const auto& [name, before] :
+         {std::pair{"pages.tif", "pages-before.tif"}, {"anim.gif", "anim-before.gif"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Python("from PIL import ImageSequence\n"
+                         "def pages(p): return [np.asarray(f.convert('RGB'), dtype=int)"
+                         " for f in ImageSequence.Iterator(Image.open(p))]\n"
+                         "a=pages(sys.argv[1]); b=pages(sys.argv[2])\n"
+                         "print(len(a), [int(abs(x-y).max()) for x, y in zip(a, b)])\n",
+                         {File(name), File(before)}),
+                  "3 [0, 0, 0]\n");
+    }
+}
+
+// The 16-bit PNG is as it was after the question's Cancel; the photo with the orientation tag
+// is as it was after a line and its Undo (the script saw the caption without "*" and Close
+// end the painter without a question), its tag still there.
+void PainterEndToEndFiles::TheCancelledQuestionAndTheUndoneLineLeaveTheFiles() {
+    EXPECT_EQ(test::ReadAll(File("deep.png")), test::ReadAll(File("deep-before.png")));
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%z", File("deep.png")}, out), 0) << out;
+    EXPECT_EQ(out, "16");
+    EXPECT_EQ(test::ReadAll(File("o6.jpg")), test::ReadAll(File("o6-before.jpg")));
+    ASSERT_EQ(test::RunToolCapture({"exiftool", "-s", "-s", "-s", "-n", "-Orientation", File("o6.jpg")}, out),
+              0);
+    EXPECT_EQ(out, "6\n");
+}
+
 TEST_F(PainterEndToEndEditing, ThePhotoEditedWithRealInputInTheInstalledProgram) {
     {
         SCOPED_TRACE("OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart");
@@ -328,6 +380,24 @@ TEST_F(PainterEndToEndDocument, TheQuestionsBeforeAChangedFileIsReplacedOrClosed
 TEST_F(PainterEndToEndOpening, OpeningChangesNothingAndNewStartsClean) {
     OpeningChangesNothingAndNewStartsClean();
     RecentFilesAre({"opaque.png", "small.gif", "doc.pdf", "camera.jpg", "doc.pdf"});
+}
+
+// The painter shows the photo with Orientation 6 as its pixels are stored (the library's
+// default, which the painter keeps): 320 x 240 fitted, the red block top left.
+TEST_F(PainterEndToEndFiles, SavesKeepWhatTheFileHoldsAndOpeningStartsClean) {
+    {
+        SCOPED_TRACE("CtrlSKeepsEveryPageAndFrame");
+        CtrlSKeepsEveryPageAndFrame();
+    }
+    {
+        SCOPED_TRACE("TheCancelledQuestionAndTheUndoneLineLeaveTheFiles");
+        TheCancelledQuestionAndTheUndoneLineLeaveTheFiles();
+    }
+    RecentFilesAre({"pages.tif", "anim.gif", "deep.png", "o6.jpg"});
+    {
+        SCOPED_TRACE("ScreenshotsMatchTheGoldens");
+        ScreenshotsMatchTheGoldens({"31-less-depth", "32-orientation-6"});
+    }
 }
 
 } // namespace painter_e2e_test
