@@ -4,9 +4,16 @@
 // step unless the application's handler takes it; a rebuild hides the bar (or, with
 // HideParent, its parent) meanwhile, and a rebuild that kept the bar shown lets the view lay
 // itself out again.
+//
+// Under a virtual X display (Fusion style, the dialog font pinned to DejaVu Sans) with real X
+// input: three shapes picked from the opened list, and a bar whose disabled buttons show the
+// grey pictures against a golden PNG a developer looked at. The golden is made again by
+//   RS_UPDATE_GOLDEN=1 build/test/tests/test_actions --gtest_filter='ToolbarShapesXRun.*'
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,19 +21,25 @@
 #include "actions.h"
 #include "controls.h"
 #include "forms.h"
+#include "golden_png.h"
 #include "graphics.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "required_tool.h"
 #include "rsxlayers_shape.h"
 #include "rsxtoolbars.h"
 #include "stdctrls.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
 #include "toolbar_controls_fixture.h"
+#include "xvfb_rerun.h"
 
 namespace rs::toolbar_controls_test::toolbar_shapes_test {
 
 namespace {
 
 using B = TRastrumViewButton;
+constexpr const char* kShapesChildVar = "RS_TOOLBAR_SHAPES_X_CHILD";
 
 // The view's layers merged, as bytes.
 std::vector<uint8_t> Merged(TRastrumView& V) {
@@ -199,6 +212,127 @@ TEST_F(ToolbarShapes, RebuildHidesTheBarOrItsParentAndTheViewLaysOutAgain) {
         EXPECT_EQ(laidOut, c.Buttons.Contains(B::ivbLayersProps));
     }
     w.Bar->SetParent(w.Form.get());
+}
+
+TEST(ToolbarShapesXRun, ShapeListAndGreyPicturesUnderXvfb) {
+    RS_REQUIRE_TOOLS("Xvfb", "xdotool", "import");
+    test::RerunUnderXvfb("ToolbarShapesXChild.*", kShapesChildVar, "-screen 0 1600x900x24",
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}, {"QT_SCALE_FACTOR", "1"}});
+}
+
+// A person opens the shape list with a click, moves to a shape with the arrow keys and takes
+// it with Return, three times: each pick reshapes the selected layer and changes the merged
+// picture, and each Undo gives back the picture before its pick byte for byte.
+RS_XVFB_CHILD_TEST_F(ToolbarShapes, ThreePicksByRealInputEachUndoneByteForByte, kShapesChildVar) {
+    RS_REQUIRE_TOOLS("xdotool");
+    int32_t layer = 0;
+    Window w(ShapeView(layer));
+    w.Form->SetBounds(10, 10, 900, 300);
+    w.Bar->SetButtonMode(TRSViewMode::rsvLayerEditing);
+    w.Bar->SetButtons({B::ivbLayersProps});
+    w.Bar->RefreshButtons(true);
+    w.Bar->Show();
+    ProcessGuiEvents(300);
+    w.Bar->SetBounds(0, 0, std::max(200, w.Bar->PreferredWidth()), w.Bar->Height());
+    w.View->SetBounds(0, w.Bar->Height(), 400, 240);
+    Application().SetMainForm(w.Form.get());
+    struct Reset {
+        ~Reset() { Application().SetMainForm(nullptr); }
+    } reset;
+    ProcessGuiEvents(400);
+    w.Bar->RefreshButtons(false);
+    auto* list = ControlOf<TComboBox>(*w.Bar, RSButtonID::ShapeCombo);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Enabled());
+    auto* shape = dynamic_cast<TRSShapeLayer*>(w.View->GetLayer(layer));
+    ASSERT_NE(shape, nullptr);
+    TRastrumProc& proc = ProcOf(*w.View);
+    const auto settled = [](const std::function<bool()>& Done) {
+        for (int i = 0; i < 30 && !Done(); ++i)
+            ProcessGuiEvents(100);
+        return Done();
+    };
+    std::vector<std::vector<uint8_t>> pictures{Merged(*w.View)};
+    std::vector<int32_t> shapes{static_cast<int32_t>(shape->Shape())};
+    for (const int32_t target :
+         {static_cast<int32_t>(TRSShape::rssTriangle), static_cast<int32_t>(TRSShape::rssHexagon),
+          static_cast<int32_t>(TRSShape::rssRectangle)}) {
+        SCOPED_TRACE(target);
+        const int32_t from = list->ItemIndex();
+        ASSERT_EQ(from, shapes.back()) << "the list shows the layer's shape";
+        const int32_t undo = proc.UndoCount();
+        const TPoint p = list->ClientToScreen(TPoint{list->Width() / 2, list->Height() / 2});
+        test::Xdo({"mousemove", "--sync", std::to_string(p.X), std::to_string(p.Y)}, 150);
+        test::Xdo({"click", "1"}, 500);
+        ASSERT_TRUE(settled([&] { return list->DroppedDown(); })) << "the list did not open";
+        test::Xdo({"key", "--delay", "40", "--repeat", std::to_string(std::abs(target - from)),
+                   target > from ? "Down" : "Up"},
+                  300);
+        test::Xdo({"key", "Return"}, 400);
+        ASSERT_TRUE(settled([&] { return static_cast<int32_t>(shape->Shape()) == target; }))
+            << "the pick did not reach the layer: " << static_cast<int32_t>(shape->Shape());
+        EXPECT_FALSE(list->DroppedDown());
+        EXPECT_EQ(proc.UndoCount(), undo + 1) << "one undo step per pick";
+        pictures.push_back(Merged(*w.View));
+        shapes.push_back(target);
+        EXPECT_NE(pictures.back(), pictures[pictures.size() - 2]) << "the merged picture did not change";
+    }
+    for (size_t k = pictures.size() - 1; k > 0; --k) {
+        SCOPED_TRACE(k);
+        proc.Undo(true);
+        w.View->Update();
+        EXPECT_EQ(static_cast<int32_t>(shape->Shape()), shapes[k - 1]);
+        EXPECT_TRUE(Merged(*w.View) == pictures[k - 1]) << "Undo did not give the picture back byte for byte";
+    }
+}
+
+// A bar with a picture hue has a grey list: on a view without a picture the buttons that need
+// one are disabled and show their grey pictures; Open, which needs none, shows its colours.
+RS_XVFB_CHILD_TEST_F(ToolbarShapes, DisabledButtonsShowTheGreyPictures, kShapesChildVar) {
+    RS_REQUIRE_TOOLS("import");
+    test::TempDir dir;
+    auto form = std::make_unique<TForm>();
+    form->SetBounds(10, 10, 600, 200);
+    auto view = test::OffscreenView<TRastrumView>(320, 120);
+    ASSERT_TRUE(view->IsEmpty(false));
+    auto bar = std::make_unique<TRastrumViewToolbar>(form.get());
+    bar->SetImageHue(30);
+    bar->SetButtonMode(TRSViewMode::rsvEditing);
+    bar->SetButtons({B::ivbImageOpen, B::ivbImageSave, B::ivbImageZoom});
+    bar->SetAttachedRastrumView(view.get());
+    bar->SetParent(form.get());
+    view->SetParent(form.get());
+    form->Show();
+    ProcessGuiEvents(300);
+    const int32_t width = std::max(160, bar->PreferredWidth());
+    bar->SetBounds(0, 0, width, bar->Height());
+    view->SetBounds(0, bar->Height(), width, 120);
+    Application().SetMainForm(form.get());
+    struct Reset {
+        ~Reset() { Application().SetMainForm(nullptr); }
+    } reset;
+    ProcessGuiEvents(400);
+    bar->RefreshButtons(false);
+    ActionDispatcher::Instance().UpdateAll();
+    test::Xdo({"mousemove", "1590", "890"}, 300);
+    ProcessGuiEvents(300);
+    int32_t enabled = 0, disabled = 0;
+    for (size_t i = 0; i < bar->Layout().size(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(bar->LayoutControl(i)))
+            (b->Enabled() ? enabled : disabled) += 1;
+    EXPECT_GE(enabled, 1) << "Open needs no picture";
+    EXPECT_GE(disabled, 3) << "Save and the zoom buttons need a picture";
+    const TPoint o = bar->ClientToScreen(TPoint{0, 0});
+    const TPoint f = form->ClientToScreen(TPoint{0, 0});
+    const std::string png = dir.File("bar.png");
+    ASSERT_EQ(test::RunTool({"import", "-window", std::to_string(form->WindowId()), "-crop",
+                             std::to_string(bar->Width()) + "x" + std::to_string(bar->Height()) + "+" +
+                                 std::to_string(o.X - f.X) + "+" + std::to_string(o.Y - f.Y),
+                             "+repage", "-depth", "8", png}),
+              0);
+    test::ExpectFileMatchesGolden(png, "../actions/data/golden/toolbar_disabled_grey.png");
+    bar.reset();
+    view.reset();
 }
 
 } // namespace rs::toolbar_controls_test::toolbar_shapes_test
