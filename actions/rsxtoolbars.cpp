@@ -751,12 +751,11 @@ void TRastrumViewToolbar::ShapeChosen(TComboBox& Sender, int32_t Index) {
     TRastrumView* view = View();
     if (!view || Index < 0 || Index >= TRSShapeCount)
         return;
-    const auto shape = static_cast<TRSShape>(Index);
     // The selected shape layers that do not have the shape yet.
-    std::vector<TRSShapeLayer*> change;
+    std::vector<TRSLayer*> change;
     for (int32_t i = 0; i < view->LayersCount(); ++i)
-        if (auto* s = dynamic_cast<TRSShapeLayer*>(view->GetLayer(i));
-            s && s->Selected() && s->Shape() != shape)
+        if (TRSLayer* s = view->GetLayer(i);
+            s && s->ShapeIndex() >= 0 && s->Selected() && s->ShapeIndex() != Index)
             change.push_back(s);
     if (change.empty())
         return;
@@ -764,7 +763,7 @@ void TRastrumViewToolbar::ShapeChosen(TComboBox& Sender, int32_t Index) {
     view->LayersSetPropertiesEx(-2, nullptr, "RSLP_Shape", std::to_string(Index),
                                 view->LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser),
                                 GetMsgWord(TMsgLanguageWords::RSMsg_Shape));
-    for (TRSShapeLayer* s : change)
+    for (TRSLayer* s : change)
         if (s->AspectRatioLocked())
             s->RestoreAspectRatio(true);
     view->Update();
@@ -876,10 +875,11 @@ void TRastrumViewToolbar::RefreshControlState(TWinControl& Control, const TRSToo
     if (auto* shapes = dynamic_cast<TComboBox*>(&Control);
         shapes && Slot.Kind == TRSToolbarSlotKind::tskShapeCombo) {
         // Shows the current layer's shape; only a shape layer can take one.
-        auto* layer = view ? dynamic_cast<TRSShapeLayer*>(view->CurrentLayer()) : nullptr;
-        if (layer)
-            shapes->SetItemIndex(static_cast<int32_t>(layer->Shape()));
-        shapes->SetEnabled(layer != nullptr && view->Enabled());
+        TRSLayer* current = view ? view->CurrentLayer() : nullptr;
+        const int32_t shape = current ? current->ShapeIndex() : -1;
+        if (shape >= 0)
+            shapes->SetItemIndex(shape);
+        shapes->SetEnabled(shape >= 0 && view->Enabled());
         shapes->Repaint();
         return;
     }

@@ -339,6 +339,8 @@ class TRSLayer : public TObject, public IRSEditItem {
     virtual TRSLayerCommandGroups CommandGroups() const { return LayerKindCommandGroups(Kind()); }
     // How the layer is placed point by point (that of its kind).
     virtual TRSPointPlacing PointPlacing() const { return LayerKindPointPlacing(Kind()); }
+    // The ordinal of the shape a shape layer draws; -1 for a kind that draws no shape.
+    virtual int32_t ShapeIndex() const { return -1; }
     // One step of placing a new layer's points (client pixels): Start is the first press,
     // Pointer the pointer now, Count the points placed so far (0: the layer starts afresh),
     // which the step brings up to date. True when the layer got a point more. A path places

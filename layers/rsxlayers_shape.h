@@ -49,6 +49,7 @@ class TRSShapeLayer : public TRSLayer {
 
     // The shape drawn; writing it (or the modifier) drops the cached outline.
     TRSShape Shape() const { return fShape; }
+    int32_t ShapeIndex() const override { return static_cast<int32_t>(fShape); }
     void SetShape(TRSShape Value);
     // Handed to the shape generator with the shape (corner or point count of the shapes
     // that take one).
