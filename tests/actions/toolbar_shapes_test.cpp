@@ -262,7 +262,7 @@ RS_XVFB_CHILD_TEST_F(ToolbarShapes, ThreePicksByRealInputEachUndoneByteForByte, 
         ASSERT_EQ(from, shapes.back()) << "the list shows the layer's shape";
         const int32_t undo = proc.UndoCount();
         const TPoint p = list->ClientToScreen(TPoint{list->Width() / 2, list->Height() / 2});
-        test::Xdo({"mousemove", "--sync", std::to_string(p.X), std::to_string(p.Y)}, 150);
+        test::Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y)}, 200);
         test::Xdo({"click", "1"}, 500);
         ASSERT_TRUE(settled([&] { return list->DroppedDown(); })) << "the list did not open";
         test::Xdo({"key", "--delay", "40", "--repeat", std::to_string(std::abs(target - from)),
