@@ -368,28 +368,30 @@ void TRastrumMViewDoPrintPreviewDialog::ExecuteTarget(TObject* Target) {
 // ---------------------------------------------------------------------------------------
 // Layout presets
 
-TRastrumMViewBaseStyleAction::TRastrumMViewBaseStyleAction(TComponent* AOwner, std::string_view ClassName)
-    : TBaseRastrumMViewAction(AOwner) {
+TRastrumMViewBaseStyleAction::TRastrumMViewBaseStyleAction(TComponent* AOwner, std::string_view ClassName,
+                                                           double ThumbnailZoom)
+    : TBaseRastrumMViewAction(AOwner), fThumbnailZoom(ThumbnailZoom) {
     ApplyDef(FindMViewActionDef(ClassName));
 }
 
 void TRastrumMViewBaseStyleAction::ExecuteTarget(TObject* Target) {
     TRSCommandParamsOf<TRSMViewLayoutParams> params;
     params.Record.AutoAdjustStyle = fAutoAdjustStyle;
+    params.Record.ThumbnailZoom = fThumbnailZoom > 0 ? fThumbnailZoom : -1;
     RunMViewCommand(Target, {}, &params);
     DoActionExecute(Target);
 }
 
 TRastrumMViewStyleShowThumbs::TRastrumMViewStyleShowThumbs(TComponent* AOwner)
-    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowThumbs") {}
+    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowThumbs", 100) {}
 TRastrumMViewStyleShowLargeThumbs::TRastrumMViewStyleShowLargeThumbs(TComponent* AOwner)
-    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowLargeThumbs") {}
+    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowLargeThumbs", 200) {}
 TRastrumMViewStyleShowDetails::TRastrumMViewStyleShowDetails(TComponent* AOwner)
-    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowDetails") {}
+    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowDetails", 50) {}
 TRastrumMViewStyleShowColumns::TRastrumMViewStyleShowColumns(TComponent* AOwner)
-    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowColumns") {}
+    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowColumns", -1) {}
 TRastrumMViewStyleShowFileList::TRastrumMViewStyleShowFileList(TComponent* AOwner)
-    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowFileList") {}
+    : TRastrumMViewBaseStyleAction(AOwner, "TRastrumMViewStyleShowFileList", -1) {}
 
 // ---------------------------------------------------------------------------------------
 // Sorting

@@ -210,9 +210,13 @@ class TRastrumMViewDoPrintPreviewDialog : public TBaseRastrumMViewAction {
 // presets do not use them.
 class TRastrumMViewBaseStyleAction : public TBaseRastrumMViewAction {
   public:
-    TRastrumMViewBaseStyleAction(TComponent* AOwner, std::string_view ClassName);
+    TRastrumMViewBaseStyleAction(TComponent* AOwner, std::string_view ClassName, double ThumbnailZoom);
     bool AutoAdjustStyle() const { return fAutoAdjustStyle; }
     void SetAutoAdjustStyle(bool V) { fAutoAdjustStyle = V; }
+    // The zoom (percent) the style sets: 100 for thumbnails, 200 for large thumbnails, 50 for
+    // details; 0 or less keeps the view's zoom (the column and file-list styles).
+    double ThumbnailZoom() const { return fThumbnailZoom; }
+    void SetThumbnailZoom(double V) { fThumbnailZoom = V; }
     void ExecuteTarget(TObject* Target) override;
 
     TRSRastrumMViewDefaultText TopText = TRSRastrumMViewDefaultText::rsdtNone;
@@ -225,6 +229,7 @@ class TRastrumMViewBaseStyleAction : public TBaseRastrumMViewAction {
 
   private:
     bool fAutoAdjustStyle = true;
+    double fThumbnailZoom;
 };
 class TRastrumMViewStyleShowThumbs : public TRastrumMViewBaseStyleAction {
   public:

@@ -78,8 +78,9 @@ void mview_rows::RegisterThumbnailActionRows() {
                 if (l.Style != TRSMStyle::rsmsFlat)
                     v.SetShowText(true);
                 v.SetDisplayMode(TRSMDisplayMode::mdGrid);
-                if (l.Zoom > 0)
-                    v.SetZoom(l.Zoom);
+                const double zoom = P.ThumbnailZoom != 0 ? P.ThumbnailZoom : l.Zoom;
+                if (zoom > 0)
+                    v.SetZoom(zoom);
                 v.SetStyle(l.Style);
                 return true;
             },

@@ -17,8 +17,12 @@
 namespace rs {
 
 // AutoAdjustStyle: the view's AutoAdjustStyle is turned on first (its style brings its
-// preset texts and spacing).
-#define RS_MVIEW_LAYOUT_FIELDS(F) F(bool, AutoAdjustStyle, kAnyValue, true)
+// preset texts and spacing). ThumbnailZoom: the zoom (percent) the preset sets; 0: the
+// preset's own (100, 200, 50; the column and file-list presets keep the zoom); below 0: the
+// zoom stays.
+#define RS_MVIEW_LAYOUT_FIELDS(F)                                                                            \
+    F(bool, AutoAdjustStyle, kAnyValue, true)                                                                \
+    F(double, ThumbnailZoom, kAnyValue, 0.0)
 struct TRSMViewLayoutParams {
     RS_FIELD_DATA_TABLE(TRSMViewLayoutParams, RS_MVIEW_LAYOUT_FIELDS)
 };

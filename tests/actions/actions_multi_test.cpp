@@ -190,6 +190,23 @@ TEST_F(MViewActions, LayoutPresetsSetTheViewAsTheirTableSays) {
     cases[1].Action->UpdateTarget(v.get());
     EXPECT_TRUE(cases[0].Action->Checked());
     EXPECT_FALSE(cases[1].Action->Checked());
+    // A program sets the zoom a preset brings; 0 or less keeps the view's. (With the view's
+    // AutoAdjustStyle on, a change of style then brings the style's own zoom after it.)
+    cases[0].Action->SetAutoAdjustStyle(false);
+    cases[2].Action->SetAutoAdjustStyle(false);
+    v->SetAutoAdjustStyle(false);
+    for (const double zoom : {300.0, 75.0, 0.0}) {
+        SCOPED_TRACE(zoom);
+        EXPECT_EQ(cases[2].Action->ThumbnailZoom(), zoom == 300.0 ? 50.0 : zoom == 75.0 ? 300.0 : 75.0);
+        cases[2].Action->SetThumbnailZoom(zoom);
+        v->SetZoom(120);
+        ASSERT_TRUE(Run(*cases[2].Action, *v));
+        EXPECT_EQ(v->Style(), TRSMStyle::rsmsFlatAndWide);
+        EXPECT_EQ(v->Zoom(), zoom > 0 ? zoom : 120);
+    }
+    cases[0].Action->SetThumbnailZoom(250);
+    ASSERT_TRUE(Run(*cases[0].Action, *v));
+    EXPECT_EQ(v->Zoom(), 250);
 }
 
 TEST_F(MViewActions, SortKeepsTheLastDirectionOfAPlainViewAndTheFolderViewsOrder) {
