@@ -506,18 +506,7 @@ std::vector<std::string> ThumbnailerArguments(const std::string& Exec, const std
 }
 
 std::string FileURI(const std::string& Path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (const unsigned char c : Path) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return "file://" + PercentEscapedPath(Path);
 }
 
 std::string FreedesktopThumbnailPath(const std::string& URI, int32_t Size) {

@@ -110,24 +110,6 @@ TFileHandle VolumeTrash(const std::string& Top) {
     return OwnFolderAt(top.Get(), (".Trash-" + uid).c_str(), true);
 }
 
-// Path as the Path key of a record holds it: every byte but the unreserved ones and "/"
-// percent-escaped.
-std::string EscapedTrashPath(const std::string& Path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : Path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 // The record of a file trashed now from Path.
 std::string TrashInfo(const std::string& Path) {
     const std::time_t now = std::time(nullptr);
@@ -135,7 +117,7 @@ std::string TrashInfo(const std::string& Path) {
     ::localtime_r(&now, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + EscapedTrashPath(Path) + "\nDeletionDate=" + date + "\n";
+    return "[Trash Info]\nPath=" + PercentEscapedPath(Path) + "\nDeletionDate=" + date + "\n";
 }
 
 bool WriteAllTo(int Fd, const std::string& Text) {
@@ -152,6 +134,22 @@ bool WriteAllTo(int Fd, const std::string& Text) {
 }
 
 } // namespace
+
+std::string PercentEscapedPath(const std::string& Path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : Path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
 
 bool MoveFileToTrash(const std::string& Path) {
     if (Path.empty())

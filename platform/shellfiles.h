@@ -15,6 +15,9 @@ namespace rs {
 // mode 0700; another volume's is its .Trash/$uid or .Trash-$uid. False when it cannot be
 // moved there; the file is then where it was, and nothing is written anywhere else.
 bool MoveFileToTrash(const std::string& Path);
+// Path with every byte but the unreserved ones (letters, digits, "-._~") and "/" escaped as
+// "%XX", as a file URI and a Trash record hold a path.
+std::string PercentEscapedPath(const std::string& Path);
 
 // The file's MIME type by the desktop's MIME database (name and content), e.g. "video/mp4";
 // empty when it has none.
