@@ -100,6 +100,13 @@ trap '[ -z "$PID" ] || kill $PID 2>/dev/null || true; [ -z "$XCLIP_PID" ] || kil
 
 fail() {
   echo "$*" >&2
+  # What the screen held then: the titles of the windows shown, and a screenshot.
+  local w titles=""
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+    titles="$titles [$(xdotool getwindowname "$w" 2>/dev/null || true)]"
+  done
+  echo "windows shown:${titles:- none}" >&2
+  import -window root "$WORK/shots/failed.png" 2>/dev/null || true
   exit 1
 }
 # Runs Command until it succeeds, a quarter of a second apart, for at most WAIT_LIMIT seconds;
