@@ -460,32 +460,21 @@ class TBlockWriter {
     std::vector<uint8_t> fBuf;
 };
 
-// One image row as 24-bit colour, merged over white with the alpha row when given.
+// One image row as 24-bit colour, merged over white with the alpha row when asked (the picture
+// then fits OverWhiteRowsFit: its rows are merged one at a time, as FlattenedOntoWhite merges).
 class TRowSource {
   public:
     TRowSource(TRSBitmap& B, bool MergeAlpha)
         : fB(B), fRows(PixelRows(B.PixelFormat())), fCtx(TRSRowContext::Of(B)),
-          fAlpha(MergeAlpha && B.HasAlphaChannel() ? B.AlphaChannel() : nullptr),
-          fBuf(static_cast<size_t>(B.Width())) {}
+          fBuf(static_cast<size_t>(B.Width())) {
+        if (MergeAlpha)
+            fOverWhite.emplace(B);
+    }
     const TRGB* Row(int32_t y) {
-        const int32_t w = fB.Width();
-        const auto* s = static_cast<const uint8_t*>(fB.GetScanLine(y));
-        if (fB.PixelFormat() == TRSPixelFormat::rs24RGB && !fAlpha)
-            return reinterpret_cast<const TRGB*>(s);
+        const auto* s = static_cast<const uint8_t*>(fOverWhite ? fOverWhite->Row(y) : fB.GetScanLine(y));
         if (fB.PixelFormat() == TRSPixelFormat::rs24RGB)
-            std::memcpy(fBuf.data(), s, static_cast<size_t>(w) * 3);
-        else
-            fRows.ToPivot(s, reinterpret_cast<uint8_t*>(fBuf.data()), w, y, fCtx);
-        if (fAlpha) {
-            const auto* a = static_cast<const uint8_t*>(fAlpha->GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t al = a[x], inv = 255 - al;
-                TRGB& c = fBuf[static_cast<size_t>(x)];
-                c.r = static_cast<uint8_t>((c.r * al + 255 * inv + 127) / 255);
-                c.g = static_cast<uint8_t>((c.g * al + 255 * inv + 127) / 255);
-                c.b = static_cast<uint8_t>((c.b * al + 255 * inv + 127) / 255);
-            }
-        }
+            return reinterpret_cast<const TRGB*>(s);
+        fRows.ToPivot(s, reinterpret_cast<uint8_t*>(fBuf.data()), fB.Width(), y, fCtx);
         return fBuf.data();
     }
 
@@ -493,7 +482,7 @@ class TRowSource {
     TRSBitmap& fB;
     const TRSPixelRows& fRows;
     TRSRowContext fCtx;
-    TRSBitmap* fAlpha;
+    std::optional<TRSOverWhiteRows> fOverWhite;
     std::vector<TRGB> fBuf;
 };
 
@@ -524,16 +513,6 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
     // The core header has no 32-bit pixels: the alpha is merged there too.
     const bool keepAlpha = SaveAlpha && hasAlpha && !core;
     const bool mergeAlpha = hasAlpha && !keepAlpha;
-    if (mergeAlpha) {
-        // Transparency not kept: the picture goes over white, as in every format without it.
-        std::unique_ptr<TRSBitmap> flat;
-        TRSBitmap* opaque = FlattenedOntoWhite(Bitmap, flat);
-        if (!opaque)
-            return SetAbort(Progress);
-        if (opaque != &Bitmap)
-            return WriteBMPStream(Stream, *opaque, IOParams, false, Progress);
-    }
-
     int32_t bits;
     if (IOParams.BitsPerSample() == 1 || IOParams.BitsPerSample() == 4)
         bits = IOParams.BitsPerSample();
@@ -546,6 +525,17 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
     // Transparency that is to be kept needs the 32-bit pixels: a palette cannot hold it.
     if (keepAlpha && bits <= 8 && codec_detail::AlphaRowsOf(Bitmap))
         bits = 32;
+    // Transparency not kept: the picture goes over white, as in every format without it. The
+    // 24-bit rows are merged one at a time as they are written; a palette or one bit is chosen
+    // from the whole merged picture.
+    if (mergeAlpha && (bits != 24 || !OverWhiteRowsFit(Bitmap))) {
+        std::unique_ptr<TRSBitmap> flat;
+        TRSBitmap* opaque = FlattenedOntoWhite(Bitmap, flat);
+        if (!opaque)
+            return SetAbort(Progress);
+        if (opaque != &Bitmap)
+            return WriteBMPStream(Stream, *opaque, IOParams, false, Progress);
+    }
     const bool rle =
         !core && IOParams.BMP_Compression() == TIOBMPCompression::ioBMP_RLE && (bits == 4 || bits == 8);
     const TRSPixelFormat pf = Bitmap.PixelFormat();

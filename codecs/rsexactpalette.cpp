@@ -244,13 +244,39 @@ TAlphaRows AlphaRowsOf(TRSBitmap& Bitmap) {
     return {};
 }
 
-TAlphaRows AlphaRowsOf(TRSMask* Mask, int32_t Width, int32_t Height) {
-    if (!Mask || Mask->BitsPerPixel() != 8 || Mask->Width() != Width || Mask->Height() != Height)
+bool TAlphaPlane::HasBytes() const {
+    return fMask ? fMask->BitsPerPixel() == 8 : fChannel && fChannel->PixelFormat() == rs8g;
+}
+
+bool TAlphaPlane::HasRows() const {
+    return fMask ? fMask->HasBits() : fChannel && !fChannel->IsEmpty();
+}
+
+int32_t TAlphaPlane::Width() const {
+    return fMask ? fMask->Width() : fChannel ? fChannel->Width() : 0;
+}
+
+int32_t TAlphaPlane::Height() const {
+    return fMask ? fMask->Height() : fChannel ? fChannel->Height() : 0;
+}
+
+bool TAlphaPlane::Full() const {
+    return fMask ? fMask->Full() : fChannel && fChannel->Full();
+}
+
+const uint8_t* TAlphaPlane::Row(int32_t Y) const {
+    return static_cast<const uint8_t*>(fMask      ? fMask->GetScanLine(Y)
+                                       : fChannel ? fChannel->GetScanLine(Y)
+                                                  : nullptr);
+}
+
+TAlphaRows AlphaRowsOf(const TAlphaPlane& Alpha, int32_t Width, int32_t Height) {
+    if (!Alpha.HasBytes() || Alpha.Width() != Width || Alpha.Height() != Height)
         return {};
     for (int32_t y = 0; y < Height; ++y) {
-        const auto* r = static_cast<const uint8_t*>(Mask->GetScanLine(y));
+        const uint8_t* r = Alpha.Row(y);
         if (std::any_of(r, r + Width, [](uint8_t v) { return v != 255; }))
-            return [Mask](int32_t Row) { return static_cast<const uint8_t*>(Mask->GetScanLine(Row)); };
+            return [Alpha](int32_t Row) { return Alpha.Row(Row); };
     }
     return {};
 }

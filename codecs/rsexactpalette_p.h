@@ -82,10 +82,39 @@ std::optional<TExactPalette> FindExactPalette(TRSBitmap& Source, const TAlphaRow
                                               TExactAlpha Rule, int32_t Limit,
                                               std::span<const TRGB> Preferred = {});
 
-// The rows of a bitmap's alpha channel, or of a mask of 8 bits at the image's size; an
-// empty function when there is none or it is full.
+// The transparency a writer stores, one byte a pixel, read in place: the rows of a selection
+// mask, or those of a bitmap's alpha channel (no copy of it is made for the writer). A mask
+// of one bit a pixel and a channel in another layout than rs8g have no bytes.
+class TAlphaPlane {
+  public:
+    TAlphaPlane() = default;
+    explicit TAlphaPlane(TRSMask* Mask) : fMask(Mask) {}
+    explicit TAlphaPlane(TRSBitmap* Channel) : fChannel(Channel) {}
+
+    explicit operator bool() const { return fMask || fChannel; }
+    // Whether the rows are of one byte a pixel.
+    bool HasBytes() const;
+    // Whether the rows exist (a mask's are made on first use).
+    bool HasRows() const;
+    int32_t Width() const;
+    int32_t Height() const;
+    // The flag that says every value is 255, as it stands (the values are not looked at).
+    bool Full() const;
+    // Row Y (0 = top), Width bytes; nullptr outside.
+    const uint8_t* Row(int32_t Y) const;
+    // The alpha channel read, or nullptr (none, or a mask, which is always in memory): what
+    // RowsMayBand decides on before the rows are read from several threads.
+    const TRSBitmap* Channel() const { return fChannel; }
+
+  private:
+    TRSMask* fMask = nullptr;
+    TRSBitmap* fChannel = nullptr;
+};
+
+// The rows of a bitmap's alpha channel, or of an alpha plane of 8 bits at the image's size;
+// an empty function when there is none or it is full.
 TAlphaRows AlphaRowsOf(TRSBitmap& Bitmap);
-TAlphaRows AlphaRowsOf(TRSMask* Mask, int32_t Width, int32_t Height);
+TAlphaRows AlphaRowsOf(const TAlphaPlane& Alpha, int32_t Width, int32_t Height);
 
 // The Count-entry palette of an opaque image for a palette writer: its exact colours when
 // it has at most Count (Exact, kept when already found), in the order of the ColorMap of

@@ -925,12 +925,8 @@ void WritePNGEntry(const TRSIOCodec& Png, TStream& Stream, TRSBitmap& Image, con
     pp.SetBitsPerSample(Bits);
     pp.SetSamplesPerPixel(Samples);
     TRSCodecWriteArgs args;
-    std::unique_ptr<TRSMask> mask;
-    if (Image.HasAlphaChannel()) {
-        mask = std::make_unique<TRSMask>();
-        Image.AlphaChannel()->CopyToTRSMask(mask.get());
-        args.AlphaMask = mask.get();
-    }
+    if (Image.HasAlphaChannel())
+        args.AlphaChannel = Image.AlphaChannel();
     Png.Write(Stream, Image, pp, Progress, args);
 }
 

@@ -734,12 +734,12 @@ struct TPngWriteJob {
     png_infop Info = nullptr;
     TPngWriteIO IO;
     TRSBitmap* Src = nullptr;
-    TRSMask* Mask = nullptr;
+    codec_detail::TAlphaPlane Alpha; // the alpha written, or none
     TProgressRec* Progress = nullptr;
     TRSQuantizer* Quant = nullptr;
     const TExactPalette* Exact = nullptr;
     std::vector<uint8_t> Indices; // one index per pixel before packing (the library's rows)
-    // The rows of the source and of the mask when they may be read from several threads.
+    // The rows of the source and of the alpha when they may be read from several threads.
     std::vector<const uint8_t*> SrcRows, MaskRows;
 
     uint32_t Width = 0, Height = 0;
@@ -778,11 +778,11 @@ const uint8_t* SourceRow(const TPngWriteJob& J, uint32_t Y) {
 }
 
 const uint8_t* MaskRow(const TPngWriteJob& J, uint32_t Y) {
-    if (!J.Mask)
+    if (!J.Alpha)
         return nullptr;
     if (!J.MaskRows.empty())
         return J.MaskRows[Y];
-    return static_cast<const uint8_t*>(J.Mask->GetScanLine(static_cast<int32_t>(Y)));
+    return J.Alpha.Row(static_cast<int32_t>(Y));
 }
 
 // Row Y of the output in the file's byte order, made from the source row into Out (RowBytes);
@@ -980,6 +980,7 @@ codec_detail::TPngRows PngRowsOf(const TPngWriteJob& J) {
     rows.Level = J.Level;
     rows.Pixels = int64_t{J.Width} * J.Height;
     rows.Source = J.Src;
+    rows.Alpha = J.Alpha.Channel();
     return rows;
 }
 
@@ -1187,8 +1188,11 @@ TRSRowReadResult ReadPNGRows(TStream& Stream, TIOParams& IOParams, TProgressRec&
     return FinishRows(Sink, progress);
 }
 
-void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
-                    TRSMask* AlphaMask) {
+namespace {
+
+// WritePNGStream with the alpha read in place from a mask or from the bitmap's alpha channel.
+void WritePNGPlane(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                   const codec_detail::TAlphaPlane& AlphaMask) {
     RequireNativeEngine();
     bool localAbort = false;
     bool& aborting = Progress.Aborting ? *Progress.Aborting : localAbort;
@@ -1251,11 +1255,11 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     job.Width = static_cast<uint32_t>(src->Width());
     job.Height = static_cast<uint32_t>(src->Height());
     job.Interlace = IOParams.PNG_Interlaced() ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
-    const bool maskFits = AlphaMask && AlphaMask->BitsPerPixel() == 8 && AlphaMask->Width() == src->Width() &&
-                          AlphaMask->Height() == src->Height();
-    const bool useAlpha = maskFits && !AlphaMask->Full() && sf != rs1g && !exact;
+    const bool maskFits =
+        AlphaMask.HasBytes() && AlphaMask.Width() == src->Width() && AlphaMask.Height() == src->Height();
+    const bool useAlpha = maskFits && !AlphaMask.Full() && sf != rs1g && !exact;
     if (useAlpha)
-        job.Mask = AlphaMask;
+        job.Alpha = AlphaMask;
     const TRGB bg = IOParams.PNG_Background();
 
     std::unique_ptr<TRSQuantizer> quant;
@@ -1277,7 +1281,7 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         job.Depth = TExactPalette::BitsFor(exact->Count());
         job.Kind = TPngRowKind::PalExact;
         job.Exact = &*exact;
-        job.Mask = alphaRows ? AlphaMask : nullptr;
+        job.Alpha = alphaRows ? AlphaMask : codec_detail::TAlphaPlane();
         setPalette(exact->Colours().data(), exact->Colours().size());
         // tRNS up to the last entry that is not opaque.
         const auto& a = exact->Alpha();
@@ -1376,10 +1380,10 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         job.SrcRows.resize(job.Height);
         for (uint32_t y = 0; y < job.Height; ++y)
             job.SrcRows[y] = static_cast<const uint8_t*>(src->GetScanLine(static_cast<int32_t>(y)));
-        if (job.Mask) {
+        if (job.Alpha && RowsMayBand(job.Alpha.Channel())) {
             job.MaskRows.resize(job.Height);
             for (uint32_t y = 0; y < job.Height; ++y)
-                job.MaskRows[y] = static_cast<const uint8_t*>(job.Mask->GetScanLine(static_cast<int32_t>(y)));
+                job.MaskRows[y] = job.Alpha.Row(static_cast<int32_t>(y));
         }
     }
 
@@ -1409,6 +1413,13 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
             return;
     }
     job.IO.Flush();
+}
+
+} // namespace
+
+void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                    TRSMask* AlphaMask) {
+    WritePNGPlane(Stream, Bitmap, IOParams, Progress, codec_detail::TAlphaPlane(AlphaMask));
 }
 
 // ---- rows straight from a reader
@@ -1537,7 +1548,7 @@ void RegisterPNGCodec() {
     codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
                     TRSCodecReadArgs&) { ReadPNGStream(S, B, P, Pr, Preview); };
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs& Args) {
-        WritePNGStream(S, B, P, Pr, Args.AlphaMask);
+        WritePNGPlane(S, B, P, Pr, codec_detail::TAlphaPlane(Args.AlphaChannel));
     };
     RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::PNG,
                                              .FullName = "Portable Network Graphics",

@@ -296,7 +296,7 @@ TPngDeflateResult TPngDeflater::Code(int32_t First, int32_t End,
     TState& st = *fState;
 
     TRSOrderedJob job(std::max(End - First, 0));
-    job.Uses(Rows.Source).Area(Rows.Pixels);
+    job.Uses(Rows.Source).Uses(Rows.Alpha).Area(Rows.Pixels);
     if (st.Coders.size() < static_cast<size_t>(job.Threads()))
         st.Coders.resize(static_cast<size_t>(job.Threads()));
     if (st.Coded.size() < static_cast<size_t>(job.Slots()))

@@ -52,6 +52,7 @@ struct TPngRows {
     int Level = 6;                         // zlib level 0..9
     int64_t Pixels = 0;                    // decides whether threads pay
     const TRSBaseBitmap* Source = nullptr; // one thread unless its rows may band
+    const TRSBaseBitmap* Alpha = nullptr;  // the same for the alpha channel MakeRow reads
     // Row Y in the file's layout, from any thread: Out (RowBytes) may be filled and
     // returned, or a row that stays as it is until the thread's next call. Scratch is the
     // thread's own.

@@ -512,7 +512,8 @@ uint16_t Ratio10000(double V) {
     return static_cast<uint16_t>(std::isfinite(t) ? std::clamp(t, 0.0, 65535.0) : 0.0);
 }
 
-void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, TRSMask* AlphaMask) {
+void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress,
+                  const codec_detail::TAlphaPlane& AlphaMask) {
     using enum TRSPixelFormat;
     const TRSPixelFormat pf = Bitmap.PixelFormat();
     const int32_t w = Bitmap.Width(), hgt = Bitmap.Height();
@@ -522,8 +523,8 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     }
     const int64_t start = S.Position();
     int32_t depth = 24;
-    const bool maskFits = AlphaMask && AlphaMask->Width() >= w && AlphaMask->Height() >= hgt &&
-                          AlphaMask->BitsPerPixel() == 8 && AlphaMask->HasBits();
+    const bool maskFits =
+        AlphaMask.Width() >= w && AlphaMask.Height() >= hgt && AlphaMask.HasBytes() && AlphaMask.HasRows();
     if (P.SamplesPerPixel() == 1) {
         depth = P.BitsPerSample() == 1 ? 1 : P.BitsPerSample() == 4 ? 4 : 8;
         // Transparency that one sample cannot carry: colour with alpha.
@@ -637,8 +638,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                     row[static_cast<size_t>(x)] =
                         grey ? greyOf[idx[static_cast<size_t>(x)]] : idx[static_cast<size_t>(x)];
             } else {
-                const uint8_t* a =
-                    depth == 32 ? static_cast<const uint8_t*>(AlphaMask->GetScanLine(y)) : nullptr;
+                const uint8_t* a = depth == 32 ? AlphaMask.Row(y) : nullptr;
                 for (int32_t x = 0; x < w; ++x) {
                     uint8_t* d = row.data() + static_cast<size_t>(x) * unit;
                     const TRGB c = pix[static_cast<size_t>(x)];
@@ -704,7 +704,7 @@ void ReadTGAStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 
 void WriteTGAStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                     TRSMask* AlphaMask) {
-    WriteTGACore(Stream, Bitmap, IOParams, Progress, AlphaMask);
+    WriteTGACore(Stream, Bitmap, IOParams, Progress, codec_detail::TAlphaPlane(AlphaMask));
 }
 
 namespace {
@@ -723,7 +723,7 @@ void RegisterTGACodec() {
         ReadTGAStream(S, B, P, Prog, Preview, Args.AlphaMask, Args.IgnoreAlpha);
     };
     c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {
-        WriteTGAStream(S, B, P, Prog, Args.AlphaMask);
+        WriteTGACore(S, B, P, Prog, codec_detail::TAlphaPlane(Args.AlphaChannel));
     };
     RegisterFormatRecord(
         TRSFormatDescriptor{.FileType = ft::TGA,

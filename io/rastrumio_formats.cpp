@@ -517,12 +517,9 @@ struct TCodecWrite {
         TRSCodecWriteArgs args;
         args.Snapshot = Snapshot;
         args.FileName = FileName;
-        std::unique_ptr<TRSMask> mask;
-        if (FormatRecord(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
-            mask = std::make_unique<TRSMask>();
-            Bitmap.AlphaChannel()->CopyToTRSMask(mask.get());
-            args.AlphaMask = mask.get();
-        }
+        // The writer reads the alpha channel's rows in place: no copy of it is held on the way.
+        if (FormatRecord(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel())
+            args.AlphaChannel = Bitmap.AlphaChannel();
         if (Code == ft::JPEG)
             AssembleJPEGMarkers(*Params);
         if (TruncateStream)

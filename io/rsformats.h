@@ -104,8 +104,9 @@ struct TRSCodecReadArgs {
 
 // What the built-in writers take and give beside the registry's core arguments.
 struct TRSCodecWriteArgs {
-    // In. TGA, PNG: transparency from the bitmap's alpha channel, or nullptr.
-    TRSMask* AlphaMask = nullptr;
+    // In. TGA, PNG: the transparency to write, the bitmap's alpha channel (rs8g, its rows read
+    // in place), or nullptr.
+    TRSBitmap* AlphaChannel = nullptr;
     // In. TIFF, GIF, DCX: the stream holds an existing file from position 0 (readable and
     // writable); the writer inserts the image as page IOParams.ImageIndex and finishes the
     // file as its format needs.
@@ -300,7 +301,7 @@ struct TRSFormatDescriptor {
     TRSFrameCount FrameCount = TRSFrameCount::rsfcOne;    // how its files' frames are counted
     // The "*.ext" patterns FileNameToFileType knows it by (";"-separated), nullptr: none.
     const char* NamePatterns = nullptr;
-    bool WriteAlphaMask = false;                        // its writer takes the alpha channel as a mask
+    bool WriteAlphaMask = false;                        // its writer takes the alpha channel to write
     TRSFrameDelay FrameDelay = TRSFrameDelay::rsfdNone; // where its frame delay is kept
     TRSBlockHeaderLoad BlockHeaderLoad = TRSBlockHeaderLoad::rsbhNone; // its stream load's block header
     // The detail its type text (TIOParams::FileTypeStr) gives after the extension, "" for

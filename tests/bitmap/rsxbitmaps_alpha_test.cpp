@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "rsalphaflatten.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
@@ -535,4 +536,49 @@ TEST(SynchronizeRGBA, WithoutAConversionUnitTheFormatChangeIsRefused) {
     EXPECT_THROW(b.SynchronizeRGBA(false, true), ERSException);
     EXPECT_EQ(b.PixelFormat(), rs24RGB);
     SetPixelFormatConversion(saved);
+}
+
+// A writer that merges the picture over white a row at a time stores what the merged copy
+// holds: every layout the rule keeps, every alpha from 0 to 255 under varied samples, in
+// memory and in file storage; an opaque alpha gives the picture's own rows.
+TEST(OverWhiteRows, EqualTheMergedCopyRowForRow) {
+    std::mt19937 rng(7);
+    for (const TRSPixelFormat pf : {rs1g, rs8g, rs16g, rs24RGB, rs48RGB}) {
+        for (const bool file : {false, true}) {
+            SCOPED_TRACE(FormatName(pf) + (file ? " in a file" : " in memory"));
+            TRSBitmap b;
+            MakeBitmap(b, 256, 7, pf, file);
+            FillRandom(b, rng);
+            TRSBitmap* a = b.AlphaChannel();
+            for (int32_t y = 0; y < b.Height(); ++y)
+                for (int32_t x = 0; x < b.Width(); ++x)
+                    a->SetPixels_rs8(x, y, static_cast<uint8_t>(x + 37 * y));
+            ASSERT_TRUE(OverWhiteRowsFit(b));
+            std::unique_ptr<TRSBitmap> copy;
+            TRSBitmap* flat = FlattenedOntoWhite(b, copy);
+            ASSERT_NE(flat, nullptr);
+            ASSERT_NE(flat, &b);
+            ASSERT_EQ(flat->PixelFormat(), pf);
+            const int64_t used = (int64_t{b.Width()} * b.BitCount() + 7) / 8;
+            TRSOverWhiteRows rows(b);
+            for (int32_t y = 0; y < b.Height(); ++y) {
+                const auto* r = static_cast<const uint8_t*>(rows.Row(y));
+                ASSERT_NE(r, nullptr);
+                const auto* f = static_cast<const uint8_t*>(flat->GetScanLine(y));
+                EXPECT_EQ(std::vector<uint8_t>(r, r + used), std::vector<uint8_t>(f, f + used))
+                    << "row " << y;
+            }
+            EXPECT_TRUE(b.HasAlphaChannel()); // the picture keeps its transparency
+
+            a->Fill(255.0);
+            TRSOverWhiteRows opaque(b);
+            const void* own = opaque.Row(3);
+            if (!file)
+                EXPECT_EQ(own, b.GetScanLine(3));
+        }
+    }
+    // A layout the rule converts first is left to the merged copy.
+    TRSBitmap pal(4, 4, rs8p);
+    pal.AlphaChannel()->Fill(128.0);
+    EXPECT_FALSE(OverWhiteRowsFit(pal));
 }

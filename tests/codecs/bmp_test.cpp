@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "hash.h"
 #include "rastrumio.h"
 #include "required_tool.h"
+#include "rsalphaflatten.h"
 #include "rsbmp.h"
 #include "rscodecs_register.h"
 #include "rsdibhelpers.h"
@@ -765,6 +767,35 @@ TEST_F(BMPCodec, WriterAlphaNeverChangesTheCallersBitmap) {
     ASSERT_NE(r->mask, nullptr);
     EXPECT_EQ(static_cast<const uint8_t*>(r->mask->GetScanLine(0))[1], 128);
     EXPECT_EQ(static_cast<const uint8_t*>(r->mask->GetScanLine(1))[1], 255);
+}
+
+// A picture with transparency written without it stores, byte for byte, what its copy merged
+// over white stores, whether its rows are merged one at a time (24 bits from a layout the rule
+// keeps) or a palette or one bit is chosen from the merged copy: every alpha from 0 to 255.
+TEST_F(BMPCodec, WriterWithoutAlphaStoresTheMergedPicture) {
+    std::mt19937 rng(11);
+    for (const TRSPixelFormat pf : {TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs16g,
+                                    TRSPixelFormat::rs24RGB, TRSPixelFormat::rs48RGB, TRSPixelFormat::rs8p}) {
+        TRSBitmap b(256, 5, pf);
+        for (int32_t y = 0; y < b.Height(); ++y) {
+            auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+            for (int64_t i = 0; i < b.RowLen64(); ++i)
+                row[i] = static_cast<uint8_t>(rng());
+            for (int32_t x = 0; x < b.Width(); ++x)
+                b.AlphaChannel()->SetPixels_rs8(x, y, static_cast<uint8_t>(x + 51 * y));
+        }
+        std::unique_ptr<TRSBitmap> copy;
+        TRSBitmap* flat = FlattenedOntoWhite(b, copy);
+        ASSERT_NE(flat, nullptr);
+        for (const int bits : {24, 8, 1}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(pf)) + " at " + std::to_string(bits) + " bits");
+            TIOParams p;
+            p.SetBitsPerSample(bits == 24 ? 8 : bits);
+            p.SetSamplesPerPixel(bits == 24 ? 3 : 1);
+            EXPECT_EQ(Sha256(Written(b, p, false)), Sha256(Written(*flat, p, false)));
+        }
+        EXPECT_TRUE(b.HasAlphaChannel());
+    }
 }
 
 TEST_F(BMPCodec, WriterTwoColourImageAtOneBit) {

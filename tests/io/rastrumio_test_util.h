@@ -179,7 +179,7 @@ inline TRSIOCodec TestCodec() {
         }
     };
     c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress, TRSCodecWriteArgs& Args) {
-        CodecState().WrittenMask = Args.AlphaMask != nullptr;
+        CodecState().WrittenMask = Args.AlphaChannel != nullptr;
         CodecState().WrittenInsert = Args.Insert;
         if (Args.Insert)
             S.Seek(0, TSeekOrigin::soEnd); // appends a page
