@@ -159,6 +159,30 @@ def tiff_lzw_run_codes(count):
     return codes
 
 
+def tiff_lzw_fill_codes(pixels):
+    """Codes of a TIFF LZW stream of zeros at the best ratio a sound stream allows: runs of
+    ever longer strings, a Clear before the table is full, at least `pixels` bytes, then End."""
+    codes = []
+    total = 0
+    while total < pixels:
+        codes += [256, 0] + list(range(258, 4094))
+        total += 1 + sum(range(2, 4094 - 256 + 1))
+    return codes + [257]
+
+
+def tiff_one_strip(width, height, bits, compression, photometric, data, colour_map=None):
+    """A page whose single strip holds all its rows; a colour map goes after the directory."""
+    extra = []
+    count = 10 if colour_map else 9
+    tail = b""
+    if colour_map:
+        extra.append((320, 3, len(colour_map), 8 + 2 + 12 * count + 4))
+        tail = struct.pack("<%dH" % len(colour_map), *colour_map)
+    offset = 8 + 2 + 12 * count + 4 + len(tail)
+    return tiff(width, height, tiff_basic(width, height, bits, compression, photometric, offset, len(data), extra),
+                tail + data)
+
+
 def jpeg_segment(marker, data):
     return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
 
@@ -584,6 +608,15 @@ def build():
     ifd_len = 2 + 12 * len(base) + 4
     add("tiff-lzw-bomb.tif", tiff(20000, 20000, tiff_basic(20000, 20000, 8, 5, 1, 8 + ifd_len, len(codes)), codes),
         "LZW bomb: 20000x20000 grey")
+    # Bombs of one strip for the whole page, which a reader of strips cannot take a few at a time.
+    side = 16384
+    add("tiff-16384sq-1bit-deflate-one-strip.tif",
+        tiff_one_strip(side, side, 1, 8, 3, zlib.compress(bytes(side * side // 8), 9),
+                       colour_map=[0xFFFF, 0, 0xFFFF, 0, 0x8000, 0]),
+        "deflate bomb: a 16384x16384 1-bit palette page in one strip")
+    add("tiff-16384sq-grey-lzw-one-strip.tif",
+        tiff_one_strip(side, side, 8, 5, 1, tiff_lzw_bits(tiff_lzw_fill_codes(side * side))),
+        "LZW bomb: a 16384x16384 8-bit grey page in one strip")
     for comp, name in ((3, "g3"), (4, "g4")):
         add("tiff-%s-4bytes.tif" % name, tiff(32768, 32768, tiff_basic(32768, 32768, 1, comp, 0, 8 + 2 + 12 * 9 + 4, 4),
                                               b"\x00\x00\x00\x00"),

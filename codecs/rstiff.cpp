@@ -501,6 +501,9 @@ class TTIFFReaderContext {
     bool DecodeBlocks(std::vector<TBlock>& Blocks, size_t First, size_t End, TStream& Stream,
                       TProgressRec& Progress, TRSBitmap* Target, const std::function<void(TBlock&)>& MapRows,
                       TDecodeProgress& Done);
+    // Reports the rows Done decoded as progress (on the calling thread); false once the read
+    // is to stop.
+    bool ReportRows(TProgressRec& Progress, TDecodeProgress& Done) const;
 
   public:
     // Set before ReadStream: receives the page's strips and layout when the page was read whole
@@ -524,12 +527,42 @@ class TTIFFReaderContext {
     mutable std::atomic<bool> fShortBlock{false};
     // The image's rows, decoded in bands of whole strips or tile rows, to RowSink.
     bool DecodeToSink(TStream& Stream, TProgressRec& Progress);
-    bool DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows, int64_t rowBytes,
-                         TRawBytes& out) const;
+    class TRowDecoder;
     void UndoPredictor(uint8_t* row, int32_t pixels, int32_t samples) const;
     void SwapSamples(uint8_t* row, int64_t bytes) const;
     const uint8_t* Unpack(const uint8_t* row, int32_t pixels, std::vector<uint8_t>& buf) const;
     bool DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) const;
+    // Writes Rows decoded rows of block b (row r at r x RowBytesOf(b.Width) in each plane) to
+    // the image rows Dst[0 .. Rows) (a null row is passed over) and the alpha rows MaskDst
+    // (null: none): samples in host order, predictor undone, unpacked, in the bitmap's layout.
+    void WriteBlockRows(const TBlock& b, TRawBytes* Plane, int32_t Rows, uint8_t* const* Dst,
+                        uint8_t* const* MaskDst, std::vector<uint8_t>& scratch) const;
+    // Reads the bytes of block b's planes into b.Data (bits turned round where the fill order
+    // asks it); the stream is read on the calling thread only.
+    void ReadBlockData(TBlock& b, TStream& Stream) const;
+    // The rows of a block's planes (the bytes read, in b.Data) decoded a piece at a time, at
+    // most about PieceBytes a piece: the decoders' state is kept between pieces.
+    class TBlockRows {
+      public:
+        TBlockRows(const TTIFFReaderContext& C, const TBlock& B, int64_t PieceBytes = int64_t{8} << 20);
+        ~TBlockRows();
+        TBlockRows(const TBlockRows&) = delete;
+        TBlockRows& operator=(const TBlockRows&) = delete;
+        // The rows of a piece.
+        int32_t PieceRows() const { return fPieceRows; }
+        // Decodes the next Count rows (at most PieceRows) of every plane into Planes(); false
+        // when a plane's data cannot be decoded (its rows from there on are zeros).
+        bool Next(int32_t Count);
+        TRawBytes* Planes() { return fPlane; }
+        // Whether every row so far came whole from the data.
+        bool Whole() const;
+
+      private:
+        int32_t fPlanes = 1, fPieceRows = 1;
+        int64_t fRowBytes = 0;
+        std::unique_ptr<TRowDecoder> fDecoders[16];
+        TRawBytes fPlane[16];
+    };
     bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap) const;
     void ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
     void ReadOldJPEGStrips(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress,
@@ -1259,6 +1292,28 @@ bool PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, i
 
 namespace {
 
+// Inflates from Src (SrcLen bytes, InDone of them used) into Dest until OutDone reaches Limit, the
+// stream ends or fails, or the data run out; InDone and OutDone are moved on. False when nothing
+// more can come (the end of the stream, damage, or no more data).
+bool InflateOn(z_stream& z, const uint8_t* Src, int64_t SrcLen, int64_t& InDone, uint8_t* Dest, int64_t Limit,
+               int64_t& OutDone) {
+    for (;;) {
+        const int64_t inChunk = std::min<int64_t>(SrcLen - InDone, 1 << 30);
+        const int64_t outChunk = std::min<int64_t>(Limit - OutDone, 1 << 30);
+        z.next_in = const_cast<Bytef*>(Src + InDone);
+        z.avail_in = static_cast<uInt>(inChunk);
+        z.next_out = Dest + OutDone;
+        z.avail_out = static_cast<uInt>(outChunk);
+        const int r = inflate(&z, Z_NO_FLUSH);
+        InDone += inChunk - z.avail_in;
+        OutDone += outChunk - z.avail_out;
+        if (r != Z_OK || (InDone >= SrcLen && z.avail_out > 0))
+            return false;
+        if (OutDone >= Limit)
+            return true;
+    }
+}
+
 // Inflates into Dest, never beyond Limit bytes; the bytes produced. A whole, sound stream that
 // fits goes through libdeflate in one call; anything else (cut short, damaged, longer than
 // Limit) is inflated again by zlib, which gives the bytes before the fault as it always did.
@@ -1273,19 +1328,7 @@ int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Li
     if (inflateInit(&z) != Z_OK)
         return 0;
     int64_t inDone = 0, outDone = 0;
-    for (;;) {
-        const int64_t inChunk = std::min<int64_t>(SrcLen - inDone, 1 << 30);
-        const int64_t outChunk = std::min<int64_t>(Limit - outDone, 1 << 30);
-        z.next_in = const_cast<Bytef*>(Src + inDone);
-        z.avail_in = static_cast<uInt>(inChunk);
-        z.next_out = Dest + outDone;
-        z.avail_out = static_cast<uInt>(outChunk);
-        const int r = inflate(&z, Z_NO_FLUSH);
-        inDone += inChunk - z.avail_in;
-        outDone += outChunk - z.avail_out;
-        if (r != Z_OK || outDone >= Limit || (inDone >= SrcLen && z.avail_out > 0))
-            break;
-    }
+    InflateOn(z, Src, SrcLen, inDone, Dest, Limit, outDone);
     inflateEnd(&z);
     return outDone;
 }
@@ -1299,89 +1342,149 @@ int64_t InflateToBuffer(const uint8_t* Src, int64_t SrcLen, std::vector<uint8_t>
 
 namespace {
 
-bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows,
-                                         int64_t rowBytes, TRawBytes& out) const {
-    const int64_t total = rowBytes * rows;
+// The rows of one plane of a block decoded a few at a time: the coder's state (the LZW table,
+// the inflate window, the fax coder's reference row, the place in the data) is kept from one
+// call to the next, so a block of a whole page never needs a buffer of its size.
+class TTIFFReaderContext::TRowDecoder {
+  public:
+    TRowDecoder(const TTIFFReaderContext& C, const uint8_t* Data, int64_t Size, int32_t Width, int32_t Rows,
+                int64_t RowBytes)
+        : fC(C), fData(Data), fSize(Size), fWidth(Width), fRows(Rows), fRowBytes(RowBytes) {}
+    ~TRowDecoder() {
+        if (fLZW)
+            TIFFLZWDecompress(nullptr, 0, 0, 0, fLZW, 1);
+        if (fZOpen)
+            inflateEnd(&fZ);
+    }
+    TRowDecoder(const TRowDecoder&) = delete;
+    TRowDecoder& operator=(const TRowDecoder&) = delete;
+
+    // The next Count rows (RowBytes each) into Out; rows or parts of rows the data do not
+    // hold are zeros. False when the data cannot be decoded (an LZW code not yet defined
+    // after a Clear, a table beyond its size): the rows from there on are zeros.
+    bool Next(uint8_t* Out, int32_t Count);
+    // Whether every row handed out so far came whole from the data (coded data that end
+    // early, or a code not yet defined, leave the rest of a block zeros).
+    bool Whole() const { return !fShort; }
+
+  private:
+    const TTIFFReaderContext& fC;
+    const uint8_t* fData;
+    int64_t fSize;
+    int32_t fWidth, fRows;
+    int64_t fRowBytes;
+    int32_t fDone = 0; // rows handed out
+    int64_t fIn = 0;   // bytes (fax and PackBits: bit or byte position) of the data used
+    bool fShort = false;
+    bool fFailed = false;
+    void* fLZW = nullptr;
+    z_stream fZ{};
+    bool fZOpen = false;
+    bool fZEnded = false;
+    std::vector<int32_t> fChanges; // the fax coder's reference row: all white at first
+
+    // Inflates into Out (Bytes) from where the last call stopped; the bytes produced.
+    int64_t Inflate(uint8_t* Out, int64_t Bytes);
+};
+
+int64_t TTIFFReaderContext::TRowDecoder::Inflate(uint8_t* Out, int64_t Bytes) {
+    if (fZEnded)
+        return 0;
+    if (!fZOpen) {
+        if (inflateInit(&fZ) != Z_OK) {
+            fZEnded = true;
+            return 0;
+        }
+        fZOpen = true;
+    }
+    int64_t outDone = 0;
+    if (!InflateOn(fZ, fData, fSize, fIn, Out, Bytes, outDone))
+        fZEnded = true;
+    return outDone;
+}
+
+bool TTIFFReaderContext::TRowDecoder::Next(uint8_t* Out, int32_t Count) {
+    Count = std::clamp(Count, 0, fRows - fDone);
+    const int64_t bytes = fRowBytes * Count;
+    if (Count == 0)
+        return !fFailed;
+    if (fFailed) {
+        std::memset(Out, 0, static_cast<size_t>(bytes));
+        fDone += Count;
+        return false;
+    }
+    const uint8_t* data = fData;
+    const int64_t size = fSize;
     // Bit order: the reader has turned the stored bytes round already, but for the fax codings.
-    const int32_t fillOrder = ReversesRawBytes() ? 1 : FillOrder;
-    switch (Compression) {
-    case 1: {
-        out.assign(static_cast<size_t>(total), 0);
-        const int64_t n = std::min(size, total);
-        if (n > 0)
-            std::memcpy(out.data(), data, static_cast<size_t>(n));
-        return true;
-    }
-    case 2: {
-        out.assign(static_cast<size_t>(total), 0);
-        int64_t in = 0;
-        for (int32_t r = 0; r < rows; ++r) {
-            const int64_t left = std::max<int64_t>(size - in, 0);
-            const int64_t used = CCITTDecodeMHAlignedRow(out.data() + r * rowBytes, data + std::min(in, size),
-                                                         left, FillOrder, width);
-            in += std::min(used, left);
-        }
-        return true;
-    }
-    case 3:
-    case 4: {
-        out.assign(static_cast<size_t>(total), 0);
-        std::vector<int32_t> changes; // the reference row: all white
-        int64_t pos = 0;
-        const bool twoD = Compression == 4 || (T4Options & 1);
-        for (int32_t r = 0; r < rows; ++r) {
-            uint8_t* row = out.data() + r * rowBytes;
-            if (twoD)
-                pos = CCITTDecode2DRowRuns(row, data, size, Compression == 3 || (T4Options & 4), FillOrder,
-                                           pos, changes, width);
-            else
-                pos = CCITTDecodeMHRow(row, data, size, FillOrder, pos, width);
-        }
-        return true;
-    }
+    const int32_t fillOrder = fC.ReversesRawBytes() ? 1 : fC.FillOrder;
+    switch (fC.Compression) {
     case 5: {
         // Every row is written by the decoder; what a failure leaves is zero.
-        out.resize(static_cast<size_t>(total));
-        if (rowBytes > INT32_MAX || size > INT32_MAX) {
-            std::memset(out.data(), 0, static_cast<size_t>(total));
-            return false;
-        }
-        void* state = nullptr;
         int32_t r = 0;
-        for (; r < rows; ++r) {
-            const uint8_t* row = TIFFLZWDecompress(data, static_cast<int32_t>(size), rows,
-                                                   static_cast<int32_t>(rowBytes), state, fillOrder);
-            if (!row)
-                break;
-            std::memcpy(out.data() + r * rowBytes, row, static_cast<size_t>(rowBytes));
-        }
-        if (r < rows || !TIFFLZWRowsWhole(state))
-            fShortBlock = true;
-        TIFFLZWDecompress(nullptr, 0, 0, 0, state, fillOrder);
-        std::memset(out.data() + r * rowBytes, 0, static_cast<size_t>((rows - r) * rowBytes));
-        return r == rows;
+        if (fRowBytes <= INT32_MAX && size <= INT32_MAX)
+            for (; r < Count; ++r) {
+                const uint8_t* row = TIFFLZWDecompress(data, static_cast<int32_t>(size), fRows,
+                                                       static_cast<int32_t>(fRowBytes), fLZW, fillOrder);
+                if (!row)
+                    break;
+                std::memcpy(Out + r * fRowBytes, row, static_cast<size_t>(fRowBytes));
+            }
+        std::memset(Out + r * fRowBytes, 0, static_cast<size_t>((Count - r) * fRowBytes));
+        fFailed = r < Count;
+        if (fFailed || !TIFFLZWRowsWhole(fLZW))
+            fShort = true;
+        break;
     }
     case 8:
     case 32946: {
-        out.resize(static_cast<size_t>(total));
-        const int64_t n = InflateRaw(data, size, out.data(), total);
-        if (n < total)
-            fShortBlock = true;
-        std::memset(out.data() + n, 0, static_cast<size_t>(total - n));
-        return true;
+        // A whole block in one call goes through the fast whole-stream inflater.
+        const int64_t n =
+            fDone == 0 && Count == fRows ? InflateRaw(data, size, Out, bytes) : Inflate(Out, bytes);
+        if (n < bytes)
+            fShort = true;
+        std::memset(Out + n, 0, static_cast<size_t>(bytes - n));
+        break;
     }
-    case 32773: {
-        out.assign(static_cast<size_t>(total), 0);
-        int64_t in = 0;
-        for (int32_t r = 0; r < rows; ++r)
-            if (!PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, fillOrder == 2))
-                fShortBlock = true;
-        return true;
+    default: {
+        std::memset(Out, 0, static_cast<size_t>(bytes));
+        for (int32_t r = 0; r < Count; ++r) {
+            uint8_t* row = Out + r * fRowBytes;
+            switch (fC.Compression) {
+            case 1: {
+                const int64_t n = std::clamp<int64_t>(size - fIn, 0, fRowBytes);
+                if (n > 0)
+                    std::memcpy(row, data + fIn, static_cast<size_t>(n));
+                fIn += fRowBytes;
+                break;
+            }
+            case 2: {
+                const int64_t left = std::max<int64_t>(size - fIn, 0);
+                const int64_t used =
+                    CCITTDecodeMHAlignedRow(row, data + std::min(fIn, size), left, fC.FillOrder, fWidth);
+                fIn += std::min(used, left);
+                break;
+            }
+            case 3:
+            case 4:
+                if (fC.Compression == 4 || (fC.T4Options & 1))
+                    fIn = CCITTDecode2DRowRuns(row, data, size, fC.Compression == 3 || (fC.T4Options & 4),
+                                               fC.FillOrder, fIn, fChanges, fWidth);
+                else
+                    fIn = CCITTDecodeMHRow(row, data, size, fC.FillOrder, fIn, fWidth);
+                break;
+            case 32773:
+                if (!PackBitsRow(data, size, fIn, row, fRowBytes, fillOrder == 2))
+                    fShort = true;
+                break;
+            default:
+                break; // a coding without a decoder: zeros
+            }
+        }
+        break;
     }
-    default:
-        out.assign(static_cast<size_t>(total), 0);
-        return true;
     }
+    fDone += Count;
+    return !fFailed;
 }
 
 // Brings 16-, 32- and 64-bit samples of a big-endian file into host order.
@@ -1639,47 +1742,93 @@ const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
     return buf.data();
 }
 
-// Decodes the bytes read for block b into the rows of the image (rows[y] points at the
-// image row y, already offset to nothing: the column is added here).
+// Decodes the bytes read for block b into the rows of the image (b.Dst[r] points at the image
+// row of the block's row r, already offset to nothing: the column is added here). A large
+// block is decoded a piece of rows at a time, so its decoded bytes are never held whole.
 bool TTIFFReaderContext::DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) const {
+    if (Compression == 1) {
+        // Stored rows are used where they were read (zeros for what the file lacks).
+        const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
+        const int64_t bytes = RowBytesOf(b.Width) * b.Rows;
+        TRawBytes plane[16];
+        for (int32_t p = 0; p < (planar ? SamplesPerPixel : 1); ++p) {
+            plane[p].swap(b.Data[p]);
+            plane[p].resize(static_cast<size_t>(bytes), 0);
+        }
+        WriteBlockRows(b, plane,
+                       static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(b.Rows), b.Dst.size())),
+                       b.Dst.data(), b.MaskDst.empty() ? nullptr : b.MaskDst.data(), scratch);
+        return true;
+    }
+    // Rows of the block past the image's last row have no destination (b.Dst is shorter).
+    TBlockRows rows(*this, b);
+    bool ok = true;
+    for (int32_t r = 0; r < b.Rows; r += rows.PieceRows()) {
+        const int32_t n = std::min(rows.PieceRows(), b.Rows - r);
+        ok &= rows.Next(n);
+        const int32_t to =
+            static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(b.Dst.size()) - r, 0, n));
+        if (to > 0)
+            WriteBlockRows(b, rows.Planes(), to, b.Dst.data() + r,
+                           b.MaskDst.empty() ? nullptr : b.MaskDst.data() + r, scratch);
+    }
+    if (!rows.Whole())
+        fShortBlock = true;
+    return ok;
+}
+
+TTIFFReaderContext::TBlockRows::TBlockRows(const TTIFFReaderContext& C, const TBlock& B, int64_t PieceBytes) {
+    const bool planar = C.PlanarConfiguration == 2 && C.SamplesPerPixel > 1;
+    fPlanes = planar ? C.SamplesPerPixel : 1;
+    fRowBytes = C.RowBytesOf(B.Width);
+    fPieceRows = static_cast<int32_t>(
+        std::clamp<int64_t>(PieceBytes / std::max<int64_t>(fRowBytes * fPlanes, 1), 1, std::max(B.Rows, 1)));
+    for (int32_t p = 0; p < fPlanes; ++p)
+        fDecoders[p] = std::make_unique<TRowDecoder>(
+            C, B.Data[p].data(), static_cast<int64_t>(B.Data[p].size()), B.Width, B.Rows, fRowBytes);
+}
+
+TTIFFReaderContext::TBlockRows::~TBlockRows() = default;
+
+bool TTIFFReaderContext::TBlockRows::Next(int32_t Count) {
+    bool ok = true;
+    for (int32_t p = 0; p < fPlanes; ++p) {
+        fPlane[p].resize(static_cast<size_t>(fRowBytes * Count));
+        ok &= fDecoders[p]->Next(fPlane[p].data(), Count);
+    }
+    return ok;
+}
+
+bool TTIFFReaderContext::TBlockRows::Whole() const {
+    for (int32_t p = 0; p < fPlanes; ++p)
+        if (!fDecoders[p]->Whole())
+            return false;
+    return true;
+}
+
+void TTIFFReaderContext::WriteBlockRows(const TBlock& b, TRawBytes* Plane, int32_t Rows, uint8_t* const* Dst,
+                                        uint8_t* const* MaskDst, std::vector<uint8_t>& scratch) const {
     const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
     const int32_t planes = planar ? SamplesPerPixel : 1;
     const int64_t rowBytes = RowBytesOf(b.Width);
-    TRawBytes plane[16];
-    bool ok = true;
-    for (int32_t p = 0; p < planes; ++p) {
-        if (Compression == 1) {
-            // Stored rows are used where they were read (zeros for what the file lacks).
-            plane[p].swap(b.Data[p]);
-            plane[p].resize(static_cast<size_t>(rowBytes * b.Rows), 0);
-            continue;
-        }
-        ok &= DecompressPlane(b.Data[p].data(), static_cast<int64_t>(b.Data[p].size()), b.Width, b.Rows,
-                              rowBytes, plane[p]);
-    }
-    for (int32_t p = 0; p < planes; ++p) {
-        b.Data[p].clear();
-        b.Data[p].shrink_to_fit();
-    }
     const int32_t pxBytes = PixelLayout(fEnv.Format).BitsPerPixel;
     const int64_t visible = std::min<int64_t>(b.Width, ImageWidth - b.Col);
     if (visible <= 0)
-        return ok;
+        return;
     std::vector<uint8_t> chunky, unpacked;
     // Planes are unpacked one by one and then interleaved, sample by sample.
     const int32_t bytesPerSample = std::max(UnpackedBits() / 8, 1);
-    const int32_t rows = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(b.Rows), b.Dst.size()));
-    for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t r = 0; r < Rows; ++r) {
         const uint8_t* src;
         if (!planar) {
-            uint8_t* row = plane[0].data() + r * rowBytes;
+            uint8_t* row = Plane[0].data() + r * rowBytes;
             SwapSamples(row, rowBytes);
             UndoPredictor(row, b.Width, SamplesPerPixel);
             src = Unpack(row, b.Width, unpacked);
         } else {
             chunky.resize(static_cast<size_t>(b.Width) * planes * bytesPerSample);
             for (int32_t p = 0; p < planes; ++p) {
-                uint8_t* row = plane[p].data() + r * rowBytes;
+                uint8_t* row = Plane[p].data() + r * rowBytes;
                 SwapSamples(row, rowBytes);
                 UndoPredictor(row, b.Width, 1);
                 const uint8_t* u = Unpack(row, b.Width, unpacked);
@@ -1689,16 +1838,13 @@ bool TTIFFReaderContext::DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) c
             }
             src = chunky.data();
         }
-        uint8_t* dst = b.Dst[static_cast<size_t>(r)];
+        uint8_t* dst = Dst[r];
         if (!dst)
             continue;
         dst += fEnv.Format == TRSPixelFormat::rs1g ? b.Col / 8 : b.Col * (pxBytes / 8);
-        uint8_t* mask = r < static_cast<int32_t>(b.MaskDst.size()) && b.MaskDst[static_cast<size_t>(r)]
-                            ? b.MaskDst[static_cast<size_t>(r)] + b.Col
-                            : nullptr;
+        uint8_t* mask = MaskDst && MaskDst[r] ? MaskDst[r] + b.Col : nullptr;
         WriteRow(fEnv, src, static_cast<int32_t>(visible), dst, mask, scratch);
     }
-    return ok;
 }
 
 bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap) const {
@@ -2260,13 +2406,35 @@ bool TTIFFReaderContext::ListBlocks(std::vector<TBlock>& blocks, bool& missing,
     return true;
 }
 
+bool TTIFFReaderContext::ReportRows(TProgressRec& Progress, TDecodeProgress& Done) const {
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    // A row of tiles is counted tile by tile: each adds its share of the rows.
+    const int64_t done =
+        tiled ? Done.RowsDone * std::min(TileWidth, ImageWidth) / std::max(ImageWidth, 1) : Done.RowsDone;
+    Progress.per1 = 100.0 / std::max(ImageHeight, 1);
+    return DoProgressIfChanged(Progress, static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)),
+                               Done.LastPercent) &&
+           !Aborted(Progress);
+}
+
+void TTIFFReaderContext::ReadBlockData(TBlock& b, TStream& Stream) const {
+    const int32_t planes = PlanarConfiguration == 2 && SamplesPerPixel > 1 ? SamplesPerPixel : 1;
+    for (int32_t p = 0; p < planes; ++p) {
+        if (b.Count[p] <= 0)
+            continue;
+        b.Data[p].resize(static_cast<size_t>(b.Count[p]));
+        Stream.SetPosition(b.Offset[p]);
+        const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
+        b.Data[p].resize(static_cast<size_t>(got));
+        if (ReversesRawBytes())
+            for (auto& v : b.Data[p])
+                v = ReverseBitsTable[v];
+    }
+}
+
 bool TTIFFReaderContext::DecodeBlocks(std::vector<TBlock>& blocks, size_t First, size_t End, TStream& Stream,
                                       TProgressRec& Progress, TRSBitmap* Target,
                                       const std::function<void(TBlock&)>& mapRows, TDecodeProgress& Done) {
-    const bool tiled = TileWidth > 0 && TileLength > 0;
-    const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
-    const int32_t planes = planar ? SamplesPerPixel : 1;
-    const int32_t bw = tiled ? TileWidth : ImageWidth;
     // Blocks are read in file order on this thread, decoded on any thread into their own
     // rows and counted in order (an ordered job of the row engine), so the image does not
     // depend on the thread count. Layouts that go through the colour converter (16-bit RGB,
@@ -2284,19 +2452,7 @@ bool TTIFFReaderContext::DecodeBlocks(std::vector<TBlock>& blocks, size_t First,
             biggest, std::accumulate(std::begin(blocks[i].Count), std::end(blocks[i].Count), int64_t{0}));
     job.InFlight(static_cast<int32_t>(std::clamp<int64_t>(kInFlight / biggest, threads + 1, 1024)));
 
-    Progress.per1 = 100.0 / std::max(ImageHeight, 1);
-    int32_t& lastPercent = Done.LastPercent;
-    int64_t& rowsDone = Done.RowsDone;
     std::atomic<bool> failed{false};
-    // Reports progress from the calling thread; false once the read is to stop.
-    auto report = [&] {
-        const int64_t done =
-            tiled ? rowsDone * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : rowsDone;
-        return DoProgressIfChanged(Progress,
-                                   static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)),
-                                   lastPercent) &&
-               !Aborted(Progress);
-    };
     std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(threads));
     job.Run(
         // Reads the bytes of a block (the stream is read on the calling thread only).
@@ -2304,17 +2460,7 @@ bool TTIFFReaderContext::DecodeBlocks(std::vector<TBlock>& blocks, size_t First,
             if (Aborted(Progress))
                 return false;
             TBlock& b = blocks[First + static_cast<size_t>(B.Index)];
-            for (int32_t p = 0; p < planes; ++p) {
-                if (b.Count[p] <= 0)
-                    continue;
-                b.Data[p].resize(static_cast<size_t>(b.Count[p]));
-                Stream.SetPosition(b.Offset[p]);
-                const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
-                b.Data[p].resize(static_cast<size_t>(got));
-                if (ReversesRawBytes())
-                    for (auto& v : b.Data[p])
-                        v = ReverseBitsTable[v];
-            }
+            ReadBlockData(b, Stream);
             if (Compression != 7 || threads > 1)
                 mapRows(b);
             return true;
@@ -2333,8 +2479,8 @@ bool TTIFFReaderContext::DecodeBlocks(std::vector<TBlock>& blocks, size_t First,
             return ok;
         },
         [&](const TRSOrderedBlock& B) {
-            rowsDone += blocks[First + static_cast<size_t>(B.Index)].Rows;
-            return report();
+            Done.RowsDone += blocks[First + static_cast<size_t>(B.Index)].Rows;
+            return ReportRows(Progress, Done);
         });
     if (failed)
         SetAbort(Progress);
@@ -2390,23 +2536,78 @@ bool TTIFFReaderContext::DecodeToSink(TStream& Stream, TProgressRec& Progress) {
         return false;
     }
     Started = true;
-    // Bands of whole strips or tile rows, at least kBandBytes of rows (or one block's rows).
+    // Bands of whole strips or tile rows, at least kBandBytes of rows (or one block's rows); a
+    // strip longer than a band (one strip for the whole page) is decoded a band at a time.
     constexpr int64_t kBandBytes = int64_t{8} << 20;
     const int64_t rowLen = int64_t{ImageWidth} * 3;
     const bool tiled = TileWidth > 0 && TileLength > 0;
     const int64_t across = tiled ? (ImageWidth + int64_t{TileWidth} - 1) / TileWidth : 1;
     const int64_t bandRows = std::max<int64_t>(kBandBytes / rowLen, 1);
+    auto longStrip = [&](const TBlock& b) { return !tiled && b.Rows > bandRows; };
     TRawBytes band;
     std::vector<uint8_t*> rows;
+    // Hands the N rows of the band to the sink, in the file's colour order.
+    auto putBand = [&](int64_t N) {
+        if (fEnv.Layout != TLayout::RGB8)
+            for (int64_t r = 0; r < N; ++r)
+                SwapRGB(band.data() + r * rowLen, ImageWidth);
+        rows.resize(static_cast<size_t>(N));
+        for (int64_t r = 0; r < N; ++r)
+            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
+        return RowSink->Put(rows.data(), static_cast<int32_t>(N));
+    };
     TDecodeProgress done;
     bool ok = true;
     int64_t next = 0; // the first image row not handed to the sink
+    // Rows no block writes (a strip the file lacks) up to row Until are black, as in a fresh bitmap.
+    auto putBlack = [&](int64_t Until) {
+        if (next >= Until)
+            return true;
+        const int64_t n = std::min<int64_t>(Until - next, bandRows);
+        band.assign(static_cast<size_t>(n * rowLen), 0);
+        rows.assign(static_cast<size_t>(n), nullptr);
+        for (int64_t r = 0; r < n; ++r)
+            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
+        bool put = true;
+        for (; put && next < Until; next += n)
+            put = RowSink->Put(rows.data(), static_cast<int32_t>(std::min<int64_t>(n, Until - next)));
+        next = std::min(next, Until);
+        return put;
+    };
+    std::vector<uint8_t> scratch;
     for (size_t first = 0; first < blocks.size() && ok;) {
-        // The band: every block that starts before bandStart + bandRows (blocks in row order).
+        if (longStrip(blocks[first])) {
+            // Its rows a band at a time from one decoder, which keeps its state between bands.
+            TBlock& b = blocks[first++];
+            ok = putBlack(b.Row);
+            if (!ok || Aborted(Progress))
+                break;
+            ReadBlockData(b, Stream);
+            TBlockRows decoded(*this, b);
+            band.resize(static_cast<size_t>(bandRows * rowLen));
+            rows.resize(static_cast<size_t>(bandRows));
+            for (int32_t r = 0; r < b.Rows && ok;) {
+                const int32_t n = static_cast<int32_t>(std::min<int64_t>(bandRows, b.Rows - r));
+                ok = decoded.Next(n);
+                for (int32_t k = 0; k < n; ++k)
+                    rows[static_cast<size_t>(k)] = band.data() + k * rowLen;
+                WriteBlockRows(b, decoded.Planes(), n, rows.data(), nullptr, scratch);
+                done.RowsDone += n;
+                ok = ok && ReportRows(Progress, done) && putBand(n);
+                r += n;
+                next = b.Row + r;
+            }
+            for (auto& d : b.Data)
+                TRawBytes().swap(d);
+            continue;
+        }
+        // The band: every block that starts before bandStart + bandRows (blocks in row order),
+        // up to a strip longer than a band.
         const int64_t bandStart = next;
         size_t end = first;
         int64_t bandEnd = bandStart;
-        while (end < blocks.size() && (end == first || blocks[end].Row < bandStart + bandRows)) {
+        while (end < blocks.size() &&
+               (end == first || (blocks[end].Row < bandStart + bandRows && !longStrip(blocks[end])))) {
             bandEnd = std::max(bandEnd, blocks[end].Row + blocks[end].Rows);
             ++end;
         }
@@ -2433,26 +2634,13 @@ bool TTIFFReaderContext::DecodeToSink(TStream& Stream, TProgressRec& Progress) {
         ok = DecodeBlocks(blocks, first, end, Stream, Progress, nullptr, mapRows, done) && !Aborted(Progress);
         if (!ok)
             break;
-        if (fEnv.Layout != TLayout::RGB8)
-            for (int64_t r = 0; r < n; ++r)
-                SwapRGB(band.data() + r * rowLen, ImageWidth);
-        rows.resize(static_cast<size_t>(n));
-        for (int64_t r = 0; r < n; ++r)
-            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
-        ok = RowSink->Put(rows.data(), static_cast<int32_t>(n));
+        ok = putBand(n);
         next = bandEnd;
         first = end;
     }
     // Rows past the last block (fewer strips than the image needs) are black, as in a bitmap.
-    if (ok && next < ImageHeight) {
-        const int64_t n = std::min<int64_t>(ImageHeight - next, bandRows);
-        band.assign(static_cast<size_t>(n * rowLen), 0);
-        rows.assign(static_cast<size_t>(n), nullptr);
-        for (int64_t r = 0; r < n; ++r)
-            rows[static_cast<size_t>(r)] = band.data() + r * rowLen;
-        for (; ok && next < ImageHeight; next += n)
-            ok = RowSink->Put(rows.data(), static_cast<int32_t>(std::min<int64_t>(n, ImageHeight - next)));
-    }
+    if (ok)
+        ok = putBlack(ImageHeight);
     if (!ok)
         SetAbort(Progress);
     Finished = true;

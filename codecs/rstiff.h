@@ -47,7 +47,8 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
 
 // The rows of the image as ReadTIFFStream reads it from a file, in order, to Sink
 // (rsrowsink.h): strips and tiles decoded a band of whole strips or tile rows at a time
-// (about 8 MB of rows), so no bitmap of the image is made. Taken: images that load as
+// (about 8 MB of rows), and a strip longer than that a band at a time by one decoder, so no
+// bitmap of the image is made. Taken: images that load as
 // 24-bit colour without alpha, EXIF turn or colour profile (every layout the reader turns
 // into rs24RGB: RGB, palettes, grey, CMYK, Lab, YCbCr); declined: everything else (JPEG
 // data, alpha, bilevel, float, native formats, one tile asked for).

@@ -20,10 +20,13 @@
 #include "forked_child.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
+#include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tiff_test_util.h"
 
 namespace rs {
 namespace hostile_files_test {
@@ -451,6 +454,65 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
         // The figure arrived (a child whose resident set shrank while it ran reports less than 0).
         EXPECT_NE(r.PeakGrowth, -1) << "the child reported no figure";
         EXPECT_LT(r.PeakGrowth, kGrowthBudget);
+    }
+}
+
+// Pages of 8192 x 8192 in one strip, a 1-bit palette page from 8 KB of Deflate data and a grey
+// page from 50 KB of LZW codes, converted to PNG as `rastrum convert` converts them (the
+// component's conversion, rows from reader to writer): the strip's rows go to the writer a
+// band at a time from one decoder, so the conversion never holds the page's 192 MiB of 24-bit
+// rows, nor its decoded strip. A small picture is converted in this process first, so that what
+// a conversion starts once (the writer's library, the worker threads) is not the child's figure.
+TEST_F(HostileFiles, PagesInOneStripConvertABandAtATime) {
+    constexpr int32_t kSide = 8192;
+    struct TCase {
+        const char* Name;
+        int32_t Bits, Compression, Photometric;
+        Bytes Strip;
+    };
+    const TCase cases[] = {
+        {"1-bit palette, Deflate", 1, 8, 3,
+         [] {
+             const Bytes zeros(size_t{kSide} * kSide / 8, 0);
+             Bytes z(compressBound(static_cast<uLong>(zeros.size())));
+             uLongf n = static_cast<uLongf>(z.size());
+             EXPECT_EQ(compress2(z.data(), &n, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
+             z.resize(n);
+             return z;
+         }()},
+        {"8-bit grey, LZW", 8, 5, 1, test::tiff::LzwCodes(test::tiff::LzwZeroCodes(int64_t{kSide} * kSide))},
+    };
+    test::TempDir dir;
+    // Converts In (format Code) to PNG; whether it went by rows, the bitmap untouched.
+    auto convert = [&](const std::string& In, int32_t Code, int32_t Width) {
+        TRSBitmap none;
+        const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&none);
+        return io->ConvertFile(In, Code, dir.File("out.png"), ft::PNG) ==
+                   TRastrumIO::TConvertResult::crDone &&
+               none.IsEmpty() && io->Params().Width() == Width;
+    };
+    test::WriteAll(dir.File("small.ppm"), "P6\n64 64\n255\n" + std::string(64 * 64 * 3, '\x40'));
+    ASSERT_TRUE(convert(dir.File("small.ppm"), ft::PXM, 64));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::tiff::TiffBuilder b;
+        auto& p = b.SimplePage(kSide, kSide, c.Bits, 1, c.Photometric, c.Compression);
+        if (c.Photometric == 3)
+            test::tiff::TiffBuilder::Set(p, 320, 3, {0xFFFF, 0, 0xFFFF, 0, 0x8000, 0});
+        p.Strips.push_back(c.Strip);
+        test::WriteAll(dir.File("in.tif"), b.Build());
+        const test::ChildOutcome r = test::RunInChild(
+            [&] { return convert(dir.File("in.tif"), ft::TIFF, kSide) ? 0 : 1; }, kWatchdogCap);
+        std::printf(
+            "[  figure  ] TIFF in one strip, %s (%zu bytes of data) to PNG: peak resident growth %.1f MiB\n",
+            c.Name, c.Strip.size(), static_cast<double>(r.PeakGrowth) / static_cast<double>(kMiB));
+        ASSERT_TRUE(r.Exited) << "killed by signal " << r.Signal;
+        ASSERT_NE(r.ExitCode, test::kRssCapExit) << "committed more than 1 GiB";
+        EXPECT_EQ(r.ExitCode, 0) << "not converted by rows";
+        EXPECT_NE(r.PeakGrowth, -1);
+        // A band, the rows the PNG writer gathers and what the sanitizer keeps of freed blocks
+        // (about 60 MiB together): under half the page's 24-bit rows, which one band held whole.
+        EXPECT_LT(r.PeakGrowth, int64_t{kSide} * kSide * 3 / 2);
     }
 }
 

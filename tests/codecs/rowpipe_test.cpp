@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "file_size_limit.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
@@ -23,6 +26,7 @@
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
 #include "tiff_test_util.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace rowpipe_test {
@@ -827,6 +831,118 @@ TEST_F(RowPipeTest, TiffDeclinesWhatNeedsTheWholeImageAndFailsWhatIsCut) {
     EXPECT_EQ(Pipe(dir.File("cut.tif"), ft::TIFF, dir.File("a.png"), ft::PNG, nullptr),
               TRSRowReadResult::rrrFailed);
     EXPECT_EQ(ReadFileBytes(dir.File("a.png")), "old");
+}
+
+// A page in one strip, which libtiff (tiffcp) codes from stored rows: LZW and Deflate with the
+// predictor and without, PackBits, LZW with the bits of each byte turned round; 24-bit colour,
+// 8-bit grey and a 1-bit palette. Its 3000 rows (9 MiB as colour) span several of the reader's
+// bands, which the strip's one decoder runs through in turn (and the colour page is decoded in
+// pieces by the whole-image read too). Streamed, the page writes the bytes of a load and a save,
+// and the pixels of the stored rows that libtiff coded.
+TEST_F(RowPipeTest, APageInOneStripStreamsAsItLoads) {
+    RS_REQUIRE_TOOLS("tiffcp");
+    const std::string tiffcp = FindTool("tiffcp");
+    TempDir dir;
+    constexpr int32_t W = 1024, H = 3000;
+    struct TLayout {
+        const char* Name;
+        int32_t Bits, Samples, Photometric;
+        std::vector<std::vector<std::string>> Codings; // tiffcp's -c value, then other options
+    };
+    const TLayout layouts[] = {
+        {"colour", 8, 3, 2, {{"lzw:2"}, {"zip"}}},
+        {"grey", 8, 1, 1, {{"lzw"}, {"zip:2"}, {"packbits"}, {"lzw", "-f", "lsb2msb"}}},
+        {"1-bit palette", 1, 1, 3, {{"zip"}, {"lzw"}}},
+    };
+    for (const TLayout& l : layouts) {
+        tiff::TiffBuilder b;
+        auto& p = b.SimplePage(W, H, l.Bits, l.Samples, l.Photometric);
+        tiff::TiffBuilder::Set(p, 278, 4, {64});
+        if (l.Photometric == 3)
+            tiff::TiffBuilder::Set(p, 320, 3, {0xFFFF, 0x2000, 0x8000, 0x4000, 0, 0xC000});
+        // Runs, ramps and noise, so that every coding has work and the predictor matters.
+        const int64_t rowBytes = (int64_t{W} * l.Bits * l.Samples + 7) / 8;
+        uint32_t seed = 7;
+        for (int32_t y0 = 0; y0 < H; y0 += 64) {
+            tiff::Bytes strip;
+            for (int32_t y = y0; y < std::min(H, y0 + 64); ++y)
+                for (int64_t i = 0; i < rowBytes; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    strip.push_back((i / 37 + y / 29) % 3 == 0
+                                        ? uint8_t{0x5A}
+                                        : static_cast<uint8_t>(i * 3 + y + ((seed >> 16) & 7)));
+                }
+            p.Strips.push_back(std::move(strip));
+        }
+        const tiff::Bytes file = b.Build();
+        WriteFileBytes(dir.File("stored.tif"), std::string(file.begin(), file.end()));
+        ASSERT_TRUE(LoadAndSave(dir.File("stored.tif"), ft::TIFF, dir.File("stored.png"), ft::PNG, nullptr));
+        const std::string stored = ReadFileBytes(dir.File("stored.png"));
+        for (const auto& coding : l.Codings) {
+            std::string options;
+            for (const std::string& o : coding)
+                options += " " + o;
+            SCOPED_TRACE(std::string(l.Name) + ", tiffcp -c" + options);
+            std::vector<std::string> args = {tiffcp, "-c"};
+            args.insert(args.end(), coding.begin(), coding.end());
+            args.insert(args.end(), {"-r", std::to_string(H), dir.File("stored.tif"), dir.File("one.tif")});
+            ASSERT_EQ(RunTool(args), 0);
+            ASSERT_TRUE(LoadAndSave(dir.File("one.tif"), ft::TIFF, dir.File("whole.png"), ft::PNG, nullptr));
+            ASSERT_EQ(Pipe(dir.File("one.tif"), ft::TIFF, dir.File("rows.png"), ft::PNG, nullptr),
+                      TRSRowReadResult::rrrDone);
+            const std::string rows = ReadFileBytes(dir.File("rows.png"));
+            EXPECT_TRUE(rows == ReadFileBytes(dir.File("whole.png"))) << "not what a load and a save write";
+            EXPECT_TRUE(rows == stored) << "not the pixels libtiff coded";
+        }
+    }
+}
+
+// A page in one strip whose data fail part way, after rows for two of the reader's bands have
+// gone to the writer, fails as the whole-image read fails and leaves the target as it was: LZW
+// codes that stop being decodable (a code after a Clear that no table holds yet). Codes and
+// Deflate data that merely end early give black rows, as they do in a loaded bitmap.
+TEST_F(RowPipeTest, APageInOneStripThatFailsPartWayFailsAsItLoads) {
+    TempDir dir;
+    constexpr int32_t W = 1000, H = 6000; // bands of 2796 colour rows
+    struct TCase {
+        const char* Name;
+        int32_t Compression;
+        tiff::Bytes Strip;
+        bool Reads;
+    };
+    std::vector<int32_t> undefined = tiff::LzwZeroCodes(int64_t{W} * 5800);
+    undefined.insert(undefined.end(), {256, 300});
+    const TCase cases[] = {
+        {"LZW, undefined after a Clear", 5, tiff::LzwCodes(undefined), false},
+        {"LZW, codes for two thirds", 5, tiff::LzwCodes(tiff::LzwZeroCodes(int64_t{W} * 4000)), true},
+        {"Deflate, data for two thirds", 8,
+         [] {
+             const tiff::Bytes zeros(size_t{W} * H, 0);
+             tiff::Bytes z(compressBound(static_cast<uLong>(zeros.size())));
+             uLongf n = static_cast<uLongf>(z.size());
+             EXPECT_EQ(compress(z.data(), &n, zeros.data(), static_cast<uLong>(zeros.size())), Z_OK);
+             z.resize(n * 2 / 3);
+             return z;
+         }(),
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tiff::TiffBuilder b;
+        auto& p = b.SimplePage(W, H, 8, 1, 1, c.Compression);
+        p.Strips.push_back(c.Strip);
+        const tiff::Bytes file = b.Build();
+        WriteFileBytes(dir.File("in.tif"), std::string(file.begin(), file.end()));
+        WriteFileBytes(dir.File("rows.png"), "old");
+        EXPECT_EQ(LoadAndSave(dir.File("in.tif"), ft::TIFF, dir.File("whole.png"), ft::PNG, nullptr),
+                  c.Reads);
+        EXPECT_EQ(Pipe(dir.File("in.tif"), ft::TIFF, dir.File("rows.png"), ft::PNG, nullptr),
+                  c.Reads ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed);
+        if (c.Reads)
+            EXPECT_TRUE(ReadFileBytes(dir.File("rows.png")) == ReadFileBytes(dir.File("whole.png")));
+        else
+            EXPECT_EQ(ReadFileBytes(dir.File("rows.png")), "old");
+    }
 }
 
 // The component's own conversion streams where the formats allow (its bitmap stays empty)

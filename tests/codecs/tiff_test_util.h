@@ -179,6 +179,47 @@ class TiffBuilder {
     }
 };
 
+// Packs TIFF LZW codes as a strip holds them: most significant bit first, 9 to 12 bits, the
+// width growing one code early, back to 9 bits after a Clear (256).
+inline Bytes LzwCodes(const std::vector<int32_t>& Codes) {
+    Bytes out;
+    uint64_t acc = 0;
+    int32_t bits = 0, width = 9, next = 258;
+    bool first = true;
+    for (const int32_t c : Codes) {
+        acc = (acc << width) | static_cast<uint32_t>(c);
+        bits += width;
+        for (; bits >= 8; bits -= 8)
+            out.push_back(static_cast<uint8_t>(acc >> (bits - 8)));
+        if (c == 256) {
+            width = 9, next = 258, first = true;
+        } else if (first) {
+            first = false;
+        } else if (next < 4094 && ++next + 1 >= (1 << width) && width < 12) {
+            ++width;
+        }
+    }
+    if (bits > 0)
+        out.push_back(static_cast<uint8_t>(acc << (8 - bits)));
+    return out;
+}
+
+// The codes of at least Bytes zero bytes at the best ratio a sound strip allows: strings of
+// ever greater length until the table is nearly full, then a Clear and the same again.
+inline std::vector<int32_t> LzwZeroCodes(int64_t Count) {
+    std::vector<int32_t> codes;
+    for (int64_t done = 0; done < Count;) {
+        codes.push_back(256);
+        codes.push_back(0);
+        done += 1;
+        for (int32_t c = 258; c < 4094 && done < Count; ++c) {
+            codes.push_back(c);
+            done += c - 256; // code c stands for c - 256 zeros
+        }
+    }
+    return codes;
+}
+
 // The outcome of reading TIFF bytes with the codec.
 struct ReadResult {
     bool Ok = false;
