@@ -189,7 +189,6 @@ class TRSCustomMView : public TRSView,
                        public IRSMultiBitmapOwner,
                        public TStyledControl,
                        public TRSMViewEvents {
-    friend class TRastrumFolderMView;
 
   public:
     explicit TRSCustomMView(TComponent* AOwner = nullptr);
@@ -1460,10 +1459,6 @@ class TRSCustomMView : public TRSView,
     // The entry selection's host (rsmview_select.cpp).
     class TSelectionHost;
     static std::unique_ptr<IRSMSelectionHost> NewSelectionHost(TRSCustomMView& View);
-    // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
-    // GetFileInfo) and marks a folder; -1 when refused.
-    int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
-                            bool LoadOnDemand);
     // The text lines part's host (rsmview_texts.cpp).
     class TTextsHost;
     static std::unique_ptr<IRSMEntryTextsHost> NewTextsHost(TRSCustomMView& View);
@@ -1478,6 +1473,10 @@ class TRSCustomMView : public TRSView,
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void DesignTimeViewChanged() override;
+    // A fill's entry: asks OnImageAdd, appends, stores the file's size and dates (with
+    // GetFileInfo) and marks a folder; -1 when refused.
+    int32_t AppendFileEntry(const std::string& Name, bool IsFolder, bool IsHidden, bool GetFileInfo,
+                            bool LoadOnDemand);
 
   private:
     // The hosts of the touch handler, the in-place editor's session and the playback clock

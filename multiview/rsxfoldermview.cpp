@@ -38,6 +38,13 @@ bool IsPseudo(const std::string& S, const char* Name) {
     return SameText(S, Name);
 }
 
+// The kind of text of line Index (0 top, 1 bottom, 2 info, the layout's order).
+TRSRastrumMViewDefaultText DefaultTextOfLine(const TRSCustomMView& View, int32_t Index) {
+    return Index == 0   ? View.DefaultTopText()
+           : Index == 1 ? View.DefaultBottomText()
+                        : View.DefaultInfoText();
+}
+
 // The folder a pseudo folder set into Folder stands for; S itself for anything else.
 std::string ReplacePseudoFolder(const std::string& S) {
     if (IsPseudo(S, "RSF_ROOT_DIRECTORY"))
@@ -550,7 +557,7 @@ bool TRastrumFolderMView::RenameFileInPlace() {
 }
 
 bool TRastrumFolderMView::SetDisplayText(int32_t idx, TRSMTextPos Position, const std::string& NewText) {
-    const TRSRastrumMViewDefaultText Kind = fParts->Layout->DefaultText[static_cast<int>(Position)];
+    const TRSRastrumMViewDefaultText Kind = DefaultTextOfLine(*this, static_cast<int32_t>(Position));
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilename)
         return RenameFile(idx, NewText);
     if (Kind == TRSRastrumMViewDefaultText::rsdtFilenameNoExt)
@@ -735,7 +742,7 @@ void TRastrumFolderMView::ColumnHeaderClick(int32_t Column) {
         return;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K Kind = fParts->Layout->DefaultText[Column];
+    const K Kind = DefaultTextOfLine(*this, Column);
     S Key = S::rssbNone;
     switch (Kind) {
     case K::rsdtFilename:
@@ -787,7 +794,7 @@ bool TRastrumFolderMView::ColumnCarriesSortKey(int32_t Column) const {
         return false;
     using K = TRSRastrumMViewDefaultText;
     using S = TRSRastrumMViewSortBy;
-    const K k = fParts->Layout->DefaultText[Column];
+    const K k = DefaultTextOfLine(*this, Column);
     const auto In = [k](std::initializer_list<K> Kinds) {
         return std::find(Kinds.begin(), Kinds.end(), k) != Kinds.end();
     };

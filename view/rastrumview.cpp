@@ -56,15 +56,19 @@ void SetViewSelectionCopy(TRSViewSelectionCopy Copy) {
 }
 
 TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::make_unique<TParts>()) {
-    // The parts in the holder's order, each host before its part.
+    // The parts in the holder's order, each host before its part, over the context they share.
+    fParts->Context = std::make_unique<TRSViewContext>(fLayers);
+    TRSViewContext& ctx = *fParts->Context;
     fParts->ViewportHost = NewViewportHost(*this);
     fParts->Viewport = std::make_unique<TRSViewport>(*fParts->ViewportHost);
+    ctx.SetViewport(*fParts->Viewport);
     fParts->PaintHost = NewPaintHost(*this);
-    fParts->Paint = std::make_unique<TRSViewPainting>(*this, *fParts->PaintHost);
+    fParts->Paint = std::make_unique<TRSViewPainting>(ctx, *fParts->PaintHost);
     fParts->MessagesHost = NewMessagesHost(*this);
-    fParts->Messages = std::make_unique<TRSViewMessages>(*this, *fParts->MessagesHost);
+    fParts->Messages = std::make_unique<TRSViewMessages>(ctx, *fParts->MessagesHost);
     fParts->UpdateHost = NewUpdateHost(*this);
-    fParts->Update = std::make_unique<TRSViewUpdate>(*this, *fParts->UpdateHost);
+    fParts->Update = std::make_unique<TRSViewUpdate>(ctx, *fParts->UpdateHost);
+    ctx.SetUpdate(*fParts->Update);
     fParts->RulersHost = std::make_unique<TRulersHost>(*this);
     fParts->Rulers = std::make_unique<TRSViewRulerSet>(*fParts->RulersHost);
     fParts->OverlaysHost = std::make_unique<TOverlaysHost>(*this);
@@ -84,6 +88,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->Smooth = std::make_unique<TRSSmoothMotion>(*fParts->SmoothHost);
     fParts->SelHost = NewSelectionHost(*this);
     fParts->Sel = std::make_unique<TRSViewSelection>(*fParts->SelHost);
+    ctx.SetSelection(*fParts->Sel);
     fParts->MouseHost = NewMouseHost(*this);
     fParts->Mouse = std::make_unique<TRSViewMouse>(*fParts->MouseHost);
     fParts->InputHost = NewInputHost(*this, *fParts->Mouse, *fParts->Overlays);
@@ -93,22 +98,28 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->TouchHost = std::make_unique<TTouchHost>(*this);
     fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
     fParts->LayerOpsHost = NewLayerOpsHost(*this);
-    fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, *fParts->LayerOpsHost);
+    fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, ctx, *fParts->LayerOpsHost);
     fParts->LayerEditHost = NewLayerEditHost(*this);
-    fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(*this, *fParts->LayerEditHost);
+    fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(
+        ctx, *fParts->LayerEditHost, *fParts->StackEditor, *fParts->Mouse, *fParts->LayerOps);
     fParts->LayerFilesHost = NewLayerFilesHost(*this);
-    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, *fParts->LayerFilesHost);
+    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, ctx, *fParts->LayerFilesHost);
     fParts->StateHost = NewStateHost(*this);
-    fParts->State = std::make_unique<TRSViewStateStream>(*this, *fParts->StateHost);
+    fParts->State = std::make_unique<TRSViewStateStream>(*this, ctx, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
-    fParts->Binding = std::make_unique<TRSViewBinding>(*this, *fParts->BindingHost);
+    fParts->Binding = std::make_unique<TRSViewBinding>(*this, ctx, *fParts->BindingHost);
     fParts->ComponentsHost = NewComponentsHost(*this);
     fParts->Components = std::make_unique<TRSViewComponents>(*fParts->ComponentsHost);
-    fParts->Dialogs = std::make_unique<TRSViewDialogs>(*this, *fParts->LayerFiles, *fParts->LayerOps);
+    ctx.SetComponents(*fParts->Components);
+    fParts->DialogsHost = NewDialogsHost(*this);
+    fParts->Dialogs =
+        std::make_unique<TRSViewDialogs>(ctx, *fParts->DialogsHost, *fParts->LayerFiles, *fParts->LayerOps);
     fParts->HoverHost = NewHoverHost(*this);
     fParts->Hover = std::make_unique<TRSViewHoverHolder>(*fParts->HoverHost);
-    fParts->Video = std::make_unique<TRSViewVideo>(*this);
-    fParts->Seek = std::make_unique<TRSViewSeek>(*this);
+    fParts->VideoHost = NewVideoHost(*this);
+    fParts->Video = std::make_unique<TRSViewVideo>(ctx, *fParts->VideoHost, *fParts->Paint);
+    fParts->SeekHost = NewSeekHost(*this);
+    fParts->Seek = std::make_unique<TRSViewSeek>(ctx, *fParts->SeekHost, *fParts->Mouse, *fParts->LayerOps);
     fParts->ContextMenuHost = NewContextMenuHost(*this);
     fParts->ContextMenu = std::make_unique<TRSViewContextMenu>(*fParts->ContextMenuHost);
     LockUpdate();

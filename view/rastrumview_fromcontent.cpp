@@ -17,6 +17,7 @@
 #include "rsrotate.h"
 #include "rsupdatelock.h"
 #include "rsviewcontent.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_image.h"
@@ -383,8 +384,8 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
     if (C.width <= 0 || C.height <= 0)
         return;
     // The entry is made once it is clear that something changes.
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
-                     TRSUndoSource::rsuObjectsAndLayers, 38);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
+                  TRSUndoSource::rsuObjectsAndLayers, 38);
     TContentUpdateLock lock(V);
     int32_t addLeft = static_cast<int32_t>(Round((B.x - C.x) / SX));
     int32_t addTop = static_cast<int32_t>(Round((B.y - C.y) / SY));

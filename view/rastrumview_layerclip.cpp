@@ -5,6 +5,7 @@
 #include "classes.h"
 #include "rastrumview.h"
 #include "rsmsgwords.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_image.h"
@@ -37,8 +38,8 @@ bool TRSViewLayerOps::RemoveCutLayers(bool RecordUndo) {
     const TRSLayerOptions o = V.LayerOptions();
     if (o.Contains(TRSLayerOption::loPreventLayerDelete) || !V.HasSelectedLayers())
         return false;
-    V.LayersSaveUndo(RecordUndo && o.Contains(TRSLayerOption::loAutoUndoChangesByUser),
-                     GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
+    fCtx.SaveUndo(RecordUndo && o.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                  GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
     // The cut's own entry stands for the removal.
     LayersRemoveEx(-2, false, true, o.Contains(TRSLayerOption::loSwapBackgroundProps), true);
     V.Update();

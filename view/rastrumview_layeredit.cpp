@@ -4,6 +4,7 @@
 
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
+#include "rsviewcontent.h"
 #include "rsviewlayerediting.h"
 #include "rsxlayers_layer.h"
 
@@ -12,13 +13,39 @@ namespace rs {
 class TRastrumView::TLayerEditHost final : public IRSViewLayerEditingHost {
   public:
     explicit TLayerEditHost(TRastrumView& View) : V(View) {}
-    TRSItemStack<TRSLayer>& Stack() override { return V.fLayers; }
     bool SelectionModeSet() override { return V.fParts->Mouse->SelectionModeSet(); }
     bool MouseAdding(const TShiftState& Shift) override { return V.fParts->Mouse->MouseAdding(Shift); }
     bool MouseSubtracting(const TShiftState& Shift) override {
         return V.fParts->Mouse->MouseSubtracting(Shift);
     }
     bool PressPending() override { return V.fParts->Mouse->PressPending(); }
+    TRSLayerOptions EditLayerOptions() override { return V.LayerOptions(); }
+    void EditSetReason(TRSUpdateReason Reason) override { V.SetUpdateReason(Reason); }
+    void EditClipboard(int32_t Command) override { ViewContentKernels().ClipboardCommand(V, Command); }
+    bool EditHasGripEvent() override { return static_cast<bool>(V.OnDrawLayerGrip); }
+    void EditGripEvent(TRSBitmap& Bitmap, int32_t Index, int32_t Grip, const TRect& Rect) override {
+        V.OnDrawLayerGrip(&V, Bitmap, Index, Grip, Rect);
+    }
+    bool EditBoxEvent(TCanvas& Canvas, int32_t Index) override {
+        if (!V.OnDrawLayerBox)
+            return false;
+        V.OnDrawLayerBox(&V, Canvas, Index);
+        return true;
+    }
+    void EditMoveSizeEvent(int32_t Index, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY, int32_t& Width,
+                           int32_t& Height) override {
+        if (V.OnLayerMoveSize)
+            V.OnLayerMoveSize(&V, Index, Event, PosX, PosY, Width, Height);
+    }
+    void EditUpdate() override { V.Update(); }
+    void EditImageChange(int32_t ChangeSource) override { V.ImageChange(ChangeSource); }
+    void EditLayerNotify(int32_t Index, TRSLayerEvent Event) override { V.DoLayerNotify(Index, Event); }
+    void EditSetProperties(int32_t Index, TStrings* Props, const std::string& PropName,
+                           const std::string& Value, bool SaveUndo, const std::string& UndoMsg) override {
+        V.LayersSetPropertiesEx(Index, Props, PropName, Value, SaveUndo, UndoMsg);
+    }
+    bool EditPropertiesDialog(int32_t Index) override { return V.LayersShowPropertiesDialog(Index); }
+    void EditActivateTextEditor(int32_t Index) override { V.LayersActivateTextEditor(Index); }
 
   private:
     TRastrumView& V;

@@ -1,7 +1,7 @@
 // The image view's layer list operations: inserting layers of each kind, removing them,
 // clearing the list, arranging (masks move with their owners) and setting properties by
 // name. Each operation checks its arguments first and records its undo entry just before
-// the first change (LayersSaveUndo), so a call that changes nothing records nothing.
+// the first change (the shared context's SaveUndo), so a call that changes nothing records nothing.
 #include <algorithm>
 #include <functional>
 
@@ -9,6 +9,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -21,8 +22,8 @@
 
 namespace rs {
 
-TRSViewLayerOps::TRSViewLayerOps(TRastrumView& View, IRSViewLayerOpsHost& Host)
-    : V(View), fHost(Host), fLayers(Host.Stack()) {}
+TRSViewLayerOps::TRSViewLayerOps(TRastrumView& View, TRSViewContext& Context, IRSViewLayerOpsHost& Host)
+    : V(View), fCtx(Context), fHost(Host), fLayers(Host.Stack()) {}
 TRSViewLayerOps::~TRSViewLayerOps() = default;
 
 namespace {
@@ -172,7 +173,7 @@ void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         return;
     const TLayerInsertUndo& u = kLayerInsertUndo[kindNo];
-    V.LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
+    fCtx.SaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
 }
 
 int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
@@ -192,7 +193,7 @@ int32_t TRSViewLayerOps::FinishInsert(int32_t Index) {
 }
 
 bool TRSViewLayerOps::InsertUndoAsked() {
-    IRSUndoRecorder* r = V.UndoByCode() ? V.UndoRecorder() : nullptr;
+    IRSUndoRecorder* r = V.UndoByCode() ? fCtx.UndoRecorder() : nullptr;
     return r != nullptr && r->AutoUndo();
 }
 
@@ -264,8 +265,8 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
     const bool protect = V.LayerOptions().Contains(TRSLayerOption::loProtectBackground);
     if (!fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
-    V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
-                     TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
+    fCtx.SaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
+                  TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
 
     const int32_t oldCurrent = fLayers.CurrentIndex();
     int32_t removedIndex = -1;
@@ -352,8 +353,8 @@ void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool S
 
     TRSLayer* remembered = V.CurrentLayerOrNull();
     if (!members.empty())
-        V.LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
-                         TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
+        fCtx.SaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
+                      TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
     fLayers.SetCurrentIndex(-1);
     std::function<void(int32_t, int32_t)> beforeMove;
     if (SwapBackgroundProps)
@@ -384,9 +385,9 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
     auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
     if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
         return;
-    V.LayersSaveUndo(SaveUndo,
-                     UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
-                     TRSUndoSource::rsuLayer, kOpLayerProperties);
+    fCtx.SaveUndo(SaveUndo,
+                  UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
+                  TRSUndoSource::rsuLayer, kOpLayerProperties);
     for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
         TRSLayer& l = *fLayers[static_cast<size_t>(i)];
         if (!matches(i))
@@ -446,11 +447,11 @@ void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind New
         Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
     }
     if (Any)
-        V.LayersSaveUndo(DoSaveUndo,
-                         GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
-                                        ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
-                                        : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
-                         TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
+        fCtx.SaveUndo(DoSaveUndo,
+                      GetMsgWord(NewKind == TRSLayerKind::rslkPolyline
+                                     ? TMsgLanguageWords::RSMsg_ConvertToPolylineLayer
+                                     : TMsgLanguageWords::RSMsg_ConvertToImageLayer),
+                      TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
     const int32_t Current = fLayers.CurrentIndex();
     fLayers.SetCurrentIndex(-1);
     for (int32_t i = 0; i < V.LayersCount(); ++i) {

@@ -9,6 +9,7 @@
 #include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
 #include "rsxlayers.h"
 
@@ -371,11 +372,11 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     if (!std::any_of(targets.begin(), targets.end(), [&](TRSLayer* l) { return newValue(l) != oldValue(l); }))
         return;
     if (LayerAlignIsMatch(Alignment))
-        V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
-                         TRSUndoSource::rsuLayer, kLayerSelResizeOp);
+        fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
+                      TRSUndoSource::rsuLayer, kLayerSelResizeOp);
     else
-        V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers),
-                         TRSUndoSource::rsuLayer, kLayerSelMoveOp);
+        fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers),
+                      TRSUndoSource::rsuLayer, kLayerSelMoveOp);
     for (TRSLayer* l : targets) {
         const int32_t v = newValue(l);
         switch (act.Field) {
@@ -405,8 +406,8 @@ void TRSViewLayerOps::LayersGroup(bool bSelectedOnly) {
     const auto inGroup = [&](TRSLayer* l) { return !bSelectedOnly || l->Selected(); };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers),
-                     TRSUndoSource::rsuLayer, kLayerSelGroupOp);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers), TRSUndoSource::rsuLayer,
+                  kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(g);
@@ -418,8 +419,8 @@ void TRSViewLayerOps::LayersUngroup(bool bSelectedOnly) {
     };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers),
-                     TRSUndoSource::rsuLayer, kLayerSelGroupOp);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers), TRSUndoSource::rsuLayer,
+                  kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(0);

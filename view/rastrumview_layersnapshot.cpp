@@ -32,14 +32,6 @@ void TRSViewLayerFiles::MakeGuidUnique(TRSLayer& Layer) {
         }
 }
 
-IRSUndoRecorder* TRSViewLayerFiles::UndoRecorder() {
-    try {
-        return dynamic_cast<IRSUndoRecorder*>(&V.Proc());
-    } catch (const ERSException&) {
-        return nullptr; // no processing library: no undo
-    }
-}
-
 bool BeginLayerCodeUndo(TRastrumView& View) {
     TRSLayerOptions o = View.LayerOptions();
     if (!o.Contains(TRSLayerOption::loAutoUndoChangesByUser) ||
@@ -54,21 +46,6 @@ void EndLayerCodeUndo(TRastrumView& View) {
     TRSLayerOptions o = View.LayerOptions();
     o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
     View.SetLayerOptions(o);
-}
-
-// How every layer operation records its undo entry: when DoSaveUndo and the processing
-// component's AutoUndo are both on, SaveUndo (Caption, Source, ClearRedo True,
-// Operation). Called after the operation's arguments were checked and just before the
-// first change. Returns whether it asked for an entry.
-bool TRSViewLayerFiles::SaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source,
-                                 int32_t Operation) {
-    if (!DoSaveUndo)
-        return false;
-    IRSUndoRecorder* r = V.UndoRecorder();
-    if (r == nullptr || !r->AutoUndo())
-        return false;
-    r->SaveUndo(Caption, Source, true, Operation);
-    return true;
 }
 
 // The snapshots of the view's own state for the undo entries: rsuSelection the

@@ -26,6 +26,7 @@
 #include "rssignatures.h"
 #include "rsstreamrecords.h"
 #include "rsutils.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerfiles.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -406,8 +407,8 @@ int32_t TRSViewLayerFiles::AppendFromStream(TStream& Stream) {
         TRastrumView& V;
         ~TUnlock() { V.UnlockUpdate(); }
     } unlock{V};
-    V.LayersSaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_Paste),
-                     TRSUndoSource::rsuObjectsAndLayers, 113);
+    fCtx.SaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_Paste),
+                  TRSUndoSource::rsuObjectsAndLayers, 113);
     Apply(parsed, true);
     V.SetLayersCurrentEx(V.LayersCount() - 1, false, true, false);
     V.DoLayerSelectionChange(V.CurrentLayerOrNull());

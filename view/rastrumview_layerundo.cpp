@@ -1,6 +1,7 @@
 // The view's names of its layer undo (the layer files' side of undo, rsviewlayerfiles.h).
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerfiles.h"
 #include "rsxlayers_layer.h"
 
@@ -15,12 +16,12 @@ void TRastrumView::MakeLayerGuidUnique(TRSLayer& Layer) {
 }
 
 IRSUndoRecorder* TRastrumView::UndoRecorder() {
-    return fParts->LayerFiles->UndoRecorder();
+    return fParts->Context->UndoRecorder();
 }
 
 bool TRastrumView::LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source,
                                   int32_t Operation) {
-    return fParts->LayerFiles->SaveUndo(DoSaveUndo, Caption, Source, Operation);
+    return fParts->Context->SaveUndo(DoSaveUndo, Caption, Source, Operation);
 }
 
 bool TRastrumView::SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) {

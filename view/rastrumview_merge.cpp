@@ -8,6 +8,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsmsgwords.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -209,8 +210,8 @@ void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpp
     V.GetLayer(hi); // both indexes checked before anything is recorded
     if (lo == hi)
         return;
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                  TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     TNavigatorUnlink unlink(V);
     TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
     TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
@@ -278,8 +279,8 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     if (items.size() < 2)
         return;
     const int32_t target = LayerList.empty() ? 0 : LayerList[0];
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                  TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     const TRSTask oldTask = V.ProgressTask();
     V.SetProgressTask(kLayersTask);
     TNavigatorUnlink unlink(V);
@@ -346,8 +347,8 @@ void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
         LayersMerge(std::vector<int32_t>{});
         return;
     }
-    V.LayersSaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
-                     TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                  TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     TNavigatorUnlink unlink(V);
     TRSBitmap flat;
     int32_t x = 0, y = 0;

@@ -16,13 +16,14 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     TRSViewport& MouseViewport() override { return *V.fParts->Viewport; }
 
     bool RulerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
-        return V.RulerParams() && V.RulerParams()->HandleMouseDown(Button, Shift, X, Y);
+        return V.fParts->Rulers->Rulers() && V.fParts->Rulers->Rulers()->HandleMouseDown(Button, Shift, X, Y);
     }
     bool RulerMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool PressPending) override {
-        return V.RulerParams() && V.RulerParams()->HandleMouseMove(Shift, X, Y, PressPending);
+        return V.fParts->Rulers->Rulers() &&
+               V.fParts->Rulers->Rulers()->HandleMouseMove(Shift, X, Y, PressPending);
     }
     bool RulerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
-        return V.RulerParams() && V.RulerParams()->HandleMouseUp(Button, Shift, X, Y);
+        return V.fParts->Rulers->Rulers() && V.fParts->Rulers->Rulers()->HandleMouseUp(Button, Shift, X, Y);
     }
     void FocusOnPress() override {
         if (V.Visible() && V.HasParentWindow())
@@ -54,25 +55,25 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
             V.OnSetCursor(&V, Cursor);
     }
     void SetControlCursor(int32_t Cursor) override { V.SetControlCursor(Cursor); }
-    TRSCursorShape CurrentZoneCursor() override { return V.CurrentZoneCursor(); }
+    TRSCursorShape CurrentZoneCursor() override { return V.fParts->Overlays->CurrentZoneCursor(); }
     void SetCurrentZoneCursor(TRSCursorShape Shape, int32_t Width, int32_t Height) override {
-        V.SetCurrentZoneCursor(Shape, Width, Height);
+        V.fParts->Overlays->SetCurrentZoneCursor(Shape, Width, Height);
     }
     TSize ZoneCursorSize() override { return V.fParts->Overlays->ZoneCursorSize(); }
-    void MoveZoneCursor(const TPoint& Pos) override { V.SetZoneCursorPos(Pos); }
+    void MoveZoneCursor(const TPoint& Pos) override { V.fParts->Overlays->SetZoneCursorPos(Pos); }
     void HoverHint(const std::string& Text, int32_t X, int32_t Y) override {
         V.fParts->Input->HoverHint(Text, X, Y);
     }
     void PolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos) override {
-        V.SetPolygonRubberBand(Active, LastPoint, MousePos);
+        V.fParts->Overlays->SetPolygonRubberBand(Active, LastPoint, MousePos);
     }
 
     int32_t ImageAreaWidth() override { return V.ImageAreaWidth(); }
     int32_t ImageAreaHeight() override { return V.ImageAreaHeight(); }
-    void SetViewXY(int32_t X, int32_t Y) override { V.SetViewXY(X, Y); }
-    void MaxViewXY(int32_t& X, int32_t& Y) override { V.GetMaxViewXY(X, Y); }
-    bool HasScrollableExtent() override { return V.HasScrollableExtent(); }
-    void BuildLuts() override { V.BuildLuts(); }
+    void SetViewXY(int32_t X, int32_t Y) override { V.fParts->Viewport->ScrollTo(X, Y); }
+    void MaxViewXY(int32_t& X, int32_t& Y) override { V.fParts->Viewport->MaxOrigin(X, Y); }
+    bool HasScrollableExtent() override { return V.fParts->Viewport->HasScrollableExtent(); }
+    void BuildLuts() override { V.fParts->Viewport->BuildTables(); }
     void ZoomTo(double Zoom, double ZoomX, double ZoomY, bool AspectRatio) override {
         if (V.OnZoomIn)
             V.OnZoomIn(&V, Zoom);
@@ -102,9 +103,11 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
 
     void EndSelect() override { V.EndSelect(); }
     void Deselect() override { V.Deselect(); }
-    void SaveSelection() override { V.SaveSelection(); }
-    void RestoreSelection() override { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
-    void SelectMagicWand(int32_t X, int32_t Y, TRSSelOp Op) override { V.SelectMagicWand(X, Y, Op); }
+    void SaveSelection() override { V.fParts->Sel->SaveSelection(); }
+    void RestoreSelection() override { V.fParts->Sel->RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
+    void SelectMagicWand(int32_t X, int32_t Y, TRSSelOp Op) override {
+        V.fParts->Sel->SelectMagicWand(X, Y, Op);
+    }
     void SelectChromaKey(int32_t X, int32_t Y, TRSSelOp Op) override { V.SelectChromaKey(X, Y, Op); }
     void BeforeSelectionChange() override {
         if (V.OnBeforeSelectionChange)
@@ -133,19 +136,23 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     TRSLayer* CurrentLayer() override { return V.CurrentLayerOrNull(); }
     TRSLayerOptions LayerOptions() override { return V.fLayerOptions; }
     void ShowRotationGrip() override { V.fLayerOptions.Include(TRSLayerOption::loShowRotationGrip); }
-    void LayersFixBorders() override { V.LayersFixBorders(-3); }
-    void LayersFixRotations() override { V.LayersFixRotations(-3); }
+    void LayersFixBorders() override { V.fParts->LayerOps->LayersFixBorders(-3); }
+    void LayersFixRotations() override { V.fParts->LayerOps->LayersFixRotations(-3); }
     int32_t FindLayerAt(int32_t X, int32_t Y, bool SelectableOnly, bool Transparent) override {
-        return V.FindLayerAt(X, Y, SelectableOnly, Transparent);
+        return V.fParts->LayerOps->FindLayerAt(X, Y, SelectableOnly, Transparent);
     }
-    TRSGrip FindLayerGrip(int32_t X, int32_t Y) override { return V.FindLayerGrip(X, Y); }
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y) override {
+        return V.fParts->StackEditor->CurrentGripAt(X, Y);
+    }
     TRSGrip FindGripOfAnySelLayer(int32_t X, int32_t Y, int32_t& Layer, bool AllowRotate) override {
-        return V.FindGripOfAnySelLayer(X, Y, Layer, AllowRotate);
+        return V.fParts->StackEditor->GripOfAnySelected(X, Y, Layer, AllowRotate);
     }
     int32_t FindLayerLinkAt(int32_t X, int32_t Y, bool LiveOnly) override {
-        return V.FindLayerLinkAt(X, Y, LiveOnly);
+        return V.fParts->LayerOps->FindLayerLinkAt(X, Y, LiveOnly);
     }
-    std::string FindLayerHintAt(int32_t X, int32_t Y) override { return V.FindLayerHintAt(X, Y); }
+    std::string FindLayerHintAt(int32_t X, int32_t Y) override {
+        return V.fParts->LayerOps->FindLayerHintAt(X, Y);
+    }
     bool LayerPointAt(int32_t X, int32_t Y, int32_t Layer) override {
         int32_t found = -1, point = -1, before = -1;
         V.FindLayerPointAt(X, Y, Layer, found, point, false, before, false);
@@ -155,8 +162,8 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     bool LayerRubberBand() override { return V.fParts->StackEditor->RubberBand(); }
     void EndLayerRubberBand() override { V.fParts->StackEditor->EndRubberBand(); }
     bool InRotationZone(int32_t X, int32_t Y) override { return V.fParts->StackEditor->InRotationZone(X, Y); }
-    void PickLayer(int32_t Index) override { V.LayersSelectEx(Index, false); }
-    void LayersSelectRange(const TRect& Rect) override { V.LayersSelectRange(Rect); }
+    void PickLayer(int32_t Index) override { V.fParts->LayerOps->LayersSelectEx(Index, false); }
+    void LayersSelectRange(const TRect& Rect) override { V.fParts->LayerOps->LayersSelectRange(Rect); }
     void LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
         V.LayerMouseDown(Button, Shift, X, Y);
     }

@@ -14,6 +14,7 @@
 #include "rssmoothmotion.h"
 #include "rsstackeditor.h"
 #include "rsvectorizedselection.h"
+#include "rsviewhelpers_p.h"
 #include "rsviewhovertoolbar.h"
 #include "rsviewmouse.h"
 #include "rsviewport.h"
@@ -22,25 +23,6 @@
 #include "rsxuserinteractions.h"
 
 namespace rs {
-
-// A 24-bit window buffer of W x H, made or resized as needed (its content is then undefined).
-inline TBitmap& SizedWindowBuffer(std::unique_ptr<TBitmap>& Buffer, int32_t W, int32_t H) {
-    if (!Buffer)
-        Buffer = std::make_unique<TBitmap>();
-    if (Buffer->Width() != W || Buffer->Height() != H || Buffer->PixelFormat() != TPixelFormat::pf24bit) {
-        Buffer->SetPixelFormat(TPixelFormat::pf24bit);
-        Buffer->SetSize(W, H);
-    }
-    return *Buffer;
-}
-
-// Puts a value back when the scope ends (construct with the variable and the value to put
-// back).
-template <class T> struct TRestore {
-    T& Ref;
-    T Old;
-    ~TRestore() { Ref = Old; }
-};
 
 // Scoped "change, then restore": the paint lock taken for a block.
 class TPaintLockGuard {

@@ -1,6 +1,6 @@
 // The image view's painting (rsviewpainting.h): the window's paint, the composition of the
 // layers into the back buffer, the front buffer, the composition kept below a dragged layer,
-// the live background, the gathered invalidation and the copies of frames into other views;
+// the live background, the gathered invalidation and the copies of frames into other views:
 // the view's side of the part and the view's names of it.
 #include <algorithm>
 #include <cstring>
@@ -26,8 +26,6 @@ namespace rs {
 class TRastrumView::TPaintHost final : public IRSViewPaintingHost {
   public:
     explicit TPaintHost(TRastrumView& View) : V(View) {}
-    TRSItemStack<TRSLayer>& PaintLayers() override { return V.fLayers; }
-    TRSViewport& PaintViewport() override { return *V.fParts->Viewport; }
     void PaintMaskTouched() override { V.fParts->Sel->DropMaskOutline(); }
     void PaintGadgets(TRSBitmap& Bitmap) override {
         V.fParts->LayerEdit->PaintLayerGadgets(Bitmap);
@@ -41,16 +39,80 @@ class TRastrumView::TPaintHost final : public IRSViewPaintingHost {
     void PaintOutline(TBitmap& Front, const TRect& Rect) override {
         V.fParts->Sel->PaintSelectionOutline(Front, Rect);
     }
-    bool PaintHasOverlays() override { return V.HasWindowOverlays() || V.AnyToolEnabled(); }
-    void PaintOverlays(TBitmap& Front, const TRect& Rect) override { V.PaintWindowOverlays(Front, Rect); }
+    bool PaintHasOverlays() override {
+        return V.fParts->Overlays->HasWindowOverlays() || V.fParts->Mouse->AnyToolEnabled();
+    }
+    void PaintOverlays(TBitmap& Front, const TRect& Rect) override {
+        V.fParts->Overlays->PaintWindowOverlays(Front, Rect);
+    }
     void PaintRulers(TCanvas& Canvas) override {
         // The rulers stand over everything at the client's edges.
         if (V.fParts->Rulers->Showing())
-            V.RulerParams()->Paint(Canvas);
+            V.fParts->Rulers->Rulers()->Paint(Canvas);
     }
-    TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect) override { return V.PaintVideo(Front, Rect); }
+    TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect) override {
+        return V.fParts->Video->Paint(Front, Rect);
+    }
     const TBitmap* PaintTransitionFrame() override { return V.fParts->Transitions->Frame(); }
     TRSViewBackgroundParams PaintBackgroundParams() override { return V.BackgroundParams(); }
+    TColor PaintColour() override { return V.Background(); }
+    void PaintSetColour(TColor Value) override { V.TRSView::SetBackground(Value); }
+    TRSBackgroundStyle PaintBackgroundStyle() override { return V.BackgroundStyle(); }
+    TRSSoftCropMode PaintSoftCrop() override { return V.fParts->Overlays->SoftCrop(); }
+    int32_t PaintSoftCropValue() override { return V.fParts->Overlays->SoftCropValue(); }
+    bool PaintFastDrawing() override { return V.LayersFastDrawingActive(); }
+    TRSAntialiasMode PaintPreviewRotationFilter() override {
+        return V.fParts->LayerEdit->RotationUseFilterOnPreview() ? V.fParts->LayerOps->LayersRotationFilter()
+                                                                 : TRSAntialiasMode::rsrNone;
+    }
+    bool PaintResizing() override { return V.fParts->StackEditor->Resizing() != TRSGrip::rsNone; }
+    int32_t PaintDraggedItem() override { return V.fParts->StackEditor->DraggedItem(); }
+    void PaintRefreshLayersRect() override { V.fParts->LayerOps->RefreshLayersRect(); }
+    TRSBitmap* PaintImage() override { return V.fRSBitmap; }
+    bool PaintToolsNeedBack() override { return V.fParts->Mouse->ToolsNeedBackBufferUpdate(); }
+    bool PaintToolsOwnRect(const TRect& Rect) override {
+        return V.fParts->Mouse->ToolsPaintRectExclusive(Rect);
+    }
+    void PaintToolsBack(TRSBitmap& Back) override { V.fParts->Mouse->ToolsPaintBackBuffer(Back); }
+    int32_t PaintClientWidth() override { return V.ClientWidth(); }
+    int32_t PaintClientHeight() override { return V.ClientHeight(); }
+    int32_t PaintWidth() override { return V.Width(); }
+    int32_t PaintHeight() override { return V.Height(); }
+    bool PaintCanPaint() override { return V.CanPaint(); }
+    const std::vector<TRect>& PaintRects() override { return V.PaintRects(); }
+    void PaintToScreen(const TBitmap& Bitmap, const TRect& Rect) override { V.CopyToScreen(Bitmap, Rect); }
+    void PaintRepaintRect(const TRect& Rect) override { V.InvalidateClientRect(Rect); }
+    void PaintSetReason(TRSUpdateReason Reason) override { V.SetUpdateReason(Reason); }
+    void PaintDrawBackground(TCanvas& Canvas, const TRect& Rect, bool& Handled) override {
+        if (V.OnDrawBackground)
+            V.OnDrawBackground(&V, Canvas, Rect, Handled);
+    }
+    void PaintDrewLayer(TRSBitmap& Dest, int32_t Index) override {
+        if (V.OnDrawLayer)
+            V.OnDrawLayer(&V, Dest, Index);
+    }
+    void PaintDrewBack() override {
+        if (V.OnDrawBackBuffer)
+            V.OnDrawBackBuffer(&V);
+    }
+    void PaintPainted() override {
+        if (V.OnPaint)
+            V.OnPaint(&V);
+    }
+    bool PaintHasDrawHandlers() override {
+        return V.OnDrawBackground || V.OnDrawLayer || V.OnBeforeDrawLayer;
+    }
+    void PaintCompose(TRSBitmap& Bitmap, const TRect* UpdRect, bool DrawBackground,
+                      bool DrawGadgets) override {
+        V.PaintToEx(Bitmap, UpdRect, DrawBackground, DrawGadgets);
+    }
+    void PaintAfterLayer(int32_t Index, TRSBitmap& Dest, const TRect* UpdRect) override {
+        V.DoAfterPaintLayer(Index, Dest, UpdRect);
+    }
+    void PaintLayerOuter(TRSBitmap& Dest, int32_t Index) override {
+        V.fParts->LayerEdit->DrawLayerOuter(Dest, Index);
+    }
+    TRastrumView* PaintSelf() override { return &V; }
     TRSViewPainting& PaintingOf(TRastrumView& Other) override { return *Other.fParts->Paint; }
 
   private:
@@ -195,450 +257,6 @@ TRect TRSPendingRect::Take() {
     const TRect r = fRect;
     Reset();
     return r;
-}
-
-// ---------------------------------------------------------------------------------------
-// The part
-
-TRSViewPainting::TRSViewPainting(TRastrumView& View, IRSViewPaintingHost& Host)
-    : V(View), fHost(Host), fBackBuffer(std::make_unique<TRSBitmap>()) {
-    fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
-    fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
-}
-
-TRSViewPainting::~TRSViewPainting() = default;
-
-void TRSViewPainting::SetBackground(TColor Value) {
-    if (Value != V.Background()) {
-        V.TRSView::SetBackground(Value);
-        LiveStale = true;
-    }
-    V.SetUpdateReason(TRSUpdateReason::rsurComponentStuffChanged);
-    V.Update();
-    V.SetUpdateReason(TRSUpdateReason::rsurComponentStuffChanged);
-}
-
-void TRSViewPainting::InvalidatePending() {
-    if (!Pending.Empty())
-        V.InvalidateClientRect(Pending.Rect());
-    Pending.Reset();
-}
-
-void TRSViewPainting::PaintWindow(const TRect& Rect) {
-    const int32_t cw = V.ClientWidth(), ch = V.ClientHeight();
-    if ((!V.CanPaint() || cw == 0 || ch == 0) &&
-        !fHost.PaintViewport().DisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
-        return;
-    // A load on a worker of the view's component writes the image now: nothing of it is read
-    // until the load has ended, whose notices update and repaint the whole view.
-    if (V.HasIO() && V.IO().AsyncRunning() > 0) {
-        BackDirty = true;
-        FullRequest = true;
-        return;
-    }
-    try {
-        if (V.LockPaintCount() == 0) {
-            TRect r = FullRequest ? TRect{0, 0, cw, ch} : Rect;
-            if (r.Right == 0)
-                r.Right = cw;
-            if (r.Bottom == 0)
-                r.Bottom = ch;
-            // Keep the back buffer at the client size, recompose when dirty, copy.
-            if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
-                fBackBuffer->Allocate(cw, ch, TRSPixelFormat::rs24RGB);
-                BackDirty = true;
-                r = TRect{0, 0, cw, ch}; // nothing of a new buffer is composed yet
-            }
-            // A tool that draws into the back buffer (a brush stroke under way) has it
-            // recomposed for every paint.
-            if (BackDirty || V.ToolsNeedBackBufferUpdate()) {
-                if (!V.ToolsPaintRectExclusive(r))
-                    ComposeBack(r);
-                V.ToolsPaintBackBuffer(*fBackBuffer);
-                if (V.OnDrawBackBuffer)
-                    V.OnDrawBackBuffer(&V);
-                BackDirty = false;
-            }
-            const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
-            // Only the rectangles of the painted region (the ants' tiles of a timer step, for
-            // one) are composed and shown, not their whole bounding box.
-            const std::vector<TRect>& parts = V.PaintRects();
-            TBitmap* front = fHost.PaintVideo(ComposeFront(shown, parts), shown);
-            if (parts.empty())
-                V.CopyToScreen(*front, shown);
-            for (const TRect& p : parts)
-                V.CopyToScreen(*front, p);
-        } else if (const TBitmap* frame = fHost.PaintTransitionFrame()) {
-            // A running transition: its engine composed the frame, the view only shows it.
-            V.CopyToScreen(*frame, TRect{0, 0, std::min(cw, frame->Width()), std::min(ch, frame->Height())});
-        }
-        FullRequest = false;
-        if (V.OnPaint)
-            V.OnPaint(&V);
-    } catch (...) {
-        // Nothing of a failed paint leaves the paint event.
-    }
-}
-
-void TRSViewPainting::ComposeBack(const TRect& Part) {
-    TRSBitmap& back = *fBackBuffer;
-    const int32_t w = back.Width(), h = back.Height();
-    const TRect p{std::max(0, Part.Left), std::max(0, Part.Top), std::min(w, Part.Right),
-                  std::min(h, Part.Bottom)};
-    if (p.Left <= 0 && p.Top <= 0 && p.Right >= w && p.Bottom >= h) {
-        fBackBufferKeep.reset();
-        V.PaintToEx(back, &Part, true, true);
-        return;
-    }
-    if (p.Right <= p.Left || p.Bottom <= p.Top)
-        return;
-    if (!fBackBufferKeep)
-        fBackBufferKeep = std::make_unique<TRSBitmap>();
-    TRSBitmap& keep = *fBackBufferKeep;
-    if (keep.Width() != w || keep.Height() != h || keep.PixelFormat() != back.PixelFormat())
-        keep.Allocate(w, h, back.PixelFormat());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(keep.GetScanLine(y), back.GetScanLine(y), row);
-    V.PaintToEx(back, &Part, true, true);
-    const size_t left = static_cast<size_t>(p.Left) * 3, right = static_cast<size_t>(p.Right) * 3;
-    for (int32_t y = 0; y < h; ++y) {
-        auto* d = static_cast<uint8_t*>(back.GetScanLine(y));
-        const auto* s = static_cast<const uint8_t*>(keep.GetScanLine(y));
-        if (y < p.Top || y >= p.Bottom) {
-            std::memcpy(d, s, row);
-        } else {
-            std::memcpy(d, s, left);
-            std::memcpy(d + right, s + right, row - right);
-        }
-    }
-}
-
-TBitmap* TRSViewPainting::ComposeFront(const TRect& Rect, const std::vector<TRect>& Parts) {
-    TBitmap* back = fBackBuffer->VclBitmap();
-    const bool outline = fHost.PaintOutlineShown(), overlays = fHost.PaintHasOverlays();
-    if ((!outline && !overlays) || back == nullptr)
-        return back;
-    const int32_t w = back->Width(), h = back->Height();
-    TBitmap& front = SizedWindowBuffer(fFrontBuffer, w, h);
-    const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
-                  std::min(Rect.Bottom, h)};
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return back;
-    // Only the parts being painted come fresh from the back buffer; the rest of the front
-    // buffer is not shown by this paint.
-    auto copy = [&](const TRect& c) {
-        for (int32_t y = c.Top; y < c.Bottom; ++y)
-            std::memcpy(front.ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
-                        static_cast<size_t>(c.Right - c.Left) * 3);
-    };
-    if (Parts.empty())
-        copy(r);
-    for (const TRect& p : Parts) {
-        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
-                      std::min(p.Bottom, r.Bottom)};
-        if (c.Right > c.Left && c.Bottom > c.Top)
-            copy(c);
-    }
-    if (overlays)
-        fHost.PaintOverlays(front, Rect);
-    if (outline)
-        fHost.PaintOutline(front, r);
-    fHost.PaintRulers(*front.Canvas());
-    return &front;
-}
-
-void TRSViewPainting::DropDrag() {
-    fDragBelow.reset();
-    fDragBelowKey.clear();
-}
-
-std::vector<double> TRSViewPainting::DragKey(const TRSBitmap& ABitmap, int32_t Below) {
-    TRSViewport& vp = fHost.PaintViewport();
-    TRSItemStack<TRSLayer>& layers = fHost.PaintLayers();
-    const TRSViewport::TSourceWindow w = vp.SourceWindow();
-    std::vector<double> k{static_cast<double>(ABitmap.Width()),
-                          static_cast<double>(ABitmap.Height()),
-                          static_cast<double>(V.LayersCount()),
-                          static_cast<double>(Below),
-                          static_cast<double>(V.OffsetX()),
-                          static_cast<double>(V.OffsetY()),
-                          static_cast<double>(w.rx),
-                          static_cast<double>(w.ry),
-                          static_cast<double>(w.o1x),
-                          static_cast<double>(w.o1y),
-                          static_cast<double>(w.o2x),
-                          static_cast<double>(w.o2y),
-                          V.ZoomX(),
-                          V.ZoomY(),
-                          static_cast<double>(V.ViewStable() >= 1),
-                          static_cast<double>(vp.ActualZoomFilter),
-                          static_cast<double>(V.EnableAlphaChannel()),
-                          static_cast<double>(V.BackgroundStyle()),
-                          static_cast<double>(V.SoftCrop()),
-                          static_cast<double>(V.SoftCropValue()),
-                          static_cast<double>(layers[0]->OriginalWidth()),
-                          static_cast<double>(layers[0]->OriginalHeight()),
-                          static_cast<double>(vp.LayersRect().width),
-                          static_cast<double>(vp.LayersRect().height),
-                          static_cast<double>(V.LayersFastDrawingActive()),
-                          static_cast<double>(MinBitmapSize)};
-    for (int32_t i = 0; i < Below; ++i) {
-        TRSLayer* l = layers[static_cast<size_t>(i)].get();
-        const TRSBitmap* b = l->ImageBitmap();
-        const double more[] = {static_cast<double>(reinterpret_cast<uintptr_t>(l)),
-                               static_cast<double>(reinterpret_cast<uintptr_t>(b)),
-                               static_cast<double>(l->Visible()),
-                               static_cast<double>(l->PosX()),
-                               static_cast<double>(l->PosY()),
-                               l->WidthD(),
-                               l->HeightD(),
-                               l->Rotate(),
-                               l->Opacity(),
-                               static_cast<double>(l->Transparency()),
-                               static_cast<double>(l->Operation()),
-                               static_cast<double>(l->IsOriginalSize())};
-        k.insert(k.end(), std::begin(more), std::end(more));
-    }
-    return k;
-}
-
-void TRSViewPainting::PaintBackground(TRSBitmap& Dest) {
-    TCanvas& canvas = *Dest.Canvas();
-    bool handled = false;
-    if (V.OnDrawBackground)
-        V.OnDrawBackground(&V, canvas, TRect{0, 0, Dest.Width(), Dest.Height()}, handled);
-    if (handled)
-        return;
-    UpkeepLive();
-    const TRSViewport::TSourceWindow w = fHost.PaintViewport().SourceWindow();
-    TRSViewBackgroundParams p = fHost.PaintBackgroundParams();
-    p.CanvasOnly = true;
-    p.Blurred = fLiveBackground.get();
-    p.ImageRect = TRect{V.OffsetX(), V.OffsetY(), V.OffsetX() + w.rx, V.OffsetY() + w.ry};
-    p.Width = Dest.Width();
-    p.Height = Dest.Height();
-    PaintViewBackground(*Dest.VclBitmap(), p);
-}
-
-// Draws layers [From, To) onto Dest; Drawn says whether a layer was drawn there already.
-void TRSViewPainting::DrawLayers(TRSBitmap& Dest, int32_t From, int32_t To, const TRect* Upd,
-                                 bool DrawBackground, bool DrawGadgets, bool& Drawn) {
-    TRSItemStack<TRSLayer>& layers = fHost.PaintLayers();
-    TRSViewport& vp = fHost.PaintViewport();
-    const TRSViewport::TSourceWindow w = vp.SourceWindow();
-    for (int32_t i = From; i < To; ++i) {
-        TRSLayer* layer = layers[static_cast<size_t>(i)].get();
-        if (!layer->Visible())
-            continue;
-        if (layer->IsImage()) {
-            TRSBitmap* b = layer->Bitmap();
-            if (!b || (b->Width() < MinBitmapSize && b->Height() < MinBitmapSize))
-                continue;
-        }
-        // The mask layer above (or the alpha-blend soft crop) shows this layer through it
-        // until the layer is drawn.
-        TRSLayerSoftCrop crop{V.SoftCropValue(), layers[0]->OriginalWidth(), layers[0]->OriginalHeight()};
-        const bool cropped = V.SoftCrop() == TRSSoftCropMode::rssfAlphaBlend && i > 0;
-        const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
-        if (!Drawn && DrawBackground) {
-            // The first layer drawn hides the background when it covers the whole target
-            // opaquely from (0, 0), unturned, in the canvas's own size.
-            TRSBitmap* b = layer->ImageBitmap();
-            const bool opaque =
-                layer->Transparency() == 255 && layer->Opacity() == 1 &&
-                layer->Operation() == TRSRenderOperation::rslNormal && b &&
-                (!V.EnableAlphaChannel() || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
-            const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
-                                V.OffsetX() <= 0 && V.OffsetY() <= 0 && w.rx >= Dest.Width() &&
-                                w.ry >= Dest.Height() &&
-                                layers[0]->OriginalWidth() == vp.LayersRect().width &&
-                                layers[0]->OriginalHeight() == vp.LayersRect().height;
-            if (!(opaque && covers))
-                PaintBackground(Dest);
-        }
-        const TResampleFilter filter = V.ViewStable() >= 1 ? TResampleFilter::rfNone
-                                       : (layer->IsOriginalSize() && V.ZoomX() == 100 && V.ZoomY() == 100)
-                                           ? TResampleFilter::rfNone
-                                           : vp.ActualZoomFilter;
-        // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
-        layer->PaintTo(
-            &Dest, i, nullptr, nullptr, Upd, V.OffsetX(), V.OffsetY(), w.rx, w.ry, w.o1x, w.o1y, w.o2x, w.o2y,
-            V.EnableAlphaChannel(), !Drawn && V.BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-            V.LayersRotationUseFilterOnPreview() ? V.LayersRotationFilter() : TRSAntialiasMode::rsrNone,
-            V.LayerResizing() != TRSGrip::rsNone);
-        Drawn = true;
-        V.DoAfterPaintLayer(i, Dest, Upd);
-        if (DrawGadgets && i == layers.CurrentIndex() && layer->DrawOuter())
-            V.DrawLayerOuter(Dest, i);
-        if (V.OnDrawLayer)
-            V.OnDrawLayer(&V, Dest, i);
-    }
-}
-
-void TRSViewPainting::PaintTo(TRSBitmap& ABitmap, const TRect* UpdRect, bool DrawBackground,
-                              bool DrawGadgets) {
-    TRSItemStack<TRSLayer>& layers = fHost.PaintLayers();
-    // Whatever made this recomposition may have touched the mask too.
-    fHost.PaintMaskTouched();
-    V.RefreshLayersRect();
-    V.BuildLuts();
-    TRSBitmap* cur = V.RSBitmap();
-    const bool nothing =
-        (V.LayersCount() <= 1 && (!cur || cur->IsEmpty())) ||
-        (cur && cur->HasAlphaChannel() &&
-         (cur->AlphaChannel()->Width() != cur->Width() || cur->AlphaChannel()->Height() != cur->Height()));
-    bool drawn = false;
-    if (!nothing) {
-        int32_t first = 0;
-        // A drag repaints the same layers below the dragged one on every move: they are
-        // composed once into fDragBelow and copied from there while nothing they depend on
-        // changes. Only a whole-buffer paint of the back buffer with no handler that could draw
-        // otherwise takes this way.
-        const int32_t below = V.StackEditor().DraggedItem();
-        const bool whole =
-            !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 && UpdRect->Right >= ABitmap.Width() &&
-                         UpdRect->Bottom >= ABitmap.Height());
-        const bool cacheable = below > 0 && below < V.LayersCount() && below == layers.CurrentIndex() &&
-                               &ABitmap == fBackBuffer.get() && DrawBackground && DrawGadgets && whole &&
-                               ABitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
-                               !ABitmap.HasAlphaChannel() && !V.OnDrawBackground && !V.OnDrawLayer &&
-                               !V.OnBeforeDrawLayer && !layers[static_cast<size_t>(below)]->IsMask();
-        if (!cacheable) {
-            DropDrag();
-        } else {
-            std::vector<double> key = DragKey(ABitmap, below);
-            if (!fDragBelow || key != fDragBelowKey) {
-                fDragBelow = std::make_unique<TRSBitmap>();
-                fDragBelow->SetLocation(TRSLocation::rsTBitmap);
-                fDragBelow->Allocate(ABitmap.Width(), ABitmap.Height(), TRSPixelFormat::rs24RGB);
-                fDragBelowDrawn = false;
-                DrawLayers(*fDragBelow, 0, below, nullptr, DrawBackground, DrawGadgets, fDragBelowDrawn);
-                fDragBelowKey = std::move(key);
-            }
-            if (fDragBelowDrawn) {
-                const size_t bytes = static_cast<size_t>(ABitmap.Width()) * 3;
-                for (int32_t y = 0; y < ABitmap.Height(); ++y)
-                    std::memcpy(ABitmap.GetScanLine(y), fDragBelow->GetScanLine(y), bytes);
-                drawn = true;
-                first = below;
-            }
-        }
-        DrawLayers(ABitmap, first, V.LayersCount(), UpdRect, DrawBackground, DrawGadgets, drawn);
-    }
-    if (DrawBackground && !drawn)
-        PaintBackground(ABitmap);
-    if (V.SoftCrop() == TRSSoftCropMode::rssfGrid || V.SoftCrop() == TRSSoftCropMode::rssfAdd) {
-        const TRSDrawingInfo& d = layers[0]->DrawingInfo();
-        const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};
-        if (V.SoftCrop() == TRSSoftCropMode::rssfGrid)
-            SoftCropGrid(ABitmap, inside);
-        else
-            SoftCropAdd(ABitmap, inside, V.SoftCropValue());
-    }
-    if (DrawGadgets)
-        fHost.PaintGadgets(ABitmap);
-}
-
-void TRSViewPainting::DrawBackgroundTo(TCanvas& ACanvas, int32_t Width, int32_t Height) {
-    if (Width == -1 && Height == -1) {
-        Width = V.Width();
-        Height = V.Height();
-    }
-    if (Width <= 0 || Height <= 0)
-        return;
-    // Painted as the view paints its own: into a bitmap, then onto the canvas.
-    TBitmap b;
-    b.SetPixelFormat(TPixelFormat::pf24bit);
-    b.SetSize(Width, Height);
-    TRSViewBackgroundParams p = fHost.PaintBackgroundParams();
-    p.CanvasOnly = true;
-    const TRSViewport::TSourceWindow w = fHost.PaintViewport().SourceWindow();
-    p.ImageRect = TRect{V.OffsetX(), V.OffsetY(), V.OffsetX() + w.rx, V.OffsetY() + w.ry};
-    p.Width = Width;
-    p.Height = Height;
-    PaintViewBackground(b, p);
-    ACanvas.Draw(0, 0, b);
-}
-
-void TRSViewPainting::RenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst,
-                                       int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc) {
-    V.RefreshLayersRect();
-    V.BuildLuts();
-    const TRSViewport::TSourceWindow w = fHost.PaintViewport().SourceWindow();
-    xDst = V.OffsetX();
-    yDst = V.OffsetY();
-    dxDst = w.rx;
-    dyDst = w.ry;
-    xSrc = w.o1x;
-    ySrc = w.o1y;
-    dxSrc = w.o2x;
-    dySrc = w.o2y;
-}
-
-// The source covers the whole control, centred (its aspect kept, enlarged and cropped as
-// needed), drawn at three quarters over the background colour without a filter, then blurred
-// with a radius of 8. Any failure leaves the live background empty.
-void TRSViewPainting::UpdateLive(TRSBitmap* Source) {
-    LiveStale = false;
-    if (!fLiveBackground)
-        fLiveBackground = std::make_unique<TRSBitmap>();
-    fLiveBackground->Clear();
-    if (!Source || Source->IsEmpty() || V.Width() <= 0 || V.Height() <= 0)
-        return;
-    try {
-        TRSBitmap& live = *fLiveBackground;
-        live.Allocate(V.Width(), V.Height(), TRSPixelFormat::rs24RGB);
-        live.Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(V.Background())) & 0xFFFFFF));
-        const TRect r = CalcFitImageRect(Source->Width(), Source->Height(), live.Width(), live.Height(), 0, 0,
-                                         true, true, true, true, 0, true);
-        Source->RenderToTRSBitmapEx(&live, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, 0, 0,
-                                    Source->Width(), Source->Height(), true, 255, TResampleFilter::rfNone,
-                                    TRSRenderOperation::rslNormal, 0.75);
-        BlurBitmap(live, nullptr, {}, 8);
-    } catch (...) {
-        fLiveBackground->Clear();
-    }
-}
-
-void TRSViewPainting::UpkeepLive() {
-    if (LiveStale && V.BackgroundStyle() == TRSBackgroundStyle::rsbsBlurredImage) {
-        TRSItemStack<TRSLayer>& layers = fHost.PaintLayers();
-        UpdateLive(layers.size() > 0 ? layers[0]->ImageBitmap() : nullptr);
-    }
-}
-
-void TRSViewPainting::BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval) {
-    if (Interval <= 0)
-        throw ERSException(SInvalidFrameInterval());
-    if (Target == nullptr || Target == &V)
-        return;
-    EndPostFrames(Target);
-    fPostFrames.push_back(std::make_unique<TRSPostFramesTarget>(&V, Target, Delay, Interval));
-    fHost.PaintingOf(*Target).AddSource(&V);
-}
-
-void TRSViewPainting::EndPostFrames(TRastrumView* Target) {
-    const auto it = std::find_if(fPostFrames.begin(), fPostFrames.end(),
-                                 [Target](const auto& p) { return p->Target() == Target; });
-    if (it == fPostFrames.end())
-        return;
-    fHost.PaintingOf(*Target).DropSource(&V);
-    fPostFrames.erase(it);
-}
-
-void TRSViewPainting::DropSource(TRastrumView* Source) {
-    if (const auto s = std::find(fPostFrameSources.begin(), fPostFrameSources.end(), Source);
-        s != fPostFrameSources.end())
-        fPostFrameSources.erase(s);
-}
-
-void TRSViewPainting::ReleasePostFrames() {
-    while (!fPostFrames.empty())
-        EndPostFrames(fPostFrames.front()->Target());
-    // Views still copying into this one stop before it goes.
-    while (!fPostFrameSources.empty())
-        fPostFrameSources.front()->EndPostFrames(&V);
 }
 
 } // namespace rs

@@ -16,6 +16,7 @@
 #include "rstransitionplayer.h"
 #include "rsviewbinding.h"
 #include "rsviewcomponents.h"
+#include "rsviewcontext.h"
 #include "rsviewcontextmenu.h"
 #include "rsviewdialogs.h"
 #include "rsviewhoverholder.h"
@@ -115,8 +116,16 @@ std::unique_ptr<IRSViewContextMenuHost> NewContextMenuHost(TRastrumView& View);
 std::unique_ptr<IRSViewComponentsHost> NewComponentsHost(TRastrumView& View);
 // The view's side of its keys (rastrumview_keys.cpp).
 std::unique_ptr<IRSViewKeysHost> NewKeysHost(TRastrumView& View);
+// The view's side of its video (rastrumview_video.cpp) and its seeking (rastrumview_seek.cpp).
+std::unique_ptr<IRSViewVideoHost> NewVideoHost(TRastrumView& View);
+// The view's side of its dialogs (rastrumview_dialogs.cpp).
+std::unique_ptr<IRSViewDialogsHost> NewDialogsHost(TRastrumView& View);
+std::unique_ptr<IRSViewSeekHost> NewSeekHost(TRastrumView& View);
 
 struct TRastrumView::TParts {
+    // What the parts share: the layers, the viewport, the update, the selection and the
+    // components with the undo recorder (each named to it as it is made).
+    std::unique_ptr<TRSViewContext> Context;
     // Zoom, placement, scroll origin and coordinate tables.
     std::unique_ptr<IRSViewportHost> ViewportHost;
     std::unique_ptr<TRSViewport> Viewport;
@@ -190,14 +199,17 @@ struct TRastrumView::TParts {
     // The I/O and processing components, made on first use (rastrumview.cpp).
     std::unique_ptr<IRSViewComponentsHost> ComponentsHost;
     std::unique_ptr<TRSViewComponents> Components;
-    // The layer and brush dialogs the view opens (rastrumview_dialogs.cpp).
+    // The layer and brush dialogs the view opens (rsviewdialogs.cpp).
+    std::unique_ptr<IRSViewDialogsHost> DialogsHost;
     std::unique_ptr<TRSViewDialogs> Dialogs;
     // The hover toolbar (rastrumview_hovertoolbar.cpp).
     std::unique_ptr<IRSViewHoverHost> HoverHost;
     std::unique_ptr<TRSViewHoverHolder> Hover;
-    // The video's messages and picture (rastrumview_video.cpp).
+    // The video's messages and picture (rsviewvideo.cpp).
+    std::unique_ptr<IRSViewVideoHost> VideoHost;
     std::unique_ptr<TRSViewVideo> Video;
-    // Frame and layer navigation (rastrumview_seek.cpp).
+    // Frame and layer navigation (rsviewseek.cpp).
+    std::unique_ptr<IRSViewSeekHost> SeekHost;
     std::unique_ptr<TRSViewSeek> Seek;
     // The automatic context menu (rastrumview_contextmenu.cpp), last: its menu goes first,
     // while the parts a closing menu's focus change reaches are still there.

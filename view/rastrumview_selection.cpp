@@ -34,7 +34,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
         TRSLayer* layer = V.CurrentLayerOrNull();
         return layer != nullptr ? &layer->DrawingInfo() : nullptr;
     }
-    bool IsNavigator() override { return V.IsNavigator(); }
+    bool IsNavigator() override { return V.fParts->Binding->IsNavigator(); }
 
     int32_t XScr2Bmp(int32_t X) override { return V.XScr2Bmp(X); }
     int32_t YScr2Bmp(int32_t Y) override { return V.YScr2Bmp(Y); }
@@ -48,12 +48,12 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     bool Visible() override { return V.Visible(); }
     bool HasParentWindow() override { return V.HasParentWindow(); }
     bool CanPaint() override { return V.CanPaint(); }
-    bool PaintLocked() override { return V.LockPaintCount() != 0; }
+    bool PaintLocked() override { return V.fParts->Update->PaintLocks() != 0; }
     void LockPaint() override { V.LockPaint(); }
     void UnlockPaint() override { V.UnlockPaint(); }
-    void LockUpdate() override { V.LockUpdate(); }
-    void UnlockUpdate() override { V.UnlockUpdate(); }
-    void UnlockUpdateEx() override { V.UnlockUpdateEx(); }
+    void LockUpdate() override { V.fParts->Update->LockUpdate(); }
+    void UnlockUpdate() override { V.fParts->Update->UnlockUpdate(); }
+    void UnlockUpdateEx() override { V.fParts->Update->UnlockUpdateEx(); }
     void InvalidateClient() override { V.InvalidateClient(); }
     void InvalidateClientRect(const TRect& Rect) override { V.InvalidateClientRect(Rect); }
     void BackBufferChanged() override { V.fParts->Paint->BackDirty = true; }
@@ -63,7 +63,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
         V.Update();
     }
     void ImageChange(int32_t Source) override { V.ImageChange(Source); }
-    void RequestToolbarRefresh() override { V.RequestToolbarRefresh(); }
+    void RequestToolbarRefresh() override { V.fParts->Hover->RequestRefresh(); }
     void OutlineDrawnAt(const TRect& Rect) override { V.fParts->Binding->SetNavigatorActualRect(Rect); }
 
     int32_t SettleTicks() override { return V.fParts->Viewport->DelayAniSelTicks; }
@@ -72,7 +72,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
         if (V.fParts->Update->ViewStable > 0 && --V.fParts->Update->ViewStable == 0)
             V.Update();
     }
-    bool ToolsNeedBackBufferUpdate() override { return V.ToolsNeedBackBufferUpdate(); }
+    bool ToolsNeedBackBufferUpdate() override { return V.fParts->Mouse->ToolsNeedBackBufferUpdate(); }
 
     void EndSelect() override { V.EndSelect(); }
     void Deselect() override { V.Deselect(); }

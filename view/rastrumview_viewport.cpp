@@ -48,8 +48,8 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
     }
 
     void ViewportChanging(int32_t Change, double& Value) override { V.DoViewChanging(Change, Value); }
-    void ViewportChanged(int32_t Change) override { V.DoViewChange(Change); }
-    void ViewportRestartStable() override { V.RestartViewStable(false); }
+    void ViewportChanged(int32_t Change) override { V.fParts->Messages->ViewChange(Change); }
+    void ViewportRestartStable() override { V.fParts->Update->RestartViewStable(false); }
     void ViewportLockPaint() override { V.LockPaint(); }
     void ViewportUnlockPaint(bool Repaint) override {
         if (Repaint)
@@ -68,7 +68,7 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
         V.fParts->Paint->FullRequest = true;
         V.InvalidateClient();
     }
-    void ViewportScrolledRows(bool Down) override { V.ToolsViewScrolled(Down); }
+    void ViewportScrolledRows(bool Down) override { V.fParts->Mouse->ToolsViewScrolled(Down); }
 
     void ViewportZoomStepping(bool In, double& Zoom) override {
         const auto& event = In ? V.OnZoomIn : V.OnZoomOut;
@@ -78,13 +78,16 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
     bool ViewportSmoothZoom() const override {
         return V.fParts->Mouse->General().Contains(TRSMouseInteractItems::miSmoothZoom);
     }
-    void ViewportZoomSmooth(double Zoom, int32_t X, int32_t Y) override { V.SetZoomSmooth(Zoom, X, Y); }
+    void ViewportZoomSmooth(double Zoom, int32_t X, int32_t Y) override {
+        V.fParts->Smooth->ZoomTo(Zoom, X, Y);
+    }
     const TRSMouseWheelParams& ViewportWheel(bool Alternative) const override {
         return Alternative ? V.MouseWheelParamsAlt() : V.MouseWheelParams();
     }
     bool ViewportKeyDown(TVirtualKey Key) const override { return KeyIsDown(Key); }
     void ViewportNavigate(bool Next) override {
-        V.Seek(Next ? TRSIOSeekDestination::rsioSeekNext : TRSIOSeekDestination::rsioSeekPrior, true);
+        V.fParts->Seek->Seek(Next ? TRSIOSeekDestination::rsioSeekNext : TRSIOSeekDestination::rsioSeekPrior,
+                             true);
     }
     bool ViewportMapCoord(bool Vertical, bool ToClient, bool CurrentLayer, int32_t Value,
                           int32_t& R) const override {

@@ -23,6 +23,7 @@ namespace rs {
 
 class TBitmap;
 class TRastrumView;
+class TRSViewContext;
 class TRSBitmap;
 class TRSLayer;
 
@@ -42,7 +43,8 @@ class IRSViewBindingHost {
 
 class TRSViewBinding {
   public:
-    TRSViewBinding(TRastrumView& View, IRSViewBindingHost& Host) : V(View), fHost(Host) {}
+    TRSViewBinding(TRastrumView& View, TRSViewContext& Context, IRSViewBindingHost& Host)
+        : V(View), fCtx(Context), fHost(Host) {}
     TRSViewBinding(const TRSViewBinding&) = delete;
     TRSViewBinding& operator=(const TRSViewBinding&) = delete;
 
@@ -96,6 +98,7 @@ class TRSViewBinding {
     void SetScaleOf(double& Scale, double Value);
 
     TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewBindingHost& fHost;
     TRect fNavigatorActualRect{0, 0, 0, 0};
     // The navigator of this view, and on a navigator its source view.

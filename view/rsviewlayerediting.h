@@ -4,45 +4,75 @@
 // handles, and the layer list's drawing settings. A part the view holds in a unique_ptr; the
 // view keeps each public name (View->LayersRepositionAll, View->DrawLayerBox) as a one-line
 // forward (rastrumview_layeredit.cpp), where the names are described. The definitions live
-// in rastrumview_layerdrag.cpp, rastrumview_layerkeys.cpp and rastrumview_grips.cpp.
+// in rsviewlayerediting.cpp.
 //
 // The drags themselves (move, resize by a grip, rotation, the rotation centre), the grips'
 // places and snapping are the view's stack editor's (layers/rsstackeditor.h), which the part
-// reaches through the view's StackEditor like any caller. The part works on the view through
-// its public interface and asks its holder (IRSViewLayerEditingHost) only for what the view
-// does not publish: the layer list itself and the modifier rules of the selection modes.
+// is handed with the mouse part and the layer operations. The part reads the layers and the
+// update from the shared context and asks its host (IRSViewLayerEditingHost) for the modifier
+// rules of the selection modes, the view's settings and events, and what a descendant of the
+// view may extend (the update, the image's change, properties set by name).
 #include <cstdint>
+#include <string>
 
 #include "graphics_types.h"
 #include "rsitemstack.h"
+#include "rslayerowner.h"
 #include "rsstackedittypes.h"
+#include "rsviewframetypes.h"
 #include "rsviewtypes.h"
 #include "uitypes.h"
 
 namespace rs {
 
 class TCanvas;
-class TRastrumView;
+class TRSStackEditor;
+class TRSViewContext;
+class TRSViewLayerOps;
+class TRSViewMouse;
+class TStrings;
 class TRSBitmap;
 class TRSLayer;
 
-// What the layer editing asks of the view beyond its public interface.
+// What the layer editing asks of the view: its settings and events, the tools, and what a
+// descendant of the view may extend.
 class IRSViewLayerEditingHost {
   public:
     virtual ~IRSViewLayerEditingHost() = default;
-    // The view's layers, bottom first, and the current one.
-    virtual TRSItemStack<TRSLayer>& Stack() = 0;
     // A selection mode is set, and the keys held add to or subtract from the selection.
     virtual bool SelectionModeSet() = 0;
     virtual bool MouseAdding(const TShiftState& Shift) = 0;
     virtual bool MouseSubtracting(const TShiftState& Shift) = 0;
     // A press of the mouse machine is under way (the button held).
     virtual bool PressPending() = 0;
+    // The view's layer options.
+    virtual TRSLayerOptions EditLayerOptions() = 0;
+    // The reason of the next update.
+    virtual void EditSetReason(TRSUpdateReason Reason) = 0;
+    // A clipboard command of the view's content kernels run on the view.
+    virtual void EditClipboard(int32_t Command) = 0;
+    // The view's events: whether a grip is drawn by the application, drawing one grip (Grip 9:
+    // the rotation handle), the box drawn by the application (false: none is), a new place or
+    // size of a layer, which the event may change.
+    virtual bool EditHasGripEvent() = 0;
+    virtual void EditGripEvent(TRSBitmap& Bitmap, int32_t Index, int32_t Grip, const TRect& Rect) = 0;
+    virtual bool EditBoxEvent(TCanvas& Canvas, int32_t Index) = 0;
+    virtual void EditMoveSizeEvent(int32_t Index, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                                   int32_t& Width, int32_t& Height) = 0;
+    // The view's own, which a descendant may extend.
+    virtual void EditUpdate() = 0;
+    virtual void EditImageChange(int32_t ChangeSource) = 0;
+    virtual void EditLayerNotify(int32_t Index, TRSLayerEvent Event) = 0;
+    virtual void EditSetProperties(int32_t Index, TStrings* Props, const std::string& PropName,
+                                   const std::string& Value, bool SaveUndo, const std::string& UndoMsg) = 0;
+    virtual bool EditPropertiesDialog(int32_t Index) = 0;
+    virtual void EditActivateTextEditor(int32_t Index) = 0;
 };
 
 class TRSViewLayerEditing {
   public:
-    TRSViewLayerEditing(TRastrumView& View, IRSViewLayerEditingHost& Host);
+    TRSViewLayerEditing(TRSViewContext& Context, IRSViewLayerEditingHost& Host, TRSStackEditor& Editor,
+                        TRSViewMouse& Mouse, TRSViewLayerOps& Ops);
     ~TRSViewLayerEditing();
     TRSViewLayerEditing(const TRSViewLayerEditing&) = delete;
     TRSViewLayerEditing& operator=(const TRSViewLayerEditing&) = delete;
@@ -101,8 +131,15 @@ class TRSViewLayerEditing {
     void PaintLayerGadgets(TRSBitmap& ABitmap);
 
   private:
-    TRastrumView& V;
+    // Whether the user's edits and the code's changes record undo (the layer options).
+    bool UndoByUser();
+    bool UndoByCode();
+
+    TRSViewContext& fCtx;
     IRSViewLayerEditingHost& fHost;
+    TRSStackEditor& fEditor;
+    TRSViewMouse& fMouse;
+    TRSViewLayerOps& fOps;
     TRSItemStack<TRSLayer>& fLayers;
     bool fDrawBox = false;
     int32_t fCaching = 0;

@@ -29,9 +29,9 @@
 
 namespace rs {
 
-class IRSUndoRecorder;
 class TMemoryStream;
 class TRastrumView;
+class TRSViewContext;
 class TRSBitmap;
 class TRSLayer;
 class TStream;
@@ -68,7 +68,8 @@ class IRSViewLayerFilesHost {
 
 class TRSViewLayerFiles {
   public:
-    TRSViewLayerFiles(TRastrumView& View, IRSViewLayerFilesHost& Host) : V(View), fHost(Host) {}
+    TRSViewLayerFiles(TRastrumView& View, TRSViewContext& Context, IRSViewLayerFilesHost& Host)
+        : V(View), fCtx(Context), fHost(Host) {}
     TRSViewLayerFiles(const TRSViewLayerFiles&) = delete;
     TRSViewLayerFiles& operator=(const TRSViewLayerFiles&) = delete;
 
@@ -105,10 +106,6 @@ class TRSViewLayerFiles {
 
     // ---- undo ----
     void MakeGuidUnique(TRSLayer& Layer);
-    // The processing component as undo recorder; nullptr when the processing library was not
-    // started.
-    IRSUndoRecorder* UndoRecorder();
-    bool SaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
     bool SaveSnapshot(TRSUndoSource Source, TStream& Stream);
     void RestoreSnapshot(TRSUndoSource Source, TStream& Stream);
     // While Snapshot is held, an entry of Source that asks for a snapshot gets it instead of
@@ -137,6 +134,7 @@ class TRSViewLayerFiles {
     void RestoreStack(TStream& Stream);
 
     TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewLayerFilesHost& fHost;
     TMemoryStream* fHeld = nullptr;
     TRSUndoSource fHeldSource = TRSUndoSource::rsuLayer;

@@ -32,6 +32,7 @@ namespace rs {
 
 class TRastrumIO;
 class TRastrumView;
+class TRSViewContext;
 class TRSBitmap;
 class TRSImageLayer;
 class TRSLayer;
@@ -60,7 +61,7 @@ class IRSViewLayerOpsHost {
 
 class TRSViewLayerOps {
   public:
-    TRSViewLayerOps(TRastrumView& View, IRSViewLayerOpsHost& Host);
+    TRSViewLayerOps(TRastrumView& View, TRSViewContext& Context, IRSViewLayerOpsHost& Host);
     ~TRSViewLayerOps();
     TRSViewLayerOps(const TRSViewLayerOps&) = delete;
     TRSViewLayerOps& operator=(const TRSViewLayerOps&) = delete;
@@ -267,6 +268,7 @@ class TRSViewLayerOps {
 
   private:
     TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewLayerOpsHost& fHost;
     TRSItemStack<TRSLayer>& fLayers;
     std::unique_ptr<TStringList> fLayerDefaults;

@@ -42,7 +42,7 @@ const TRSMouseInteractLayers kLayerTransform{mlMoveLayers, mlResizeLayers, mlRot
 
 // The end of a line from (x0, y0) to (x, y) put on the nearest horizontal, vertical or
 // 45-degree direction.
-TPoint ConstrainLineEnd(int32_t x0, int32_t y0, int32_t x, int32_t y) {
+TPoint ConstrainedLineEnd(int32_t x0, int32_t y0, int32_t x, int32_t y) {
     const int32_t dx = x - x0, dy = y - y0;
     const int32_t ax = std::abs(dx), ay = std::abs(dy);
     if (ax > 2 * ay)
@@ -250,7 +250,7 @@ void TRSViewMouse::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
             if (MouseConstraining(Shift) && !v.IsEmpty() &&
                 !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
                 const TPoint last = v.Point(v.PointsCount() - 1);
-                const TPoint c = ConstrainLineEnd(fHost.XBmp2Scr(last.X), fHost.YBmp2Scr(last.Y), px, py);
+                const TPoint c = ConstrainedLineEnd(fHost.XBmp2Scr(last.X), fHost.YBmp2Scr(last.Y), px, py);
                 px = c.X;
                 py = c.Y;
             }
@@ -456,7 +456,7 @@ void TRSViewMouse::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
             const TPoint last = v.Point(v.PointsCount() - 1);
             if (MouseConstraining(Shift)) {
-                const TPoint k = ConstrainLineEnd(fHost.XBmp2Scr(last.X), fHost.YBmp2Scr(last.Y), cx, cy);
+                const TPoint k = ConstrainedLineEnd(fHost.XBmp2Scr(last.X), fHost.YBmp2Scr(last.Y), cx, cy);
                 cx = k.X;
                 cy = k.Y;
             }

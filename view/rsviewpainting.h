@@ -4,30 +4,31 @@
 // layer, the blurred live background, the invalidation gathered over several changes and
 // the copies of the view's frames into other views. A part the view holds in its parts'
 // holder; the view keeps its names (PaintWindow, PaintToEx, ComposeFrontBuffer,
-// AddToPendingInvalidateRect, BeginPostFrames, ...) as one-line forwards. The definitions
-// live in the view's unit rastrumview_paint.cpp.
+// AddToPendingInvalidateRect, BeginPostFrames, ...) as one-line forwards
+// (rastrumview_paint.cpp). The definitions live in rsviewpainting.cpp.
 //
-// The part works on the view through its public interface (the layers' settings, the
-// events, the tools, the window) and asks its host (IRSViewPaintingHost) only for what the
-// view does not publish: the layer list itself, the viewport, and the pieces other parts
-// draw (the selection's fill and outline, the layer boxes, the window overlays, the video,
-// a transition's frame).
+// The part reads the layers, the viewport, the update's flags and the I/O component from the
+// shared context and asks its host (IRSViewPaintingHost) for the pieces other parts draw (the
+// selection's fill and outline, the layer boxes, the window overlays, the video, a
+// transition's frame), the view's window, settings and events, and what a descendant of the
+// view may extend (the composition itself, after a layer is drawn).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "graphics_types.h"
-#include "rsitemstack.h"
+#include "rsdeftypes.h"
+#include "rsviewframetypes.h"
+#include "rsviewtypes.h"
 
 namespace rs {
 
 class TBitmap;
 class TCanvas;
 class TRastrumView;
+class TRSViewContext;
 class TRSBitmap;
-class TRSLayer;
 class TRSPostFramesTarget;
-class TRSViewport;
 class TRSViewPainting;
 struct TRSViewBackgroundParams;
 
@@ -46,14 +47,11 @@ class TRSPendingRect {
     TRect fRect{0, 0, 0, 0};
 };
 
-// What the painting asks of the view beyond its public interface.
+// What the painting asks of the view: the pieces other parts draw, its window, its settings
+// and events, and what a descendant of the view may extend.
 class IRSViewPaintingHost {
   public:
     virtual ~IRSViewPaintingHost() = default;
-    // The view's layers, bottom first, and the current one.
-    virtual TRSItemStack<TRSLayer>& PaintLayers() = 0;
-    // Zoom, placement, the source window and the zoom filter in effect.
-    virtual TRSViewport& PaintViewport() = 0;
     // A composition begins: whatever made it may have touched the selection's mask.
     virtual void PaintMaskTouched() = 0;
     // The layer boxes and grips, the selection's fill and the pixel grid drawn into the
@@ -71,15 +69,63 @@ class IRSViewPaintingHost {
     virtual TBitmap* PaintVideo(TBitmap* Front, const TRect& Rect) = 0;
     // The frame a running transition composed; null when none runs.
     virtual const TBitmap* PaintTransitionFrame() = 0;
-    // The view's background settings as it paints them.
+    // The view's background settings as it paints them; its colour (set as the base view
+    // sets it) and style.
     virtual TRSViewBackgroundParams PaintBackgroundParams() = 0;
-    // The painting of another view (the other end of a copy of frames).
+    virtual TColor PaintColour() = 0;
+    virtual void PaintSetColour(TColor Value) = 0;
+    virtual TRSBackgroundStyle PaintBackgroundStyle() = 0;
+    // The soft crop's mode and value.
+    virtual TRSSoftCropMode PaintSoftCrop() = 0;
+    virtual int32_t PaintSoftCropValue() = 0;
+    // The layers' settings as drawn: fast drawing, the rotation filter of the preview, a grip
+    // resize under way, the layer the stack editor drags (-1: none).
+    virtual bool PaintFastDrawing() = 0;
+    virtual TRSAntialiasMode PaintPreviewRotationFilter() = 0;
+    virtual bool PaintResizing() = 0;
+    virtual int32_t PaintDraggedItem() = 0;
+    // The layers' rectangle brought up to date; the image bitmap.
+    virtual void PaintRefreshLayersRect() = 0;
+    virtual TRSBitmap* PaintImage() = 0;
+    // The tools: whether one draws into the back buffer at every paint, one draws Rect itself
+    // (true: the back buffer is not composed there), drawing into the back buffer.
+    virtual bool PaintToolsNeedBack() = 0;
+    virtual bool PaintToolsOwnRect(const TRect& Rect) = 0;
+    virtual void PaintToolsBack(TRSBitmap& Back) = 0;
+    // The view's window: its client and control sizes, whether it paints, the rectangles of
+    // the region painted now, showing a bitmap's rectangle, repainting a rectangle.
+    virtual int32_t PaintClientWidth() = 0;
+    virtual int32_t PaintClientHeight() = 0;
+    virtual int32_t PaintWidth() = 0;
+    virtual int32_t PaintHeight() = 0;
+    virtual bool PaintCanPaint() = 0;
+    virtual const std::vector<TRect>& PaintRects() = 0;
+    virtual void PaintToScreen(const TBitmap& Bitmap, const TRect& Rect) = 0;
+    virtual void PaintRepaintRect(const TRect& Rect) = 0;
+    // The reason of the next update.
+    virtual void PaintSetReason(TRSUpdateReason Reason) = 0;
+    // The view's events: its own drawing of the background (Handled: nothing else drawn), a
+    // layer drawn, the back buffer drawn, the paint done; whether a drawing event is set.
+    virtual void PaintDrawBackground(TCanvas& Canvas, const TRect& Rect, bool& Handled) = 0;
+    virtual void PaintDrewLayer(TRSBitmap& Dest, int32_t Index) = 0;
+    virtual void PaintDrewBack() = 0;
+    virtual void PaintPainted() = 0;
+    virtual bool PaintHasDrawHandlers() = 0;
+    // The view's own, which a descendant may extend: the composition, after a layer is drawn,
+    // the current layer's outer frame.
+    virtual void PaintCompose(TRSBitmap& Bitmap, const TRect* UpdRect, bool DrawBackground,
+                              bool DrawGadgets) = 0;
+    virtual void PaintAfterLayer(int32_t Index, TRSBitmap& Dest, const TRect* UpdRect) = 0;
+    virtual void PaintLayerOuter(TRSBitmap& Dest, int32_t Index) = 0;
+    // The view this part paints (the source of its copies of frames), and the painting of
+    // another view (the other end of a copy).
+    virtual TRastrumView* PaintSelf() = 0;
     virtual TRSViewPainting& PaintingOf(TRastrumView& Other) = 0;
 };
 
 class TRSViewPainting {
   public:
-    TRSViewPainting(TRastrumView& View, IRSViewPaintingHost& Host);
+    TRSViewPainting(TRSViewContext& Context, IRSViewPaintingHost& Host);
     ~TRSViewPainting();
     TRSViewPainting(const TRSViewPainting&) = delete;
     TRSViewPainting& operator=(const TRSViewPainting&) = delete;
@@ -155,7 +201,7 @@ class TRSViewPainting {
     void DrawLayers(TRSBitmap& Dest, int32_t From, int32_t To, const TRect* Upd, bool DrawBackground,
                     bool DrawGadgets, bool& Drawn);
 
-    TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewPaintingHost& fHost;
     std::unique_ptr<TRSBitmap> fBackBuffer;
     // The composition of the background and the layers below the layer a drag moves, turns or

@@ -16,6 +16,7 @@ namespace rs {
 
 class IRSUndoRecorder;
 class TRastrumView;
+class TRSViewContext;
 class TRSViewLayerFiles;
 class TStream;
 
@@ -32,7 +33,8 @@ class IRSViewStateHost {
 
 class TRSViewStateStream {
   public:
-    TRSViewStateStream(TRastrumView& View, IRSViewStateHost& Host) : V(View), fHost(Host) {}
+    TRSViewStateStream(TRastrumView& View, TRSViewContext& Context, IRSViewStateHost& Host)
+        : V(View), fCtx(Context), fHost(Host) {}
     TRSViewStateStream(const TRSViewStateStream&) = delete;
     TRSViewStateStream& operator=(const TRSViewStateStream&) = delete;
 
@@ -46,6 +48,7 @@ class TRSViewStateStream {
 
   private:
     TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewStateHost& fHost;
 };
 

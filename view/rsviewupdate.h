@@ -4,11 +4,12 @@
 // bars, the navigator), the full-quality delay, and the image's state that an update follows
 // (changed, cleared, blanked, empty, modified). A part the view holds in its parts' holder;
 // the view keeps its names (Update, LockUpdate, UnlockPaint, ImageChange, Clear, IsEmpty, ...)
-// as one-line forwards. The definitions live in the view's unit rastrumview_update.cpp.
+// as one-line forwards (rastrumview_update.cpp). The definitions live in rsviewupdate.cpp.
 //
-// The part works on the view through its public interface and asks its host
-// (IRSViewUpdateHost) for what the view does not publish: the layer list, the viewport, the
-// selection's settling, the painting's flags, the rulers and the scroll bars.
+// The part reads the layers, the viewport and the selection from the shared context, which
+// holds it for the other parts, and asks its host (IRSViewUpdateHost) for the view's window,
+// state and events, what a descendant of the view may extend (the update itself, the image's
+// change, blanking, placing the image) and what parts made after it do.
 #include <cstdint>
 
 #include "graphics_types.h"
@@ -16,7 +17,7 @@
 
 namespace rs {
 
-class TRastrumView;
+class TRSViewContext;
 class TRSBitmap;
 class TRSLayer;
 class TRSViewPainting;
@@ -24,22 +25,24 @@ class TRSViewport;
 class TRSViewMessages;
 enum class TRSUpdateReason : uint8_t;
 
-// What the update asks of the view beyond its public interface.
+// What the update asks of the view: its window and state, its events, what a descendant may
+// extend and what parts made after this one do.
 class IRSViewUpdateHost {
   public:
     virtual ~IRSViewUpdateHost() = default;
-    virtual TRSItemStack<TRSLayer>& UpdLayers() = 0;
-    virtual TRSViewport& UpdViewport() = 0;
     virtual TRSViewPainting& UpdPainting() = 0;
-    // The selection's settling countdown: set to Ticks (0 ends it).
-    virtual void UpdSelectionSettle(int32_t Ticks) = 0;
     // The rulers brought up to date (without repainting), the scroll bars set.
     virtual void UpdRulers() = 0;
     virtual void UpdScrollBars() = 0;
     // An enabled tool holds the layers' change notices back (a layer being dragged out or
     // having its points edited tells of itself when it is done).
     virtual bool UpdToolsHoldLayerChanges() = 0;
-    // A frame file plays: its clock keeps the rhythm of the new frame's delay.
+    // The enabled tools hear that the image changed.
+    virtual void UpdToolsImageChanged() = 0;
+    // Playback: whether a frame file plays, stopping it, and keeping the rhythm of the new
+    // frame's delay.
+    virtual bool UpdPlaying() = 0;
+    virtual void UpdStopPlaying() = 0;
     virtual void UpdRearmPlayback() = 0;
     // A running transition stops.
     virtual void UpdStopTransition() = 0;
@@ -54,11 +57,47 @@ class IRSViewUpdateHost {
     virtual bool UpdInitialized() = 0;
     virtual bool& UpdHasContent() = 0;
     virtual bool& UpdModified() = 0;
+    // The reason of the update under way (the default when none is).
+    virtual TRSUpdateReason UpdReason() = 0;
+    virtual void UpdSetReason(TRSUpdateReason Reason) = 0;
+    // The layer the stack editor drags (-1: none).
+    virtual int32_t UpdDraggedItem() = 0;
+    // The layers' rectangle brought up to date; every layer removed, layer 0's picture too.
+    virtual void UpdRefreshLayersRect() = 0;
+    virtual void UpdClearLayers() = 0;
+    // The view's window: its client size, whether it can paint, repainting (the whole client,
+    // a rectangle, at once), the toolbars' refresh, the background colour.
+    virtual int32_t UpdClientWidth() = 0;
+    virtual int32_t UpdClientHeight() = 0;
+    virtual bool UpdCanPaint() = 0;
+    virtual void UpdRepaint() = 0;
+    virtual void UpdRepaintRect(const TRect& Rect) = 0;
+    virtual void UpdRepaintNow() = 0;
+    virtual void UpdToolbarRefresh() = 0;
+    virtual TColor UpdBackground() = 0;
+    // The image centred in the image area.
+    virtual void UpdCenterImage() = 0;
+    // The navigator linked to the view updates (when it is not paint-locked); its frame
+    // follows the view.
+    virtual void UpdNavigator() = 0;
+    virtual void UpdNavigatorFrame() = 0;
+    // The view's image-change events; its bitmap-change callbacks.
+    virtual void UpdFireImageChange(int32_t ChangeSource) = 0;
+    virtual void UpdBitmapChanged() = 0;
+    // The change while the component is loaded or read, or shows the blank design view: not
+    // content of its own.
+    virtual bool UpdLoadingOrDesign() = 0;
+    // The view's own, which a descendant may extend.
+    virtual void UpdUpdate() = 0;
+    virtual void UpdImageChange(int32_t ChangeSource) = 0;
+    virtual void UpdBlank() = 0;
+    virtual void UpdWaitForImage() = 0;
+    virtual void UpdPlaceImage() = 0;
 };
 
 class TRSViewUpdate {
   public:
-    TRSViewUpdate(TRastrumView& View, IRSViewUpdateHost& Host) : V(View), fHost(Host) {}
+    TRSViewUpdate(TRSViewContext& Context, IRSViewUpdateHost& Host) : fCtx(Context), fHost(Host) {}
     TRSViewUpdate(const TRSViewUpdate&) = delete;
     TRSViewUpdate& operator=(const TRSViewUpdate&) = delete;
 
@@ -111,7 +150,7 @@ class TRSViewUpdate {
   private:
     bool BitmapIsBlank();
 
-    TRastrumView& V;
+    TRSViewContext& fCtx;
     IRSViewUpdateHost& fHost;
     int32_t fUpdateLocked = 0;
     int32_t fLockPaint = 0;
