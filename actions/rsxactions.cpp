@@ -2,6 +2,7 @@
 #include "rsxactions.h"
 
 #include "controls.h"
+#include "msgtext.h"
 #include "rastrumview.h"
 #include "richedit.h"
 #include "rsedit.h"
@@ -12,11 +13,19 @@
 
 namespace rs {
 
+namespace {
+
+// The refusal of every family's table (the actions' one exception text): the class asked for.
+constexpr TMsgText<std::string_view> SNoActionNamed{"No action named %s"};
+
+} // namespace
+
+void RaiseNoActionNamed(std::string_view ClassName) {
+    throw ERSException(SNoActionNamed(ClassName));
+}
+
 const TRSActionDef& FindActionDef(std::span<const TRSActionDef> Table, std::string_view ClassName) {
-    for (const TRSActionDef& d : Table)
-        if (ClassName == d.ClassName)
-            return d;
-    throw ERSException("No action named " + std::string(ClassName));
+    return FindActionEntry(Table, ClassName);
 }
 
 std::string ActionDefCaption(const TRSActionDef& Def) {

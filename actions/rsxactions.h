@@ -20,6 +20,7 @@
 // Every action reads its caption and hint again when the message language changes
 // (IRSLanguageUpdatable).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,32 +74,53 @@ struct TRSActionDef {
     TRSActionType Type;
     TRSActionProperties Props;
     TShortCut ShortCut;
+    // Makes a new action of the class (null: no class of the table's own, as for a test's def).
+    std::unique_ptr<TAction> (*Make)(TComponent* AOwner) = nullptr;
 };
 
 // Making a family's actions by class name (the toolbars and menus name the actions they show):
-// each family lists its classes in a table of makers, and MakeActionByName serves every family.
-template <class TBase> struct TRSActionMaker {
-    std::string_view Name; // the class's name ("TRastrumViewRotateRight")
-    std::unique_ptr<TBase> (*Make)(TComponent* AOwner);
-};
-template <class TBase, class T> std::unique_ptr<TBase> MakeActionOfClass(TComponent* AOwner) {
+// each def of a family's table names its class and makes it (Made<Class>), and
+// MakeActionByName serves every family.
+template <class T> std::unique_ptr<TAction> MakeActionOf(TComponent* AOwner) {
     return std::make_unique<T>(AOwner);
 }
-// The table entry of class Class among the actions of base Base (the name spelled once).
-// clang-format off
-#define RS_ACTION_MAKER(Base, Class) ::rs::TRSActionMaker<Base>{#Class, &::rs::MakeActionOfClass<Base, Class>}
-// clang-format on
-// A new action of the entry named ClassName, owned by AOwner; null when Makers has none.
-template <class TBase>
-std::unique_ptr<TBase> MakeActionByName(std::span<const TRSActionMaker<TBase>> Makers,
-                                        std::string_view ClassName, TComponent* AOwner) {
-    for (const TRSActionMaker<TBase>& m : Makers)
-        if (m.Name == ClassName)
-            return m.Make(AOwner);
+// A def of a family's table that makes class T; Entry is the def, or a family's entry holding
+// one (ActionDefOf gives it).
+template <class T> constexpr TRSActionDef Made(TRSActionDef Def) {
+    Def.Make = &MakeActionOf<T>;
+    return Def;
+}
+template <class T, class TEntry> constexpr TEntry Made(TEntry Entry) {
+    ActionDefOf(Entry).Make = &MakeActionOf<T>;
+    return Entry;
+}
+constexpr const TRSActionDef& ActionDefOf(const TRSActionDef& Def) {
+    return Def;
+}
+// A new action of the class named ClassName among the entries of Table, owned by AOwner; null
+// when no entry makes it.
+template <class TBase, class TTable>
+std::unique_ptr<TBase> MakeActionByName(const TTable& Table, std::string_view ClassName, TComponent* AOwner) {
+    for (const auto& e : Table) {
+        const TRSActionDef& d = ActionDefOf(e);
+        if (d.Make != nullptr && ClassName == d.ClassName)
+            return std::unique_ptr<TBase>(static_cast<TBase*>(d.Make(AOwner).release()));
+    }
     return nullptr;
 }
 
-// The entry of Table for ClassName; raises ERSException when there is none.
+// The refusal of a class name no family's table lists: ERSException "No action named <ClassName>".
+[[noreturn]] void RaiseNoActionNamed(std::string_view ClassName);
+// The entry of a family's Table whose action def (DefOf of the entry: the entry itself, or the
+// member holding its TRSActionDef) names class ClassName; RaiseNoActionNamed when none does.
+template <class TEntry, class TDefOf = std::identity>
+const TEntry& FindActionEntry(std::span<const TEntry> Table, std::string_view ClassName, TDefOf DefOf = {}) {
+    for (const TEntry& e : Table)
+        if (ClassName == static_cast<const TRSActionDef&>(std::invoke(DefOf, e)).ClassName)
+            return e;
+    RaiseNoActionNamed(ClassName);
+}
+// The entry of Table for ClassName (FindActionEntry over plain defs).
 const TRSActionDef& FindActionDef(std::span<const TRSActionDef> Table, std::string_view ClassName);
 // The caption and hint a def gives in the current language.
 std::string ActionDefCaption(const TRSActionDef& Def);

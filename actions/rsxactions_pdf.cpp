@@ -22,26 +22,34 @@ constexpr TRSActionDef PdfViewerDef(const char* Class, const char* Row, W Captio
 }
 
 const TRSActionDef kPdfViewerActions[] = {
-    PdfViewerDef("TRSPdfViewerShowAllPages", "pdf.ShowAllPages", W::RSMsg_ShowAllPages,
-                 W::RSMsg_DisplayAllPagesOfDocument, false, 244, rsaCheckbox),
-    PdfViewerDef("TRSPdfViewerRotateViewNormal", "pdf.RotateViewNormal", W::RSMSG_NORMAL,
-                 W::RSMsg_ShowImageWithDefaultRotation, false, 240, rsaCheckbox),
-    PdfViewerDef("TRSPdfViewerRotateView90", "pdf.RotateView90", W::RSMsg_RotateRight,
-                 W::RSMsg_RotateTheImage90Clockwise, false, 241, rsaCheckbox),
-    PdfViewerDef("TRSPdfViewerRotateView180", "pdf.RotateView180", W::RSMsg_Rotate180,
-                 W::RSMsg_RotateTheImage180Clockwise, false, 242, rsaCheckbox),
-    PdfViewerDef("TRSPdfViewerRotateView270", "pdf.RotateView270", W::RSMsg_RotateLeft,
-                 W::RSMsg_RotateTheImage90CounterClockwise, false, 243, rsaCheckbox),
-    PdfViewerDef("TRSPdfViewerFindDialog", "pdf.FindDialog", W::RSMsg_Find,
-                 W::RSMsg_SearchForTextInYourDocument, true, 231, rsaButton),
-    PdfViewerDef("TRSPdfViewerImportPages", "pdf.ImportPages", W::RSMsg_ImportPages,
-                 W::RSMsg_ImportPagesIntoCurrentDocument, true, 232, rsaButton),
-    PdfViewerDef("TRSPdfViewerPromotePage", "pdf.MovePageForward", W::RSMsg_MovePageForward,
-                 W::RSMsg_MovePageTowardStartOfDocument, false, 233, rsaButton),
-    PdfViewerDef("TRSPdfViewerDemotePage", "pdf.MovePageBack", W::RSMsg_MovePageBack,
-                 W::RSMsg_MovePageTowardEndOfDocument, false, 234, rsaButton),
-    PdfViewerDef("TRSPdfViewerDeletePage", "pdf.DeletePage", W::RSMsg_DeletePage,
-                 W::RSMsg_DeletePageFromDocument, false, 236, rsaButton),
+    Made<TRSPdfViewerShowAllPages>(PdfViewerDef("TRSPdfViewerShowAllPages", "pdf.ShowAllPages",
+                                                W::RSMsg_ShowAllPages, W::RSMsg_DisplayAllPagesOfDocument,
+                                                false, 244, rsaCheckbox)),
+    Made<TRSPdfViewerRotateViewNormal>(PdfViewerDef("TRSPdfViewerRotateViewNormal", "pdf.RotateViewNormal",
+                                                    W::RSMSG_NORMAL, W::RSMsg_ShowImageWithDefaultRotation,
+                                                    false, 240, rsaCheckbox)),
+    Made<TRSPdfViewerRotateView90>(PdfViewerDef("TRSPdfViewerRotateView90", "pdf.RotateView90",
+                                                W::RSMsg_RotateRight, W::RSMsg_RotateTheImage90Clockwise,
+                                                false, 241, rsaCheckbox)),
+    Made<TRSPdfViewerRotateView180>(PdfViewerDef("TRSPdfViewerRotateView180", "pdf.RotateView180",
+                                                 W::RSMsg_Rotate180, W::RSMsg_RotateTheImage180Clockwise,
+                                                 false, 242, rsaCheckbox)),
+    Made<TRSPdfViewerRotateView270>(
+        PdfViewerDef("TRSPdfViewerRotateView270", "pdf.RotateView270", W::RSMsg_RotateLeft,
+                     W::RSMsg_RotateTheImage90CounterClockwise, false, 243, rsaCheckbox)),
+    Made<TRSPdfViewerFindDialog>(PdfViewerDef("TRSPdfViewerFindDialog", "pdf.FindDialog", W::RSMsg_Find,
+                                              W::RSMsg_SearchForTextInYourDocument, true, 231, rsaButton)),
+    Made<TRSPdfViewerImportPages>(PdfViewerDef("TRSPdfViewerImportPages", "pdf.ImportPages",
+                                               W::RSMsg_ImportPages, W::RSMsg_ImportPagesIntoCurrentDocument,
+                                               true, 232, rsaButton)),
+    Made<TRSPdfViewerPromotePage>(
+        PdfViewerDef("TRSPdfViewerPromotePage", "pdf.MovePageForward", W::RSMsg_MovePageForward,
+                     W::RSMsg_MovePageTowardStartOfDocument, false, 233, rsaButton)),
+    Made<TRSPdfViewerDemotePage>(PdfViewerDef("TRSPdfViewerDemotePage", "pdf.MovePageBack",
+                                              W::RSMsg_MovePageBack, W::RSMsg_MovePageTowardEndOfDocument,
+                                              false, 234, rsaButton)),
+    Made<TRSPdfViewerDeletePage>(PdfViewerDef("TRSPdfViewerDeletePage", "pdf.DeletePage", W::RSMsg_DeletePage,
+                                              W::RSMsg_DeletePageFromDocument, false, 236, rsaButton)),
 };
 
 // The view's PDF viewer: the one switched on, else the first the view has made.
@@ -63,14 +71,7 @@ std::span<const TRSActionDef> PdfViewerActionDefs() {
 std::unique_ptr<TBaseRastrumViewAction> CreatePdfViewerAction(std::string_view ClassName,
                                                               TComponent* AOwner) {
     using A = TBaseRastrumViewAction;
-    static const TRSActionMaker<A> kMakers[] = {
-        RS_ACTION_MAKER(A, TRSPdfViewerShowAllPages),     RS_ACTION_MAKER(A, TRSPdfViewerPromotePage),
-        RS_ACTION_MAKER(A, TRSPdfViewerDemotePage),       RS_ACTION_MAKER(A, TRSPdfViewerDeletePage),
-        RS_ACTION_MAKER(A, TRSPdfViewerRotateViewNormal), RS_ACTION_MAKER(A, TRSPdfViewerRotateView90),
-        RS_ACTION_MAKER(A, TRSPdfViewerRotateView180),    RS_ACTION_MAKER(A, TRSPdfViewerRotateView270),
-        RS_ACTION_MAKER(A, TRSPdfViewerFindDialog),       RS_ACTION_MAKER(A, TRSPdfViewerImportPages),
-    };
-    return MakeActionByName<A>(kMakers, ClassName, AOwner);
+    return MakeActionByName<A>(kPdfViewerActions, ClassName, AOwner);
 }
 
 TRSPdfViewerTableAction::TRSPdfViewerTableAction(TComponent* AOwner, const char* ClassName)

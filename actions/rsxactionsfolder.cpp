@@ -28,33 +28,43 @@ constexpr TRSFolderActionDef FolderDef(const char* ClassName, const char* Comman
 } // namespace
 
 const TRSFolderActionDef kFolderActionDefs[12] = {
-    FolderDef("TRSFolderMViewCreateNewFolder", "foldermview.NewFolder", W::RSMsg_CreateFolder,
-              W::RSMsg_CreateANewFolderAtTheCurrentLocation, true, 109, scNone, false, false, true),
-    FolderDef("TRSFolderMViewRefreshFileList", "foldermview.Refresh", W::RSMsg_Refresh,
-              W::RSMsg_RefreshTheFileListing, false, 99, vkF5, false, false, false),
+    Made<TRSFolderMViewCreateNewFolder>(
+        FolderDef("TRSFolderMViewCreateNewFolder", "foldermview.NewFolder", W::RSMsg_CreateFolder,
+                  W::RSMsg_CreateANewFolderAtTheCurrentLocation, true, 109, scNone, false, false, true)),
+    Made<TRSFolderMViewRefreshFileList>(FolderDef("TRSFolderMViewRefreshFileList", "foldermview.Refresh",
+                                                  W::RSMsg_Refresh, W::RSMsg_RefreshTheFileListing, false, 99,
+                                                  vkF5, false, false, false)),
     // Caption and hint by the verb.
-    FolderDef("TRSFolderMViewExecuteFolder", "foldermview.ExecuteFolderVerb", W::RSMsg_Properties,
-              rsNoMsgWord, false, 211, scNone, true, true, true),
-    FolderDef("TRSFolderMViewExecuteSelectedFile", "foldermview.ExecuteFileVerb", W::RSMsg_OpenFile,
-              rsNoMsgWord, false, 100, scNone, true, true, false),
-    FolderDef("TRSFolderMViewOpenParentFolder", "foldermview.UpOneLevel", W::RSMsg_GoUp,
-              W::RSMsg_OpenTheParentOfTheCurrentFolder, false, 101, scNone, false, false, false),
-    FolderDef("TRSFolderMViewMoveSelectedFilesToFolder", "foldermview.MoveToFolder",
-              W::RSMsg_MoveToFolderEllipsis, W::RSMsg_MoveTheSelectedFilesToANewFolder, false, 102, scNone,
-              true, true, false),
-    FolderDef("TRSFolderMViewCopySelectedFilesToFolder", "foldermview.CopyToFolder",
-              W::RSMsg_CopyToFolderEllipsis, W::RSMsg_CopyTheSelectedFilesToANewFolder, false, 103, scNone,
-              true, true, false),
-    FolderDef("TRSFolderMViewDeleteSelectedFilesFromFolder", "foldermview.Delete", W::RSMsg_DeleteFiles,
-              W::RSMsg_DeleteTheSelectedFilesFromTheFolder, false, 104, scCtrl | vkDelete, true, true, false),
-    FolderDef("TRSFolderMViewCopySelectedFilesToClipboard", "foldermview.Copy", W::RSMsg_CopyFilesToClipboard,
-              W::RSMsg_CopyTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'C', true, true, false),
-    FolderDef("TRSFolderMViewCutSelectedFilesToClipboard", "foldermview.Cut", W::RSMsg_CutFilesToClipboard,
-              W::RSMsg_CutTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'X', true, true, false),
-    FolderDef("TRSFolderMViewPasteFilesFromClipboard", "foldermview.Paste", W::RSMsg_PasteFilesFromClipboard,
-              W::RSMsg_PasteFilesFromTheClipboardToThisFolder, false, 106, scCtrl | 'V', false, false, true),
-    FolderDef("TRSFolderMViewRenameSelectedFile", "foldermview.Rename", W::RSMsg_RenameFile,
-              W::RSMsg_SpecifyANewNameForTheSelectedFile, true, 107, scNone, true, true, false),
+    Made<TRSFolderMViewExecuteFolder>(FolderDef("TRSFolderMViewExecuteFolder",
+                                                "foldermview.ExecuteFolderVerb", W::RSMsg_Properties,
+                                                rsNoMsgWord, false, 211, scNone, true, true, true)),
+    Made<TRSFolderMViewExecuteSelectedFile>(FolderDef("TRSFolderMViewExecuteSelectedFile",
+                                                      "foldermview.ExecuteFileVerb", W::RSMsg_OpenFile,
+                                                      rsNoMsgWord, false, 100, scNone, true, true, false)),
+    Made<TRSFolderMViewOpenParentFolder>(FolderDef("TRSFolderMViewOpenParentFolder", "foldermview.UpOneLevel",
+                                                   W::RSMsg_GoUp, W::RSMsg_OpenTheParentOfTheCurrentFolder,
+                                                   false, 101, scNone, false, false, false)),
+    Made<TRSFolderMViewMoveSelectedFilesToFolder>(FolderDef(
+        "TRSFolderMViewMoveSelectedFilesToFolder", "foldermview.MoveToFolder", W::RSMsg_MoveToFolderEllipsis,
+        W::RSMsg_MoveTheSelectedFilesToANewFolder, false, 102, scNone, true, true, false)),
+    Made<TRSFolderMViewCopySelectedFilesToFolder>(FolderDef(
+        "TRSFolderMViewCopySelectedFilesToFolder", "foldermview.CopyToFolder", W::RSMsg_CopyToFolderEllipsis,
+        W::RSMsg_CopyTheSelectedFilesToANewFolder, false, 103, scNone, true, true, false)),
+    Made<TRSFolderMViewDeleteSelectedFilesFromFolder>(FolderDef(
+        "TRSFolderMViewDeleteSelectedFilesFromFolder", "foldermview.Delete", W::RSMsg_DeleteFiles,
+        W::RSMsg_DeleteTheSelectedFilesFromTheFolder, false, 104, scCtrl | vkDelete, true, true, false)),
+    Made<TRSFolderMViewCopySelectedFilesToClipboard>(FolderDef(
+        "TRSFolderMViewCopySelectedFilesToClipboard", "foldermview.Copy", W::RSMsg_CopyFilesToClipboard,
+        W::RSMsg_CopyTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'C', true, true, false)),
+    Made<TRSFolderMViewCutSelectedFilesToClipboard>(FolderDef(
+        "TRSFolderMViewCutSelectedFilesToClipboard", "foldermview.Cut", W::RSMsg_CutFilesToClipboard,
+        W::RSMsg_CutTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'X', true, true, false)),
+    Made<TRSFolderMViewPasteFilesFromClipboard>(FolderDef(
+        "TRSFolderMViewPasteFilesFromClipboard", "foldermview.Paste", W::RSMsg_PasteFilesFromClipboard,
+        W::RSMsg_PasteFilesFromTheClipboardToThisFolder, false, 106, scCtrl | 'V', false, false, true)),
+    Made<TRSFolderMViewRenameSelectedFile>(
+        FolderDef("TRSFolderMViewRenameSelectedFile", "foldermview.Rename", W::RSMsg_RenameFile,
+                  W::RSMsg_SpecifyANewNameForTheSelectedFile, true, 107, scNone, true, true, false)),
 };
 
 std::span<const TRSFolderActionDef> FolderActionDefs() {
@@ -62,10 +72,7 @@ std::span<const TRSFolderActionDef> FolderActionDefs() {
 }
 
 const TRSFolderActionDef& FindFolderActionDef(std::string_view ClassName) {
-    for (const TRSFolderActionDef& d : kFolderActionDefs)
-        if (ClassName == d.Action.ClassName)
-            return d;
-    throw ERSException("No action named " + std::string(ClassName));
+    return FindActionEntry<TRSFolderActionDef>(kFolderActionDefs, ClassName, &TRSFolderActionDef::Action);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -380,20 +387,6 @@ constexpr std::pair<std::string_view, TShellExecuteVerb> kVerbNames[] = {
 
 std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view ClassName, TComponent* AOwner) {
     using A = TBaseRSFolderMViewAction;
-    static const TRSActionMaker<A> kMakers[] = {
-        RS_ACTION_MAKER(A, TRSFolderMViewCreateNewFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewRefreshFileList),
-        RS_ACTION_MAKER(A, TRSFolderMViewOpenParentFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewDeleteSelectedFilesFromFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewPasteFilesFromClipboard),
-        RS_ACTION_MAKER(A, TRSFolderMViewExecuteFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewExecuteSelectedFile),
-        RS_ACTION_MAKER(A, TRSFolderMViewMoveSelectedFilesToFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewCopySelectedFilesToFolder),
-        RS_ACTION_MAKER(A, TRSFolderMViewCopySelectedFilesToClipboard),
-        RS_ACTION_MAKER(A, TRSFolderMViewCutSelectedFilesToClipboard),
-        RS_ACTION_MAKER(A, TRSFolderMViewRenameSelectedFile),
-    };
     const size_t colon = ClassName.find(':');
     const std::string_view name = ClassName.substr(0, colon);
     if (colon != std::string_view::npos) {
@@ -410,7 +403,7 @@ std::unique_ptr<TBaseRSFolderMViewAction> CreateFolderAction(std::string_view Cl
         }
         return nullptr;
     }
-    return MakeActionByName<A>(kMakers, name, AOwner);
+    return MakeActionByName<A>(kFolderActionDefs, name, AOwner);
 }
 
 } // namespace rs

@@ -25,6 +25,13 @@ struct TRSFolderActionDef {
     bool RequireSelection; // a selected file (only with RequireImages)
     bool RequireFolder;    // the current folder is a real file-system folder
 };
+// The def inside an entry (Made, MakeActionByName).
+constexpr TRSActionDef& ActionDefOf(TRSFolderActionDef& E) {
+    return E.Action;
+}
+constexpr const TRSActionDef& ActionDefOf(const TRSFolderActionDef& E) {
+    return E.Action;
+}
 
 extern const TRSFolderActionDef kFolderActionDefs[12];
 std::span<const TRSFolderActionDef> FolderActionDefs();

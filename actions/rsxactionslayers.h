@@ -32,6 +32,13 @@ struct TRSLayerActionDef {
     TRSLayerEvent Event;
     int32_t Layer;
 };
+// The def inside an entry (Made, MakeActionByName).
+constexpr TRSActionDef& ActionDefOf(TRSLayerActionDef& E) {
+    return E.Def;
+}
+constexpr const TRSActionDef& ActionDefOf(const TRSLayerActionDef& E) {
+    return E.Def;
+}
 
 // Every layer management action, in the order menus list them.
 std::span<const TRSLayerActionDef> LayerActionDefs();

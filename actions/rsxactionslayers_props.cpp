@@ -26,40 +26,40 @@ constexpr const char* kInvertAngleHint = "Invert the direction of the angle";
 // clang-format off
 constexpr TRSLayerPropActionDef kLayerPropActionDefs[] = {
     // Single commands.
-    {{"TRSImageLayerExecuteOpenDialog", "layer.SelectImage", W::RSMsg_SelectImage, W::RSMsg_BrowseForAnImageToLoadIntoTheLayer, true, 163, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerEditText", "layer.EditText", W::RSMsg_EditLayerText, W::RSMsg_EditTheTextOfTheSelectedLayer, false, 173, rsaButton, kSelectedLayer, 0}, rslEdited},
-    {{"TRSLayerRotateLeft", "layer.RotateLeft", W::RSMsg_RotateLeft, W::RSMsg_RotateTheLayerCounterClockwise, false, 13, rsaButton, kSelectedLayer, 0}, rslRotated},
-    {{"TRSLayerRotateRight", "layer.RotateRight", W::RSMsg_RotateRight, W::RSMsg_RotateTheLayerClockwise, false, 15, rsaButton, kSelectedLayer, 0}, rslRotated},
-    {{"TRSLayerConvertToImageLayer", "layer.ConvertToImage", W::RSMsg_ConvertToImageLayer, W::RSMsg_ConvertTheLayerToAnImage, false, 165, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerRename", "layer.Rename", W::RSMsg_RenameLayer, W::RSMsg_SpecifyDisplayNameForLayer, true, 215, rsaButton, kSelectedLayer, kF2}, rslAction},
-    {{"TRSLineLayerShowLabel", "layer.ShowLabel", W::RSMsg_ShowLabel, W::RSMsg_AttachATextLabelToThisLine, false, 172, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerBorder", "layer.Border", W::RSMsg_Border, W::RSMsg_AddAColoredBorder, false, 202, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerBorderWidth", "layer.BorderWidth", W::RSMsg_BorderWidth, W::RSMsg_SetTheWidthOfTheLayerBorder, false, 205, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerFill", "layer.Fill", W::RSMsg_FILL, W::RSMsg_FillWithColor, false, 203, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLineLayerIncreaseCurve", "layer.IncreaseCurve", W::RSMsg_IncreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 200, rsaButton, {}, 0}, rslAction},
-    {{"TRSLineLayerDecreaseCurve", "layer.DecreaseCurve", W::RSMsg_DecreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 201, rsaButton, {}, 0}, rslAction},
+    {Made<TRSImageLayerExecuteOpenDialog>({"TRSImageLayerExecuteOpenDialog", "layer.SelectImage", W::RSMsg_SelectImage, W::RSMsg_BrowseForAnImageToLoadIntoTheLayer, true, 163, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerEditText>({"TRSLayerEditText", "layer.EditText", W::RSMsg_EditLayerText, W::RSMsg_EditTheTextOfTheSelectedLayer, false, 173, rsaButton, kSelectedLayer, 0}), rslEdited},
+    {Made<TRSLayerRotateLeft>({"TRSLayerRotateLeft", "layer.RotateLeft", W::RSMsg_RotateLeft, W::RSMsg_RotateTheLayerCounterClockwise, false, 13, rsaButton, kSelectedLayer, 0}), rslRotated},
+    {Made<TRSLayerRotateRight>({"TRSLayerRotateRight", "layer.RotateRight", W::RSMsg_RotateRight, W::RSMsg_RotateTheLayerClockwise, false, 15, rsaButton, kSelectedLayer, 0}), rslRotated},
+    {Made<TRSLayerConvertToImageLayer>({"TRSLayerConvertToImageLayer", "layer.ConvertToImage", W::RSMsg_ConvertToImageLayer, W::RSMsg_ConvertTheLayerToAnImage, false, 165, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerRename>({"TRSLayerRename", "layer.Rename", W::RSMsg_RenameLayer, W::RSMsg_SpecifyDisplayNameForLayer, true, 215, rsaButton, kSelectedLayer, kF2}), rslAction},
+    {Made<TRSLineLayerShowLabel>({"TRSLineLayerShowLabel", "layer.ShowLabel", W::RSMsg_ShowLabel, W::RSMsg_AttachATextLabelToThisLine, false, 172, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerBorder>({"TRSLayerBorder", "layer.Border", W::RSMsg_Border, W::RSMsg_AddAColoredBorder, false, 202, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerBorderWidth>({"TRSLayerBorderWidth", "layer.BorderWidth", W::RSMsg_BorderWidth, W::RSMsg_SetTheWidthOfTheLayerBorder, false, 205, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerFill>({"TRSLayerFill", "layer.Fill", W::RSMsg_FILL, W::RSMsg_FillWithColor, false, 203, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLineLayerIncreaseCurve>({"TRSLineLayerIncreaseCurve", "layer.IncreaseCurve", W::RSMsg_IncreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 200, rsaButton, {}, 0}), rslAction},
+    {Made<TRSLineLayerDecreaseCurve>({"TRSLineLayerDecreaseCurve", "layer.DecreaseCurve", W::RSMsg_DecreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 201, rsaButton, {}, 0}), rslAction},
     // One property key each.
-    {{"TRSLayerFlipHorz", "layer.FlipHorizontal", W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerFlipVert", "layer.FlipVertical", W::RSMsg_FlipVertical, W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLayerSizeToFit", "layer.SizeToFit", W::RSMsg_SizeToFit, W::RSMsg_ResizeTheLayerToMatchItsContent, false, 159, rsaButton, kSelectedLayer, 0}, rslResized},
-    {{"TRSImageLayerRestoreSize", "layer.RestoreSize", W::RSMsg_ResetSize, W::RSMsg_RestoreTheOriginalSizeOfTheSelectedLayer, false, 162, rsaButton, kSelectedLayer, 0}, rslResized},
-    {{"TRSLayerRestoreAspectRatio", "layer.RestoreAspectRatio", W::RSMsg_RestoreAspectRatio, W::RSMsg_RestoreTheOriginalAspectRatioOfTheSelectedLayer, false, 158, rsaButton, kSelectedLayer, 0}, rslResized},
-    {{"TRSLineLayerStartShape", "layer.LineStartShape", W::RSMsg_LineStartShape, W::RSMsg_SpecifyTheStartingShapeForTheLine, false, 209, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSLineLayerEndShape", "layer.LineEndShape", W::RSMsg_LineEndShape, W::RSMsg_SpecifyTheEndingShapeForTheLine, false, 210, rsaCheckbox, kSelectedLayer, 0}, rslAction},
-    {{"TRSAngleLayerInvertAngle", "layer.InvertAngle", W::RSMsg_InvertAngle, rsNoMsgWord, false, 192, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSAngleLayerIncreaseAngle", "layer.IncreaseAngle", W::RSMsg_IncreaseAngle, W::RSMsg_IncreaseAngle, false, 207, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSAngleLayerDecreaseAngle", "layer.DecreaseAngle", W::RSMsg_DecreaseAngle, W::RSMsg_DecreaseAngle, false, 208, rsaButton, kSelectedLayer, 0}, rslAction},
-    {{"TRSPolylineLayerPolylineClosed", "layer.PolylineClosed", W::RSMsg_PolylineClosed, W::RSMsg_JoinTheFirstAndLastPointsOfThePolylineToCreateAPolygon, false, 164, rsaCheckbox, kSelectedLayer, 0}, rslAction},
+    {Made<TRSLayerFlipHorz>({"TRSLayerFlipHorz", "layer.FlipHorizontal", W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerFlipVert>({"TRSLayerFlipVert", "layer.FlipVertical", W::RSMsg_FlipVertical, W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerSizeToFit>({"TRSLayerSizeToFit", "layer.SizeToFit", W::RSMsg_SizeToFit, W::RSMsg_ResizeTheLayerToMatchItsContent, false, 159, rsaButton, kSelectedLayer, 0}), rslResized},
+    {Made<TRSImageLayerRestoreSize>({"TRSImageLayerRestoreSize", "layer.RestoreSize", W::RSMsg_ResetSize, W::RSMsg_RestoreTheOriginalSizeOfTheSelectedLayer, false, 162, rsaButton, kSelectedLayer, 0}), rslResized},
+    {Made<TRSLayerRestoreAspectRatio>({"TRSLayerRestoreAspectRatio", "layer.RestoreAspectRatio", W::RSMsg_RestoreAspectRatio, W::RSMsg_RestoreTheOriginalAspectRatioOfTheSelectedLayer, false, 158, rsaButton, kSelectedLayer, 0}), rslResized},
+    {Made<TRSLineLayerStartShape>({"TRSLineLayerStartShape", "layer.LineStartShape", W::RSMsg_LineStartShape, W::RSMsg_SpecifyTheStartingShapeForTheLine, false, 209, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLineLayerEndShape>({"TRSLineLayerEndShape", "layer.LineEndShape", W::RSMsg_LineEndShape, W::RSMsg_SpecifyTheEndingShapeForTheLine, false, 210, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSAngleLayerInvertAngle>({"TRSAngleLayerInvertAngle", "layer.InvertAngle", W::RSMsg_InvertAngle, rsNoMsgWord, false, 192, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSAngleLayerIncreaseAngle>({"TRSAngleLayerIncreaseAngle", "layer.IncreaseAngle", W::RSMsg_IncreaseAngle, W::RSMsg_IncreaseAngle, false, 207, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSAngleLayerDecreaseAngle>({"TRSAngleLayerDecreaseAngle", "layer.DecreaseAngle", W::RSMsg_DecreaseAngle, W::RSMsg_DecreaseAngle, false, 208, rsaButton, kSelectedLayer, 0}), rslAction},
+    {Made<TRSPolylineLayerPolylineClosed>({"TRSPolylineLayerPolylineClosed", "layer.PolylineClosed", W::RSMsg_PolylineClosed, W::RSMsg_JoinTheFirstAndLastPointsOfThePolylineToCreateAPolygon, false, 164, rsaCheckbox, kSelectedLayer, 0}), rslAction},
     // The text of the layers.
-    {{"TRSLayerFontSelect", "layer.FontSelect", W::RSMsg_SelectFont, W::RSMsg_SelectANewFontForLayer, true, 70, rsaButton, {}, 0}, rslEdited},
-    {{"TRSLayerFontColorSelect", "layer.FontColor", W::RSMsg_FontColor, W::RSMsg_FontColor, true, 66, rsaButton, {}, 0}, rslEdited},
-    {{"TRSLayerFontSize", "layer.FontSize", W::RSMsg_FontSize, W::RSMsg_SpecifyTheFontSize, false, 205, rsaButton, {}, 0}, rslEdited},
-    {{"TRSLayerFontBold", "layer.FontBold", W::RSMsg_Bold, W::RSMsg_Bold, false, 194, rsaCheckbox, {}, 0}, rslEdited},
-    {{"TRSLayerFontItalic", "layer.FontItalic", W::RSMsg_Italic, W::RSMsg_Italic, false, 195, rsaCheckbox, {}, 0}, rslEdited},
-    {{"TRSLayerFontUnderline", "layer.FontUnderline", W::RSMsg_Underline, W::RSMsg_Underline, false, 196, rsaCheckbox, {}, 0}, rslEdited},
-    {{"TRSLayerTextAlignLeft", "layer.TextAlignLeft", W::RSMsg_AlignTextLeft, W::RSMsg_AlignTextOnLeft, false, 78, rsaCheckbox, {}, 0}, rslEdited},
-    {{"TRSLayerTextAlignRight", "layer.TextAlignRight", W::RSMsg_AlignTextRight, W::RSMsg_AlignTextOnRight, false, 79, rsaCheckbox, {}, 0}, rslEdited},
-    {{"TRSLayerTextAlignCenter", "layer.TextAlignCenter", W::RSMsg_CenterText, W::RSMsg_AlignTextToCenter, false, 80, rsaCheckbox, {}, 0}, rslEdited},
+    {Made<TRSLayerFontSelect>({"TRSLayerFontSelect", "layer.FontSelect", W::RSMsg_SelectFont, W::RSMsg_SelectANewFontForLayer, true, 70, rsaButton, {}, 0}), rslEdited},
+    {Made<TRSLayerFontColorSelect>({"TRSLayerFontColorSelect", "layer.FontColor", W::RSMsg_FontColor, W::RSMsg_FontColor, true, 66, rsaButton, {}, 0}), rslEdited},
+    {Made<TRSLayerFontSize>({"TRSLayerFontSize", "layer.FontSize", W::RSMsg_FontSize, W::RSMsg_SpecifyTheFontSize, false, 205, rsaButton, {}, 0}), rslEdited},
+    {Made<TRSLayerFontBold>({"TRSLayerFontBold", "layer.FontBold", W::RSMsg_Bold, W::RSMsg_Bold, false, 194, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerFontItalic>({"TRSLayerFontItalic", "layer.FontItalic", W::RSMsg_Italic, W::RSMsg_Italic, false, 195, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerFontUnderline>({"TRSLayerFontUnderline", "layer.FontUnderline", W::RSMsg_Underline, W::RSMsg_Underline, false, 196, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerTextAlignLeft>({"TRSLayerTextAlignLeft", "layer.TextAlignLeft", W::RSMsg_AlignTextLeft, W::RSMsg_AlignTextOnLeft, false, 78, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerTextAlignRight>({"TRSLayerTextAlignRight", "layer.TextAlignRight", W::RSMsg_AlignTextRight, W::RSMsg_AlignTextOnRight, false, 79, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerTextAlignCenter>({"TRSLayerTextAlignCenter", "layer.TextAlignCenter", W::RSMsg_CenterText, W::RSMsg_AlignTextToCenter, false, 80, rsaCheckbox, {}, 0}), rslEdited},
 };
 // clang-format on
 
@@ -70,10 +70,8 @@ std::span<const TRSLayerPropActionDef> LayerPropActionDefs() {
 }
 
 const TRSLayerPropActionDef& FindLayerPropActionDef(std::string_view ClassName) {
-    for (const TRSLayerPropActionDef& d : kLayerPropActionDefs)
-        if (ClassName == d.Def.ClassName)
-            return d;
-    throw ERSException("No action named " + std::string(ClassName));
+    return FindActionEntry<TRSLayerPropActionDef>(kLayerPropActionDefs, ClassName,
+                                                  &TRSLayerPropActionDef::Def);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -152,41 +150,7 @@ void TRSLayersSetTextPropertiesAction::ExecuteTarget(TObject* Target) {
 std::unique_ptr<TRSLayerPropertyActionBase> CreateLayerPropAction(std::string_view ClassName,
                                                                   TComponent* AOwner) {
     using A = TRSLayerPropertyActionBase;
-    static const TRSActionMaker<A> kMakers[] = {
-        RS_ACTION_MAKER(A, TRSImageLayerExecuteOpenDialog),
-        RS_ACTION_MAKER(A, TRSLayerEditText),
-        RS_ACTION_MAKER(A, TRSLayerRotateLeft),
-        RS_ACTION_MAKER(A, TRSLayerRotateRight),
-        RS_ACTION_MAKER(A, TRSLayerConvertToImageLayer),
-        RS_ACTION_MAKER(A, TRSLayerRename),
-        RS_ACTION_MAKER(A, TRSLineLayerShowLabel),
-        RS_ACTION_MAKER(A, TRSLayerBorder),
-        RS_ACTION_MAKER(A, TRSLayerBorderWidth),
-        RS_ACTION_MAKER(A, TRSLayerFill),
-        RS_ACTION_MAKER(A, TRSLineLayerIncreaseCurve),
-        RS_ACTION_MAKER(A, TRSLineLayerDecreaseCurve),
-        RS_ACTION_MAKER(A, TRSLayerFlipHorz),
-        RS_ACTION_MAKER(A, TRSLayerFlipVert),
-        RS_ACTION_MAKER(A, TRSLayerSizeToFit),
-        RS_ACTION_MAKER(A, TRSImageLayerRestoreSize),
-        RS_ACTION_MAKER(A, TRSLayerRestoreAspectRatio),
-        RS_ACTION_MAKER(A, TRSLineLayerStartShape),
-        RS_ACTION_MAKER(A, TRSLineLayerEndShape),
-        RS_ACTION_MAKER(A, TRSAngleLayerInvertAngle),
-        RS_ACTION_MAKER(A, TRSAngleLayerIncreaseAngle),
-        RS_ACTION_MAKER(A, TRSAngleLayerDecreaseAngle),
-        RS_ACTION_MAKER(A, TRSPolylineLayerPolylineClosed),
-        RS_ACTION_MAKER(A, TRSLayerFontSelect),
-        RS_ACTION_MAKER(A, TRSLayerFontColorSelect),
-        RS_ACTION_MAKER(A, TRSLayerFontSize),
-        RS_ACTION_MAKER(A, TRSLayerFontBold),
-        RS_ACTION_MAKER(A, TRSLayerFontItalic),
-        RS_ACTION_MAKER(A, TRSLayerFontUnderline),
-        RS_ACTION_MAKER(A, TRSLayerTextAlignLeft),
-        RS_ACTION_MAKER(A, TRSLayerTextAlignRight),
-        RS_ACTION_MAKER(A, TRSLayerTextAlignCenter),
-    };
-    return MakeActionByName<A>(kMakers, ClassName, AOwner);
+    return MakeActionByName<A>(kLayerPropActionDefs, ClassName, AOwner);
 }
 
 } // namespace rs

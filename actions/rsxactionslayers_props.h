@@ -30,6 +30,13 @@ struct TRSLayerPropActionDef {
     TRSActionDef Def;
     TRSLayerEvent Event;
 };
+// The def inside an entry (Made, MakeActionByName).
+constexpr TRSActionDef& ActionDefOf(TRSLayerPropActionDef& E) {
+    return E.Def;
+}
+constexpr const TRSActionDef& ActionDefOf(const TRSLayerPropActionDef& E) {
+    return E.Def;
+}
 
 // Every layer property action's values, in the order of the classes below.
 std::span<const TRSLayerPropActionDef> LayerPropActionDefs();

@@ -38,52 +38,73 @@ std::string HintWithCaption(W Hint, const std::string& Caption) {
 } // namespace
 
 const TRSMViewActionDef kMViewActionDefs[22] = {
-    MViewDef("TRastrumMViewSelectAll", "mview.SelectAll", W::RSMsg_SelectAll,
-             W::RSMsg_SelectAllImagesInTheGrid, false, 11, rsaButton, {rsmrFiles, rsmrMView}, scCtrl | 'A'),
-    MViewDef("TRastrumMViewShowText", "mview.ShowText", W::RSMsg_DisplayThumbnailText,
-             W::RSMsg_DisplayTextForThumbnails, false, 216, rsaCheckbox, {rsmrSelection}),
-    MViewDef("TRastrumMViewDoAdjustPreviews", "mview.AdjustColors", W::RSMsg_AdjustColors,
-             W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewDoEffectPreviews", "mview.ImageEffects", W::RSMsg_ImageEffects,
-             W::RSMsg_PerformEffectsOnTheImage, true, 29, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewDoEditPreviews", "mview.EditImage", W::RSMsg_EditImage,
-             W::RSMsg_PerformEditingFunctionsOnTheImage, true, 111, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewFlipHorizontal", "mview.FlipHorizontal", W::RSMsg_FlipHorizontal,
-             W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewFlipVertical", "mview.FlipVertical", W::RSMsg_FlipVertical,
-             W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewRotateRight", "mview.RotateRight", W::RSMsg_RotateRight,
-             W::RSMsg_RotateTheImage90Clockwise, false, 15, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewRotateLeft", "mview.RotateLeft", W::RSMsg_RotateLeft,
-             W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton, kBaseCurrent),
-    MViewDef("TRastrumMViewDoPrintPreviewDialog", "mview.PrintPreviewTitled", W::RSMsg_PrintPreview,
-             W::RSMsg_DisplayAPreviewOfYourPrinting, false, 27, rsaButton, {rsmrFiles, rsmrMView},
-             scCtrl | 'P'),
-    MViewDef("TRastrumMViewStyleShowThumbs", "mview.LayoutThumbnails", W::RSMsg_ThumbnailView,
-             W::RSMsg_DisplayThumbnails, false, 112, rsaRadioButton, kFiles),
-    MViewDef("TRastrumMViewStyleShowLargeThumbs", "mview.LayoutLargeThumbnails", W::RSMsg_LargeThumbnailView,
-             W::RSMsg_DisplayLargeThumbnails, false, 130, rsaRadioButton, kFiles),
-    MViewDef("TRastrumMViewStyleShowDetails", "mview.LayoutDetails", W::RSMsg_DetailView,
-             W::RSMsg_DisplayFileDetails, false, 113, rsaRadioButton, kFiles),
-    MViewDef("TRastrumMViewStyleShowColumns", "mview.LayoutColumns", W::RSMsg_ColumnView,
-             W::RSMsg_DisplayFileColumnsView, false, 128, rsaRadioButton, kFiles),
-    MViewDef("TRastrumMViewStyleShowFileList", "mview.LayoutFileList", W::RSMsg_FileListView,
-             W::RSMsg_DisplayFileListView, false, 129, rsaRadioButton, kFiles),
-    MViewDef("TRastrumMViewSortByFilename", "mview.SortByName", W::RSMsg_Filename, W::RSMsg_SortByX, false,
-             114, rsaRadioButton, kBase),
-    MViewDef("TRastrumMViewSortByFileType", "mview.SortByType", W::RSMSG_Type, W::RSMsg_SortByX, false, 115,
-             rsaRadioButton, kBase),
-    MViewDef("TRastrumMViewSortByFileSize", "mview.SortBySize", W::RSMSG_SIZE, W::RSMsg_SortByX, false, 116,
-             rsaRadioButton, kBase),
-    MViewDef("TRastrumMViewSortByCreateDate", "mview.SortByDateCreated", W::RSMSG_DateCreated,
-             W::RSMsg_SortByX, false, 117, rsaRadioButton, kBase),
-    MViewDef("TRastrumMViewSortByEditDate", "mview.SortByDateModified", W::RSMSG_DateModified,
-             W::RSMsg_SortByX, false, 118, rsaRadioButton, kBase),
-    MViewDef("TRastrumMViewSortByImageSize", "mview.SortByDimensions", W::RSMSG_Dimensions, W::RSMsg_SortByX,
-             false, 119, rsaRadioButton, kBase),
+    Made<TRastrumMViewSelectAll>(MViewDef("TRastrumMViewSelectAll", "mview.SelectAll", W::RSMsg_SelectAll,
+                                          W::RSMsg_SelectAllImagesInTheGrid, false, 11, rsaButton,
+                                          {rsmrFiles, rsmrMView}, scCtrl | 'A')),
+    Made<TRastrumMViewShowText>(MViewDef("TRastrumMViewShowText", "mview.ShowText",
+                                         W::RSMsg_DisplayThumbnailText, W::RSMsg_DisplayTextForThumbnails,
+                                         false, 216, rsaCheckbox, {rsmrSelection})),
+    Made<TRastrumMViewDoAdjustPreviews>(
+        MViewDef("TRastrumMViewDoAdjustPreviews", "mview.AdjustColors", W::RSMsg_AdjustColors,
+                 W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewDoEffectPreviews>(MViewDef("TRastrumMViewDoEffectPreviews", "mview.ImageEffects",
+                                                 W::RSMsg_ImageEffects, W::RSMsg_PerformEffectsOnTheImage,
+                                                 true, 29, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewDoEditPreviews>(MViewDef("TRastrumMViewDoEditPreviews", "mview.EditImage",
+                                               W::RSMsg_EditImage, W::RSMsg_PerformEditingFunctionsOnTheImage,
+                                               true, 111, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewFlipHorizontal>(MViewDef("TRastrumMViewFlipHorizontal", "mview.FlipHorizontal",
+                                               W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight,
+                                               false, 16, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewFlipVertical>(MViewDef("TRastrumMViewFlipVertical", "mview.FlipVertical",
+                                             W::RSMsg_FlipVertical, W::RSMsg_FlipTheImageFromTopToBottom,
+                                             false, 17, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewRotateRight>(MViewDef("TRastrumMViewRotateRight", "mview.RotateRight",
+                                            W::RSMsg_RotateRight, W::RSMsg_RotateTheImage90Clockwise, false,
+                                            15, rsaButton, kBaseCurrent)),
+    Made<TRastrumMViewRotateLeft>(MViewDef("TRastrumMViewRotateLeft", "mview.RotateLeft", W::RSMsg_RotateLeft,
+                                           W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton,
+                                           kBaseCurrent)),
+    Made<TRastrumMViewDoPrintPreviewDialog>(MViewDef(
+        "TRastrumMViewDoPrintPreviewDialog", "mview.PrintPreviewTitled", W::RSMsg_PrintPreview,
+        W::RSMsg_DisplayAPreviewOfYourPrinting, false, 27, rsaButton, {rsmrFiles, rsmrMView}, scCtrl | 'P')),
+    Made<TRastrumMViewStyleShowThumbs>(MViewDef("TRastrumMViewStyleShowThumbs", "mview.LayoutThumbnails",
+                                                W::RSMsg_ThumbnailView, W::RSMsg_DisplayThumbnails, false,
+                                                112, rsaRadioButton, kFiles)),
+    Made<TRastrumMViewStyleShowLargeThumbs>(MViewDef(
+        "TRastrumMViewStyleShowLargeThumbs", "mview.LayoutLargeThumbnails", W::RSMsg_LargeThumbnailView,
+        W::RSMsg_DisplayLargeThumbnails, false, 130, rsaRadioButton, kFiles)),
+    Made<TRastrumMViewStyleShowDetails>(MViewDef("TRastrumMViewStyleShowDetails", "mview.LayoutDetails",
+                                                 W::RSMsg_DetailView, W::RSMsg_DisplayFileDetails, false, 113,
+                                                 rsaRadioButton, kFiles)),
+    Made<TRastrumMViewStyleShowColumns>(MViewDef("TRastrumMViewStyleShowColumns", "mview.LayoutColumns",
+                                                 W::RSMsg_ColumnView, W::RSMsg_DisplayFileColumnsView, false,
+                                                 128, rsaRadioButton, kFiles)),
+    Made<TRastrumMViewStyleShowFileList>(MViewDef("TRastrumMViewStyleShowFileList", "mview.LayoutFileList",
+                                                  W::RSMsg_FileListView, W::RSMsg_DisplayFileListView, false,
+                                                  129, rsaRadioButton, kFiles)),
+    Made<TRastrumMViewSortByFilename>(MViewDef("TRastrumMViewSortByFilename", "mview.SortByName",
+                                               W::RSMsg_Filename, W::RSMsg_SortByX, false, 114,
+                                               rsaRadioButton, kBase)),
+    Made<TRastrumMViewSortByFileType>(MViewDef("TRastrumMViewSortByFileType", "mview.SortByType",
+                                               W::RSMSG_Type, W::RSMsg_SortByX, false, 115, rsaRadioButton,
+                                               kBase)),
+    Made<TRastrumMViewSortByFileSize>(MViewDef("TRastrumMViewSortByFileSize", "mview.SortBySize",
+                                               W::RSMSG_SIZE, W::RSMsg_SortByX, false, 116, rsaRadioButton,
+                                               kBase)),
+    Made<TRastrumMViewSortByCreateDate>(MViewDef("TRastrumMViewSortByCreateDate", "mview.SortByDateCreated",
+                                                 W::RSMSG_DateCreated, W::RSMsg_SortByX, false, 117,
+                                                 rsaRadioButton, kBase)),
+    Made<TRastrumMViewSortByEditDate>(MViewDef("TRastrumMViewSortByEditDate", "mview.SortByDateModified",
+                                               W::RSMSG_DateModified, W::RSMsg_SortByX, false, 118,
+                                               rsaRadioButton, kBase)),
+    Made<TRastrumMViewSortByImageSize>(MViewDef("TRastrumMViewSortByImageSize", "mview.SortByDimensions",
+                                                W::RSMSG_Dimensions, W::RSMsg_SortByX, false, 119,
+                                                rsaRadioButton, kBase)),
     // The caption is the column's; the row is the column's row.
-    MViewDef("TRastrumMViewShowColumn", "", W::RSMsg_Filename, W::RSMsg_ShowColumnX, false, 131, rsaCheckbox,
-             {rsmrFiles, rsmrSelection, rsmrMView}),
+    Made<TRastrumMViewShowColumn>(MViewDef("TRastrumMViewShowColumn", "", W::RSMsg_Filename,
+                                           W::RSMsg_ShowColumnX, false, 131, rsaCheckbox,
+                                           {rsmrFiles, rsmrSelection, rsmrMView})),
 };
 
 std::span<const TRSMViewActionDef> MViewActionDefs() {
@@ -91,10 +112,7 @@ std::span<const TRSMViewActionDef> MViewActionDefs() {
 }
 
 const TRSMViewActionDef& FindMViewActionDef(std::string_view ClassName) {
-    for (const TRSMViewActionDef& d : kMViewActionDefs)
-        if (ClassName == d.Action.ClassName)
-            return d;
-    throw ERSException("No action named " + std::string(ClassName));
+    return FindActionEntry<TRSMViewActionDef>(kMViewActionDefs, ClassName, &TRSMViewActionDef::Action);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -493,30 +511,6 @@ constexpr std::string_view kColumnNames[TRSRastrumMViewDefaultTextCount] = {
 
 std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view ClassName, TComponent* AOwner) {
     using A = TBaseRastrumMViewAction;
-    static const TRSActionMaker<A> kMakers[] = {
-        RS_ACTION_MAKER(A, TRastrumMViewSelectAll),
-        RS_ACTION_MAKER(A, TRastrumMViewShowText),
-        RS_ACTION_MAKER(A, TRastrumMViewDoAdjustPreviews),
-        RS_ACTION_MAKER(A, TRastrumMViewDoEffectPreviews),
-        RS_ACTION_MAKER(A, TRastrumMViewDoEditPreviews),
-        RS_ACTION_MAKER(A, TRastrumMViewFlipHorizontal),
-        RS_ACTION_MAKER(A, TRastrumMViewFlipVertical),
-        RS_ACTION_MAKER(A, TRastrumMViewRotateRight),
-        RS_ACTION_MAKER(A, TRastrumMViewRotateLeft),
-        RS_ACTION_MAKER(A, TRastrumMViewDoPrintPreviewDialog),
-        RS_ACTION_MAKER(A, TRastrumMViewStyleShowThumbs),
-        RS_ACTION_MAKER(A, TRastrumMViewStyleShowLargeThumbs),
-        RS_ACTION_MAKER(A, TRastrumMViewStyleShowDetails),
-        RS_ACTION_MAKER(A, TRastrumMViewStyleShowColumns),
-        RS_ACTION_MAKER(A, TRastrumMViewStyleShowFileList),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByFilename),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByFileType),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByFileSize),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByCreateDate),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByEditDate),
-        RS_ACTION_MAKER(A, TRastrumMViewSortByImageSize),
-        RS_ACTION_MAKER(A, TRastrumMViewShowColumn),
-    };
     const size_t colon = ClassName.find(':');
     const std::string_view name = ClassName.substr(0, colon);
     const std::string_view argument =
@@ -530,7 +524,7 @@ std::unique_ptr<TBaseRastrumMViewAction> CreateMViewAction(std::string_view Clas
     }
     if (colon != std::string_view::npos)
         return nullptr; // no other class of this family takes an argument
-    return MakeActionByName<A>(kMakers, name, AOwner);
+    return MakeActionByName<A>(kMViewActionDefs, name, AOwner);
 }
 
 } // namespace rs

@@ -40,6 +40,13 @@ struct TRSMViewActionDef {
     TRSActionDef Action;
     TRSMViewRequirements Requires;
 };
+// The def inside an entry (Made, MakeActionByName).
+constexpr TRSActionDef& ActionDefOf(TRSMViewActionDef& E) {
+    return E.Action;
+}
+constexpr const TRSActionDef& ActionDefOf(const TRSMViewActionDef& E) {
+    return E.Action;
+}
 
 // Every thumbnail-view action, one entry per class.
 extern const TRSMViewActionDef kMViewActionDefs[22];
@@ -77,6 +84,9 @@ class TBaseRastrumMViewAction : public TAction, public IRSLanguageUpdatable {
     void UpdateLanguage() override;
 
     bool BaseEnabled(TObject* Target);
+
+    // The row the action runs when no target is known (a folder view's sort runs its own).
+    std::string CommandName() { return CommandFor(nullptr); }
 
   protected:
     void ApplyDef(const TRSMViewActionDef& Def);

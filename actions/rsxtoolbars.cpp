@@ -16,6 +16,7 @@
 #include "rstheme.h"
 #include "rsutils_gui.h"
 #include "rsxcanvasutils_pickers.h"
+#include "rsxcommandlayout.h"
 #include "rsxcursortool.h"
 #include "rsxlayers_layer.h"
 #include "rsxlayers_shape.h"
@@ -74,8 +75,10 @@ const TRSToolbarActionCreator* FindCreator(const std::string& ClassName) {
 }
 std::unique_ptr<TComponent> CreateAction(const std::string& ClassName, TComponent* Owner,
                                          const TRSCatalogueItem* Item) {
-    const TRSToolbarActionCreator* c = FindCreator(ClassName);
-    return c ? (*c)(Owner, Item) : nullptr;
+    if (const TRSToolbarActionCreator* c = FindCreator(ClassName))
+        return (*c)(Owner, Item);
+    // A command a program presented (rsxcommandlayout.h).
+    return CreatePresentedAction(ClassName, Owner);
 }
 
 // Every catalogue with every group and every condition, to list the action classes.
@@ -129,7 +132,7 @@ void RSRegisterToolbarAction(const std::string& ClassName, TRSToolbarActionCreat
 }
 
 bool RSToolbarActionRegistered(const std::string& ClassName) {
-    return FindCreator(ClassName) != nullptr;
+    return FindCreator(ClassName) != nullptr || FindPresentedCommand(ClassName) != nullptr;
 }
 
 std::vector<std::string> RSToolbarActionsWithoutCreator() {

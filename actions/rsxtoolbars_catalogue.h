@@ -48,8 +48,9 @@ enum class TRSCatalogueKind : uint8_t {
 // Set-up an action gets beyond its class defaults when the catalogue creates it.
 enum class TRSCatalogueSetup : uint8_t {
     csNone,
-    csPdfFileType,  // PDF toolbars: open and save limited to the PDF type (18)
-    csAllowEditing, // the layer mouse modes: created with AllowEditing true
+    csPdfFileType,     // PDF toolbars: open and save limited to the PDF type (18)
+    csAllowEditing,    // the layer mouse modes: created with AllowEditing true
+    csAutoSaveChanges, // the thumbnail view's editing commands: their change goes to the file
 };
 
 struct TRSCatalogueItem {

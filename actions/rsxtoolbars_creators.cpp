@@ -7,6 +7,7 @@
 #include "rsxactions_view.h"
 #include "rsxactionslayers.h"
 #include "rsxactionslayers_props.h"
+#include "rsxactionsmulti.h"
 #include "rsxtoolbars.h"
 
 namespace rs {
@@ -64,6 +65,10 @@ void ApplyCatalogueSetup(TComponent& Action, TRSCatalogueSetup Setup) {
             open->SetLimitToFileType(ft::PDF);
         if (auto* save = dynamic_cast<TRastrumViewPromptToSave*>(&Action))
             save->SetDefaultFilter(ft::PDF);
+        break;
+    case TRSCatalogueSetup::csAutoSaveChanges:
+        if (auto* a = dynamic_cast<TRastrumMViewProcAction*>(&Action))
+            a->SetAutoSaveChanges(true);
         break;
     case TRSCatalogueSetup::csNone:
         break;
