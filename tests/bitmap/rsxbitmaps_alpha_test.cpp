@@ -573,8 +573,9 @@ TEST(OverWhiteRows, EqualTheMergedCopyRowForRow) {
             a->Fill(255.0);
             TRSOverWhiteRows opaque(b);
             const void* own = opaque.Row(3);
-            if (!file)
+            if (!file) {
                 EXPECT_EQ(own, b.GetScanLine(3));
+            }
         }
     }
     // A layout the rule converts first is left to the merged copy.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -18,12 +19,14 @@
 #include "formats_started.h"
 #include "input_memory_bound.h"
 #include "mediafile.h"
+#include "metafile_writer.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rscameraraw.h"
 #include "rscrw.h"
 #include "rsioparams.h"
 #include "rsjpeg2000.h"
+#include "rsmetafile_emf.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_enc.h"
@@ -167,6 +170,43 @@ TEST_F(MemoryBound, JPEG2000TileGrids) {
     inputs.push_back({"256 tiles of 1 x 1", J2000Grid(16, 16, 1, 1)});
     ExpectEachInputWithinItsMemoryBound("JPEG 2000 tile grid", inputs,
                                         [](const std::vector<uint8_t>& Bytes) { J2000Reads(Bytes); });
+}
+
+// A metafile whose frame is large and whose drawing is small loads as a large picture with its
+// transparency (24-bit colour and the alpha channel, transparent where nothing is drawn), as
+// `rastrum convert` loads it; it is loaded here, and only its save is measured in the child.
+// Saved to PNG, which keeps the transparency, and to BMP, which merges it over white, the
+// writers read the picture's rows and its alpha channel's in place and hold no copy of either
+// (a copy of the alpha channel as a mask for PNG is a byte a pixel, a merged copy for BMP three):
+// the save grows by less than half a byte a pixel.
+TEST_F(MemoryBound, MetafilePictureWithTransparencySavedWithoutACopy) {
+    RegisterMetafilePlayer();
+    struct TUnregister {
+        ~TUnregister() { UnregisterMetafilePlayer(); }
+    } unregister;
+    TempDir d;
+    const std::string wmf = d.File("frame.wmf");
+    TWmfWriter w(8192, 4096, 96);
+    w.Brush(0, 0x0000FF).Select(0).Rectangle(1000, 1000, 3000, 2000);
+    WriteAll(wmf, w.Finish());
+    TRSBitmap picture;
+    const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&picture);
+    ASSERT_TRUE(io->LoadFromFile(wmf, false));
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(picture.PixelFormat(), TRSPixelFormat::rs24RGB);
+    ASSERT_TRUE(picture.HasAlphaChannel());
+    const int64_t pixels = int64_t{picture.Width()} * picture.Height();
+    ASSERT_GE(pixels, int64_t{8000} * 4000);
+    const std::vector<Input> outputs = {{"to PNG", {'p', 'n', 'g'}}, {"to BMP", {'b', 'm', 'p'}}};
+    ExpectEachInputWithinItsMemoryBound(
+        "metafile picture saved", outputs,
+        [&](const std::vector<uint8_t>& Extension) {
+            const std::string out = d.File("out." + std::string(Extension.begin(), Extension.end()));
+            io->SaveToFile(out, 0);
+            if (io->Aborting())
+                std::_Exit(3);
+        },
+        [pixels](const Input&) { return pixels / 2; });
 }
 
 // Text of Bytes in Base64, 76 characters a line.
