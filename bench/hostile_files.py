@@ -75,6 +75,21 @@ def gif_lzw_bits(min_size, codes):
     return bytes(out)
 
 
+def gif_lzw_fill_codes(pixels):
+    """Codes of at least `pixels` pixels of index 0 at the best ratio, as lzw_run_codes makes them."""
+    codes = [4, 0]
+    done = 1
+    code = 6
+    while code <= 4095 and done < pixels:
+        codes.append(code)
+        done += code - 4
+        code += 1
+    while done < pixels:
+        codes.append(4095)
+        done += 4091
+    return codes
+
+
 def gif_blocks(data):
     out = bytearray()
     for i in range(0, len(data), 255):
@@ -414,10 +429,17 @@ def build():
     add("gif-lzw-bomb-12k.gif", gif(12000, 12000, [(0, 0, 12000, 12000, bomb, 2)]),
         "LZW bomb: 12000x12000 frame that its data fill")
 
-    bomb = gif_lzw_bits(2, lzw_run_codes(2, 36000))
-    add("gif-16384sq-2-frames-lzw-bomb.gif",
-        gif(16384, 16384, [(0, 0, 16384, 16384, bomb, 2), (0, 0, 16384, 16384, bomb, 2)]),
-        "LZW bomb: two 16384x16384 frames, each with data for about half its pixels")
+    # Two frames of the whole screen, each with codes for about half its pixels, at three sizes.
+    for side, count in ((4096, 4166), (8192, 10528), (16384, 36000)):
+        bomb = gif_lzw_bits(2, lzw_run_codes(2, count))
+        add("gif-%dsq-2-frames-lzw-bomb.gif" % side,
+            gif(side, side, [(0, 0, side, side, bomb, 2), (0, 0, side, side, bomb, 2)]),
+            "LZW bomb: two %dx%d frames, each with data for about half its pixels" % (side, side))
+        # The same animation whose codes fill both frames: a valid picture of side x side.
+        bomb = gif_lzw_bits(2, gif_lzw_fill_codes(side * side))
+        add("gif-%dsq-2-whole-frames.gif" % side,
+            gif(side, side, [(0, 0, side, side, bomb, 2), (0, 0, side, side, bomb, 2)]),
+            "LZW bomb: two %dx%d frames that their data fill" % (side, side))
 
     # PNG: no pixel data, a zlib bomb, data for a few rows.
     add("png-no-idat.png", png(16100, 16100, 8, 2, [], chunk(b"tEXt", b"Comment\x00" + b"x" * 22)),

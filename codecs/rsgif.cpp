@@ -160,7 +160,7 @@ enum class TGIFReadMode : uint8_t { Pixels, ParamsOnly, Check };
 bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool& Aborted,
                  std::unique_ptr<TRSMask>& Mask, bool IgnoreTransparency, int32_t W, int32_t H,
                  bool Interlaced, const TRGB* Map, int32_t Bits, uint8_t TranspIndex, bool CheckOnly,
-                 bool* Whole) {
+                 bool* Whole, const TRSIndexedFrameRows* Rows) {
     uint8_t minCode = 0;
     if (!In.Get(minCode)) {
         SetAbort(Progress, Aborted); // no image data at all
@@ -223,11 +223,28 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     const TRSPixelFormat fmt = twoTone                 ? TRSPixelFormat::rs1g
                                : P.NativePixelFormat() ? TRSPixelFormat::rs8p
                                                        : TRSPixelFormat::rs24RGB;
-    if (!Bitmap.Allocate(W, H, fmt)) {
+    const bool wantMask = !IgnoreTransparency && P.GIF_FlagTranspColor();
+    // The rows go where the caller draws them when it takes them: nothing of the frame's size
+    // is made here.
+    bool toRows = false;
+    if (Rows && Rows->Begin) {
+        using enum TRSIndexedFrameRows::TChoice;
+        switch (Rows->Begin(W, H, lut.data(), wantMask ? TranspIndex : -1, fmt)) {
+        case ifrRefuse:
+            SetAbort(Progress, Aborted);
+            return false;
+        case ifrRows:
+            toRows = true;
+            break;
+        case ifrBitmap:
+            break;
+        }
+    }
+    if (!toRows && !Bitmap.Allocate(W, H, fmt)) {
         SetAbort(Progress, Aborted);
         return false;
     }
-    if (fmt == TRSPixelFormat::rs8p) {
+    if (!toRows && fmt == TRSPixelFormat::rs8p) {
         const int32_t n = std::min(Bitmap.PaletteLength(), 256);
         for (int32_t i = 0; i < n; ++i)
             Bitmap.SetPalette(i, lut[i]);
@@ -236,7 +253,6 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     // The mask is made at the first row that holds the transparent index, every pixel
     // opaque; rows handed over before it had none.
     Mask.reset();
-    const bool wantMask = !IgnoreTransparency && P.GIF_FlagTranspColor();
     std::unique_ptr<TRSMask> mask;
     const auto putRow = [&](int32_t Y, const uint8_t* Src) {
         auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(Y));
@@ -271,7 +287,8 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
         for (int32_t x = 0; x < W; ++x)
             m[x] = Src[x] == TranspIndex ? 0 : 255;
     };
-    const bool decoded = GIFLZWDecodeRows(codes.data(), codes.size(), minCode, H, W, Interlaced, putRow) ==
+    const TGIFLZWRowSink sink = toRows ? Rows->Row : TGIFLZWRowSink(putRow);
+    const bool decoded = GIFLZWDecodeRows(codes.data(), codes.size(), minCode, H, W, Interlaced, sink) ==
                          TGIFLZWDecodeResult::Done;
     codes = {};
     if (!decoded) {
@@ -297,7 +314,7 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
 // ReadGIFStream in the given mode; false when the reading was aborted.
 bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
              TProgressRec& Progress, TGIFReadMode Mode, std::unique_ptr<TRSMask>& Mask,
-             bool IgnoreTransparency, bool* Whole = nullptr) {
+             bool IgnoreTransparency, bool* Whole = nullptr, const TRSIndexedFrameRows* Rows = nullptr) {
     FrameCount = 0;
     bool aborted = false;
     if (!IgnoreTransparency)
@@ -415,7 +432,8 @@ bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams&
                 break;
             }
         } else if (!DecodeFrame(in, Bitmap, P, Progress, aborted, Mask, IgnoreTransparency, w, hgt,
-                                interlaced, map, bits, gce.TranspIndex, Mode == TGIFReadMode::Check, Whole)) {
+                                interlaced, map, bits, gce.TranspIndex, Mode == TGIFReadMode::Check, Whole,
+                                Rows)) {
             ++FrameCount; // the frame was seen, though it could not be read
             break;
         }
@@ -432,11 +450,12 @@ bool ReadGIF(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams&
 
 void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
                    TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
-                   bool IgnoreTransparency, bool* Whole) {
+                   bool IgnoreTransparency, bool* Whole, const TRSIndexedFrameRows* Rows) {
     if (Whole)
         *Whole = false;
     ReadGIF(Stream, Bitmap, FrameCount, IOParams, Progress,
-            ParamsOnly ? TGIFReadMode::ParamsOnly : TGIFReadMode::Pixels, Mask, IgnoreTransparency, Whole);
+            ParamsOnly ? TGIFReadMode::ParamsOnly : TGIFReadMode::Pixels, Mask, IgnoreTransparency, Whole,
+            Rows);
 }
 
 bool CheckGIFStreamFrame(TStream& Stream, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress) {
@@ -1337,7 +1356,7 @@ void RegisterGIFCodec() {
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
                 TRSCodecReadArgs& Args) {
         int32_t frames = 0;
-        ReadGIFStream(S, B, frames, P, Prog, Preview, Args.AlphaMask, Preview);
+        ReadGIFStream(S, B, frames, P, Prog, Preview, Args.AlphaMask, Preview, nullptr, Args.FrameRows);
         Args.PageCount = frames;
     };
     c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {

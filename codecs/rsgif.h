@@ -34,6 +34,7 @@ class TStream;
 class TRSBitmap;
 class TIOParams;
 class TRSMask;
+struct TRSIndexedFrameRows;
 
 // Reads frame IOParams.GIF_ImageIndex of the GIF at the stream's position into Bitmap.
 // FrameCount becomes the number of image descriptors seen when reading stopped (all of
@@ -43,10 +44,11 @@ class TRSMask;
 // IgnoreTransparency is set. An index beyond the last frame loads nothing (Bitmap
 // unchanged) and still counts the frames. Reports 0, 30, 70 and 100 per cent. Whole, when
 // given, is set when the frame's codes gave every one of its pixels (codes that end early
-// leave the rest index 0, and the read still succeeds).
+// leave the rest index 0, and the read still succeeds). Rows, when given, may take the frame's
+// rows as colour indices instead of the bitmap (TRSIndexedFrameRows).
 void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
                    TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
-                   bool IgnoreTransparency, bool* Whole = nullptr);
+                   bool IgnoreTransparency, bool* Whole = nullptr, const TRSIndexedFrameRows* Rows = nullptr);
 
 // Reads frame IOParams.GIF_ImageIndex as ReadGIFStream does, with its data checked as the
 // decode checks them (every code, the sizes against the data and the pixel budget) but no

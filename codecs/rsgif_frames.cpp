@@ -76,23 +76,41 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
             fBytesOnly = read;
             return;
         }
+        // A frame of an animation is drawn on the canvas as its rows are decoded, with no
+        // bitmap of its own beside the canvas; one resampled to square pixels is drawn whole.
+        // Frame 0 is of an animation when the file lists two frames or more.
+        const bool animation = Index > 0 ? fCount > 1 : fHeader && fRaw.size() >= 2;
+        const bool byRows = animation && !fOptions.AutoAdjustDPI;
+        fCompose.Drawn = false;
+        const TRSIndexedFrameRows rows =
+            byRows ? GIFCanvasRows(fCompose, Params, fBytes) : TRSIndexedFrameRows();
+        const TRSIndexedFrameRows* to = rows.Begin ? &rows : nullptr;
         if (Index > 0 && fHeader && static_cast<size_t>(Index) < fRaw.size()) {
             // A later frame from its own bytes (FrameAlone); its parameters are completed as
             // the whole file gives them (every comment of the file, the count).
             TMemoryStream one;
             FrameAlone(one, Index);
             Params.SetImageIndex(0);
-            ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole);
+            ReadGIFStream(one, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole, to);
             Params.GIF_Comments()->Assign(fComments);
             Params.SetImageCount(fCount);
             WholeOrFail();
+            fOwnImage = fCompose.Drawn;
             return;
         }
-        ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole);
+        ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole, to);
+        if (fCompose.Drawn && Index == 0 && !Aborted() && Bounded(count) < 2) {
+            // The read counted one frame where the list saw more: the frame alone is the
+            // picture, read again as such.
+            fCompose = TRSGIFComposeState{};
+            fStream.SetPosition(fStart);
+            ReadGIFStream(fStream, Bitmap, count, Params, fProgress, false, Mask, false, &fWhole);
+        }
         WholeOrFail();
         fCount = Bounded(count);
         if (Index == 0)
             fComments.Assign(*Params.GIF_Comments());
+        fOwnImage = fCompose.Drawn;
     }
 
     void Finish(int32_t Index, TRSBitmap& Bitmap, TIOParams& Params, TRSFrameExtras& Extras,
@@ -110,13 +128,17 @@ class TGIFFrameReader final : public TRSFrameReaderBase {
         // What is stored: the frame, or the canvas it was composed on (stored from there, the
         // holder taking its own copy, unless it must change format first).
         TRSBitmap* frame = &Bitmap;
-        if (Index == 0 || GIFBitsOf(Bitmap.PixelFormat()) > GIFBitsOf(fWidest))
-            fWidest = Bitmap.PixelFormat();
-        if (fCount > 1) {
-            if (!ComposeGIFFrameOnto(fCompose, Bitmap, Params, fBytes)) {
-                Abort();
-                return;
-            }
+        const bool drawn = fCompose.Drawn;
+        const TRSPixelFormat got = drawn ? fCompose.DrawnFormat : Bitmap.PixelFormat();
+        if (Index == 0 || GIFBitsOf(got) > GIFBitsOf(fWidest))
+            fWidest = got;
+        if (drawn) {
+            EndGIFFrame(fCompose, Params);
+        } else if (fCount > 1 && !ComposeGIFFrameOnto(fCompose, Bitmap, Params, fBytes)) {
+            Abort();
+            return;
+        }
+        if (fCount > 1 || drawn) {
             if (fCompose.Canvas->PixelFormat() == fWidest)
                 frame = fCompose.Canvas.get();
             else

@@ -18,19 +18,16 @@
 namespace rs {
 
 // The composite after frame Index of the file Name (modification time and size as they
-// were), with what the next frame needs: the disposal rule and area of frame Index and the
-// picture a "restore previous" rule goes back to.
+// were), with what the next frame needs: the disposal rule and area of frame Index and what
+// a "restore previous" rule puts back.
 struct TRastrumIO::TMergedGIF {
     std::string Name;
     int64_t Time = 0;
     int64_t Size = -1;
     int32_t Index = -1;
     int32_t Count = 0; // frames of the file
-    TRSGIFAction Action = TRSGIFAction::ioGIF_None;
-    TRect Area{};
     TRSPixelFormat PF = TRSPixelFormat::rs24RGB;
-    std::unique_ptr<TRSBitmap> Canvas;
-    std::unique_ptr<TRSBitmap> Saved;
+    TRSGIFComposeState State;
 };
 
 void TRastrumIO::TMergedGIFDeleter::operator()(TMergedGIF* P) const {
@@ -48,12 +45,6 @@ void FileKey(const std::string& FileName, int64_t& Time, int64_t& Size) {
     Time = ec ? 0 : static_cast<int64_t>(t.time_since_epoch().count());
     const auto s = std::filesystem::file_size(path, ec);
     Size = ec ? -1 : static_cast<int64_t>(s);
-}
-
-std::unique_ptr<TRSBitmap> CopyOf(TRSBitmap& B) {
-    auto c = std::make_unique<TRSBitmap>();
-    c->Assign(&B);
-    return c;
 }
 
 int32_t BitsOf(TRSPixelFormat F) {
@@ -115,28 +106,34 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             TMergedGIF* m = fMergedGif.get();
             // A frame beyond the last one shows the last one.
             const int32_t target = m ? std::min(n, m->Count - 1) : n;
-            const bool valid = caching && m && m->Canvas && !FileName.empty() && m->Name == FileName &&
+            const bool valid = caching && m && m->State.Canvas && !FileName.empty() && m->Name == FileName &&
                                m->Time == fileTime && m->Size == fileSize && fileSize >= 0 &&
                                m->Index <= target;
+            const bool sameFrame = valid && m->Index == target;
             TRSGIFComposeState st;
             int32_t first = 0;
             TRSPixelFormat pf = TRSPixelFormat::rs24RGB;
-            bool sameFrame = false;
+            // The frames in the file, known before frame 0 is read: a frame 0 that covers the
+            // screen is composed only in an animation.
+            int32_t frames = 0;
             if (valid) {
                 // Go on from the cached composite: the frames after it are drawn on it.
-                st.Canvas = CopyOf(*m->Canvas);
-                if (m->Saved)
-                    st.Saved = CopyOf(*m->Saved);
-                st.Action = m->Action;
-                st.Area = m->Area;
+                if (!sameFrame)
+                    st = CopyGIFComposeState(m->State);
                 pf = m->PF;
                 first = m->Index + 1;
-                sameFrame = m->Index == target;
+                frames = m->Count;
             } else {
                 fMergedGif.reset();
+                if (codec.Frames.Count) {
+                    Stream.SetPosition(start);
+                    frames = codec.Frames.Count(Stream);
+                }
             }
             int32_t count = 0;
             int32_t last = -1;
+            // Whether the canvas holds the frame read last, to be delivered.
+            bool onCanvas = false;
             if (sameFrame) {
                 // The cached composite is the frame asked for: only its parameters are read.
                 Stream.SetPosition(start);
@@ -149,7 +146,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     p.SetGIF_Action(TRSGIFAction::ioGIF_DrawBackground);
                     p.SetGIF_XPos(0);
                     p.SetGIF_YPos(0);
-                    fRSBitmap->Assign(st.Canvas.get());
+                    fRSBitmap->Assign(m->State.Canvas.get());
                     if (pf != TRSPixelFormat::rs24RGB)
                         fRSBitmap->SetPixelFormat(pf);
                     last = target;
@@ -158,8 +155,26 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             for (int32_t k = first; !sameFrame && k <= n; ++k) {
                 Stream.SetPosition(start);
                 p.SetImageIndex(k);
-                // The frame asked for is read into the bitmap itself: shown as it is, it is
-                // held once (a large single frame is no copy of itself).
+                // An animation is composed on its logical screen; so is a single frame that
+                // lies inside the screen without covering it from its top-left corner, as
+                // players show it. A single frame that covers the screen, or reaches past it,
+                // is the picture itself.
+                const auto alone = [&p](int32_t W, int32_t H) {
+                    const bool inside = int64_t{p.GIF_XPos()} + W <= p.GIF_WinWidth() &&
+                                        int64_t{p.GIF_YPos()} + H <= p.GIF_WinHeight();
+                    const bool covers = p.GIF_XPos() == 0 && p.GIF_YPos() == 0 && W >= p.GIF_WinWidth() &&
+                                        H >= p.GIF_WinHeight();
+                    return inside && !covers;
+                };
+                // A frame to be composed is drawn on the canvas row by row as it is decoded:
+                // no bitmap of its own beside the canvas.
+                bool composedAlone = false;
+                const TRSIndexedFrameRows rows = GIFCanvasRows(st, p, dataBytes, [&](int32_t W, int32_t H) {
+                    composedAlone = alone(W, H);
+                    return k > 0 || frames >= 2 || composedAlone;
+                });
+                // A frame read as a bitmap: the frame asked for is read into the bitmap
+                // itself (shown as it is, it is held once).
                 std::unique_ptr<TRSBitmap> own;
                 TRSBitmap* frame = fRSBitmap;
                 if (k < n) {
@@ -167,38 +182,45 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     frame = own.get();
                 }
                 TRSCodecReadArgs args;
+                args.FrameRows = &rows;
                 codec.Read(Stream, *frame, p, frameProg, false, args);
                 count = args.PageCount;
+                const bool drawn = st.Drawn;
+                onCanvas = drawn || (onCanvas && !fAborting);
                 if (fAborting)
                     break;
-                if (k >= count || frame->IsEmpty())
+                if (k >= count || (!drawn && frame->IsEmpty()))
                     break; // no such frame
-                if (k == 0 || BitsOf(frame->PixelFormat()) > BitsOf(pf))
-                    pf = frame->PixelFormat();
-                if (args.AlphaMask) {
-                    frame->AlphaChannel()->CopyFromTRSMask(args.AlphaMask.get());
-                    frame->SyncAlphaChannel(false);
+                if (drawn && k == 0 && count < 2 && !composedAlone) {
+                    // The file's frames were counted otherwise than this read counts them:
+                    // frame 0 alone is the picture itself, read again as such.
+                    frames = count;
+                    st = TRSGIFComposeState{};
+                    onCanvas = false;
+                    --k;
+                    continue;
                 }
-                // An animation is composed on its logical screen; so is a single frame that
-                // lies inside the screen without covering it from its top-left corner, as
-                // players show it. A single frame that covers the screen, or reaches past it,
-                // is the picture itself.
-                const bool inside = int64_t{p.GIF_XPos()} + frame->Width() <= p.GIF_WinWidth() &&
-                                    int64_t{p.GIF_YPos()} + frame->Height() <= p.GIF_WinHeight();
-                const bool covers = p.GIF_XPos() == 0 && p.GIF_YPos() == 0 &&
-                                    frame->Width() >= p.GIF_WinWidth() &&
-                                    frame->Height() >= p.GIF_WinHeight();
-                const bool compose = count >= 2 || (inside && !covers);
-                if (compose) {
-                    if (!ComposeGIFFrameOnto(st, *frame, p, dataBytes)) {
-                        fAborting = true;
-                        break;
+                const TRSPixelFormat got = drawn ? st.DrawnFormat : frame->PixelFormat();
+                if (k == 0 || BitsOf(got) > BitsOf(pf))
+                    pf = got;
+                if (drawn) {
+                    EndGIFFrame(st, p);
+                } else {
+                    if (args.AlphaMask) {
+                        frame->AlphaChannel()->CopyFromTRSMask(args.AlphaMask.get());
+                        frame->SyncAlphaChannel(false);
                     }
-                    fRSBitmap->Assign(st.Canvas.get());
-                    if (pf != TRSPixelFormat::rs24RGB)
-                        fRSBitmap->SetPixelFormat(pf);
-                } else if (frame != fRSBitmap) {
-                    fRSBitmap->Assign(frame);
+                    if (count >= 2 || alone(frame->Width(), frame->Height())) {
+                        if (!ComposeGIFFrameOnto(st, *frame, p, dataBytes)) {
+                            fAborting = true;
+                            break;
+                        }
+                        onCanvas = true;
+                    } else {
+                        if (frame != fRSBitmap)
+                            fRSBitmap->Assign(frame);
+                        onCanvas = false;
+                    }
                 }
                 last = k;
                 if (count > 0)
@@ -208,20 +230,28 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             }
             if (!fAborting && last < 0)
                 fAborting = true; // not one frame was loaded
-            if (caching && st.Canvas && !FileName.empty() && !fAborting && last >= 0) {
-                auto keep = std::unique_ptr<TMergedGIF, TMergedGIFDeleter>(new TMergedGIF);
-                keep->Name = FileName;
-                keep->Time = fileTime;
-                keep->Size = fileSize;
-                keep->Index = last;
-                keep->Count = count;
-                keep->Action = st.Action;
-                keep->Area = st.Area;
-                keep->PF = pf;
-                keep->Canvas = std::move(st.Canvas);
-                keep->Saved = std::move(st.Saved);
-                fMergedGif = std::move(keep);
-            } else {
+            const bool keep = caching && !sameFrame && onCanvas && !FileName.empty() && !fAborting;
+            if (onCanvas && st.Canvas) {
+                // The composite is the picture: handed over whole, or copied when it is kept
+                // to go on from.
+                if (keep)
+                    fRSBitmap->Assign(st.Canvas.get());
+                else
+                    st.Canvas->SwitchTo(fRSBitmap);
+                if (pf != TRSPixelFormat::rs24RGB)
+                    fRSBitmap->SetPixelFormat(pf);
+            }
+            if (keep) {
+                auto kept = std::unique_ptr<TMergedGIF, TMergedGIFDeleter>(new TMergedGIF);
+                kept->Name = FileName;
+                kept->Time = fileTime;
+                kept->Size = fileSize;
+                kept->Index = last;
+                kept->Count = count;
+                kept->PF = pf;
+                kept->State = std::move(st);
+                fMergedGif = std::move(kept);
+            } else if (!sameFrame || fAborting) {
                 fMergedGif.reset();
             }
             p.SetImageIndex(n);

@@ -86,6 +86,24 @@ class TRSFileFormatInfo : public TObject {
     std::string SuitableExtension() const;
 };
 
+// A frame's rows as colour indices, handed to a reader that draws them where it wants them
+// (GIF frames composed on their canvas) instead of made into the bitmap read into.
+struct TRSIndexedFrameRows {
+    enum class TChoice : uint8_t {
+        ifrRows,   // the rows go to Row; the bitmap is not touched and no mask is made
+        ifrBitmap, // the frame is read into the bitmap as without this
+        ifrRefuse  // the read fails (abort flag set), nothing made
+    };
+    // Once the frame's parameters are set and its data checked, before anything is made: its
+    // size, its 256 colours (black beyond its table), its transparent index (-1: none or
+    // ignored) and the format the bitmap would get.
+    std::function<TChoice(int32_t Width, int32_t Height, const TRGB* Colours, int32_t Transparent,
+                          TRSPixelFormat Format)>
+        Begin;
+    // Row Y of the frame (Width indices), every row once, in the order coded.
+    std::function<void(int32_t Y, const uint8_t* Indices)> Row;
+};
+
 // What the built-in readers take and give beside the registry's core arguments.
 struct TRSCodecReadArgs {
     // In. PCX: the bytes of image data from the stream's position.
@@ -100,6 +118,8 @@ struct TRSCodecReadArgs {
     std::unique_ptr<TRSMask> AlphaMask;
     // Out. TIFF, GIF, DCX: the number of pages or frames of the file.
     int32_t PageCount = 0;
+    // In. GIF: where the frame's rows go instead of the bitmap; nullptr: into the bitmap.
+    const TRSIndexedFrameRows* FrameRows = nullptr;
 };
 
 // What the built-in writers take and give beside the registry's core arguments.

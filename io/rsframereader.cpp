@@ -56,8 +56,10 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
     std::unique_ptr<TRSMask> mask;
     fStream.SetPosition(fStart);
     fBytesOnly = false;
+    fOwnImage = false;
     Decode(Index, Bitmap, Params, mask);
-    const bool empty = !fBytesOnly && (Bitmap.Width() < 1 || Bitmap.Height() < 1);
+    const bool pixels = !fBytesOnly && !fOwnImage; // the frame is in Bitmap
+    const bool empty = pixels && (Bitmap.Width() < 1 || Bitmap.Height() < 1);
     if (!Aborted() && (empty || Index >= std::max(fCount, 1)))
         Abort(); // nothing decoded: a count of 0, or no such frame
     bool resampled = false;
@@ -65,7 +67,7 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
         if (fFacts.FixesDpi && fOptions.FixDefaultDpi)
             fOptions.FixDefaultDpi(Params);
     }
-    if (!Aborted() && !fBytesOnly) {
+    if (!Aborted() && pixels) {
         if (mask) {
             Bitmap.AlphaChannel()->CopyFromTRSMask(mask.get());
             Bitmap.SyncAlphaChannel(false);
@@ -77,7 +79,7 @@ void TRSFrameReaderBase::ReadFrame(int32_t Index, TRSBitmap& Bitmap, TIOParams& 
         }
     }
     // A page that decoded in part is kept when malformed pages are allowed.
-    if (Aborted() && fFacts.KeepsMalformed && fOptions.AllowMalformedPages && !empty && !fBytesOnly)
+    if (Aborted() && fFacts.KeepsMalformed && fOptions.AllowMalformedPages && !empty && pixels)
         *fProgress.Aborting = false;
     if (!Aborted())
         Finish(Index, Bitmap, Params, Extras, resampled);

@@ -51,6 +51,9 @@ class TRSFrameReaderBase : public IRSFrameReader {
     // Set by Decode when it gave the frame as its bytes alone (BytesSuffice): no pixels, and
     // nothing of the finishing that works on pixels.
     bool fBytesOnly = false;
+    // Set by Decode when it drew the frame straight onto an image of the reader's own (a GIF
+    // canvas), which Finish gives: the bitmap read into stays empty and is not finished.
+    bool fOwnImage = false;
 
   private:
     TFacts fFacts;

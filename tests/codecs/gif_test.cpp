@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -28,6 +30,7 @@
 #include "rsxbitmaps.h"
 
 #include "../common/trickle_stream.h"
+#include "input_memory_bound.h"
 #include "required_tool.h"
 
 namespace rs {
@@ -1425,6 +1428,176 @@ TEST_F(GIFFiles, StreamLoadsAndTheFormatThroughTheComponent) {
     TRastrumIO io2;
     EXPECT_LE(io2.LoadFromStreamGIF(bad), 0);
     EXPECT_TRUE(io2.Aborting());
+}
+
+// ---------------------------------------------------------------------------
+// Memory
+
+// An animation of 4096 x 4096 from a few hundred kilobytes: a full frame, a band of a quarter of
+// it with transparent stripes that asks for the picture before it back ("restore previous"), and
+// a small patch.
+std::vector<uint8_t> BandAnimation(int Side) {
+    std::vector<uint8_t> band(static_cast<size_t>(Side) * (Side / 4), 2);
+    for (size_t i = 0; i < band.size(); i += 64)
+        std::fill_n(band.begin() + static_cast<std::ptrdiff_t>(i), 16, uint8_t{3});
+    return TGifBuilder()
+        .Header(Side, Side, {kBlack, kWhite, kRed, kGreen})
+        .Control(1)
+        .Frame(0, 0, Side, Side, std::vector<uint8_t>(static_cast<size_t>(Side) * Side, 1))
+        .Control(3, true, 3)
+        .Frame(0, Side / 4, Side, Side / 4, band)
+        .Control(1)
+        .Frame(100, 100, 64, 64, std::vector<uint8_t>(64 * 64, 0))
+        .End();
+}
+
+// Every frame of Bytes (at most Limit) through the frames capability, as a holder reads them
+// (nothing kept).
+void ReadEveryFrame(const std::vector<uint8_t>& Bytes,
+                    const std::function<void(int32_t, TRSBitmap&)>& Got = {}, int32_t Limit = INT32_MAX) {
+    TMemoryStream s;
+    LoadBytes(s, Bytes);
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    const std::unique_ptr<IRSFrameReader> reader =
+        GIFFramesCodec().OpenReader(s, prog, TRSFrameReadOptions());
+    for (int32_t k = 0; k < Limit && (k == 0 || k < reader->Count()); ++k) {
+        TRSBitmap b;
+        TIOParams p;
+        TRSFrameExtras extras;
+        reader->ReadFrame(k, b, p, extras);
+        if (aborted)
+            return;
+        if (Got)
+            Got(k, extras.Image ? *extras.Image : b);
+    }
+}
+
+// The frames of an animation are drawn on one canvas as their rows are decoded: a composed
+// frame costs the picture delivered (colour and alpha, 4 bytes a pixel) and the LZW tables,
+// with no bitmap of a frame beside it and no second canvas for the frame that asks for the
+// picture before it (only the part under that frame is kept). Through the I/O component and
+// through the frames capability alike.
+TEST_F(GIFFiles, AnAnimationIsComposedOnOneCanvas) {
+    constexpr int kSide = 4096;
+    const std::vector<uint8_t> gif = BandAnimation(kSide);
+    // The picture and 64 MiB for everything else (the sanitizers' bookkeeping included).
+    const auto picture = [](const TNamedInput&) { return (int64_t{64} << 20) + int64_t{4} * kSide * kSide; };
+    const std::vector<TNamedInput> inputs = {{"three frames of 4096 x 4096", gif}};
+    for (const int32_t n : {1, 2})
+        ExpectEachInputWithinItsMemoryBound(
+            "GIF frame " + std::to_string(n) + " composed by the I/O component", inputs,
+            [n](const std::vector<uint8_t>& Bytes) {
+                TMemoryStream s;
+                LoadBytes(s, Bytes);
+                TRastrumIO io;
+                io.Params().SetGIF_ImageIndex(n);
+                io.LoadFromStreamGIF(s);
+            },
+            picture);
+    ExpectEachInputWithinItsMemoryBound(
+        "GIF frames read through the frames capability", inputs,
+        [](const std::vector<uint8_t>& Bytes) { ReadEveryFrame(Bytes); }, picture);
+
+    // What was drawn: the band over frame 0 with frame 0 through its stripes, then frame 0
+    // back under the band and the patch over it.
+    const auto expectFrame = [&](int32_t K, TRSBitmap& B) {
+        SCOPED_TRACE("frame " + std::to_string(K));
+        ASSERT_EQ(B.Width(), kSide);
+        ASSERT_EQ(B.Height(), kSide);
+        for (const auto& [x, y] : {std::pair{0, 0},
+                                   {5, kSide / 4},
+                                   {20, kSide / 4},
+                                   {110, 110},
+                                   {200, kSide / 2 - 1},
+                                   {kSide - 1, kSide - 1}}) {
+            TRGB want = kWhite;
+            if (K == 1 && y >= kSide / 4 && y < kSide / 2 && (x % 64) >= 16)
+                want = kRed;
+            if (K == 2 && x >= 100 && x < 164 && y >= 100 && y < 164)
+                want = kBlack;
+            EXPECT_EQ(B.GetPixels(x, y), want) << x << "," << y;
+            EXPECT_EQ(B.HasAlphaChannel() ? int{B.GetAlpha(x, y)} : 255, 255) << x << "," << y;
+        }
+    };
+    for (const int32_t n : {0, 1, 2}) {
+        TMemoryStream s;
+        LoadBytes(s, gif);
+        TRastrumIO io;
+        io.Params().SetGIF_ImageIndex(n);
+        ASSERT_EQ(io.LoadFromStreamGIF(s), 3);
+        ASSERT_FALSE(io.Aborting());
+        expectFrame(n, *io.RSBitmap());
+    }
+    int32_t frames = 0;
+    ReadEveryFrame(gif, [&](int32_t K, TRSBitmap& B) {
+        expectFrame(K, B);
+        ++frames;
+    });
+    EXPECT_EQ(frames, 3);
+}
+
+// Outside animations (every disposal, transparency, interlaced frames, local tables, frames of
+// their own sizes and positions, 380 frames) compose frame by frame as ImageMagick's -coalesce
+// composes them, the first 20 frames of each: through the I/O component stepping on with its
+// composite cache, and without it for the first, second and last of those, and through the
+// frames capability. Left out:
+// border_touching_layers.gif and issue_1455_undersized.gif, whose frames reach past their screen
+// (ImageMagick cuts them to it, the canvas here grows to hold them).
+TEST_F(GIFImageMagick, OutsideAnimationsComposeAsCoalesceComposesThem) {
+    for (const char* name :
+         {"anim-gr.gif", "any-disposal.gif", "beacon.gif", "beacon_icc.gif", "beacon_xmp.gif",
+          "gifplayer-muybridge.gif", "im_anim_disposal.gif", "large-gif-anim-combine.gif",
+          "large-gif-anim-full-frame-replace.gif", "mixed-disposal.gif", "moon_impact.gif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = CodecDataDir("gif") + name;
+        TRastrumIO cached;
+        cached.SetGIFFrameCaching(TRSGIFFrameCaching::rsfcAlways);
+        const int32_t count = cached.LoadFromFileGIF(file);
+        ASSERT_FALSE(cached.Aborting());
+        ASSERT_GE(count, 2);
+        // The first 20 frames.
+        const int32_t first = std::min(count, 20);
+        const std::string raw = fDir.File("coalesced.rgba");
+        ASSERT_EQ(RunTool({fConvert, file + "[0-" + std::to_string(first - 1) + "]", "-coalesce", "-depth",
+                           "8", "rgba:" + raw}),
+                  0);
+        const std::vector<uint8_t> all = ReadBytes(raw);
+        const int32_t w = cached.RSBitmap()->Width(), h = cached.RSBitmap()->Height();
+        const size_t frameBytes = static_cast<size_t>(w) * h * 4;
+        ASSERT_EQ(all.size(), static_cast<size_t>(first) * frameBytes);
+        const auto expectCoalesced = [&](int32_t K, TRSBitmap& B, const char* Way) {
+            const std::vector<uint8_t> ref = ClearTransparent(
+                std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(K * frameBytes),
+                                     all.begin() + static_cast<std::ptrdiff_t>((K + 1) * frameBytes)));
+            const std::vector<uint8_t> ours = ClearTransparent(RGBA8(B));
+            EXPECT_TRUE(ours == ref) << Way << ", frame " << K << ": " << FirstDifference(ours, ref, w);
+        };
+        for (int32_t k = 0; k < first; ++k) {
+            cached.Params().SetGIF_ImageIndex(k);
+            ASSERT_EQ(cached.LoadFromFileGIF(file), count);
+            ASSERT_FALSE(cached.Aborting());
+            expectCoalesced(k, *cached.RSBitmap(), "cached");
+        }
+        for (const int32_t k : std::set<int32_t>{0, 1, first - 1}) {
+            TRastrumIO io;
+            io.SetGIFFrameCaching(TRSGIFFrameCaching::rsfcNever);
+            io.Params().SetGIF_ImageIndex(k);
+            ASSERT_EQ(io.LoadFromFileGIF(file), count);
+            ASSERT_FALSE(io.Aborting());
+            expectCoalesced(k, *io.RSBitmap(), "not cached");
+        }
+        int32_t frames = 0;
+        ReadEveryFrame(
+            ReadBytes(file),
+            [&](int32_t K, TRSBitmap& B) {
+                expectCoalesced(K, B, "frames capability");
+                ++frames;
+            },
+            first);
+        EXPECT_EQ(frames, first);
+    }
 }
 
 } // namespace gif_test
