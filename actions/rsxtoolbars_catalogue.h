@@ -1,10 +1,11 @@
 #pragma once
 // The toolbar button catalogue: which controls each button group of an image-view or
 // rich-edit toolbar adds, left to right, with their button IDs (the controls' Tag) and
-// picture numbers; the drop-down groups that fill the drop-down menus and context
-// sub-menus; and the rules that assemble a catalogue into the controls of one toolbar
-// (the include test, separators, custom buttons). Everything here is plain data and
-// pure functions, so a toolbar, a context menu and a test read the same lists.
+// picture numbers, read from the layout tables (rsxcommandlayout.h); the drop-down groups
+// that fill the drop-down menus and context sub-menus; and the rules that assemble a
+// catalogue into the controls of one toolbar (the include test, separators, custom buttons).
+// Everything here is data and functions of their input (and of the layout entries programs
+// added), so a toolbar, a context menu and a test read the same lists.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,8 +87,9 @@ struct TRSRichEditCatalogueInput {
 // The groups a PDF view's toolbar keeps: Open to Mouse Select, Rotate and Other.
 TRastrumViewButtons RSPdfViewButtons(const TRastrumViewButtons& Buttons);
 
-// The image-view catalogue for Input, left to right (separator points included). The PDF
-// reduction of the groups is the caller's (RSPdfViewButtons).
+// The image-view catalogue for Input, left to right (separator points included), then the
+// buttons programs added (RSAddLayoutEntry) after a separator point. The PDF reduction of the
+// groups is the caller's (RSPdfViewButtons).
 std::vector<TRSCatalogueItem> RSViewToolbarCatalogue(const TRSViewCatalogueInput& Input);
 // The rich-edit catalogue for Input, left to right.
 std::vector<TRSCatalogueItem> RSRichEditToolbarCatalogue(const TRSRichEditCatalogueInput& Input);
