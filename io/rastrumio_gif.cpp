@@ -130,6 +130,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     frames = codec.Frames.Count(Stream);
                 }
             }
+            st.StoredLike = fRSBitmap;
             int32_t count = 0;
             int32_t last = -1;
             // Whether the canvas holds the frame read last, to be delivered.
@@ -196,6 +197,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     // frame 0 alone is the picture itself, read again as such.
                     frames = count;
                     st = TRSGIFComposeState{};
+                    st.StoredLike = fRSBitmap;
                     onCanvas = false;
                     --k;
                     continue;
@@ -250,6 +252,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                 kept->Count = count;
                 kept->PF = pf;
                 kept->State = std::move(st);
+                kept->State.StoredLike = nullptr; // set again by the load that goes on from it
                 fMergedGif = std::move(kept);
             } else if (!sameFrame || fAborting) {
                 fMergedGif.reset();

@@ -92,12 +92,22 @@ bool CanvasFits(int32_t W, int32_t H, int64_t FramePixels, int64_t DataBytes) {
     return CheckImageHeader(h, DataBytes).Result != TRSReadResult::irFailed;
 }
 
+// An empty canvas, to be stored where Like (when given) stores its image.
+std::unique_ptr<TRSBitmap> EmptyCanvas(const TRSBitmap* Like) {
+    auto c = std::make_unique<TRSBitmap>();
+    if (Like) {
+        c->SetMinFileSize(Like->MinFileSize());
+        c->SetLocation(Like->Location());
+    }
+    return c;
+}
+
 // A new canvas of W x H filled with the background, alpha 0.
 std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int64_t FramePixels,
-                                     int64_t DataBytes) {
+                                     int64_t DataBytes, const TRSBitmap* Like) {
     if (!CanvasFits(W, H, FramePixels, DataBytes))
         return nullptr;
-    auto c = std::make_unique<TRSBitmap>();
+    auto c = EmptyCanvas(Like);
     if (!c->Allocate(W, H, TRSPixelFormat::rs24RGB))
         return nullptr;
     FillArea(*c, TRect{0, 0, W, H}, Background, 0);
@@ -105,8 +115,9 @@ std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int6
 }
 
 // The canvas at W x H, kept at the top-left; a new area background, opaque.
-bool ResizeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background) {
-    auto c = std::make_unique<TRSBitmap>();
+bool ResizeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background,
+                  const TRSBitmap* Like) {
+    auto c = EmptyCanvas(Like);
     if (!c->Allocate(W, H, TRSPixelFormat::rs24RGB))
         return false;
     const int32_t kw = std::min(W, Canvas->Width()), kh = std::min(H, Canvas->Height());
@@ -119,11 +130,11 @@ bool ResizeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB
 
 // The canvas enlarged to at least W x H; the new area background, opaque.
 bool EnlargeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background,
-                   int64_t FramePixels, int64_t DataBytes) {
+                   int64_t FramePixels, int64_t DataBytes, const TRSBitmap* Like) {
     if (Canvas->Width() >= W && Canvas->Height() >= H)
         return true;
     const int32_t nw = std::max(W, Canvas->Width()), nh = std::max(H, Canvas->Height());
-    return CanvasFits(nw, nh, FramePixels, DataBytes) && ResizeCanvas(Canvas, nw, nh, Background);
+    return CanvasFits(nw, nh, FramePixels, DataBytes) && ResizeCanvas(Canvas, nw, nh, Background, Like);
 }
 
 // Keeps what a "restore previous" disposal of a frame over Area puts back; false when it
@@ -156,7 +167,7 @@ bool RestoreSaved(TRSGIFComposeState& State, TRGB Background) {
         return true;
     }
     if ((c->Width() != State.SavedWidth || c->Height() != State.SavedHeight) &&
-        !ResizeCanvas(c, State.SavedWidth, State.SavedHeight, Background))
+        !ResizeCanvas(c, State.SavedWidth, State.SavedHeight, Background, State.StoredLike))
         return false;
     if (State.Saved)
         CopyArea(*State.Saved, 0, 0, *c, State.SavedArea.Left, State.SavedArea.Top, State.Saved->Width(),
@@ -190,6 +201,7 @@ TRSGIFComposeState CopyGIFComposeState(const TRSGIFComposeState& State) {
     s.Transparent = State.Transparent;
     s.Drawn = State.Drawn;
     s.DrawnFormat = State.DrawnFormat;
+    s.StoredLike = State.StoredLike;
     return s;
 }
 
@@ -214,10 +226,10 @@ bool BeginGIFFrame(TRSGIFComposeState& State, int32_t FrameWidth, int32_t FrameH
     if (p.GIF_Action() == TRSGIFAction::ioGIF_RestorePrev && !SaveUnder(State, area))
         return false;
     if (!canvas || canvas->IsEmpty()) {
-        canvas = NewCanvas(cw, ch, bg, framePixels, DataBytes);
+        canvas = NewCanvas(cw, ch, bg, framePixels, DataBytes, State.StoredLike);
         if (!canvas)
             return false;
-    } else if (!EnlargeCanvas(canvas, cw, ch, bg, framePixels, DataBytes)) {
+    } else if (!EnlargeCanvas(canvas, cw, ch, bg, framePixels, DataBytes, State.StoredLike)) {
         return false;
     }
     State.Area = area;

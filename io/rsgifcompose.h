@@ -42,6 +42,9 @@ struct TRSGIFComposeState {
     int32_t Transparent = -1;
     bool Drawn = false;
     TRSPixelFormat DrawnFormat = TRSPixelFormat::rs24RGB;
+    // When set, a new canvas is stored where this bitmap stores its image (its location and
+    // file-size rule): the bitmap the canvas is handed over to.
+    const TRSBitmap* StoredLike = nullptr;
 };
 
 // A copy of State (canvas and saved part included), for a composite kept to go on from.

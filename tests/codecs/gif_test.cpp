@@ -1354,6 +1354,23 @@ TEST_F(GIFFiles, DisposalRules) {
     EXPECT_EQ(big.RSBitmap()->Width(), 6);
 }
 
+// A file that ends in the first byte of a second frame: the walk that counts the frames before
+// the first is read sees two, the read sees one. The frame, covering its screen, is then the
+// picture itself, as the frame of a file of one frame is.
+TEST_F(GIFFiles, AFrameTheReadCountsAloneIsThePictureItself) {
+    TGifBuilder g;
+    g.Header(9, 2, {kBlack, kWhite}).Frame(0, 0, 9, 2, std::vector<uint8_t>(18, 1)).Raw({0x2C});
+    TMemoryStream s;
+    LoadBytes(s, g.B);
+    TRastrumIO io;
+    EXPECT_EQ(io.LoadFromStreamGIF(s), 1);
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(io.RSBitmap()->Width(), 9);
+    EXPECT_EQ(io.RSBitmap()->PixelFormat(), TRSPixelFormat::rs1g);
+    EXPECT_FALSE(io.RSBitmap()->HasAlphaChannel());
+    EXPECT_EQ(io.RSBitmap()->GetPixels(8, 1), kWhite);
+}
+
 TEST_F(GIFFiles, TheCompositeCacheStepsForwardAndFollowsTheFileOnDisk) {
     TempDir dir;
     const std::string file = dir.File("c.gif");
