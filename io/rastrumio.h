@@ -1247,11 +1247,18 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool ReadRSNHeader(TStream& Stream, bool WithThumbnail);
     // The component's own load of a built-in format through its codec (one of Stream and
     // FileName is set); the second form answers the page count (TIFF, GIF).
+    // A load looks the format's record up once: the forms given the record take the
+    // caller's (null: a code without record).
     bool LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
     int32_t LoadBuiltInPages(int32_t Code, TStream* Stream, const std::string* FileName);
-    TLoadOutcome LoadBuiltInForm(int32_t Code, TStream* Stream, const std::string* FileName, bool Pages);
+    bool LoadBuiltIn(const TRSFormatDescriptor* Format, int32_t Code, TStream* Stream,
+                     const std::string* FileName);
+    int32_t LoadBuiltInPages(const TRSFormatDescriptor* Format, int32_t Code, TStream* Stream,
+                             const std::string* FileName);
+    TLoadOutcome LoadBuiltInForm(const TRSFormatDescriptor* Format, int32_t Code, TStream* Stream,
+                                 const std::string* FileName, bool Pages);
     // The load of a built-in format by its record's route; nullopt: the registry's reader.
-    std::optional<bool> LoadByRoute(TRSLoadRoute Route, int32_t Code, TStream* Stream,
+    std::optional<bool> LoadByRoute(const TRSFormatDescriptor& Format, TStream* Stream,
                                     const std::string* FileName);
     void SaveFileForm(const TFormatSpec& Spec, const std::string& FileName, std::function<void()> Reenter);
     // The sample layout the component itself last left in the parameters (after a load or

@@ -190,7 +190,7 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     }
     if (entry->InternalFormat)
         if (const TRSFormatDescriptor* format = FormatRecord(code))
-            if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, nullptr, &FileName))
+            if (std::optional<bool> done = LoadByRoute(*format, nullptr, &FileName))
                 return *done;
     return LoadFileByRegistry(FileName, code);
 }
@@ -429,7 +429,7 @@ bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
     }
     if (entry->InternalFormat) {
         if (const TRSFormatDescriptor* format = FormatRecord(code))
-            if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, &Stream, nullptr))
+            if (std::optional<bool> done = LoadByRoute(*format, &Stream, nullptr))
                 return *done;
         // A built-in format without a reader of its own (PostScript): nothing loads.
         fAborting = true;
@@ -689,17 +689,18 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
     SaveByRegistry(&Stream, nullptr, code);
 }
 
-std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TStream* Stream,
+std::optional<bool> TRastrumIO::LoadByRoute(const TRSFormatDescriptor& Format, TStream* Stream,
                                             const std::string* FileName) {
-    switch (Route) {
+    const int32_t Code = Format.FileType;
+    switch (Format.LoadRoute) {
     case TRSLoadRoute::rslrCodec:
-        return LoadBuiltIn(Code, Stream, FileName);
+        return LoadBuiltIn(&Format, Code, Stream, FileName);
     case TRSLoadRoute::rslrCodecPages: // the result is whether the load aborted, not the page count
-        LoadBuiltInPages(Code, Stream, FileName);
+        LoadBuiltInPages(&Format, Code, Stream, FileName);
         return !fAborting;
     case TRSLoadRoute::rslrCodecStreamOnly:
         if (Stream)
-            return LoadBuiltIn(Code, Stream, nullptr);
+            return LoadBuiltIn(&Format, Code, Stream, nullptr);
         break;
     case TRSLoadRoute::rslrImagingComponent:
         return FileName ? LoadFromFileWIC(*FileName, Code) : LoadFromStreamWIC(*Stream, Code);

@@ -45,15 +45,17 @@ using K = TRSIOMethodTypes;
 
 namespace {
 
-// The particulars of a built-in format, from its record (rsformats.h); a code without
-// record has none (and no routines either).
-TSpec SpecOf(int32_t Code) {
-    const TRSFormatDescriptor* d = FormatRecord(Code);
+// The particulars of a built-in format, from its record (rsformats.h) looked up by the
+// caller; a code without record has none (and no routines either).
+TSpec SpecOf(const TRSFormatDescriptor* d, int32_t Code) {
     if (!d)
         return TSpec{Code, TConv::scNone, TConv::scNone, 0, nullptr, 0};
     TSpec spec{Code, d->FileConvert, d->StreamConvert, d->AdaptCode, d->BlockMagic, d->FileReadBuffer};
     spec.HeaderLoad = d->BlockHeaderLoad;
     return spec;
+}
+TSpec SpecOf(int32_t Code) {
+    return SpecOf(FormatRecord(Code), Code);
 }
 
 } // namespace
@@ -618,21 +620,33 @@ int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const s
 // ---------------------------------------------------------------------------
 // The members
 
-iodetail::TLoadOutcome TRastrumIO::LoadBuiltInForm(int32_t Code, TStream* Stream, const std::string* FileName,
-                                                   bool Pages) {
-    const TSpec spec = SpecOf(Code);
+// The record is the one the caller looked up for the load; the run a worker takes over is a
+// load of its own and looks it up again (a plug-in may have replaced it meanwhile).
+iodetail::TLoadOutcome TRastrumIO::LoadBuiltInForm(const TRSFormatDescriptor* Format, int32_t Code,
+                                                   TStream* Stream, const std::string* FileName, bool Pages) {
+    const TSpec spec = SpecOf(Format, Code);
     if (FileName)
-        return LoadFileForm(
-            spec, *FileName, Pages ? K::rsLoadSaveFileRetInt : K::rsLoadSaveFileRetBool,
-            [this, Name = *FileName, Code, Pages] { LoadBuiltInForm(Code, nullptr, &Name, Pages); });
-    return LoadStreamForm(spec, *Stream, Pages ? K::rsLoadSaveStreamRetInt : K::rsLoadSaveStreamRetBool,
-                          [this, Stream, Code, Pages] { LoadBuiltInForm(Code, Stream, nullptr, Pages); });
+        return LoadFileForm(spec, *FileName, Pages ? K::rsLoadSaveFileRetInt : K::rsLoadSaveFileRetBool,
+                            [this, Name = *FileName, Code, Pages] {
+                                LoadBuiltInForm(FormatRecord(Code), Code, nullptr, &Name, Pages);
+                            });
+    return LoadStreamForm(
+        spec, *Stream, Pages ? K::rsLoadSaveStreamRetInt : K::rsLoadSaveStreamRetBool,
+        [this, Stream, Code, Pages] { LoadBuiltInForm(FormatRecord(Code), Code, Stream, nullptr, Pages); });
+}
+bool TRastrumIO::LoadBuiltIn(const TRSFormatDescriptor* Format, int32_t Code, TStream* Stream,
+                             const std::string* FileName) {
+    return LoadResult(LoadBuiltInForm(Format, Code, Stream, FileName, false));
+}
+int32_t TRastrumIO::LoadBuiltInPages(const TRSFormatDescriptor* Format, int32_t Code, TStream* Stream,
+                                     const std::string* FileName) {
+    return PageResult(LoadBuiltInForm(Format, Code, Stream, FileName, true));
 }
 bool TRastrumIO::LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName) {
-    return LoadResult(LoadBuiltInForm(Code, Stream, FileName, false));
+    return LoadBuiltIn(FormatRecord(Code), Code, Stream, FileName);
 }
 int32_t TRastrumIO::LoadBuiltInPages(int32_t Code, TStream* Stream, const std::string* FileName) {
-    return PageResult(LoadBuiltInForm(Code, Stream, FileName, true));
+    return LoadBuiltInPages(FormatRecord(Code), Code, Stream, FileName);
 }
 
 int32_t TRastrumIO::LoadFromFileTIFF(const std::string& FileName) {
