@@ -29,10 +29,38 @@
 #include "rsmsgwords.h"
 #include "rssettings_types.h"
 #include "rsxactions.h"
-#include "rsxtoolbars_catalogue.h"
 #include "tset.h"
 
 namespace rs {
+
+// Button IDs the catalogue names more than once or that callers test for.
+namespace RSButtonID {
+inline constexpr int32_t ZoomBox = 1008;
+inline constexpr int32_t ZoomFullSize = 1011;
+// Fit of a PDF toolbar: a number of its own, so a handler can tell it from zoom full size.
+inline constexpr int32_t PdfFit = 1510;
+inline constexpr int32_t SelectColor = 1034;
+inline constexpr int32_t ShapeCombo = 2035;
+inline constexpr int32_t MoveLayers = 2053;
+inline constexpr int32_t LayerFontColor = 2028;
+inline constexpr int32_t RichEditFontColor = 6008;
+inline constexpr int32_t RichEditAlignment = 6012;
+} // namespace RSButtonID
+
+// Toolbar IDs passed to OnAddButton: a view toolbar's is 10000 + the ordinal of its mode.
+inline constexpr int32_t RSViewToolbarIDBase = 10000;
+inline constexpr int32_t RSRichEditToolbarID = 13000;
+// Picture resources of toolbars and menus; image index = number - RSFirstButtonImage.
+inline constexpr int32_t RSFirstButtonImage = 2000;
+inline constexpr int32_t RSLastButtonImage = 2132;
+
+// Set-up an action gets beyond its class defaults when the catalogue creates it.
+enum class TRSCatalogueSetup : uint8_t {
+    csNone,
+    csPdfFileType,     // PDF toolbars: open and save limited to the PDF type (18)
+    csAllowEditing,    // the layer mouse modes: created with AllowEditing true
+    csAutoSaveChanges, // the thumbnail view's editing commands: their change goes to the file
+};
 
 // The toolbars and menus a layout entry can show on.
 enum class TRSSurface : uint8_t {

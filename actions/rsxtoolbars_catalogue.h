@@ -14,29 +14,9 @@
 #include "rsinteracttypes.h"
 #include "rslayerowner.h"
 #include "rssettings_types.h"
+#include "rsxcommandlayout.h"
 
 namespace rs {
-
-// Button IDs the catalogue names more than once or that callers test for.
-namespace RSButtonID {
-inline constexpr int32_t ZoomBox = 1008;
-inline constexpr int32_t ZoomFullSize = 1011;
-// Fit of a PDF toolbar: a number of its own, so a handler can tell it from zoom full size.
-inline constexpr int32_t PdfFit = 1510;
-inline constexpr int32_t SelectColor = 1034;
-inline constexpr int32_t ShapeCombo = 2035;
-inline constexpr int32_t MoveLayers = 2053;
-inline constexpr int32_t LayerFontColor = 2028;
-inline constexpr int32_t RichEditFontColor = 6008;
-inline constexpr int32_t RichEditAlignment = 6012;
-} // namespace RSButtonID
-
-// Toolbar IDs passed to OnAddButton: a view toolbar's is 10000 + the ordinal of its mode.
-inline constexpr int32_t RSViewToolbarIDBase = 10000;
-inline constexpr int32_t RSRichEditToolbarID = 13000;
-// Picture resources of toolbars and menus; image index = number - RSFirstButtonImage.
-inline constexpr int32_t RSFirstButtonImage = 2000;
-inline constexpr int32_t RSLastButtonImage = 2132;
 
 enum class TRSCatalogueKind : uint8_t {
     ckAction,         // a tool button showing an action of class ClassName
@@ -44,14 +24,6 @@ enum class TRSCatalogueKind : uint8_t {
     ckOwnerDrawn,     // a painted control (only when extra controls are allowed)
     ckShapeCombo,     // the shape list of a shape layer
     ckSeparatorPoint, // a group boundary: a separator only between two controls
-};
-
-// Set-up an action gets beyond its class defaults when the catalogue creates it.
-enum class TRSCatalogueSetup : uint8_t {
-    csNone,
-    csPdfFileType,     // PDF toolbars: open and save limited to the PDF type (18)
-    csAllowEditing,    // the layer mouse modes: created with AllowEditing true
-    csAutoSaveChanges, // the thumbnail view's editing commands: their change goes to the file
 };
 
 struct TRSCatalogueItem {

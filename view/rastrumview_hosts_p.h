@@ -9,18 +9,13 @@
 #include "rslayertexteditor.h"
 #include "rsplaybackclock.h"
 #include "rstransitionplayer.h"
+#include "rsviewmessages.h"
 
 namespace rs {
 
 class TRastrumView;
 
-// The window timer the playback clock runs on.
-constexpr int32_t kPlayTimerId = 1;
-// The private notice that places the text editor once after the origin or the zoom changed.
-constexpr int32_t WM_VIEWPLACETEXTEDITOR = 8090;
-// The private notice and the poll timer of the work handed by other threads.
-constexpr int32_t WM_VIEWHANDEDWORK = 8091;
-constexpr int32_t kHandedWorkTimerId = 33;
+// The view's private notices and window timers are the messages part's (rsviewmessages.h).
 
 std::unique_ptr<IRSPlaybackHost> NewPlaybackHost(TRastrumView& View);
 std::unique_ptr<IRSTransitionPlayerHost> NewTransitionHost(TRastrumView& View);

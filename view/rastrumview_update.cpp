@@ -19,7 +19,17 @@ namespace rs {
 class TRastrumView::TUpdateHost final : public IRSViewUpdateHost {
   public:
     explicit TUpdateHost(TRastrumView& View) : V(View) {}
-    TRSViewPainting& UpdPainting() override { return *V.fParts->Paint; }
+    void UpdPaintingBeforeUpdate(bool DropDrag) override {
+        V.fParts->Paint->UpkeepLive();
+        if (DropDrag)
+            V.fParts->Paint->DropDrag();
+    }
+    void UpdBackDirty(bool FullRequest) override {
+        V.fParts->Paint->BackDirty = true;
+        if (FullRequest)
+            V.fParts->Paint->FullRequest = true;
+    }
+    void UpdLiveStale() override { V.fParts->Paint->LiveStale = true; }
     void UpdRulers() override { V.fParts->Rulers->Update(false); }
     void UpdScrollBars() override { V.fParts->Viewport->ApplyScrollBars(); }
     bool UpdToolsHoldLayerChanges() override {
@@ -43,7 +53,13 @@ class TRastrumView::TUpdateHost final : public IRSViewUpdateHost {
             V.fParts->Sel->SyncSelectionMaskSize();
         }
     }
-    TRSViewMessages& UpdMessages() override { return *V.fParts->Messages; }
+    void UpdViewChanging(int32_t Change, double& Value) override {
+        V.fParts->Messages->ViewChanging(Change, Value);
+    }
+    void UpdViewChanging(int32_t Change, int32_t& Value) override {
+        V.fParts->Messages->ViewChanging(Change, Value);
+    }
+    void UpdViewChange(int32_t Change) override { V.fParts->Messages->ViewChange(Change); }
     bool UpdInitialized() override { return V.fInitialized; }
     bool& UpdHasContent() override { return V.fImageHasContent; }
     bool& UpdModified() override { return V.fModified; }

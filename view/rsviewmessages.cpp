@@ -2,7 +2,6 @@
 #include "rsviewmessages.h"
 
 #include "rastrumio.h"
-#include "rastrumview_hosts_p.h"
 #include "rsioview.h"
 #include "rsmath.h"
 #include "rsviewcomponents.h"

@@ -23,6 +23,14 @@ class TObject;
 enum class TRSIOViewNotice : uint8_t;
 class TRSViewContext;
 
+// The window timers of the playback clock and of the poll for work handed by other threads.
+constexpr int32_t kPlayTimerId = 1;
+constexpr int32_t kHandedWorkTimerId = 33;
+// The private notice that places the text editor once after the origin or the zoom changed.
+constexpr int32_t WM_VIEWPLACETEXTEDITOR = 8090;
+// The private notice of the work handed by other threads.
+constexpr int32_t WM_VIEWHANDEDWORK = 8091;
+
 // What the messages ask of the view: its events, its window, what a descendant may extend
 // and what parts made after this one do with a message.
 class IRSViewMessagesHost {

@@ -4,8 +4,6 @@
 #include "actions.h"
 #include "rsviewcontext.h"
 #include "rsviewhelpers_p.h"
-#include "rsviewmessages.h"
-#include "rsviewpainting.h"
 #include "rsviewport.h"
 #include "rsviewselection.h"
 #include "rsxbitmaps.h"
@@ -73,13 +71,10 @@ void TRSViewUpdate::Update() {
             Part.IsUpdating = false;
         }
     } end{fHost, *this};
-    TRSViewPainting& paint = fHost.UpdPainting();
     TRSViewport& vp = fCtx.Viewport();
     TRSItemStack<TRSLayer>& layers = fCtx.Layers();
-    paint.UpkeepLive();
     // Only the drag's own update keeps the composition below the dragged layer.
-    if (MaskCacheLayer == -1 || MaskCacheLayer != fHost.UpdDraggedItem())
-        paint.DropDrag();
+    fHost.UpdPaintingBeforeUpdate(MaskCacheLayer == -1 || MaskCacheLayer != fHost.UpdDraggedItem());
     for (size_t i = 0; i < layers.size(); ++i) {
         if (MaskCacheLayer == -1 || MaskCacheLayer == static_cast<int32_t>(i))
             layers[i]->RS_CachedLayerMask.reset();
@@ -90,7 +85,7 @@ void TRSViewUpdate::Update() {
     if ((vp.AutoStretch || vp.AutoShrink) && !vp.TempDisableAutoFit && vp.LayersRect().width != 0 &&
         vp.LayersRect().height != 0) {
         double z = vp.ZoomX();
-        fHost.UpdMessages().ViewChanging(2, z);
+        fHost.UpdViewChanging(2, z);
         z = vp.AutoFitZoom();
         if (z < 0.01)
             z = 0.01;
@@ -98,7 +93,7 @@ void TRSViewUpdate::Update() {
         vp.ZoomKeepCentre(z, TScrollStyle::ssBoth);
         fHost.UpdPlaceImage();
         vp.BuildTables();
-        fHost.UpdMessages().ViewChange(0);
+        fHost.UpdViewChange(0);
         if (fHost.UpdReason() == TRSUpdateReason::rsurIO && vp.FitCropping != 0 &&
             vp.HorizAlignment == TRSHAlign::rshCenter && vp.VertAlignment == TRSVAlign::rsvCenter)
             fHost.UpdCenterImage();
@@ -114,17 +109,17 @@ void TRSViewUpdate::Update() {
         vp.MaxOrigin(mx, my);
         bool moved = false;
         if (vp.ViewX() > mx) {
-            fHost.UpdMessages().ViewChanging(0, mx);
+            fHost.UpdViewChanging(0, mx);
             vp.SetOrigin(mx, vp.ViewY());
             moved = true;
         }
         if (vp.ViewY() > my) {
-            fHost.UpdMessages().ViewChanging(1, my);
+            fHost.UpdViewChanging(1, my);
             vp.SetOrigin(vp.ViewX(), my);
             moved = true;
         }
         if (moved)
-            fHost.UpdMessages().ViewChange(0);
+            fHost.UpdViewChange(0);
         try {
             fHost.UpdScrollBars();
         } catch (...) {
@@ -140,8 +135,7 @@ void TRSViewUpdate::Update() {
     fHost.UpdPlaceImage();
     vp.BuildTables();
     fHost.UpdRulers();
-    paint.BackDirty = true;
-    paint.FullRequest = true;
+    fHost.UpdBackDirty(true);
     if (fHost.UpdCanPaint() && !BlockPaint && Invalidate)
         fHost.UpdRepaint();
     // The navigator shows this picture too: it places it again (another size, another
@@ -153,7 +147,7 @@ void TRSViewUpdate::Update() {
 }
 
 void TRSViewUpdate::UpdateRect(const TRect& Rect, bool UpdateNow) {
-    fHost.UpdPainting().BackDirty = true;
+    fHost.UpdBackDirty(false);
     fHost.UpdRepaintRect(Rect);
     if (UpdateNow)
         fHost.UpdRepaintNow();
@@ -201,7 +195,7 @@ void TRSViewUpdate::ImageChange(int32_t ChangeSource) {
         fCtx.Viewport().TempDisableAutoFit = false;
     fHost.UpdFireImageChange(ChangeSource);
     fHost.UpdToolsImageChanged();
-    fHost.UpdPainting().LiveStale = true;
+    fHost.UpdLiveStale();
     // A new frame keeps the rhythm of its own delay.
     if (fHost.UpdPlaying())
         fHost.UpdRearmPlayback();

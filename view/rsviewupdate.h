@@ -20,9 +20,7 @@ namespace rs {
 class TRSViewContext;
 class TRSBitmap;
 class TRSLayer;
-class TRSViewPainting;
 class TRSViewport;
-class TRSViewMessages;
 enum class TRSUpdateReason : uint8_t;
 
 // What the update asks of the view: its window and state, its events, what a descendant may
@@ -30,7 +28,13 @@ enum class TRSUpdateReason : uint8_t;
 class IRSViewUpdateHost {
   public:
     virtual ~IRSViewUpdateHost() = default;
-    virtual TRSViewPainting& UpdPainting() = 0;
+    // The painting before an update: the live background kept up, and the composition below a
+    // dragged layer dropped unless the update is the drag's own.
+    virtual void UpdPaintingBeforeUpdate(bool DropDrag) = 0;
+    // The back buffer must be drawn again (and the whole window asked for when FullRequest);
+    // the live background is out of date.
+    virtual void UpdBackDirty(bool FullRequest) = 0;
+    virtual void UpdLiveStale() = 0;
     // The rulers brought up to date (without repainting), the scroll bars set.
     virtual void UpdRulers() = 0;
     virtual void UpdScrollBars() = 0;
@@ -51,8 +55,11 @@ class IRSViewUpdateHost {
     virtual bool UpdImageValid() = 0;
     // The image took another size: the selection's mask follows.
     virtual void UpdFollowImageSize() = 0;
-    // The view's messages part (the view-change notices).
-    virtual TRSViewMessages& UpdMessages() = 0;
+    // The view-change notices (the messages part's): a value about to change, which the
+    // handlers may alter, and a change made.
+    virtual void UpdViewChanging(int32_t Change, double& Value) = 0;
+    virtual void UpdViewChanging(int32_t Change, int32_t& Value) = 0;
+    virtual void UpdViewChange(int32_t Change) = 0;
     // The view has been initialised; content of its own; modified.
     virtual bool UpdInitialized() = 0;
     virtual bool& UpdHasContent() = 0;
