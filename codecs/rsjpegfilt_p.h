@@ -114,12 +114,12 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     void JCopyMarkersExecute(int32_t copyOption) override;
     void JTransformExecuteTransformation(void* sourceCoefArrays) override;
 
-    // Runs Call (a lambda that only calls the library and holds no object with a destructor)
+    // Runs LibraryCall (a lambda that only calls the library and holds no object with a destructor)
     // with the error manager's jump target set in this frame. A fatal library error jumps
     // back here; the record is aborted and ERSJpegException raised with the message text
     // (code 67, too few rows, raises nothing: the record is aborted instead of finished).
     // j_common_ptr: the record the call works on.
-    template <class F> void Guarded(j_common_ptr record, F&& Call);
+    template <class F> void Guarded(j_common_ptr record, F&& LibraryCall);
 
     jpeg_decompress_struct* dinfo = nullptr;
     jpeg_progress_mgr scanLimit{}; // ends a decode whose file holds too many scans
@@ -135,9 +135,9 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     void RaiseLibraryError(j_common_ptr record);
 };
 
-template <class F> void TRSNativeJPEG::Guarded(j_common_ptr record, F&& Call) {
+template <class F> void TRSNativeJPEG::Guarded(j_common_ptr record, F&& LibraryCall) {
     if (jerr == nullptr) {
-        Call();
+        LibraryCall();
         return;
     }
     const bool outer = !jerr->jumpSet;
@@ -149,7 +149,7 @@ template <class F> void TRSNativeJPEG::Guarded(j_common_ptr record, F&& Call) {
         }
         jerr->jumpSet = true;
     }
-    Call();
+    LibraryCall();
     if (outer)
         jerr->jumpSet = false;
 }
