@@ -5,9 +5,12 @@
 #include "forms.h"
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
+#include "rsselectionmodel.h"
 #include "rssettings.h"
 #include "rsviewhoverholder.h"
 #include "rsviewhovertoolbar.h"
+#include "rsviewlayerops.h"
+#include "rsviewmouse.h"
 #include "rsviewselection.h"
 #include "rsxlayers_layer.h"
 
@@ -60,7 +63,7 @@ class TRastrumView::THoverHost final : public IRSViewHoverHost {
 
     bool HoverMode(const TRSViewModes& Modes, TRSViewMode& Mode) override {
         using enum TRSViewMode;
-        const bool pdf = V.IsPdfViewerEnabled();
+        const bool pdf = V.fParts->Mouse->EnabledPdfViewer() != nullptr;
         for (const TRSViewMode m : {rsvPdfEditing, rsvPdfViewing})
             if (Modes.Contains(m) && pdf) {
                 Mode = m;
@@ -71,21 +74,21 @@ class TRastrumView::THoverHost final : public IRSViewHoverHost {
         TRSLayer* current = V.CurrentLayerOrNull();
         if (Modes.Contains(rsvLayerSelection) && V.LayersCurrent() > 0 && current && current->Selected()) {
             Mode = rsvLayerSelection;
-            TRSLayer* first = V.FirstSelectedLayer();
+            TRSLayer* first = V.fParts->LayerOps->FirstSelectedLayer();
             if (!first)
                 return false;
             first->CalcClientAreaBox(false);
             // A press in progress (a layer being drawn or dragged) shows no toolbar.
             return !V.MouseCapture() && InsideWithTolerance(first->ClientAreaBox(), visible, 0.5);
         }
-        if (Modes.Contains(rsvSelection) && V.Selected()) {
+        if (Modes.Contains(rsvSelection) && V.fParts->Sel->Model().Selected()) {
             Mode = rsvSelection;
-            const TRSViewSelection& sel = *V.fParts->Sel;
+            TRSViewSelection& sel = *V.fParts->Sel;
             const bool drawing = sel.PolySelecting || sel.LassoSelecting || sel.RectSelecting ||
                                  sel.CircSelecting || sel.SelectMoving >= 0 ||
                                  sel.SelectResizing != TRSGrip::rsNone;
-            const TRect onScreen{V.XBmp2Scr(V.SelX1()), V.YBmp2Scr(V.SelY1()), V.XBmp2Scr(V.SelX2()),
-                                 V.YBmp2Scr(V.SelY2())};
+            const TRect onScreen{V.XBmp2Scr(sel.SelX1()), V.YBmp2Scr(sel.SelY1()), V.XBmp2Scr(sel.SelX2()),
+                                 V.YBmp2Scr(sel.SelY2())};
             return !drawing && InsideWithTolerance(onScreen, visible, 0);
         }
         for (const TRSViewMode m : {rsvLayerEditing, rsvEditing, rsvViewing})

@@ -2,6 +2,8 @@
 // the view's names of the part.
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsviewlayerediting.h"
+#include "rsviewmessages.h"
 #include "rsviewmouse.h"
 #include "rsxlayers.h"
 #include "rsxuserinteractions.h"
@@ -86,9 +88,9 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     }
     void ZoomStep(bool In, int32_t X, int32_t Y) override {
         if (In)
-            V.ZoomIn(false, X, Y);
+            V.fParts->Viewport->ZoomIn(false, X, Y);
         else
-            V.ZoomOut(false, X, Y);
+            V.fParts->Viewport->ZoomOut(false, X, Y);
     }
     int32_t XScr2Bmp(int32_t X) override { return V.XScr2Bmp(X); }
     int32_t YScr2Bmp(int32_t Y) override { return V.YScr2Bmp(Y); }
@@ -98,7 +100,7 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     void LevelsChanged() override {
         V.fParts->Paint->BackDirty = true;
         V.InvalidateClient();
-        V.DoViewChange(3);
+        V.fParts->Messages->ViewChange(3);
     }
 
     void EndSelect() override { V.EndSelect(); }
@@ -155,7 +157,7 @@ class TRastrumView::TMouseHost final : public IRSViewMouseHost {
     }
     bool LayerPointAt(int32_t X, int32_t Y, int32_t Layer) override {
         int32_t found = -1, point = -1, before = -1;
-        V.FindLayerPointAt(X, Y, Layer, found, point, false, before, false);
+        V.fParts->LayerEdit->FindLayerPointAt(X, Y, Layer, found, point, false, before, false);
         return point >= 0;
     }
     void LayerPressStarts() override { V.fParts->StackEditor->ClearMoved(); }

@@ -13,6 +13,7 @@
 #include "rsmessages.h"
 #include "rsutils_fit.h"
 #include "rsviewlayerediting.h"
+#include "rsviewoverlays.h"
 #include "rsviewpainting.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -30,7 +31,7 @@ class TRastrumView::TPaintHost final : public IRSViewPaintingHost {
     void PaintGadgets(TRSBitmap& Bitmap) override {
         V.fParts->LayerEdit->PaintLayerGadgets(Bitmap);
         V.fParts->Sel->PaintSelectionOverlay(Bitmap);
-        V.PaintPixelGrid(Bitmap);
+        V.fParts->Overlays->PaintPixelGrid(Bitmap);
     }
     bool PaintOutlineShown() override {
         V.fParts->Sel->UpkeepSelectionTimer();

@@ -9,6 +9,7 @@
 #include "rastrumview_p.h"
 #include "rsmessages.h"
 #include "rsvectorizedselection.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
 #include "timers.h"
@@ -67,7 +68,7 @@ class TRastrumView::TSelectionHost final : public IRSViewSelectionHost {
     void OutlineDrawnAt(const TRect& Rect) override { V.fParts->Binding->SetNavigatorActualRect(Rect); }
 
     int32_t SettleTicks() override { return V.fParts->Viewport->DelayAniSelTicks; }
-    bool ViewSettling() override { return V.ViewStable() != 0; }
+    bool ViewSettling() override { return V.fParts->Update->ViewStable != 0; }
     void ViewSettleTick() override {
         if (V.fParts->Update->ViewStable > 0 && --V.fParts->Update->ViewStable == 0)
             V.Update();

@@ -4,6 +4,7 @@
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsviewbinding.h"
 #include "rsviewmessages.h"
 #include "rsviewpainting.h"
 #include "rsviewupdate.h"
@@ -78,7 +79,7 @@ class TRastrumView::TUpdateHost final : public IRSViewUpdateHost {
     TColor UpdBackground() override { return V.Background(); }
     void UpdCenterImage() override { V.CenterImage(); }
     void UpdNavigator() override {
-        if (TRastrumView* nav = V.Navigator(); nav && nav->LockPaintCount() == 0)
+        if (TRastrumView* nav = V.fParts->Binding->Navigator(); nav && nav->LockPaintCount() == 0)
             nav->Update();
     }
     void UpdNavigatorFrame() override { V.fParts->Binding->UpdateNavigatorSelection(); }

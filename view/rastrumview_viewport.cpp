@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsviewmessages.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -47,7 +48,7 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
                                Position);
     }
 
-    void ViewportChanging(int32_t Change, double& Value) override { V.DoViewChanging(Change, Value); }
+    void ViewportChanging(int32_t Change, double& Value) override { V.fParts->Messages->ViewChanging(Change, Value); }
     void ViewportChanged(int32_t Change) override { V.fParts->Messages->ViewChange(Change); }
     void ViewportRestartStable() override { V.fParts->Update->RestartViewStable(false); }
     void ViewportLockPaint() override { V.LockPaint(); }
