@@ -48,7 +48,9 @@ class TRastrumView::TViewportHost final : public IRSViewportHost {
                                Position);
     }
 
-    void ViewportChanging(int32_t Change, double& Value) override { V.fParts->Messages->ViewChanging(Change, Value); }
+    void ViewportChanging(int32_t Change, double& Value) override {
+        V.fParts->Messages->ViewChanging(Change, Value);
+    }
     void ViewportChanged(int32_t Change) override { V.fParts->Messages->ViewChange(Change); }
     void ViewportRestartStable() override { V.fParts->Update->RestartViewStable(false); }
     void ViewportLockPaint() override { V.LockPaint(); }
