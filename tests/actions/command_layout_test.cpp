@@ -43,6 +43,7 @@
 #include "rsxrichedit_commands.h"
 #include "rsxtoolbars.h"
 #include "rsxtoolbars_catalogue.h"
+#include "toolbar_button_of.h"
 
 namespace rs {
 namespace command_layout_test {
@@ -165,12 +166,7 @@ struct Window {
         Bar.reset();
         View.reset();
     }
-    TToolButton* Button(int32_t ID) const {
-        for (size_t i = 0; i < Bar->Layout().size(); ++i)
-            if (Bar->Layout()[i].ButtonID == ID)
-                return dynamic_cast<TToolButton*>(Bar->LayoutControl(i));
-        return nullptr;
-    }
+    TToolButton* Button(int32_t ID) const { return test::ToolbarButtonOf(*Bar, ID); }
 };
 
 TMenuItem* ItemOf(TPopupMenu& Menu, int32_t ID) {

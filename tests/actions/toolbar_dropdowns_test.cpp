@@ -31,6 +31,7 @@
 #include "scripted_file_dialog.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "toolbar_button_of.h"
 
 namespace toolbar_dropdowns_test {
 
@@ -62,12 +63,7 @@ struct Window {
         Bar.reset();
         View.reset();
     }
-    TToolButton* Button(int32_t ID) const {
-        for (size_t i = 0; i < Bar->Layout().size(); ++i)
-            if (Bar->Layout()[i].ButtonID == ID)
-                return dynamic_cast<TToolButton*>(Bar->LayoutControl(i));
-        return nullptr;
-    }
+    TToolButton* Button(int32_t ID) const { return test::ToolbarButtonOf(*Bar, ID); }
 };
 
 // The components started (the codecs, the processing component and its rows) for each test.
