@@ -1,0 +1,135 @@
+// Every built-in action shows the caption, hint, picture, type and shortcut it showed: each class
+// of every family (and each "Class:Argument" a layout names) is made as a program makes it and
+// compared with tests/actions/data/action_presentation.tsv, reviewed when it was written.
+// RS_WRITE_PRESENTATION=<file> writes the live table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actions.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
+#include "rsxactions.h"
+#include "rsxactions_modes.h"
+#include "rsxactions_pdf.h"
+#include "rsxactions_richedit.h"
+#include "rsxactions_view.h"
+#include "rsxactionsfolder.h"
+#include "rsxactionslayers.h"
+#include "rsxactionslayers_props.h"
+#include "rsxactionsmulti.h"
+#include "rsxcommandlayout.h"
+#include "rsxpopupmenus.h"
+
+namespace rs {
+namespace action_presentation_test {
+
+// Every class name a program can ask for: the families' tables and the layouts' entries and
+// drop-down members (the latter with their arguments).
+std::set<std::string> AllClassNames() {
+    std::set<std::string> r;
+    const auto add = [&](const TRSActionDef& D) { r.insert(D.ClassName); };
+    for (const TRSActionDef& d : ModeActionDefs())
+        add(d);
+    for (const TRSActionDef& d : ViewActionDefs())
+        add(d);
+    for (const TRSActionDef& d : PdfViewerActionDefs())
+        add(d);
+    for (const TRSActionDef& d : RichEditActionDefs())
+        add(d);
+    for (const auto& e : LayerActionDefs())
+        add(ActionDefOf(e));
+    for (const auto& e : LayerPropActionDefs())
+        add(ActionDefOf(e));
+    for (const auto& e : MViewActionDefs())
+        add(ActionDefOf(e));
+    for (const auto& e : FolderActionDefs())
+        add(ActionDefOf(e));
+    for (const auto& layout : {RSViewLayout(), RSRichEditToolbarLayout(), RSEditMenuLayout(),
+                               RSMViewMenuLayout(), RSLayerListMenuLayout()})
+        for (const TRSLayoutEntry* e : LayoutActionEntries(layout)) {
+            if (e->Kind == TRSLayoutKind::lkAction)
+                r.insert(e->Command);
+            for (const char* m : e->Members)
+                if (std::string(m) != "-")
+                    r.insert(m);
+            if (e->Kind == TRSLayoutKind::lkSubMenu && e->Members.empty())
+                for (const std::string& m : PopupMenuSources().GroupMembers(e->ID))
+                    if (m != "-")
+                        r.insert(m);
+        }
+    return r;
+}
+
+int TypeOf(TAction& A) {
+    if (auto* m = dynamic_cast<TBaseRastrumMViewAction*>(&A))
+        return static_cast<int>(m->ActionType());
+    if (auto* f = dynamic_cast<TBaseRSFolderMViewAction*>(&A))
+        return static_cast<int>(f->ActionType());
+    return static_cast<int>(ActionTypeOf(A));
+}
+
+// The enable properties of an image-view action ("-" for another family).
+std::string PropsOf(TAction& A) {
+    if (auto* v = dynamic_cast<TBaseRSViewAction*>(&A))
+        return std::to_string(v->ActionProperties().ToBits());
+    return "-";
+}
+
+// One line per class: what a program sees of the action just made.
+std::string LineOf(const std::string& Name, TAction& A) {
+    const std::string caption = A.Caption();
+    const bool dots = caption.size() >= 3 && caption.compare(caption.size() - 3, 3, "...") == 0;
+    std::ostringstream s;
+    s << Name << '\t' << caption << '\t' << A.Hint() << '\t' << (dots ? 1 : 0) << '\t' << A.ImageIndex()
+      << '\t' << TypeOf(A) << '\t' << A.ShortCut() << '\t' << (A.AutoCheck() ? 1 : 0) << '\t' << PropsOf(A);
+    return s.str();
+}
+
+std::map<std::string, std::string> LiveTable() {
+    std::map<std::string, std::string> r;
+    TComponent owner;
+    for (const std::string& name : AllClassNames()) {
+        std::unique_ptr<TAction> a = PopupMenuSources().CreateAction(name, &owner);
+        r[name] = a == nullptr ? name + "\t<cannot be made>" : LineOf(name, *a);
+    }
+    return r;
+}
+
+TEST(ActionPresentation, EveryBuiltInActionShowsTheCaptionHintPictureTypeAndShortcutItShowed) {
+    const TMsgLanguage language = GetGlobalSettings()->MsgLanguage();
+    GetGlobalSettings()->SetMsgLanguage(TMsgLanguage::msEnglish);
+    const std::map<std::string, std::string> live = LiveTable();
+    GetGlobalSettings()->SetMsgLanguage(language);
+    if (const char* out = std::getenv("RS_WRITE_PRESENTATION")) {
+        std::ofstream f(out);
+        f << "# class\tcaption\thint\tdots\timage\ttype\tshortcut\tautocheck\tenable properties\n";
+        for (const auto& [name, line] : live)
+            f << line << '\n';
+    }
+    std::ifstream in(std::string(RS_TEST_DATA) + "/../actions/data/action_presentation.tsv");
+    ASSERT_TRUE(in) << "no golden table";
+    std::map<std::string, std::string> golden;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            golden[line.substr(0, line.find('\t'))] = line;
+    for (const auto& [name, line] : golden) {
+        const auto it = live.find(name);
+        if (it == live.end())
+            ADD_FAILURE() << name << " is no longer offered";
+        else
+            EXPECT_EQ(it->second, line) << name;
+    }
+    for (const auto& [name, line] : live)
+        EXPECT_TRUE(golden.contains(name)) << "not in the golden table: " << line;
+}
+
+} // namespace action_presentation_test
+} // namespace rs
