@@ -104,10 +104,12 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
         ctx, *fParts->LayerEditHost, *fParts->StackEditor, *fParts->Mouse, *fParts->LayerOps);
     fParts->LayerFilesHost = NewLayerFilesHost(*this);
     fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, ctx, *fParts->LayerFilesHost);
-    fParts->StateHost = NewStateHost(*this);
-    fParts->State = std::make_unique<TRSViewStateStream>(*this, ctx, *fParts->StateHost);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(*this, ctx, *fParts->BindingHost);
+    fParts->StateHost = NewStateHost(*this);
+    fParts->State = std::make_unique<TRSViewStateStream>(
+        ctx, *fParts->StateHost, *fParts->Mouse, *fParts->Overlays, *fParts->LayerOps, *fParts->LayerFiles,
+        *fParts->Binding, *fParts->PlayClock);
     fParts->ComponentsHost = NewComponentsHost(*this);
     fParts->Components = std::make_unique<TRSViewComponents>(*fParts->ComponentsHost);
     ctx.SetComponents(*fParts->Components);

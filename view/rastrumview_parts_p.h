@@ -190,12 +190,12 @@ struct TRastrumView::TParts {
     // (rastrumview_layerfile.cpp, rastrumview_layerundo.cpp).
     std::unique_ptr<IRSViewLayerFilesHost> LayerFilesHost;
     std::unique_ptr<TRSViewLayerFiles> LayerFiles;
-    // The state stream (rastrumview_state.cpp).
-    std::unique_ptr<IRSViewStateHost> StateHost;
-    std::unique_ptr<TRSViewStateStream> State;
     // The navigator link, lent and legacy bitmaps, moving the content (rastrumview_nav.cpp).
     std::unique_ptr<IRSViewBindingHost> BindingHost;
     std::unique_ptr<TRSViewBinding> Binding;
+    // The state stream (rastrumview_state.cpp).
+    std::unique_ptr<IRSViewStateHost> StateHost;
+    std::unique_ptr<TRSViewStateStream> State;
     // The I/O and processing components, made on first use (rastrumview.cpp).
     std::unique_ptr<IRSViewComponentsHost> ComponentsHost;
     std::unique_ptr<TRSViewComponents> Components;

@@ -4,7 +4,6 @@
 
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
-#include "rsundostore.h"
 #include "rsviewstatestream.h"
 
 namespace rs {
@@ -12,10 +11,19 @@ namespace rs {
 class TRastrumView::TStateHost final : public IRSViewStateHost {
   public:
     explicit TStateHost(TRastrumView& View) : V(View) {}
-    TRSViewLayerFiles& LayerFiles() override { return *V.fParts->LayerFiles; }
-    IRSUndoRecorder* MadeUndoRecorder() override {
-        return dynamic_cast<IRSUndoRecorder*>(V.fParts->Components->MadeProc());
-    }
+    TRSBackgroundStyle StateBackgroundStyle() override { return V.BackgroundStyle(); }
+    void StateSetBackgroundStyle(TRSBackgroundStyle Value) override { V.SetBackgroundStyle(Value); }
+    TScrollStyle StateScrollBars() override { return V.ScrollBars(); }
+    void StateSetScrollBars(TScrollStyle Value) override { V.SetScrollBars(Value); }
+    bool StateScrollBarsAlwaysVisible() override { return V.ScrollBarsAlwaysVisible(); }
+    void StateSetScrollBarsAlwaysVisible(bool Value) override { V.SetScrollBarsAlwaysVisible(Value); }
+    TSize StateClientSize() override { return TSize{V.ClientWidth(), V.ClientHeight()}; }
+    TSize StateControlSize() override { return TSize{V.Width(), V.Height()}; }
+    TRSBitmap* StateBitmap() override { return V.fRSBitmap; }
+    void StateLockPaint() override { V.LockPaint(); }
+    void StateUnlockPaint() override { V.UnlockPaint(); }
+    void StateDeselect() override { V.Deselect(); }
+    void StateBlank() override { V.Blank(); }
 
   private:
     TRastrumView& V;

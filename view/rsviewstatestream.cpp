@@ -15,17 +15,27 @@
 // Reading takes everything in and checks it (Booleans 0 or 1, ordinals inside their
 // enumerations, no set bits beyond a set's elements, zooms from 0.01 to 100000, the
 // selection block and the whole layers stream) before the view is touched.
+#include "rsviewstatestream.h"
+
 #include <cstring>
 #include <optional>
 
 #include "classes.h"
 #include "rastrumio.h"
-#include "rastrumview.h"
+#include "rsplaybackclock.h"
 #include "rsstatestream.h"
 #include "rsstreamrecords.h"
 #include "rsundostore.h"
+#include "rsviewbinding.h"
+#include "rsviewcomponents.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerfiles.h"
-#include "rsviewstatestream.h"
+#include "rsviewlayerops.h"
+#include "rsviewmouse.h"
+#include "rsviewoverlays.h"
+#include "rsviewport.h"
+#include "rsviewselection.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
@@ -77,85 +87,87 @@ constexpr double kStateMinZoom = 0.01;
 constexpr double kStateMaxZoom = 100000;
 
 // Fields 4 to 27 of a stream of Version.
-void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& V) {
+void ReadStateFields(TRSStateReader& R, int32_t Version, TStateValues& Out) {
     TStream& S = R.Stream();
-    V.ZoomX = R.Number(kStateMinZoom, kStateMaxZoom);
-    V.ZoomY = R.Number(kStateMinZoom, kStateMaxZoom);
-    V.ViewX = ReadInt32LE(S);
-    V.ViewY = ReadInt32LE(S);
-    V.LegacyBitmap = R.Flag();
+    Out.ZoomX = R.Number(kStateMinZoom, kStateMaxZoom);
+    Out.ZoomY = R.Number(kStateMinZoom, kStateMaxZoom);
+    Out.ViewX = ReadInt32LE(S);
+    Out.ViewY = ReadInt32LE(S);
+    Out.LegacyBitmap = R.Flag();
     if (Version >= kStateAlignments) {
-        V.HAlign = R.Ordinal<TRSHAlign>(kStateHAligns);
-        V.VAlign = R.Ordinal<TRSVAlign>(kStateVAligns);
+        Out.HAlign = R.Ordinal<TRSHAlign>(kStateHAligns);
+        Out.VAlign = R.Ordinal<TRSVAlign>(kStateVAligns);
     } else {
         const bool centre = R.Flag();
-        V.HAlign = centre ? TRSHAlign::rshCenter : TRSHAlign::rshLeft;
-        V.VAlign = centre ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop;
+        Out.HAlign = centre ? TRSHAlign::rshCenter : TRSHAlign::rshLeft;
+        Out.VAlign = centre ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop;
     }
-    V.ZoomFilter = R.Ordinal<TResampleFilter>(TResampleFilterCount);
-    V.BackgroundStyle = R.Ordinal<TRSBackgroundStyle>(kStateBackgroundStyles);
+    Out.ZoomFilter = R.Ordinal<TResampleFilter>(TResampleFilterCount);
+    Out.BackgroundStyle = R.Ordinal<TRSBackgroundStyle>(kStateBackgroundStyles);
     if (Version >= kStateGridKind)
-        V.GridKind = R.Ordinal<TRSGridKind>(kStateGridKinds);
+        Out.GridKind = R.Ordinal<TRSGridKind>(kStateGridKinds);
     else
         ReadByte(S); // the old grid byte
     if (Version < kStateNoFitByte)
-        V.Fit = R.Flag();
-    V.AutoStretch = R.Flag();
-    V.AutoShrink = R.Flag();
-    V.SelectionOptions =
+        Out.Fit = R.Flag();
+    Out.AutoStretch = R.Flag();
+    Out.AutoShrink = R.Flag();
+    Out.SelectionOptions =
         R.Set<TRSSelectionOptions>(static_cast<uint32_t>(ReadInt32LE(S)), TRSSelectionOptionCount);
-    V.General = R.Set<TRSMouseInteract>(static_cast<uint32_t>(ReadInt32LE(S)), TRSMouseInteractItemsCount);
+    Out.General = R.Set<TRSMouseInteract>(static_cast<uint32_t>(ReadInt32LE(S)), TRSMouseInteractItemsCount);
     if (Version >= kStateNoFitByte)
-        V.Layers = R.Set<TRSMouseInteractLayers>(static_cast<uint16_t>(ReadInt16LE(S)),
-                                                 TRSMouseInteractLayerItemsCount);
-    V.ScrollBarsAlwaysVisible = R.Flag();
-    V.EnableAlphaChannel = R.Flag();
-    V.ScrollBars = R.Ordinal<TScrollStyle>(kStateScrollStyles);
+        Out.Layers = R.Set<TRSMouseInteractLayers>(static_cast<uint16_t>(ReadInt16LE(S)),
+                                                   TRSMouseInteractLayerItemsCount);
+    Out.ScrollBarsAlwaysVisible = R.Flag();
+    Out.EnableAlphaChannel = R.Flag();
+    Out.ScrollBars = R.Ordinal<TScrollStyle>(kStateScrollStyles);
     if (Version >= kStateDisplayOptions)
-        V.DisplayOptions = R.Set<TRSDisplayOptions>(ReadByte(S), kStateDisplayOptionCount);
+        Out.DisplayOptions = R.Set<TRSDisplayOptions>(ReadByte(S), kStateDisplayOptionCount);
     for (int i = 0; i < 4; ++i)
         ReadInt32LE(S); // client and control sizes at saving time
 }
 
 } // namespace
 
-// The state stream, through the view's public interface alone.
 void TRSViewStateStream::Save(TStream& Stream) {
     TRSStateWriter W(Stream);
+    TRSViewport& vp = fCtx.Viewport();
+    TRSViewSelection& sel = fCtx.Selection();
     Stream.WriteBuffer(kStateMagic, kStateMagicLen);
     WriteInt32LE(Stream, kStateVersion);
-    V.SaveSelectionToStream(Stream);
-    WriteDoubleLE(Stream, V.ZoomX());
-    WriteDoubleLE(Stream, V.ZoomY());
-    WriteInt32LE(Stream, V.ViewX());
-    WriteInt32LE(Stream, V.ViewY());
-    W.Flag(V.LegacyBitmap());
-    W.Ordinal(V.ImageHorizAlignment());
-    W.Ordinal(V.ImageVertAlignment());
-    W.Ordinal(V.ZoomFilter());
-    W.Ordinal(V.BackgroundStyle());
-    W.Ordinal(V.DisplayGridKind());
-    W.Flag(V.AutoStretch());
-    W.Flag(V.AutoShrink());
-    WriteInt32LE(Stream, static_cast<int32_t>(V.SelectionOptions().ToBits()));
-    WriteInt32LE(Stream, static_cast<int32_t>(V.MouseInteractGeneral().ToBits()));
-    WriteInt16LE(Stream, static_cast<int16_t>(V.MouseInteractLayers().ToBits()));
-    W.Flag(V.ScrollBarsAlwaysVisible());
-    W.Flag(V.EnableAlphaChannel());
-    W.Ordinal(V.ScrollBars());
-    WriteByte(Stream, static_cast<uint8_t>(V.DisplayOptions().ToBits()));
-    WriteInt32LE(Stream, V.ClientWidth());
-    WriteInt32LE(Stream, V.ClientHeight());
-    WriteInt32LE(Stream, V.Width());
-    WriteInt32LE(Stream, V.Height());
+    sel.SaveSelectionToStream(Stream);
+    WriteDoubleLE(Stream, vp.ZoomX());
+    WriteDoubleLE(Stream, vp.ZoomY());
+    WriteInt32LE(Stream, vp.ViewX());
+    WriteInt32LE(Stream, vp.ViewY());
+    W.Flag(fBinding.LegacyBitmap());
+    W.Ordinal(vp.HorizAlignment);
+    W.Ordinal(vp.VertAlignment);
+    W.Ordinal(vp.ZoomFilter);
+    W.Ordinal(fHost.StateBackgroundStyle());
+    W.Ordinal(fOverlays.GridKind());
+    W.Flag(vp.AutoStretch);
+    W.Flag(vp.AutoShrink);
+    WriteInt32LE(Stream, static_cast<int32_t>(sel.Options().ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(fMouse.General().ToBits()));
+    WriteInt16LE(Stream, static_cast<int16_t>(fMouse.Layers().ToBits()));
+    W.Flag(fHost.StateScrollBarsAlwaysVisible());
+    W.Flag(fCtx.Update().EnableAlphaChannel);
+    W.Ordinal(fHost.StateScrollBars());
+    WriteByte(Stream, static_cast<uint8_t>(vp.DisplayOptions.ToBits()));
+    const TSize client = fHost.StateClientSize(), control = fHost.StateControlSize();
+    WriteInt32LE(Stream, client.cx);
+    WriteInt32LE(Stream, client.cy);
+    WriteInt32LE(Stream, control.cx);
+    WriteInt32LE(Stream, control.cy);
     // The selection is kept on the stack while the layers are written and comes back as it
     // was, also when the writing fails.
-    V.SaveSelection();
+    sel.SaveSelection();
     struct TPop {
-        TRastrumView& V;
-        ~TPop() { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
-    } pop{V};
-    V.LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
+        TRSViewSelection& Sel;
+        ~TPop() { Sel.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
+    } pop{sel};
+    fFiles.SaveToStream(Stream, -1, false, false, false, false, nullptr);
 }
 
 void TRSViewStateStream::Save(const std::string& FileName) {
@@ -182,7 +194,7 @@ bool TRSViewStateStream::Load(TStream& Stream) {
         reader.HoldUnsized();
         TStream& src = reader.Stream();
         selStart = src.Position();
-        if (!TRastrumView::CheckSelectionBlock(src))
+        if (!TRSViewSelection::CheckBlock(src))
             throw ERSStateRefused{};
         selEnd = src.Position();
         ReadStateFields(reader, version, values);
@@ -190,9 +202,8 @@ bool TRSViewStateStream::Load(TStream& Stream) {
     if (!read)
         return false;
     TStream* src = &reader.Stream();
-    TRSViewLayerFiles& files = fHost.LayerFiles();
     TRSViewLayerFiles::TParsed parsed;
-    if (!files.Parse(*src, false, parsed, nullptr))
+    if (!fFiles.Parse(*src, false, parsed, nullptr))
         return false;
     // The selection block again, as its own stream; the stream is left after the state.
     const int64_t end = src->Position();
@@ -204,38 +215,40 @@ bool TRSViewStateStream::Load(TStream& Stream) {
 
     // Everything was read: apply. The layers come first, so that the stored selection is
     // fitted to the image it was saved with rather than to the one it replaces.
-    V.LockPaint();
+    fHost.StateLockPaint();
     struct TUnlockPaint {
-        TRastrumView& V;
-        ~TUnlockPaint() { V.UnlockPaint(); }
-    } unlock{V};
-    files.Apply(parsed, false);
-    V.LoadSelectionFromStream(selection, TRSRSOptions::rsrsMoveToAdapt);
-    V.SaveSelection();
-    V.SetLegacyBitmap(values.LegacyBitmap);
-    V.SetImageHorizAlignment(values.HAlign);
-    V.SetImageVertAlignment(values.VAlign);
-    V.SetZoomX(values.ZoomX);
-    V.SetZoomY(values.ZoomY);
-    V.SetViewX(values.ViewX);
-    V.SetViewY(values.ViewY);
-    V.SetZoomFilter(values.ZoomFilter);
-    V.SetBackgroundStyle(values.BackgroundStyle);
+        IRSViewStateHost& Host;
+        ~TUnlockPaint() { Host.StateUnlockPaint(); }
+    } unlock{fHost};
+    fFiles.Apply(parsed, false);
+    TRSViewport& vp = fCtx.Viewport();
+    TRSViewSelection& sel = fCtx.Selection();
+    sel.LoadSelectionFromStream(selection, TRSRSOptions::rsrsMoveToAdapt);
+    sel.SaveSelection();
+    fBinding.SetLegacyBitmap(values.LegacyBitmap);
+    vp.SetHorizAlignment(values.HAlign);
+    vp.SetVertAlignment(values.VAlign);
+    vp.SetZoomEx(values.ZoomX, TScrollStyle::ssHorizontal);
+    vp.SetZoomEx(values.ZoomY, TScrollStyle::ssVertical);
+    vp.ScrollTo(values.ViewX, vp.ViewY());
+    vp.ScrollTo(vp.ViewX(), values.ViewY);
+    vp.SetZoomFilter(values.ZoomFilter);
+    fHost.StateSetBackgroundStyle(values.BackgroundStyle);
     if (values.GridKind)
-        V.SetDisplayGridKind(*values.GridKind);
-    V.SetAutoStretch(values.AutoStretch || values.Fit);
-    V.SetAutoShrink(values.AutoShrink || values.Fit);
-    V.SetSelectionOptions(values.SelectionOptions);
+        fOverlays.SetGridKind(*values.GridKind);
+    vp.SetAutoStretch(values.AutoStretch || values.Fit);
+    vp.SetAutoShrink(values.AutoShrink || values.Fit);
+    sel.SetOptions(values.SelectionOptions);
     // Modes whose tools this program lacks are left out rather than refusing the state.
-    V.SetMouseInteractGeneral(V.AvailableMouseInteract(values.General));
+    fMouse.SetGeneral(fMouse.AvailableMouseInteract(values.General));
     if (values.Layers)
-        V.SetMouseInteractLayers(V.AvailableMouseInteractLayers(*values.Layers));
-    V.SetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
-    V.SetEnableAlphaChannel(values.EnableAlphaChannel);
-    V.SetScrollBars(values.ScrollBars);
+        fMouse.SetLayers(fMouse.AvailableMouseInteractLayers(*values.Layers));
+    fHost.StateSetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
+    fCtx.Update().SetEnableAlphaChannel(values.EnableAlphaChannel);
+    fHost.StateSetScrollBars(values.ScrollBars);
     if (values.DisplayOptions)
-        V.SetDisplayOptions(*values.DisplayOptions);
-    V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+        vp.DisplayOptions = *values.DisplayOptions;
+    sel.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
     return true;
 }
 
@@ -245,26 +258,30 @@ bool TRSViewStateStream::Load(const std::string& FileName) {
 }
 
 void TRSViewStateStream::Reset() {
-    V.LockUpdate();
+    TRSViewUpdate& update = fCtx.Update();
+    update.LockUpdate();
     struct TUnlock {
-        TRastrumView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{V};
-    V.SetPlaying(false);
-    V.Deselect();
-    V.LayersClear(true);
-    V.Blank();
-    if (V.HasIO())
-        V.IO().Params().SetDefaultParams();
-    V.SetZoom(100);
-    V.SetViewX(0);
-    V.SetViewY(0);
-    V.SetImageHorizAlignment(TRSHAlign::rshCenter);
-    V.SetImageVertAlignment(TRSVAlign::rsvCenter);
-    if (IRSUndoRecorder* undo = fHost.MadeUndoRecorder())
+        TRSViewUpdate& Update;
+        ~TUnlock() { Update.UnlockUpdate(); }
+    } unlock{update};
+    fClock.SetPlaying(false);
+    fHost.StateDeselect();
+    fOps.LayersClear(true);
+    fHost.StateBlank();
+    TRSViewComponents& components = fCtx.Components();
+    if (TRastrumIO* io = components.MadeIO())
+        io->Params().SetDefaultParams();
+    TRSViewport& vp = fCtx.Viewport();
+    vp.SetZoomEx(100, TScrollStyle::ssBoth);
+    vp.ScrollTo(0, vp.ViewY());
+    vp.ScrollTo(vp.ViewX(), 0);
+    vp.SetHorizAlignment(TRSHAlign::rshCenter);
+    vp.SetVertAlignment(TRSVAlign::rsvCenter);
+    // The undo recorder only when the processing component was made (asking makes nothing).
+    if (auto* undo = dynamic_cast<IRSUndoRecorder*>(components.MadeProc()))
         undo->ClearUndoAndRedo();
-    if (!V.LegacyBitmap() && V.RSBitmap())
-        V.RSBitmap()->SetLocation(TRSLocation::rsMemory);
+    if (!fBinding.LegacyBitmap() && fHost.StateBitmap())
+        fHost.StateBitmap()->SetLocation(TRSLocation::rsMemory);
 }
 
 } // namespace rs
