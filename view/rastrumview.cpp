@@ -105,7 +105,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->LayerFilesHost = NewLayerFilesHost(*this);
     fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, ctx, *fParts->LayerFilesHost);
     fParts->BindingHost = NewBindingHost(*this);
-    fParts->Binding = std::make_unique<TRSViewBinding>(*this, ctx, *fParts->BindingHost);
+    fParts->Binding = std::make_unique<TRSViewBinding>(ctx, *fParts->BindingHost, *fParts->LayerOps);
     fParts->StateHost = NewStateHost(*this);
     fParts->State = std::make_unique<TRSViewStateStream>(
         ctx, *fParts->StateHost, *fParts->Mouse, *fParts->Overlays, *fParts->LayerOps, *fParts->LayerFiles,

@@ -2,6 +2,7 @@
 // the view's names of the navigator link, lent and legacy bitmaps, moving the content and the
 // resolution change.
 #include <memory>
+#include <utility>
 
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
@@ -12,9 +13,48 @@ namespace rs {
 class TRastrumView::TBindingHost final : public IRSViewBindingHost {
   public:
     explicit TBindingHost(TRastrumView& View) : V(View) {}
-    TRSItemStack<TRSLayer>& Stack() override { return V.fLayers; }
-    void SetImageBitmap(TRSBitmap* Bitmap) override { V.fRSBitmap = Bitmap; }
+    TRastrumView& BindView() override { return V; }
+    TComponent& BindComponent() override { return V; }
+    IRSLayerOwner& BindLayerOwner() override { return V; }
     TRSViewBinding& BindingOf(TRastrumView& Other) override { return *Other.fParts->Binding; }
+    void BindFreeNotification(TRastrumView& Other) override { V.FreeNotification(&Other); }
+    void BindRemoveFreeNotification(TRastrumView& Other) override { V.RemoveFreeNotification(&Other); }
+    TRSBitmap* BindImageBitmap() override { return V.fRSBitmap; }
+    void BindSetImageBitmap(TRSBitmap* Bitmap) override { V.fRSBitmap = Bitmap; }
+    bool BindCanPaint() override { return V.CanPaint(); }
+    void BindRepaintNow() override { V.RepaintNow(); }
+    void BindInvalidateClient() override { V.InvalidateClient(); }
+    bool BindFocused() override { return V.Focused(); }
+    const TRSMouseWheelParams& BindMouseWheelParams() override { return V.MouseWheelParams(); }
+    void BindSetWheelEvent(TWheelEvent Event) override { V.OnMouseWheel = std::move(Event); }
+    void BindSetSelectionChangingEvent(std::function<void(TObject* Sender)> Event) override {
+        V.OnSelectionChanging = std::move(Event);
+    }
+    void BindSelectionChanging() override {
+        if (V.OnSelectionChanging)
+            V.OnSelectionChanging(&V);
+    }
+    void BindZoomEvent(bool ZoomIn, double& Zoom) override {
+        if (auto& event = ZoomIn ? V.OnZoomIn : V.OnZoomOut)
+            event(&V, Zoom);
+    }
+    void BindFinishWork() override {
+        if (V.OnFinishWork)
+            V.OnFinishWork(&V);
+    }
+    const TRSProgressEvent& BindProgressEvent() override { return V.OnProgress; }
+    TRSTask BindProgressTask() override { return V.ProgressTask(); }
+    void BindSetProgressTask(TRSTask Task) override { V.SetProgressTask(Task); }
+    int32_t BindDpiX() override { return V.DpiX(); }
+    int32_t BindDpiY() override { return V.DpiY(); }
+    void BindSetDpiX(int32_t Value) override { V.SetDpiX(Value); }
+    void BindSetDpiY(int32_t Value) override { V.SetDpiY(Value); }
+    void BindWaitForImageReady() override { V.WaitForImageReady(); }
+    void BindSetLayersCurrent(int32_t Index) override { V.SetLayersCurrent(Index); }
+    void BindDeselect() override { V.Deselect(); }
+    void BindSelect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override { V.Select(X1, Y1, X2, Y2); }
+    void BindBitmapChanged() override { V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral); }
+    void BindUpdate() override { V.Update(); }
 
   private:
     TRastrumView& V;

@@ -6,48 +6,98 @@
 // layer, and the measurement scale. A part the view holds
 // in its parts' holder; the view keeps its public names (SetNavigator, SetExternalBitmap,
 // MoveContentTo, ChangeResolution, ...) as one-line forwards (rastrumview_nav.cpp), where they
-// are described. The definitions live in the view's unit rastrumview_binding.cpp.
+// are described. The definitions live in rsviewbinding.cpp.
 //
-// The part keeps the link's state of its own view; the other view's end is that view's part,
-// which the host finds. It works on the views through their public interface and asks its
-// holder (IRSViewBindingHost) only for what the view does not publish: the layer list, the
-// image bitmap it shows and the other view's part.
+// The part keeps the link's state of its own view and works on the shared context (layers,
+// viewport, update, selection, components) and the layer operations it is handed. The other
+// view's end of a link (its navigator, its source, a view the content moves to) is that view's
+// binding, which the host finds: the part works on the other view through that binding's
+// context and host, as on its own. The views themselves are only names to the part (identity
+// and free notification); its host (IRSViewBindingHost) gives what the view alone keeps and
+// does (its image bitmap, events, repaint, resolution, progress) and the view's names a
+// descendant may extend (Update, Deselect, Select, the layer change, the bitmap change events).
 #include <cstdint>
+#include <functional>
 
 #include "graphics_types.h"
 #include "rsdeftypes.h"
 #include "rsitemstack.h"
+#include "rsviewcontract.h"
+#include "rsviewframetypes.h"
 #include "rsviewtypes.h"
+#include "uitypes.h"
 
 namespace rs {
 
+class IRSLayerOwner;
 class TBitmap;
+class TComponent;
 class TRastrumView;
 class TRSViewContext;
+class TRSViewLayerOps;
 class TRSBitmap;
 class TRSLayer;
 
 class TRSViewBinding;
 
-// What the binding asks of the view beyond its public interface.
+// What the binding asks of its view: what the view alone keeps and does, and what a descendant
+// of the view may extend.
 class IRSViewBindingHost {
   public:
     virtual ~IRSViewBindingHost() = default;
-    // The view's layers, bottom first, and the current one.
-    virtual TRSItemStack<TRSLayer>& Stack() = 0;
-    // The image bitmap the view shows and edits (the current image layer's, else layer 0's).
-    virtual void SetImageBitmap(TRSBitmap* Bitmap) = 0;
-    // The binding of another image view (its navigator, its source, a view content moves to).
+    // The view itself: as the other end of a link knows it, as the owner its bitmaps and
+    // layers are told of, and the binding of another image view (its navigator, its source, a
+    // view content moves to).
+    virtual TRastrumView& BindView() = 0;
+    virtual TComponent& BindComponent() = 0;
+    virtual IRSLayerOwner& BindLayerOwner() = 0;
     virtual TRSViewBinding& BindingOf(TRastrumView& Other) = 0;
+    // Free notification between this view and another.
+    virtual void BindFreeNotification(TRastrumView& Other) = 0;
+    virtual void BindRemoveFreeNotification(TRastrumView& Other) = 0;
+    // The image bitmap the view shows and edits (the current image layer's, else layer 0's).
+    virtual TRSBitmap* BindImageBitmap() = 0;
+    virtual void BindSetImageBitmap(TRSBitmap* Bitmap) = 0;
+    // The view's window: whether it can paint, painting now, invalidating the client, focus.
+    virtual bool BindCanPaint() = 0;
+    virtual void BindRepaintNow() = 0;
+    virtual void BindInvalidateClient() = 0;
+    virtual bool BindFocused() = 0;
+    // The wheel's settings of the view.
+    virtual const TRSMouseWheelParams& BindMouseWheelParams() = 0;
+    // The view's events: the wheel and the selection's change as a navigator passes them to
+    // its source (nullptr clears the event), the selection's change, a zoom step (ZoomIn true:
+    // in) that the event may alter, the end of a work, the progress.
+    using TWheelEvent = std::function<void(TObject* Sender, const TShiftState& Shift, int32_t Delta,
+                                           const TPoint& Pos, bool& Handled)>;
+    virtual void BindSetWheelEvent(TWheelEvent Event) = 0;
+    virtual void BindSetSelectionChangingEvent(std::function<void(TObject* Sender)> Event) = 0;
+    virtual void BindSelectionChanging() = 0;
+    virtual void BindZoomEvent(bool ZoomIn, double& Zoom) = 0;
+    virtual void BindFinishWork() = 0;
+    virtual const TRSProgressEvent& BindProgressEvent() = 0;
+    virtual TRSTask BindProgressTask() = 0;
+    virtual void BindSetProgressTask(TRSTask Task) = 0;
+    // The image's resolution, read and set through the view's names.
+    virtual int32_t BindDpiX() = 0;
+    virtual int32_t BindDpiY() = 0;
+    virtual void BindSetDpiX(int32_t Value) = 0;
+    virtual void BindSetDpiY(int32_t Value) = 0;
+    // The view's own, which a descendant may extend.
+    virtual void BindWaitForImageReady() = 0;
+    virtual void BindSetLayersCurrent(int32_t Index) = 0;
+    virtual void BindDeselect() = 0;
+    virtual void BindSelect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) = 0;
+    virtual void BindBitmapChanged() = 0;
+    virtual void BindUpdate() = 0;
 };
 
 class TRSViewBinding {
   public:
-    TRSViewBinding(TRastrumView& View, TRSViewContext& Context, IRSViewBindingHost& Host)
-        : V(View), fCtx(Context), fHost(Host) {}
+    TRSViewBinding(TRSViewContext& Context, IRSViewBindingHost& Host, TRSViewLayerOps& Ops)
+        : fCtx(Context), fHost(Host), fOps(Ops) {}
     TRSViewBinding(const TRSViewBinding&) = delete;
     TRSViewBinding& operator=(const TRSViewBinding&) = delete;
-
     // ---- the navigator link ----
     void SetNavigator(TRastrumView* Nav, const TRSNavigatorOptions& Options);
     TRastrumView* Navigator() const { return fNavigator; }
@@ -96,10 +146,15 @@ class TRSViewBinding {
   private:
     // One axis's scale; a change paints the client again.
     void SetScaleOf(double& Scale, double Value);
+    // The width of the image the view shows, in pixels.
+    int32_t ImageWidth();
+    // Image and client coordinates of the view.
+    int32_t ToBitmap(int32_t V, bool Vertical);
+    int32_t ToClient(int32_t V, bool Vertical);
 
-    TRastrumView& V;
     TRSViewContext& fCtx;
     IRSViewBindingHost& fHost;
+    TRSViewLayerOps& fOps;
     TRect fNavigatorActualRect{0, 0, 0, 0};
     // The navigator of this view, and on a navigator its source view.
     TRastrumView* fNavigator = nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "graphics.h"
 #include "offscreen_view.h"
@@ -187,6 +189,33 @@ TEST_F(Navigator, WheelOnTheNavigatorZoomsTheSource) {
     src->SetNavigator(nav.get(), {});
     nav->WheelMessage(-120, TPoint{10, 10}, TShiftState{});
     EXPECT_DOUBLE_EQ(src->Zoom(), 89);
+}
+
+TEST_F(Navigator, TheSourcesZoomEventsSeeTheWheelsStepAndMayChangeIt) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMouseWheelZoom});
+    nav->MouseWheelParams().Variation = TRSMouseWheelParamsVariation::rsmwAbsolute;
+    nav->MouseWheelParams().Value = 10;
+    std::vector<std::pair<char, double>> asked;
+    src->OnZoomIn = [&](TObject* Sender, double& Zoom) {
+        EXPECT_EQ(Sender, src.get());
+        asked.emplace_back('+', Zoom);
+        Zoom = 150;
+    };
+    src->OnZoomOut = [&](TObject* Sender, double& Zoom) {
+        EXPECT_EQ(Sender, src.get());
+        asked.emplace_back('-', Zoom);
+        Zoom = 50;
+    };
+    nav->WheelMessage(-120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 150);
+    nav->WheelMessage(120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 50);
+    const std::vector<std::pair<char, double>> expected{{'+', 110}, {'-', 140}};
+    EXPECT_EQ(asked, expected);
 }
 
 TEST_F(Navigator, MarkOuterDarkensWhatLiesOutsideTheFrame) {
@@ -412,6 +441,30 @@ TEST(ChangeResolution, ResamplesLayersAndParameters) {
     ASSERT_TRUE(v->ChangeResolution(300, TResampleFilter::rfNone));
     EXPECT_EQ(v->RSBitmap()->Height(), 2000);
     EXPECT_EQ(p.DpiX(), 1200);
+}
+
+TEST(ChangeResolution, ReportsProgressAsProcessingAndTheEndOfTheWork) {
+    auto v = test::OffscreenView(200, 150);
+    v->RSBitmap()->Allocate(600, 400, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(128);
+    v->IO().Params().SetDpiX(300);
+    v->IO().Params().SetDpiY(300);
+    v->SetProgressTask(TRSTask::rstLoading);
+    int progress = 0, finished = 0;
+    v->OnProgress = [&](TObject* Sender, int32_t) {
+        EXPECT_EQ(Sender, v.get());
+        EXPECT_EQ(v->ProgressTask(), TRSTask::rstProcessing);
+        ++progress;
+    };
+    v->OnFinishWork = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, v.get());
+        ++finished;
+    };
+    ASSERT_TRUE(v->ChangeResolution(150, TResampleFilter::rfFastLinear));
+    EXPECT_EQ(v->RSBitmap()->Width(), 300);
+    EXPECT_GT(progress, 0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(v->ProgressTask(), TRSTask::rstLoading);
 }
 
 TEST(ChangeResolution, RefusesBadResolutionsAndChangesNothing) {
