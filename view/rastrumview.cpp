@@ -103,7 +103,8 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(
         ctx, *fParts->LayerEditHost, *fParts->StackEditor, *fParts->Mouse, *fParts->LayerOps);
     fParts->LayerFilesHost = NewLayerFilesHost(*this);
-    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(*this, ctx, *fParts->LayerFilesHost);
+    fParts->LayerFiles = std::make_unique<TRSViewLayerFiles>(ctx, *fParts->LayerFilesHost, *fParts->LayerOps,
+                                                             *fParts->LayerEdit);
     fParts->BindingHost = NewBindingHost(*this);
     fParts->Binding = std::make_unique<TRSViewBinding>(ctx, *fParts->BindingHost, *fParts->LayerOps);
     fParts->StateHost = NewStateHost(*this);

@@ -1,18 +1,22 @@
 #pragma once
 // The image view's layer files (TRSViewLayerFiles): the layers stream written and read (files,
 // the clipboard's layer blocks and the view state's layers), layers imported from files of
-// other kinds, and the undo snapshots of the layers with the one way layer operations record
-// their undo entries. A part the view holds in its parts' holder; the view keeps each public
-// name (View->LayersSaveToStream, View->SaveUndoSnapshot) as a one-line forward
-// (rastrumview_layerfile.cpp, rastrumview_layerundo.cpp), where the names are described. The
-// definitions live in the view's units rastrumview_layerstream.cpp and
-// rastrumview_layersnapshot.cpp.
+// other kinds, and the undo snapshots of the selection and the layers. A part the view holds
+// in its parts' holder; the view keeps each public name (View->LayersSaveToStream,
+// View->SaveUndoSnapshot) as a one-line forward (rastrumview_layerfile.cpp,
+// rastrumview_layerundo.cpp), where the names are described, beside the host. The definitions
+// live in rsviewlayerfiles_stream.cpp and rsviewlayerfiles_snapshot.cpp, which do not include
+// the view's header.
 //
 // A reader parses a whole stream into a list of its own (TParsed) and puts it in place only
-// once every record was read, so a refused stream leaves the view as it was. The part works
-// on the view through its public interface, as any caller does, and asks its holder
-// (IRSViewLayerFilesHost) only for what the view does not publish: the layer list itself,
-// the image bitmap that follows layer 0 and the bitmap lent to the view.
+// once every record was read, so a refused stream leaves the view as it was. The part reads
+// the layers, the update with its locks, the selection and the components from the shared
+// context, and is handed the layer operations and the layer editing; it asks its host
+// (IRSViewLayerFilesHost) only for what the view alone has: the view as the layers' owner and
+// as the sender of progress events, its image bitmap fields and the bitmap lent to it, its
+// layer options, the views an import reads into, and what a descendant of the view may
+// extend (the update, the image's change, Blank, waiting for the image, the legacy bitmap,
+// the current layer, the layer selection's event).
 //
 // The import of vector-object files goes through a hook the vector-object library, which sits
 // above the view, fills in (TRSVectorFileImport).
@@ -25,13 +29,18 @@
 
 #include "rsdeftypes.h"
 #include "rsitemstack.h"
+#include "rslayerowner.h"
 #include "rsundostore.h"
 
 namespace rs {
 
 class TMemoryStream;
+class TObject;
+class TRastrumIO;
 class TRastrumView;
 class TRSViewContext;
+class TRSViewLayerEditing;
+class TRSViewLayerOps;
 class TRSBitmap;
 class TRSLayer;
 class TStream;
@@ -49,27 +58,64 @@ struct TRSVectorFileImport {
 };
 // Filled by the vector-object library when it is registered; empty members: not available.
 void SetVectorFileImport(TRSVectorFileImport Import);
+// The hook as the vector-object library filled it in.
+const TRSVectorFileImport& VectorFileImport();
 
 // The newest layers stream version the readers take, and the one the writer puts down.
 inline constexpr int32_t kLayersStreamVersion = 10310;
 
-// What the layer files ask of the view beyond its public interface.
+// A view of its own that an import reads a file into. The host makes it, as only the view
+// knows views; it goes with the object.
+class IRSViewImport {
+  public:
+    virtual ~IRSViewImport() = default;
+    // Its I/O component: a raster file is read by it.
+    virtual TRastrumIO& IO() = 0;
+    // The image of its layer 0.
+    virtual TRSBitmap* Image() = 0;
+    // Its vector objects added as layers to the view that imports: the number added.
+    virtual int32_t ObjectsToLayers() = 0;
+};
+
+// What the layer files ask of the view: what the view alone has, and what a descendant of
+// the view may extend.
 class IRSViewLayerFilesHost {
   public:
     virtual ~IRSViewLayerFilesHost() = default;
-    // The view's layers, bottom first, and the current one.
-    virtual TRSItemStack<TRSLayer>& Stack() = 0;
+    // The view as the owner of the layers it reads, and as the sender of progress events
+    // when it has no I/O component.
+    virtual IRSLayerOwner& FilesLayerOwner() = 0;
+    virtual TObject& FilesSender() = 0;
     // The image bitmap the view shows and edits, and whether it may be used.
     virtual void SetImageBitmap(TRSBitmap* Bitmap, bool Valid) = 0;
     // The bitmap lent to the view (SetExternalBitmap) is let go of: the list that showed it
     // was replaced as a whole.
     virtual void DropExternalBitmap() = 0;
+    // The view's layer options.
+    virtual TRSLayerOptions FilesLayerOptions() = 0;
+    // A new view to read a raster file into; a vector-object, combined or drawing file read
+    // into a view of its own by the vector-object library's hook (nullptr when it does not
+    // read; a drawing is laid onto a white image of the size given).
+    virtual std::unique_ptr<IRSViewImport> FilesNewImport() = 0;
+    virtual std::unique_ptr<IRSViewImport> FilesReadVectorImport(const std::string& FileName, TStream* Stream,
+                                                                 int32_t FileFormat, int32_t DrawingWidth,
+                                                                 int32_t DrawingHeight) = 0;
+    // The view's own, which a descendant may extend.
+    virtual void FilesWaitForImage() = 0;
+    virtual bool FilesLegacyBitmap() = 0;
+    virtual void FilesUpdate() = 0;
+    virtual void FilesImageChange(int32_t ChangeSource) = 0;
+    virtual void FilesBlank() = 0;
+    virtual void FilesBitmapChangeEvents(TRSChangeType Change) = 0;
+    virtual void FilesSetLayersCurrent(int32_t Index) = 0;
+    virtual void FilesLayerSelectionChange(TRSLayer* Sender) = 0;
 };
 
 class TRSViewLayerFiles {
   public:
-    TRSViewLayerFiles(TRastrumView& View, TRSViewContext& Context, IRSViewLayerFilesHost& Host)
-        : V(View), fCtx(Context), fHost(Host) {}
+    TRSViewLayerFiles(TRSViewContext& Context, IRSViewLayerFilesHost& Host, TRSViewLayerOps& Ops,
+                      TRSViewLayerEditing& Editing)
+        : fCtx(Context), fHost(Host), fOps(Ops), fEditing(Editing) {}
     TRSViewLayerFiles(const TRSViewLayerFiles&) = delete;
     TRSViewLayerFiles& operator=(const TRSViewLayerFiles&) = delete;
 
@@ -132,10 +178,15 @@ class TRSViewLayerFiles {
   private:
     // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
     void RestoreStack(TStream& Stream);
+    // The sender of progress events: the I/O component, or the view when it has none.
+    TObject* ProgressSender();
+    // Whether the user's edits record undo (the layer options).
+    bool UndoByUser();
 
-    TRastrumView& V;
     TRSViewContext& fCtx;
     IRSViewLayerFilesHost& fHost;
+    TRSViewLayerOps& fOps;
+    TRSViewLayerEditing& fEditing;
     TMemoryStream* fHeld = nullptr;
     TRSUndoSource fHeldSource = TRSUndoSource::rsuLayer;
 };

@@ -1,5 +1,5 @@
 // The layer files' side of undo (rsviewlayerfiles.h): the snapshots of the image view's own
-// state (selection and layers) and the one way its layer operations record their undo entries.
+// state (selection and layers), and a new GUID for a layer that would share one.
 //
 // Layer snapshots, little-endian:
 // - rsuLayer, rsuFullLayer: one layer record per layer from the bottom (TRSLayer's record,
@@ -13,39 +13,25 @@
 #include <algorithm>
 
 #include "classes.h"
-#include "rastrumview.h"
 #include "rslayerstack.h"
-#include "rslayerundoscope.h"
 #include "rsmessages.h"
 #include "rsstreamrecords.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerfiles.h"
+#include "rsviewlayerops.h"
+#include "rsviewselection.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
 namespace rs {
 
 void TRSViewLayerFiles::MakeGuidUnique(TRSLayer& Layer) {
-    for (const auto& l : fHost.Stack())
+    for (const auto& l : fCtx.Layers())
         if (l.get() != &Layer && CompareGUIDs(l->Guid(), Layer.Guid())) {
             Layer.SetGuid(NewLayerGuid());
             return MakeGuidUnique(Layer);
         }
-}
-
-bool BeginLayerCodeUndo(TRastrumView& View) {
-    TRSLayerOptions o = View.LayerOptions();
-    if (!o.Contains(TRSLayerOption::loAutoUndoChangesByUser) ||
-        o.Contains(TRSLayerOption::loAutoUndoChangesByCode))
-        return false;
-    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
-    View.SetLayerOptions(o);
-    return true;
-}
-
-void EndLayerCodeUndo(TRastrumView& View) {
-    TRSLayerOptions o = View.LayerOptions();
-    o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
-    View.SetLayerOptions(o);
 }
 
 // The snapshots of the view's own state for the undo entries: rsuSelection the
@@ -61,10 +47,10 @@ bool TRSViewLayerFiles::SaveSnapshot(TRSUndoSource Source, TStream& Stream) {
         Stream.WriteBuffer(fHeld->Memory(), fHeld->Size());
         return true;
     }
-    TRSItemStack<TRSLayer>& layers = fHost.Stack();
+    TRSItemStack<TRSLayer>& layers = fCtx.Layers();
     switch (Source) {
     case TRSUndoSource::rsuSelection:
-        V.SaveSelectionToStream(Stream);
+        fCtx.Selection().SaveSelectionToStream(Stream);
         return true;
     case TRSUndoSource::rsuLayer:
     case TRSUndoSource::rsuFullLayer:
@@ -81,14 +67,14 @@ bool TRSViewLayerFiles::SaveSnapshot(TRSUndoSource Source, TStream& Stream) {
 void TRSViewLayerFiles::RestoreSnapshot(TRSUndoSource Source, TStream& Stream) {
     switch (Source) {
     case TRSUndoSource::rsuSelection:
-        V.LoadSelectionFromStream(Stream, TRSRSOptions::rsrsMoveToAdapt);
+        fCtx.Selection().LoadSelectionFromStream(Stream, TRSRSOptions::rsrsMoveToAdapt);
         return;
     case TRSUndoSource::rsuLayer:
     case TRSUndoSource::rsuFullLayer: {
-        TRSLayerStackReader reader(&V);
-        fHost.Stack().ReadRecords(Stream, reader, TRSLayerStackReader::RecordIsLayers);
-        V.RS_SetLayerChangePending(true);
-        V.Update();
+        TRSLayerStackReader reader(&fHost.FilesLayerOwner());
+        fCtx.Layers().ReadRecords(Stream, reader, TRSLayerStackReader::RecordIsLayers);
+        fCtx.Update().PendingLayersChange = true;
+        fHost.FilesUpdate();
         return;
     }
     case TRSUndoSource::rsuObjectsAndLayers:
@@ -100,20 +86,20 @@ void TRSViewLayerFiles::RestoreSnapshot(TRSUndoSource Source, TStream& Stream) {
 }
 
 void TRSViewLayerFiles::RestoreStack(TStream& Stream) {
-    TRSLayerStackReader reader(&V);
+    TRSLayerStackReader reader(&fHost.FilesLayerOwner());
     int32_t current = 0;
     TRSLayerStack::TList layers = TRSLayerStack::ReadStack(Stream, reader, 1, current);
     // Every record was read: the new stack replaces the old one.
     fHost.DropExternalBitmap();
-    TRSItemStack<TRSLayer>& stack = fHost.Stack();
+    TRSItemStack<TRSLayer>& stack = fCtx.Layers();
     stack.SetCurrentIndex(-1);
     fHost.SetImageBitmap(layers[0]->Bitmap(), false);
     stack.Replace(layers);
     layers.clear();
-    V.RS_SetLayerChangePending(true);
-    V.SetLayersCurrentEx(std::clamp(current, 0, V.LayersCount() - 1), false, false, false);
-    V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    V.Update();
+    fCtx.Update().PendingLayersChange = true;
+    fOps.SetLayersCurrentEx(std::clamp(current, 0, stack.Count() - 1), false, false, false);
+    fHost.FilesBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    fHost.FilesUpdate();
 }
 
 } // namespace rs

@@ -17,7 +17,6 @@
 
 #include "classes.h"
 #include "rastrumio.h"
-#include "rastrumview.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmessages.h"
@@ -25,9 +24,15 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreamrecords.h"
+#include "rsupdatelock.h"
 #include "rsutils.h"
+#include "rsviewcomponents.h"
 #include "rsviewcontext.h"
+#include "rsviewlayerediting.h"
 #include "rsviewlayerfiles.h"
+#include "rsviewlayerops.h"
+#include "rsviewport.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 
@@ -120,15 +125,23 @@ std::unique_ptr<TMemoryStream> ReadRestOfStream(TStream& Stream) {
 
 } // namespace
 
+TObject* TRSViewLayerFiles::ProgressSender() {
+    TRastrumIO* io = fCtx.Components().MadeIO();
+    return io != nullptr ? static_cast<TObject*>(io) : &fHost.FilesSender();
+}
+
+bool TRSViewLayerFiles::UndoByUser() {
+    return fHost.FilesLayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByUser);
+}
+
 // ---------------------------------------------------------------------------------------
 // Writing
 
-// The layers stream, through the view's public interface alone.
 void TRSViewLayerFiles::SaveToStream(TStream& Stream, int32_t CompressionFormat, bool SelectedOnly,
                                      bool ExcludeLayer0, bool ExcludeImageLayers, bool SaveThumbnail,
                                      const TRSProgressEvent& ProgressEvent) {
-    V.WaitForImageReady();
-    TObject* sender = V.HasIO() ? static_cast<TObject*>(&V.IO()) : static_cast<TObject*>(&V);
+    fHost.FilesWaitForImage();
+    TObject* sender = ProgressSender();
     if (ProgressEvent)
         ProgressEvent(sender, 0);
     int32_t format = CompressionFormat;
@@ -139,41 +152,45 @@ void TRSViewLayerFiles::SaveToStream(TStream& Stream, int32_t CompressionFormat,
         format = -1;
 
     // The current layer and the selection constraint come back however the save ends.
+    TRSItemStack<TRSLayer>& layers = fCtx.Layers();
     struct TRestore {
-        TRastrumView& V;
+        TRSItemStack<TRSLayer>& Layers;
+        IRSViewLayerFilesHost& Host;
+        TRSViewLayerEditing& Editing;
         int32_t Current;
         bool Constrains;
         ~TRestore() {
-            if (V.LayersCurrent() != Current && Current >= 0 && Current < V.LayersCount())
-                V.SetLayersCurrent(Current);
-            V.SetLayersSelectConstrains(Constrains);
+            if (Layers.CurrentIndex() != Current && Current >= 0 && Current < Layers.Count())
+                Host.FilesSetLayersCurrent(Current);
+            Editing.SelectConstrains = Constrains;
         }
-    } restore{V, V.LayersCurrent(), V.LayersSelectConstrains()};
-    V.SetLayersSelectConstrains(false);
+    } restore{layers, fHost, fEditing, layers.CurrentIndex(), fEditing.SelectConstrains};
+    fEditing.SelectConstrains = false;
 
     std::vector<int32_t> written;
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
-        TRSLayer* l = V.GetLayer(i);
+    for (int32_t i = 0; i < layers.Count(); ++i) {
+        TRSLayer* l = fOps.GetLayer(i);
         if ((!SelectedOnly || l->Selected()) && !(ExcludeImageLayers && l->IsImage()) &&
             !(ExcludeLayer0 && i == 0))
             written.push_back(i);
     }
     const int32_t count = static_cast<int32_t>(written.size());
-    const TRSRectangle rect = V.LayersRect(false, false);
+    const TRSRectangle rect = fOps.LayersRect(false, false);
     Stream.WriteBuffer(kLayersMagic, kLayersMagicLen);
     WriteInt32LE(Stream, kLayersStreamVersion);
     WriteInt32LE(Stream, format);
     WriteInt32LE(Stream, count);
     WriteInt32LE(Stream, rect.width);
     WriteInt32LE(Stream, rect.height);
-    WriteWideStringToStream(Stream, V.HasIO() ? V.IO().Params().RSN_Description() : std::string());
+    TRastrumIO* io = fCtx.Components().MadeIO();
+    WriteWideStringToStream(Stream, io != nullptr ? io->Params().RSN_Description() : std::string());
     WriteByte(Stream, ExcludeLayer0 ? 0 : 1);
 
     std::unique_ptr<TRSBitmap> thumb;
     const int32_t side = st->ThumbnailSize();
     if (SaveThumbnail && side >= 1) {
         thumb = std::make_unique<TRSBitmap>();
-        V.LayersSaveMergedTo(thumb.get(), side < 1000);
+        fOps.LayersSaveMergedTo(thumb.get(), side < 1000);
         const int32_t w = thumb->Width(), h = thumb->Height();
         if (w < kLayersMinThumbnailSide || h < kLayersMinThumbnailSide)
             thumb.reset();
@@ -202,13 +219,13 @@ void TRSViewLayerFiles::SaveToStream(TStream& Stream, int32_t CompressionFormat,
     for (const int32_t i : written) {
         if (ProgressEvent)
             ProgressEvent(sender, MulDiv(i + 1, 100, count + 1));
-        V.GetLayer(i)->SaveToStream(Stream, false, format);
+        fOps.GetLayer(i)->SaveToStream(Stream, false, format);
     }
 }
 
 void TRSViewLayerFiles::SaveToFile(const std::string& FileName, int32_t CompressionFormat) {
     TFileStream f(FileName, fmCreate);
-    V.LayersSaveToStream(f, CompressionFormat, false, false, false, false, nullptr);
+    SaveToStream(f, CompressionFormat, false, false, false, false, nullptr);
     f.Commit();
 }
 
@@ -283,7 +300,7 @@ bool TRSViewLayerFiles::Parse(TStream& Stream, bool Append, TParsed& Parsed,
     if (count < 0 || left < 0 || count > left / (legacy ? kLayersMinLegacyRecord : kLayersMinRecord))
         return false;
     Parsed.FirstIsLayer0 = !Append && layer0 && count > 0;
-    TObject* sender = V.HasIO() ? static_cast<TObject*>(&V.IO()) : static_cast<TObject*>(&V);
+    TObject* sender = ProgressSender();
     try {
         for (int32_t i = 0; i < count; ++i) {
             if (ProgressEvent)
@@ -301,7 +318,7 @@ bool TRSViewLayerFiles::Parse(TStream& Stream, bool Append, TParsed& Parsed,
             // Layer 0 is an image layer: a stream whose layer 0 is of another kind is damaged.
             if (i == 0 && Parsed.FirstIsLayer0 && kind != TRSLayerKind::rslkImage)
                 return false;
-            std::unique_ptr<TRSLayer> layer = NewLayerOfKind(kind, &V);
+            std::unique_ptr<TRSLayer> layer = NewLayerOfKind(kind, &fHost.FilesLayerOwner());
             if (legacy)
                 layer->LoadFromLegacyStream(Stream, Parsed.Version, Parsed.Compression);
             else
@@ -315,13 +332,9 @@ bool TRSViewLayerFiles::Parse(TStream& Stream, bool Append, TParsed& Parsed,
 }
 
 void TRSViewLayerFiles::Apply(TParsed& Parsed, bool Append) {
-    TRSItemStack<TRSLayer>& layers = fHost.Stack();
-    V.LockUpdate();
-    struct TUnlock {
-        TRastrumView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{V};
-    const int32_t before = V.LayersCount();
+    TRSItemStack<TRSLayer>& layers = fCtx.Layers();
+    TUpdateLock<TRSViewUpdate> unlock(fCtx.Update());
+    const int32_t before = layers.Count();
     if (!Append) {
         // Every layer above layer 0 goes; layer 0 becomes the current layer.
         layers.KeepBottom(1);
@@ -332,7 +345,7 @@ void TRSViewLayerFiles::Apply(TParsed& Parsed, bool Append) {
     if (Parsed.FirstIsLayer0 && !Parsed.Layers.empty()) {
         TRSLayer* l0 = layers[0].get();
         TRSLayer* read = Parsed.Layers[0].get();
-        if (V.LegacyBitmap()) {
+        if (fHost.FilesLegacyBitmap()) {
             // The image keeps its class-library storage: the read layer is copied into it.
             l0->Assign(read);
             l0->SetGuid(read->Guid());
@@ -345,14 +358,14 @@ void TRSViewLayerFiles::Apply(TParsed& Parsed, bool Append) {
     // A layer whose GUID another layer of the list has (a file appended twice) gets a new
     // one: undo entries find layers by it.
     for (; next < Parsed.Layers.size(); ++next) {
-        V.MakeLayerGuidUnique(*Parsed.Layers[next]);
+        MakeGuidUnique(*Parsed.Layers[next]);
         layers.Add(std::move(Parsed.Layers[next]));
     }
     Parsed.Layers.clear();
-    V.RS_SetLayerChangePending(true);
+    fCtx.Update().PendingLayersChange = true;
 
-    if (V.HasIO()) {
-        TIOParams& p = V.IO().Params();
+    if (TRastrumIO* io = fCtx.Components().MadeIO()) {
+        TIOParams& p = io->Params();
         p.SetRSN_Compression(Parsed.Compression);
         p.RS_UpdateRSNProps(Parsed.Version, Parsed.Count);
         p.SetRSN_Description(Parsed.Description);
@@ -368,17 +381,17 @@ void TRSViewLayerFiles::Apply(TParsed& Parsed, bool Append) {
         p.SetOriginalHeight(h);
     }
     if (!Append) {
-        V.SetLayersCurrentEx(0, false, true, true);
-    } else if (V.LayersCount() > before) {
+        fOps.SetLayersCurrentEx(0, false, true, true);
+    } else if (layers.Count() > before) {
         layers.SetCurrentIndex(std::min(layers.CurrentIndex(), before - 1));
-        V.SetLayersCurrentEx(V.LayersCount() - 1, false, true, true);
+        fOps.SetLayersCurrentEx(layers.Count() - 1, false, true, true);
     }
 }
 
 bool TRSViewLayerFiles::LoadFromStream(TStream& Stream, bool Append, const TRSProgressEvent& ProgressEvent) {
-    V.WaitForImageReady();
+    fHost.FilesWaitForImage();
     if (ProgressEvent)
-        ProgressEvent(V.HasIO() ? static_cast<TObject*>(&V.IO()) : static_cast<TObject*>(&V), 0);
+        ProgressEvent(ProgressSender(), 0);
     std::unique_ptr<TMemoryStream> buffered;
     TStream* src = &Stream;
     if (StreamBytesLeft(Stream) < 0) {
@@ -394,7 +407,7 @@ bool TRSViewLayerFiles::LoadFromStream(TStream& Stream, bool Append, const TRSPr
 
 bool TRSViewLayerFiles::LoadFromFile(const std::string& FileName, bool Append) {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-    return V.LayersLoadFromStream(f, Append, nullptr);
+    return LoadFromStream(f, Append, nullptr);
 }
 
 int32_t TRSViewLayerFiles::AppendFromStream(TStream& Stream) {
@@ -402,18 +415,15 @@ int32_t TRSViewLayerFiles::AppendFromStream(TStream& Stream) {
     TParsed parsed;
     if (!Parse(Stream, true, parsed, nullptr))
         return -1;
-    V.LockUpdate();
-    struct TUnlock {
-        TRastrumView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{V};
-    fCtx.SaveUndo(V.UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_Paste),
+    TUpdateLock<TRSViewUpdate> unlock(fCtx.Update());
+    fCtx.SaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_Paste),
                   TRSUndoSource::rsuObjectsAndLayers, 113);
     Apply(parsed, true);
-    V.SetLayersCurrentEx(V.LayersCount() - 1, false, true, false);
-    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
-    V.ImageChange(3);
-    return V.LayersCurrent();
+    TRSItemStack<TRSLayer>& layers = fCtx.Layers();
+    fOps.SetLayersCurrentEx(layers.Count() - 1, false, true, false);
+    fHost.FilesLayerSelectionChange(layers.Current());
+    fHost.FilesImageChange(3);
+    return layers.CurrentIndex();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,9 +440,13 @@ void SetVectorFileImport(TRSVectorFileImport Import) {
     VectorImport() = std::move(Import);
 }
 
+const TRSVectorFileImport& VectorFileImport() {
+    return VectorImport();
+}
+
 int32_t TRSViewLayerFiles::Import(const std::string& FileName, TStream* Stream, int32_t FileFormat,
                                   bool Append) {
-    V.WaitForImageReady();
+    fHost.FilesWaitForImage();
     int32_t format = FileFormat;
     if (format == 0) {
         if (!FileName.empty() && ExtractFileExtLower(FileName, true) == ".dxf")
@@ -449,27 +463,28 @@ int32_t TRSViewLayerFiles::Import(const std::string& FileName, TStream* Stream, 
         return -1;
     // Vector objects, combined files and drawings are read by the vector-object view.
     const bool vector = format == ft::RSV || format == ft::ALL || format == kLayersDxfFormat;
-    std::unique_ptr<TRastrumView> tmp;
+    std::unique_ptr<IRSViewImport> tmp;
     if (vector) {
         const TRSVectorFileImport& import = VectorImport();
         if (!import.Read || !import.ObjectsToLayers)
             return -1;
         // A drawing is laid onto the window's size, or onto the image's when appended to one.
-        int32_t w = V.ClientWidth(), h = V.ClientHeight();
-        TRSBitmap* own = V.GetLayer(0) ? V.GetLayer(0)->Bitmap() : nullptr;
+        const TSize client = fCtx.Viewport().ClientSize();
+        int32_t w = client.cx, h = client.cy;
+        TRSBitmap* own = fOps.GetLayer(0) ? fOps.GetLayer(0)->Bitmap() : nullptr;
         if (Append && own && !own->IsEmpty()) {
             w = own->Width();
             h = own->Height();
         }
         try {
-            tmp = import.Read(FileName, Stream, format, std::max(w, 1), std::max(h, 1));
+            tmp = fHost.FilesReadVectorImport(FileName, Stream, format, std::max(w, 1), std::max(h, 1));
         } catch (const std::exception&) {
             tmp.reset();
         }
         if (!tmp)
             return -1;
     } else {
-        tmp = TRastrumView::Create();
+        tmp = fHost.FilesNewImport();
         bool ok = false;
         try {
             ok =
@@ -477,42 +492,34 @@ int32_t TRSViewLayerFiles::Import(const std::string& FileName, TStream* Stream, 
         } catch (const std::exception&) {
             ok = false;
         }
-        TRSBitmap* image = tmp->GetLayer(0)->Bitmap();
+        TRSBitmap* image = tmp->Image();
         if (!ok || !image || image->IsEmpty())
             return -1;
     }
-    TRSBitmap* image = tmp->GetLayer(0)->Bitmap();
+    TRSBitmap* image = tmp->Image();
     if (!Append && (!image || image->IsEmpty())) {
         // An object file brings no image: the view is cleared.
-        V.LayersClear(true);
-        V.Blank();
+        fOps.LayersClear(true);
+        fHost.FilesBlank();
     } else if (!Append) {
-        V.LockUpdate();
-        struct TUnlock {
-            TRastrumView& V;
-            ~TUnlock() { V.UnlockUpdate(); }
-        } unlock{V};
-        TRSItemStack<TRSLayer>& layers = fHost.Stack();
+        TUpdateLock<TRSViewUpdate> unlock(fCtx.Update());
+        TRSItemStack<TRSLayer>& layers = fCtx.Layers();
         layers.KeepBottom(1);
         layers.SetCurrentIndex(-1);
         TRSBitmap* own = layers[0]->Bitmap();
         fHost.SetImageBitmap(own, true);
-        if (V.LegacyBitmap())
+        if (fHost.FilesLegacyBitmap())
             own->Assign(image);
         else
             own->Swap(image);
-        V.IO().Params().Assign(tmp->IO().Params());
-        V.SetLayersCurrentEx(0, false, true, true);
-        V.ImageChange(2);
+        fCtx.Components().IO().Params().Assign(tmp->IO().Params());
+        fOps.SetLayersCurrentEx(0, false, true, true);
+        fHost.FilesImageChange(2);
     }
     if (!vector)
         return 0;
-    V.LockUpdate();
-    struct TUnlock {
-        TRastrumView& V;
-        ~TUnlock() { V.UnlockUpdate(); }
-    } unlock{V};
-    return VectorImport().ObjectsToLayers(*tmp, V);
+    TUpdateLock<TRSViewUpdate> unlock(fCtx.Update());
+    return tmp->ObjectsToLayers();
 }
 
 } // namespace rs
