@@ -98,7 +98,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner), fParts(std::ma
     fParts->TouchHost = std::make_unique<TTouchHost>(*this);
     fParts->Touch = std::make_unique<TRSGestureHandler>(*fParts->TouchHost, TRSGestureHandler::TStyle{});
     fParts->LayerOpsHost = NewLayerOpsHost(*this);
-    fParts->LayerOps = std::make_unique<TRSViewLayerOps>(*this, ctx, *fParts->LayerOpsHost);
+    fParts->LayerOps = std::make_unique<TRSViewLayerOps>(ctx, *fParts->LayerOpsHost, *fParts->Mouse);
     fParts->LayerEditHost = NewLayerEditHost(*this);
     fParts->LayerEdit = std::make_unique<TRSViewLayerEditing>(
         ctx, *fParts->LayerEditHost, *fParts->StackEditor, *fParts->Mouse, *fParts->LayerOps);

@@ -1,5 +1,6 @@
 // The image view's side of its layer-operations part (rsviewlayerops.h): what the part asks
 // of the view, and the view's names of the part's operations.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "rastrumview.h"
 #include "rastrumview_parts_p.h"
+#include "rsviewcontent.h"
 #include "rsviewlayerops.h"
 #include "rsxlayers_layer.h"
 
@@ -15,12 +17,84 @@ namespace rs {
 class TRastrumView::TLayerOpsHost final : public IRSViewLayerOpsHost {
   public:
     explicit TLayerOpsHost(TRastrumView& View) : V(View) {}
-    TRSItemStack<TRSLayer>& Stack() override { return V.fLayers; }
+    IRSLayerOwner* OpsLayerOwner() override { return &V; }
+    TRSBitmap* OpsImage() override { return V.fRSBitmap; }
+    bool OpsImageValid() override { return V.IsRSBitmapValid(); }
     void SetImageBitmap(TRSBitmap* Bitmap) override { V.fRSBitmap = Bitmap; }
     void SetImageValid(bool Valid) override { V.fRSBitmapValid = Valid; }
+    TRSLayerOptions OpsLayerOptions() override { return V.LayerOptions(); }
     void StoreLayerOptions(const TRSLayerOptions& Options) override { V.fLayerOptions = Options; }
     void DirtyBackBuffer() override { V.fParts->Paint->BackDirty = true; }
     bool SetLayersRect(const TRSRectangle& Rect) override { return V.fParts->Viewport->SetLayersRect(Rect); }
+    TColor OpsBackground() override { return V.Background(); }
+    void OpsSetBackground(TColor Value) override { V.SetBackground(Value); }
+    TSize OpsImageArea() override { return TSize{V.ImageAreaWidth(), V.ImageAreaHeight()}; }
+    TRSTask OpsProgressTask() override { return V.fProgressTask; }
+    void OpsSetProgressTask(TRSTask Task) override { V.SetProgressTask(Task); }
+    void OpsProgressEvent(int32_t Percent) override {
+        if (V.OnProgress)
+            V.OnProgress(&V, Percent);
+    }
+    TRSProgressEvent OpsProgressHandler() override { return V.OnProgress; }
+    void OpsFinishWorkEvent() override {
+        if (V.OnFinishWork)
+            V.OnFinishWork(&V);
+    }
+    bool OpsHasClickLinkEvent() override { return static_cast<bool>(V.OnClickLink); }
+    void OpsNewLayerEvent(int32_t Index, TRSLayerKind Kind) override {
+        if (V.OnNewLayer)
+            V.OnNewLayer(&V, Index, Kind);
+    }
+    void OpsSelectionChangeEvent() override {
+        if (V.OnLayerSelectionChange)
+            V.OnLayerSelectionChange(&V);
+    }
+    void OpsLayerNotifyEvent(int32_t Layer, TRSLayerEvent Event, bool Plain) override {
+        if (Plain && V.OnLayerNotify)
+            V.OnLayerNotify(&V, Layer, Event);
+        if (V.OnLayerNotifyEx)
+            V.OnLayerNotifyEx(&V, Layer, Event);
+    }
+    void OpsBeforeDrawLayerEvent(TRSBitmap& Bitmap, int32_t Index) override {
+        if (V.OnBeforeDrawLayer)
+            V.OnBeforeDrawLayer(&V, Bitmap, Index);
+    }
+    bool OpsLayersCropped() override { return V.fParts->LayerEdit->Cropped; }
+    bool OpsSelectConstrains() override { return V.fParts->LayerEdit->SelectConstrains; }
+    void OpsMakeGuidUnique(TRSLayer& Layer) override { V.fParts->LayerFiles->MakeGuidUnique(Layer); }
+    void OpsSaveSelectedLayers(TStream& Stream) override {
+        V.fParts->LayerFiles->SaveToStream(Stream, -2, true, true, false, false, nullptr);
+    }
+    std::function<void()> OpsUnlinkNavigator() override {
+        TRastrumView* nav = V.fParts->Binding->Navigator();
+        if (!nav)
+            return {};
+        const TRSNavigatorOptions options = nav->fParts->Binding->NavigatorOptions();
+        V.fParts->Binding->SetNavigator(nullptr, {});
+        return [this, nav, options] { V.fParts->Binding->SetNavigator(nav, options); };
+    }
+    void OpsDrawText(const std::string& Text, const std::string& FontName, int32_t FontSize, TColor FontColor,
+                     const TFontStyles& Style, int32_t Angle, bool AntiAlias) override {
+        ViewContentKernels().DrawText(V, Text, FontName, FontSize, FontColor, Style, Angle, AntiAlias);
+    }
+    int32_t OpsPasteLayers() override { return ViewContentKernels().PasteLayers(V); }
+    void OpsUpdate() override { V.Update(); }
+    void OpsImageChange(int32_t ChangeSource) override { V.ImageChange(ChangeSource); }
+    void OpsLayerNotify(int32_t Layer, TRSLayerEvent Event) override { V.DoLayerNotify(Layer, Event); }
+    void OpsNewLayer(int32_t Index, TRSLayerKind Kind) override { V.DoNewLayer(Index, Kind); }
+    void OpsLayerSelectionChange(TRSLayer* Sender) override { V.DoLayerSelectionChange(Sender); }
+    void OpsSetProperties(int32_t Index, TStrings* Props, const std::string& PropName,
+                          const std::string& Value, bool SaveUndo, const std::string& UndoMsg) override {
+        V.LayersSetPropertiesEx(Index, Props, PropName, Value, SaveUndo, UndoMsg);
+    }
+    void OpsConvertLayers(int32_t Index, TRSLayerKind NewKind, double QualityFactor, bool CropAlpha,
+                          bool ConvertImages, bool DoSaveUndo, bool SmoothEdges) override {
+        V.LayersConvertLayersEx(Index, NewKind, QualityFactor, CropAlpha, ConvertImages, DoSaveUndo,
+                                SmoothEdges);
+    }
+    void OpsBitmapChangeEvents(TRSChangeType Change) override { V.CallBitmapChangeEvents(Change); }
+    void OpsWaitForImage() override { V.WaitForImageReady(); }
+    void OpsDeselect() override { V.Deselect(); }
 
   private:
     TRastrumView& V;

@@ -4,16 +4,20 @@
 // aligning and grouping them, merging and drawing them. A part the view holds in a
 // unique_ptr; the view keeps each public name (View->LayersInsert, View->LayersMerge) as a
 // one-line forward (rastrumview_layerops.cpp), where the names are described. The
-// definitions live in the view's layer units (rastrumview_layers.cpp,
-// rastrumview_layerinsert.cpp, rastrumview_fromcontent.cpp, rastrumview_layersel.cpp,
-// rastrumview_merge.cpp).
+// definitions live in the part's units (rsviewlayerops_layers.cpp, rsviewlayerops_insert.cpp,
+// rsviewlayerops_content.cpp, rsviewlayerops_select.cpp, rsviewlayerops_merge.cpp,
+// rsviewlayerops_clip.cpp, rsviewlayerops_list.cpp).
 //
-// The part works on the view through its public interface, as any caller does, and asks
-// its holder (IRSViewLayerOpsHost) only for what the view does not publish: the layer list
-// itself and the image bitmap that follows layer 0. What a descendant of the view may
-// extend (LayersRemove, LayersSetPropertiesEx, DoNewLayer) is called through the view.
-// Code that needs only the layers includes rsxlayers.h and rslayerstack.h, the view's
-// option set rslayerowner.h.
+// The part works on the shared context (the layers, the viewport, the update with its locks,
+// the selection, the components and the undo entries) and on the mouse part it is handed
+// (the tools and the interaction sets). It asks its host (IRSViewLayerOpsHost) for what only
+// the view has: the image bitmap that follows the current layer, the layer options, the
+// background, the progress task, the events, the parts made after it (the layer editing's
+// settings, the layer files, the navigator link), the processing kernels run on the view,
+// and what a descendant of the view may extend (Update, ImageChange, DoLayerNotify,
+// DoNewLayer, LayersSetPropertiesEx, LayersConvertLayersEx, Deselect, ...), so an override
+// sees the part's calls. Code that needs only the layers includes rsxlayers.h and
+// rslayerstack.h, the view's option set rslayerowner.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +34,10 @@
 
 namespace rs {
 
+class IRSLayerOwner;
 class TRastrumIO;
-class TRastrumView;
 class TRSViewContext;
+class TRSViewMouse;
 class TRSBitmap;
 class TRSImageLayer;
 class TRSLayer;
@@ -40,28 +45,83 @@ class TStream;
 class TStrings;
 class TStringList;
 
-// What the layer operations ask of the view beyond its public interface.
+// What the layer operations ask of the view: its own state and events, the parts made after
+// the layer operations, and what a descendant of the view may extend.
 class IRSViewLayerOpsHost {
   public:
     virtual ~IRSViewLayerOpsHost() = default;
-    // The view's layers, bottom first, and the current one.
-    virtual TRSItemStack<TRSLayer>& Stack() = 0;
-    // The image bitmap the view shows and edits (layer 0's after the list changed under
-    // it), and whether it may be used.
+    // The owner the layers made here belong to.
+    virtual IRSLayerOwner* OpsLayerOwner() = 0;
+    // The image bitmap the view shows and edits and whether it may be used; set to layer 0's
+    // after the list changed under it.
+    virtual TRSBitmap* OpsImage() = 0;
+    virtual bool OpsImageValid() = 0;
     virtual void SetImageBitmap(TRSBitmap* Bitmap) = 0;
     virtual void SetImageValid(bool Valid) = 0;
-    // The view's layer options stored as they are, without the setter's consequences.
+    // The view's layer options, and the options stored as they are, without the setter's
+    // consequences.
+    virtual TRSLayerOptions OpsLayerOptions() = 0;
     virtual void StoreLayerOptions(const TRSLayerOptions& Options) = 0;
     // The back buffer is composed again at the next paint.
     virtual void DirtyBackBuffer() = 0;
     // The layers' rectangle the viewport places and scrolls (bitmap pixels); true when it
     // changed.
     virtual bool SetLayersRect(const TRSRectangle& Rect) = 0;
+    // The view's background colour, read and set.
+    virtual TColor OpsBackground() = 0;
+    virtual void OpsSetBackground(TColor Value) = 0;
+    // The image area: the client less the rulers, client pixels.
+    virtual TSize OpsImageArea() = 0;
+    // The task the view's progress reports name, read and set.
+    virtual TRSTask OpsProgressTask() = 0;
+    virtual void OpsSetProgressTask(TRSTask Task) = 0;
+    // The view's events: progress in percent (and the handler itself, lent to an I/O
+    // component), the end of a long work, whether a link click is handled, a new layer, the
+    // layer selection's change, a layer notice (OnLayerNotify too with Plain, OnLayerNotifyEx
+    // always) and a layer about to be drawn.
+    virtual void OpsProgressEvent(int32_t Percent) = 0;
+    virtual TRSProgressEvent OpsProgressHandler() = 0;
+    virtual void OpsFinishWorkEvent() = 0;
+    virtual bool OpsHasClickLinkEvent() = 0;
+    virtual void OpsNewLayerEvent(int32_t Index, TRSLayerKind Kind) = 0;
+    virtual void OpsSelectionChangeEvent() = 0;
+    virtual void OpsLayerNotifyEvent(int32_t Layer, TRSLayerEvent Event, bool Plain) = 0;
+    virtual void OpsBeforeDrawLayerEvent(TRSBitmap& Bitmap, int32_t Index) = 0;
+    // The layer editing's settings: layers cropped to layer 0, and whether a layer that is
+    // not selectable is refused.
+    virtual bool OpsLayersCropped() = 0;
+    virtual bool OpsSelectConstrains() = 0;
+    // The layer files: a layer's identity made unique in the list, and the selected layers
+    // written as a layers stream (layer 0 left out).
+    virtual void OpsMakeGuidUnique(TRSLayer& Layer) = 0;
+    virtual void OpsSaveSelectedLayers(TStream& Stream) = 0;
+    // The navigator that shows this view's image unlinked; what links it again with its
+    // options (empty without a navigator).
+    virtual std::function<void()> OpsUnlinkNavigator() = 0;
+    // The processing kernels run on the view: Text drawn onto the current image (growing it
+    // to the text), and the layers on the clipboard pasted (the new current layer, -1 for
+    // none).
+    virtual void OpsDrawText(const std::string& Text, const std::string& FontName, int32_t FontSize,
+                             TColor FontColor, const TFontStyles& Style, int32_t Angle, bool AntiAlias) = 0;
+    virtual int32_t OpsPasteLayers() = 0;
+    // The view's own, which a descendant may extend.
+    virtual void OpsUpdate() = 0;
+    virtual void OpsImageChange(int32_t ChangeSource) = 0;
+    virtual void OpsLayerNotify(int32_t Layer, TRSLayerEvent Event) = 0;
+    virtual void OpsNewLayer(int32_t Index, TRSLayerKind Kind) = 0;
+    virtual void OpsLayerSelectionChange(TRSLayer* Sender) = 0;
+    virtual void OpsSetProperties(int32_t Index, TStrings* Props, const std::string& PropName,
+                                  const std::string& Value, bool SaveUndo, const std::string& UndoMsg) = 0;
+    virtual void OpsConvertLayers(int32_t Index, TRSLayerKind NewKind, double QualityFactor, bool CropAlpha,
+                                  bool ConvertImages, bool DoSaveUndo, bool SmoothEdges) = 0;
+    virtual void OpsBitmapChangeEvents(TRSChangeType Change) = 0;
+    virtual void OpsWaitForImage() = 0;
+    virtual void OpsDeselect() = 0;
 };
 
 class TRSViewLayerOps {
   public:
-    TRSViewLayerOps(TRastrumView& View, TRSViewContext& Context, IRSViewLayerOpsHost& Host);
+    TRSViewLayerOps(TRSViewContext& Context, IRSViewLayerOpsHost& Host, TRSViewMouse& Mouse);
     ~TRSViewLayerOps();
     TRSViewLayerOps(const TRSViewLayerOps&) = delete;
     TRSViewLayerOps& operator=(const TRSViewLayerOps&) = delete;
@@ -69,7 +129,7 @@ class TRSViewLayerOps {
     int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
     int32_t LayersAddKind(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
                           int32_t Height = 0);
-    // --- layers from content, fixed layers, the background fitted (rastrumview_fromcontent.cpp) ---
+    // --- layers from content, fixed layers, the background fitted (rsviewlayerops_content.cpp) ---
     int32_t LayersCreateFromSelection(int32_t idx);
     int32_t LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon);
     int32_t LayersCreateFromFile(const std::string& Filename, int32_t idx);
@@ -86,7 +146,7 @@ class TRSViewLayerOps {
     int32_t LayersCreateFromClipboard();
     TRSAntialiasMode LayersRotationFilter() const { return fLayersRotationFilter; }
     void SetLayersRotationFilter(TRSAntialiasMode Value) { fLayersRotationFilter = Value; }
-    // --- layer selection, alignment and grouping (rastrumview_layersel.cpp) ---
+    // --- layer selection, alignment and grouping (rsviewlayerops_select.cpp) ---
     void LayersSelectEx(int32_t& Idx, bool AddToSel);
     void LayersSelectAll(bool bIncludeLocked);
     void LayersDeselectAll();
@@ -100,7 +160,7 @@ class TRSViewLayerOps {
     void LayersGroup(bool bSelectedOnly);
     void LayersUngroup(bool bSelectedOnly);
 
-    // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
+    // --- layer stack: adding, inserting, removing, arranging (rsviewlayerops_layers.cpp) ---
     int32_t LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                            int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
                            bool AssignDefaults, bool SelLayer);
@@ -132,7 +192,7 @@ class TRSViewLayerOps {
 
     static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
 
-    // --- layer stack: the insertion overloads of each kind (rastrumview_layerinsert.cpp) ---
+    // --- layer stack: the insertion overloads of each kind (rsviewlayerops_insert.cpp) ---
     int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect);
     int32_t LayersInsert(int32_t Position, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat,
                          int32_t PosX, int32_t PosY);
@@ -162,7 +222,7 @@ class TRSViewLayerOps {
                       TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                       bool MaskInverted);
 
-    // --- layer stack: merging and drawing layers (rastrumview_merge.cpp) ---
+    // --- layer stack: merging and drawing layers (rsviewlayerops_merge.cpp) ---
     void LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination);
     void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
     void LayersMerge(const std::vector<int32_t>& LayerList);
@@ -175,8 +235,8 @@ class TRSViewLayerOps {
     TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
     void SetLayersMergeFilter(TResampleFilter Value) { fLayersMergeFilter = Value; }
 
-    // --- the layer list's interfaces (rastrumview_layerclip.cpp, rastrumview_layersel.cpp,
-    // rastrumview_layers.cpp) ---
+    // --- the layer list's interfaces (rsviewlayerops_clip.cpp, rsviewlayerops_select.cpp,
+    // rsviewlayerops_layers.cpp) ---
     bool HasSelectedLayers();
     bool SaveSelectedLayers(TStream& Stream);
     bool RenderCurrentLayer(TRSBitmap& Dest);
@@ -192,7 +252,7 @@ class TRSViewLayerOps {
     TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0);
     int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
 
-    // --- the layer list and the current layer (rastrumview_layerlist.cpp) ---
+    // --- the layer list and the current layer (rsviewlayerops_list.cpp) ---
     TRSLayer* GetLayer(int32_t Index);
     // The current layer when selected; else the first selected layer from the bottom; else
     // the current layer (nullptr without layers).
@@ -267,9 +327,14 @@ class TRSViewLayerOps {
     bool PureViewingMode() const;
 
   private:
-    TRastrumView& V;
+    // Whether the code's changes record undo (the layer options).
+    bool UndoByCode();
+    // The current layer (raises without one).
+    TRSLayer* CurrentLayer();
+
     TRSViewContext& fCtx;
     IRSViewLayerOpsHost& fHost;
+    TRSViewMouse& fMouse;
     TRSItemStack<TRSLayer>& fLayers;
     std::unique_ptr<TStringList> fLayerDefaults;
     TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;

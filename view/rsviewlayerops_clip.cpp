@@ -1,9 +1,8 @@
-// The image view's side of layers through the clipboard: the selected layers as a layers
+// The layer operations behind the clipboard: the selected layers as a layers
 // stream, the current layer's drawing, removing cut layers and appending pasted ones.
 #include <memory>
 
 #include "classes.h"
-#include "rastrumview.h"
 #include "rsmsgwords.h"
 #include "rsviewcontext.h"
 #include "rsviewlayerops.h"
@@ -13,21 +12,21 @@
 namespace rs {
 
 bool TRSViewLayerOps::HasSelectedLayers() {
-    for (int32_t i = 1; i < V.LayersCount(); ++i)
+    for (int32_t i = 1; i < fLayers.Count(); ++i)
         if (fLayers[static_cast<size_t>(i)]->Selected())
             return true;
     return false;
 }
 
 bool TRSViewLayerOps::SaveSelectedLayers(TStream& Stream) {
-    if (!V.HasSelectedLayers())
+    if (!HasSelectedLayers())
         return false;
-    V.LayersSaveToStream(Stream, -2, true, true, false, false, nullptr);
+    fHost.OpsSaveSelectedLayers(Stream);
     return true;
 }
 
 bool TRSViewLayerOps::RenderCurrentLayer(TRSBitmap& Dest) {
-    TRSLayer* l = V.CurrentLayerOrNull();
+    TRSLayer* l = fLayers.Current();
     if (l == nullptr)
         return false;
     l->CopyToBitmap(Dest, -1, -1, true, true);
@@ -35,20 +34,20 @@ bool TRSViewLayerOps::RenderCurrentLayer(TRSBitmap& Dest) {
 }
 
 bool TRSViewLayerOps::RemoveCutLayers(bool RecordUndo) {
-    const TRSLayerOptions o = V.LayerOptions();
-    if (o.Contains(TRSLayerOption::loPreventLayerDelete) || !V.HasSelectedLayers())
+    const TRSLayerOptions o = fHost.OpsLayerOptions();
+    if (o.Contains(TRSLayerOption::loPreventLayerDelete) || !HasSelectedLayers())
         return false;
     fCtx.SaveUndo(RecordUndo && o.Contains(TRSLayerOption::loAutoUndoChangesByUser),
                   GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
     // The cut's own entry stands for the removal.
     LayersRemoveEx(-2, false, true, o.Contains(TRSLayerOption::loSwapBackgroundProps), true);
-    V.Update();
+    fHost.OpsUpdate();
     return true;
 }
 
 int32_t TRSViewLayerOps::AddEmptyImageLayer() {
-    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(&V, nullptr, false));
-    V.SetLayersCurrentEx(idx, false, true, false);
+    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), nullptr, false));
+    SetLayersCurrentEx(idx, false, true, false);
     return idx;
 }
 

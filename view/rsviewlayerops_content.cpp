@@ -8,17 +8,20 @@
 
 #include "graphics.h"
 #include "rastrumio.h"
-#include "rastrumview.h"
 #include "rsdefs.h"
 #include "rsgeometry.h"
 #include "rsmask.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsrotate.h"
+#include "rsselectionmodel.h"
 #include "rsupdatelock.h"
 #include "rsviewcontent.h"
 #include "rsviewcontext.h"
 #include "rsviewlayerops.h"
+#include "rsviewport.h"
+#include "rsviewselection.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_polyline.h"
@@ -60,12 +63,12 @@ void ClampContentMargins(std::array<int32_t*, 2>& Origin, std::array<int32_t*, 4
         *v = Growing ? std::min(*v, 0) : std::max(*v, 0);
 }
 
-using TContentUpdateLock = TUpdateLock<TRastrumView>;
+using TContentUpdateLock = TUpdateLock<TRSViewUpdate>;
 
 struct TContentPaintLock {
-    explicit TContentPaintLock(TRastrumView& V) : View(V) { View.LockPaint(); }
-    ~TContentPaintLock() { View.UnlockPaint(); }
-    TRastrumView& View;
+    explicit TContentPaintLock(TRSViewUpdate& U) : Update(U) { Update.LockPaint(); }
+    ~TContentPaintLock() { Update.UnlockPaint(); }
+    TRSViewUpdate& Update;
 };
 
 } // namespace
@@ -92,33 +95,34 @@ int32_t TRSViewLayerOps::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int
     const int32_t at = LayersAdd(std::move(Layer));
     if (idx >= 1 && idx < at)
         LayersArrangeEx(at, idx, false, false, false); // part of the insertion's entry
-    return V.LayersIndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
+    return fLayers.IndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromSelection(int32_t idx) {
-    TContentUpdateLock lock(V);
-    TRSLayer* cur = V.CurrentLayer();
+    TContentUpdateLock lock(fCtx.Update());
+    TRSLayer* cur = CurrentLayer();
     auto bmp = std::make_unique<TRSBitmap>();
     int32_t px = cur->PosX(), py = cur->PosY();
     const int32_t W = cur->Width(), H = cur->Height();
     const int32_t OW = cur->OriginalWidth(), OH = cur->OriginalHeight();
-    if (V.Selected()) {
-        V.CopySelectionToBitmap(bmp.get(), !V.EnableAlphaChannel());
-        px = ContentScaledRound(V.SelX1(), W, OW) + cur->PosX();
-        py = ContentScaledRound(V.SelY1(), H, OH) + cur->PosY();
+    TRSViewSelection& sel = fCtx.Selection();
+    if (sel.Model().Selected()) {
+        sel.CopySelectionToBitmap(bmp.get(), !fCtx.Update().EnableAlphaChannel);
+        px = ContentScaledRound(sel.SelX1(), W, OW) + cur->PosX();
+        py = ContentScaledRound(sel.SelY1(), H, OH) + cur->PosY();
     } else if (TRSBitmap* src = cur->Bitmap()) {
         bmp->Assign(src);
     }
     if (idx < 0)
-        idx = V.LayersCount();
-    auto layer = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
+        idx = fLayers.Count();
+    auto layer = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), bmp.release(), true);
     TRSLayer* l = layer.get();
     idx = InsertCreatedLayer(std::move(layer), idx);
     l->SetPosX(px);
     l->SetPosY(py);
     l->SetWidth(ContentScaledRound(l->Width(), W, OW));
     l->SetHeight(ContentScaledRound(l->Height(), H, OH));
-    V.Deselect();
+    fHost.OpsDeselect();
     return idx;
 }
 
@@ -132,8 +136,8 @@ int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int3
     if (SkipSmall && maxX - minX < 3 && maxY - minY < 3)
         return -1;
     if (idx < 0)
-        idx = V.LayersCount();
-    auto layer = std::make_unique<TRSPolylineLayer>(&V);
+        idx = fLayers.Count();
+    auto layer = std::make_unique<TRSPolylineLayer>(fHost.OpsLayerOwner());
     TRSPolylineLayer* l = layer.get();
     idx = InsertCreatedLayer(std::move(layer), idx);
     l->SetPosX(OriginX + minX);
@@ -146,8 +150,9 @@ int32_t TRSViewLayerOps::AddPolylineFromPoints(std::vector<TPoint>& Points, int3
 }
 
 int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon) {
-    TRSMask* mask = V.SelectionMask();
-    if (!V.Selected() || mask == nullptr || mask->IsEmpty())
+    TRSSelectionModel& model = fCtx.Selection().Model();
+    TRSMask* mask = &model.Mask();
+    if (!model.Selected() || mask->IsEmpty())
         return -1;
     if (!ContentKernelStore().TraceMaskOutlines)
         throw ERSException(SProcessingNotAvailable());
@@ -155,7 +160,7 @@ int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool Clo
         ContentKernelStore().TraceMaskOutlines(*mask, mask->X1(), mask->Y1(), mask->X2(), mask->Y2());
     if (pts.size() <= 1)
         return -1;
-    const int32_t ox = V.CurrentLayer()->PosX(), oy = V.CurrentLayer()->PosY();
+    const int32_t ox = CurrentLayer()->PosX(), oy = CurrentLayer()->PosY();
     int32_t result = -1;
     std::vector<TPoint> poly;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -175,14 +180,14 @@ int32_t TRSViewLayerOps::LayersCreatePolylineFromSelection(int32_t idx, bool Clo
         }
         poly.clear();
     }
-    V.Deselect();
+    fHost.OpsDeselect();
     return result;
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromClipboard() {
     if (!ContentKernelStore().PasteLayers)
         throw ERSException(SProcessingNotAvailable());
-    return ContentKernelStore().PasteLayers(V);
+    return fHost.OpsPasteLayers();
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
@@ -192,34 +197,34 @@ int32_t TRSViewLayerOps::LayersCreateFromFile(const std::string& Filename, int32
     if (!LoadLayerFile(Filename, *bmp))
         return -1;
     if (idx < 0)
-        idx = V.LayersCount();
-    auto layer = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
+        idx = fLayers.Count();
+    auto layer = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), bmp.release(), true);
     layer->RestoreSize();
     idx = InsertCreatedLayer(std::move(layer), idx);
-    V.Update();
+    fHost.OpsUpdate();
     return idx;
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter,
                                               int32_t idx) {
-    V.WaitForImageReady();
-    if (V.SelectionBase() == TRSSelectionBase::rssbClientArea) {
-        x = V.XScr2Bmp(x);
-        y = V.YScr2Bmp(y);
+    fHost.OpsWaitForImage();
+    if (fCtx.Selection().SelectionBase == TRSSelectionBase::rssbClientArea) {
+        x = fCtx.Viewport().ToBitmap(x, false, false);
+        y = fCtx.Viewport().ToBitmap(y, true, false);
     }
     const auto& wand = ViewSelectionKernels().MagicWandTrace;
     if (!wand)
         throw ERSException(SProcessingNotAvailable());
-    TRSBitmap* bmp = V.IsRSBitmapValid() ? V.RSBitmap() : nullptr;
+    TRSBitmap* bmp = fHost.OpsImageValid() ? fHost.OpsImage() : nullptr;
     if (bmp == nullptr || bmp->IsEmpty() || x < 0 || y < 0 || x >= bmp->Width() || y >= bmp->Height())
         return -1;
     std::vector<TPoint> pts = wand(*bmp, x, y, MaxFilter, Tolerance, 1);
     if (pts.empty())
         return -1;
     const int32_t made =
-        AddPolylineFromPoints(pts, idx, V.CurrentLayer()->PosX(), V.CurrentLayer()->PosY(), true, false);
+        AddPolylineFromPoints(pts, idx, CurrentLayer()->PosX(), CurrentLayer()->PosY(), true, false);
     if (made >= 0)
-        V.Update();
+        fHost.OpsUpdate();
     return made;
 }
 
@@ -230,28 +235,28 @@ int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std
     (void)bAntiAlias; // unturned text is always drawn smooth, turned text never
     if (!ContentKernelStore().DrawText)
         throw ERSException(SProcessingNotAvailable());
-    TContentPaintLock paint(V);
-    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, 1, 1), -1);
+    TContentPaintLock paint(fCtx.Update());
+    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), 1, 1), -1);
     TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
-    V.SetLayersCurrentEx(idx, false, false, false);
+    SetLayersCurrentEx(idx, false, false, false);
     TRSBitmap* bmp = l->Bitmap();
     bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
     if (Angle == 0) {
         bmp->AlphaFill(0, false);
-        ContentKernelStore().DrawText(V, Text, sFontName, iFontSize, cFontColor, Style, 0, true);
+        fHost.OpsDrawText(Text, sFontName, iFontSize, cFontColor, Style, 0, true);
     } else {
-        const TColor saved = V.Background();
-        V.SetBackground(clWhite);
+        const TColor saved = fHost.OpsBackground();
+        fHost.OpsSetBackground(clWhite);
         try {
             bmp->SetPixels(0, 0, TRGB{255, 255, 255});
-            ContentKernelStore().DrawText(V, Text, sFontName, iFontSize, cFontColor, Style, Angle, false);
+            fHost.OpsDrawText(Text, sFontName, iFontSize, cFontColor, Style, Angle, false);
             bmp = l->Bitmap();
             bmp->SetTransparentColors(clWhite, clWhite, 0);
         } catch (...) {
-            V.SetBackground(saved);
+            fHost.OpsSetBackground(saved);
             throw;
         }
-        V.SetBackground(saved);
+        fHost.OpsSetBackground(saved);
     }
     bmp = l->Bitmap();
     if (bAddShadow && LayerEffectHooks().SoftShadow)
@@ -259,53 +264,54 @@ int32_t TRSViewLayerOps::LayersCreateFromText(const std::string& Text, const std
                                       iBlurRadius);
     CropLayerToOpaque(*bmp);
     l->RestoreSize();
-    V.RS_SetLayerChangePending(true);
+    fCtx.Update().PendingLayersChange = true;
     return idx;
 }
 
 int32_t TRSViewLayerOps::LayersCreateFromAlpha() {
-    if (!V.IsRSBitmapValid() || V.RSBitmap() == nullptr)
+    if (!fHost.OpsImageValid() || fHost.OpsImage() == nullptr)
         throw ERSException(kContentImageLayersOnly);
     auto copy = std::make_unique<TRSBitmap>();
-    copy->Assign(V.RSBitmap()->AlphaChannel());
-    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(&V, copy.release(), true), -1);
-    V.Update();
+    copy->Assign(fHost.OpsImage()->AlphaChannel());
+    const int32_t idx =
+        InsertCreatedLayer(std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), copy.release(), true), -1);
+    fHost.OpsUpdate();
     return idx;
 }
 
 void TRSViewLayerOps::LayersCopyToAlpha(int32_t DestLayer) {
-    if (!V.IsRSBitmapValid() || V.RSBitmap() == nullptr)
+    if (!fHost.OpsImageValid() || fHost.OpsImage() == nullptr)
         throw ERSException(kContentImageLayersOnly);
-    TRSBitmap* dest = V.GetLayer(DestLayer)->Bitmap();
-    if (dest == nullptr || dest == V.RSBitmap())
+    TRSBitmap* dest = GetLayer(DestLayer)->Bitmap();
+    if (dest == nullptr || dest == fHost.OpsImage())
         return;
     TRSBitmap* alpha = dest->AlphaChannel();
-    alpha->AssignImage(V.RSBitmap());
+    alpha->AssignImage(fHost.OpsImage());
     alpha->Resize(dest->Width(), dest->Height(), 255, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
     alpha->SetPixelFormat(TRSPixelFormat::rs8g);
     dest->SyncFull();
     dest->Changed();
-    V.Update();
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersFixSizes(int32_t layer) {
     const int32_t saved = fLayers.CurrentIndex();
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || !l->IsImage() || l->IsOriginalSize())
             continue;
-        V.SetLayersCurrentEx(i, false, false, false);
+        SetLayersCurrentEx(i, false, false, false);
         const TResampleFilter f = l->UseResampleFilter() ? l->ResampleFilter() : fLayersMergeFilter;
         l->Bitmap()->Resample(l->Width(), l->Height(), f, false, false);
         l->SetWidthD(0);
         l->SetHeightD(0);
     }
-    V.SetLayersCurrentEx(saved, false, false, false);
-    V.Update();
+    SetLayersCurrentEx(saved, false, false, false);
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersFixBorders(int32_t layer) {
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (LayerMatches(i, layer) && l->ImageBitmap())
             CropLayerToOpaque(*l->Bitmap());
@@ -313,16 +319,16 @@ void TRSViewLayerOps::LayersFixBorders(int32_t layer) {
 }
 
 void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
-    V.WaitForImageReady();
+    fHost.OpsWaitForImage();
     const int32_t saved = fLayers.CurrentIndex();
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!LayerMatches(i, layer) || l->Rotate() == 0)
             continue;
         if (l->BakeRotation() || !l->IsImage())
             continue;
         LayersFixSizes(i);
-        V.SetLayersCurrentEx(i, false, false, false);
+        SetLayersCurrentEx(i, false, false, false);
         TRSBitmap* bmp = l->Bitmap();
         const int32_t W = l->Width(), H = l->Height();
         std::array<TPoint, 4> corners{TPoint{0, 0}, TPoint{W, 0}, TPoint{W, H}, TPoint{0, H}};
@@ -341,7 +347,7 @@ void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
         }
         l->SetBorderWidth(0);
         const double angle = l->Rotate();
-        bmp->Rotate(angle, fLayersRotationFilter, V.Background());
+        bmp->Rotate(angle, fLayersRotationFilter, fHost.OpsBackground());
         RotatePoints(corners, 4, angle, static_cast<int32_t>(std::trunc(W * l->RotateCenterX())),
                      static_cast<int32_t>(std::trunc(H * l->RotateCenterY())));
         int32_t minX = corners[0].X, minY = corners[0].Y;
@@ -364,9 +370,9 @@ void TRSViewLayerOps::LayersFixRotations(int32_t layer) {
         l->RestoreSize();
         l->LayerChange(true);
     }
-    V.SetLayersCurrentEx(saved, false, false, false);
-    V.RS_SetLayerChangePending(true);
-    V.Update();
+    SetLayersCurrentEx(saved, false, false, false);
+    fCtx.Update().PendingLayersChange = true;
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce,
@@ -380,13 +386,13 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
     double SX = bmp->Width() >= 2 ? static_cast<double>(l0->Width()) / bmp->Width() : 1.0;
     double SY = bmp->Height() >= 2 ? static_cast<double>(l0->Height()) / bmp->Height() : 1.0;
     const TRSRectangle B{0, 0, l0->Width(), l0->Height()};
-    TRSRectangle C = V.LayersRect(SelectedOnly, true);
+    TRSRectangle C = LayersRect(SelectedOnly, true);
     if (C.width <= 0 || C.height <= 0)
         return;
     // The entry is made once it is clear that something changes.
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
                   TRSUndoSource::rsuObjectsAndLayers, 38);
-    TContentUpdateLock lock(V);
+    TContentUpdateLock lock(fCtx.Update());
     int32_t addLeft = static_cast<int32_t>(Round((B.x - C.x) / SX));
     int32_t addTop = static_cast<int32_t>(Round((B.y - C.y) / SY));
     int32_t addRight = static_cast<int32_t>(Round((static_cast<double>(C.x) + C.width - B.x - B.width) / SX));
@@ -400,7 +406,7 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
         ClampContentMargins(origin, margins, false);
     if (!AllowEnlarge)
         ClampContentMargins(origin, margins, true);
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (!SelectedOnly || l->Selected() || i == 0) {
             l->SetPosX(l->PosX() - C.x);
@@ -412,16 +418,17 @@ void TRSViewLayerOps::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha,
     const int64_t newW = static_cast<int64_t>(bmp->Width()) + addLeft + addRight;
     const int64_t newH = static_cast<int64_t>(bmp->Height()) + addTop + addBottom;
     if (newW >= 1 && newH >= 1) {
-        bmp->Resize(addLeft, addTop, addRight, addBottom, static_cast<double>(V.Background()), FillAlpha);
+        bmp->Resize(addLeft, addTop, addRight, addBottom, static_cast<double>(fHost.OpsBackground()),
+                    FillAlpha);
     } else {
-        bmp->Allocate(C.width, C.height, V.Background(), FillAlpha);
+        bmp->Allocate(C.width, C.height, fHost.OpsBackground(), FillAlpha);
         SX = SY = 1.0;
     }
     const auto w = static_cast<int32_t>(Round(bmp->Width() * SX));
     const auto h = static_cast<int32_t>(Round(bmp->Height() * SY));
     l0->SetWidthD(w == bmp->Width() ? 0 : w);
     l0->SetHeightD(h == bmp->Height() ? 0 : h);
-    V.RS_SetLayerChangePending(true);
+    fCtx.Update().PendingLayersChange = true;
     bmp->Changed();
 }
 

@@ -8,9 +8,9 @@
 #include "graphics.h"
 #include "msgtext.h"
 #include "rastrumio.h"
-#include "rastrumview.h"
 #include "rsmessages.h"
 #include "rsviewlayerops.h"
+#include "rsviewmouse.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
@@ -81,7 +81,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& FileN
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint,
                                       TColor LineColor, int32_t LineWidth) {
-    auto made = NewLayerOf<TRSLayerKind::rslkLine>(&V);
+    auto made = NewLayerOf<TRSLayerKind::rslkLine>(fHost.OpsLayerOwner());
     TRSLineLayer& line = *made;
     const int32_t idx = InsertMadeLayer(Position, std::move(made), 0, 0, 0, 0);
     line.SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, TRSPointBase::rspbBitmap, false, true);
@@ -94,7 +94,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const TPoint& StartPoint
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY,
                                       int32_t Width, int32_t Height) {
-    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(fHost.OpsLayerOwner());
     TRSShapeLayer& shape = *made;
     const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, Width, Height);
     shape.SetShape(Shape);
@@ -103,7 +103,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, int32_t 
 
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
                                       int32_t BorderWidth, TColor FillColor) {
-    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(fHost.OpsLayerOwner());
     TRSShapeLayer& shape = *made;
     const int32_t idx = InsertMadeLayer(Position, std::move(made), Rect.Left, Rect.Top,
                                         Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
@@ -117,7 +117,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, TRSShape Shape, const TR
 int32_t TRSViewLayerOps::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize,
                                       TColor FontColor, const std::string& FontName,
                                       const TFontStyles& FontStyle, int32_t PosX, int32_t PosY) {
-    auto made = NewLayerOf<TRSLayerKind::rslkText>(&V);
+    auto made = NewLayerOf<TRSLayerKind::rslkText>(fHost.OpsLayerOwner());
     TRSTextLayer& text = *made;
     const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, 0, 0);
     text.SetText(Text);
@@ -141,7 +141,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
     if (Position > 0) {
         // The mask covers the layer it goes above unless told otherwise (the accessor raises
         // for a position beyond the list, before anything is made).
-        TRSLayer* below = V.GetLayer(Position - 1);
+        TRSLayer* below = GetLayer(Position - 1);
         if (Width <= 0 || Height <= 0) {
             Width = below->Width();
             Height = below->Height();
@@ -153,7 +153,7 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
     }
     if (MaskInverted)
         std::swap(StartOpacity, EndOpacity);
-    auto made = NewLayerOf<TRSLayerKind::rslkShape>(&V);
+    auto made = NewLayerOf<TRSLayerKind::rslkShape>(fHost.OpsLayerOwner());
     TRSShapeLayer& mask = *made;
     const int32_t idx = InsertMadeLayer(Position, std::move(made), PosX, PosY, Width, Height);
     mask.SetShape(MaskShape);
@@ -170,53 +170,53 @@ int32_t TRSViewLayerOps::LayersInsert(int32_t Position, int32_t StartOpacity, in
 // Every add form first cancels the enabled tools that cancel on a mode change: a half-made
 // stroke or crop belongs to the stack as it was.
 int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, const TRect& Rect) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Kind, Rect);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Kind, Rect);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX,
                                    int32_t PosY) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Width, Height, PixelFormat, PosX, PosY);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Width, Height, PixelFormat, PosX, PosY);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), FileName, PosX, PosY);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), FileName, PosX, PosY);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
                                    int32_t LineWidth) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), StartPoint, EndPoint, LineColor, LineWidth);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), StartPoint, EndPoint, LineColor, LineWidth);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Shape, PosX, PosY, Width, Height);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Shape, PosX, PosY, Width, Height);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
                                    TColor FillColor) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Shape, Rect, BorderColor, BorderWidth, FillColor);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Shape, Rect, BorderColor, BorderWidth, FillColor);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
                                    const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
                                    int32_t PosY) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
                                    TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height, bool MaskInverted) {
-    V.CancelTools();
+    fMouse.CancelTools();
     // A mask goes directly above the topmost image layer (the one it is meant for).
-    int32_t at = V.LayersCount();
-    for (int32_t i = V.LayersCount() - 1; i >= 0; --i)
+    int32_t at = fLayers.Count();
+    for (int32_t i = fLayers.Count() - 1; i >= 0; --i)
         if (fLayers[static_cast<size_t>(i)]->IsImage()) {
             at = i + 1;
             break;

@@ -1,16 +1,17 @@
-// The image view's layer list operations: inserting layers of each kind, removing them,
+// The layer operations on the list: inserting layers of each kind, removing them,
 // clearing the list, arranging (masks move with their owners) and setting properties by
 // name. Each operation checks its arguments first and records its undo entry just before
 // the first change (the shared context's SaveUndo), so a call that changes nothing records nothing.
 #include <algorithm>
 #include <functional>
 
-#include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsviewcontext.h"
 #include "rsviewlayerops.h"
+#include "rsviewmouse.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_factory.h"
@@ -22,9 +23,17 @@
 
 namespace rs {
 
-TRSViewLayerOps::TRSViewLayerOps(TRastrumView& View, TRSViewContext& Context, IRSViewLayerOpsHost& Host)
-    : V(View), fCtx(Context), fHost(Host), fLayers(Host.Stack()) {}
+TRSViewLayerOps::TRSViewLayerOps(TRSViewContext& Context, IRSViewLayerOpsHost& Host, TRSViewMouse& Mouse)
+    : fCtx(Context), fHost(Host), fMouse(Mouse), fLayers(Context.Layers()) {}
 TRSViewLayerOps::~TRSViewLayerOps() = default;
+
+bool TRSViewLayerOps::UndoByCode() {
+    return fHost.OpsLayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByCode);
+}
+
+TRSLayer* TRSViewLayerOps::CurrentLayer() {
+    return GetLayer(fLayers.CurrentIndex());
+}
 
 namespace {
 
@@ -48,16 +57,16 @@ constexpr int32_t kOpConvertLayers = 125;
 } // namespace
 
 int32_t TRSViewLayerOps::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
-    Layer->RS_SetOwner(&V);
-    V.MakeLayerGuidUnique(*Layer);
+    Layer->RS_SetOwner(fHost.OpsLayerOwner());
+    fHost.OpsMakeGuidUnique(*Layer);
     fLayers.Add(std::move(Layer));
-    V.RS_SetLayerChangePending(true);
-    return V.LayersCount() - 1;
+    fCtx.Update().PendingLayersChange = true;
+    return fLayers.Count() - 1;
 }
 
 int32_t TRSViewLayerOps::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                        int32_t Height) {
-    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, &V);
+    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, fHost.OpsLayerOwner());
     SetLayerPlace(*l, PosX, PosY, Width, Height);
     return LayersAdd(std::move(l));
 }
@@ -73,8 +82,7 @@ TStringList& TRSViewLayerOps::LayerDefaults() {
 }
 
 void TRSViewLayerOps::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
-    if (V.OnNewLayer)
-        V.OnNewLayer(&V, LayerIdx, LayerKind);
+    fHost.OpsNewLayerEvent(LayerIdx, LayerKind);
 }
 
 int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
@@ -85,7 +93,7 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
     if (kindNo < 0 || kindNo >= TRSLayerKindCount)
         throw ERSException(SLayerInsertionInvalidType(kindNo));
     // A position outside the list is refused before anything is made or recorded.
-    if (Position < 0 || Position > V.LayersCount())
+    if (Position < 0 || Position > fLayers.Count())
         throw EListError(SListIndexError(Position));
 
     std::unique_ptr<TRSLayer> layer;
@@ -103,21 +111,22 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
             auto fresh = std::make_unique<TRSBitmap>();
             if (Width > 0 && Height > 0) {
                 fresh->Allocate(Width, Height, TRSPixelFormat::rs24RGB);
-            } else if (V.IsRSBitmapValid() && V.RSBitmap()) {
-                fresh->SetLocation(V.RSBitmap()->Location());
-                fresh->Allocate(std::max(1, V.RSBitmap()->Width()), std::max(1, V.RSBitmap()->Height()),
-                                V.RSBitmap()->PixelFormat());
+            } else if (TRSBitmap* image = fHost.OpsImage(); fHost.OpsImageValid() && image) {
+                fresh->SetLocation(image->Location());
+                fresh->Allocate(std::max(1, image->Width()), std::max(1, image->Height()),
+                                image->PixelFormat());
             } else {
-                fresh->Allocate(std::max(1, V.RSBitmap_Width()), std::max(1, V.RSBitmap_Height()),
+                fresh->Allocate(std::max(1, ImageSide(false)), std::max(1, ImageSide(true)),
                                 TRSPixelFormat::rs24RGB);
             }
-            fresh->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(V.Background())) & 0xFFFFFF));
+            fresh->Fill(
+                static_cast<double>(static_cast<uint32_t>(ColorToRGB(fHost.OpsBackground())) & 0xFFFFFF));
             fresh->RemoveAlphaChannel(false, clNone);
             bmp = fresh.release();
         }
-        layer = std::make_unique<TRSImageLayer>(&V, bmp, true);
+        layer = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), bmp, true);
     } else {
-        layer = NewLayerOfKind(Kind, &V);
+        layer = NewLayerOfKind(Kind, fHost.OpsLayerOwner());
     }
     return PlaceNewLayer(Position, std::move(layer), PosX, PosY, Width, Height, DoSaveUndo, AssignDefaults,
                          SelLayer);
@@ -126,10 +135,10 @@ int32_t TRSViewLayerOps::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int
 int32_t TRSViewLayerOps::PlaceNewLayer(int32_t Position, std::unique_ptr<TRSLayer> Layer, int32_t PosX,
                                        int32_t PosY, int32_t Width, int32_t Height, bool DoSaveUndo,
                                        bool AssignDefaults, bool SelLayer) {
-    if (Position < 0 || Position > V.LayersCount())
+    if (Position < 0 || Position > fLayers.Count())
         throw EListError(SListIndexError(Position));
     std::unique_ptr<TRSLayer> layer = std::move(Layer);
-    V.MakeLayerGuidUnique(*layer);
+    fHost.OpsMakeGuidUnique(*layer);
 
     const int32_t idx = fLayers.InsertionPlace(Position, layer->StackMayBeBottom());
 
@@ -143,8 +152,9 @@ int32_t TRSViewLayerOps::PlaceNewLayer(int32_t Position, std::unique_ptr<TRSLaye
         layer->SetPosX(PosX);
         layer->SetPosY(PosY);
     } else {
-        const double vw = V.ImageAreaWidth() / (V.ZoomX() / 100),
-                     vh = V.ImageAreaHeight() / (V.ZoomY() / 100);
+        const TSize area = fHost.OpsImageArea();
+        const double vw = area.cx / (fCtx.Viewport().ZoomX() / 100),
+                     vh = area.cy / (fCtx.Viewport().ZoomY() / 100);
         const int32_t w = layer->Width(), h = layer->Height();
         if (!(w + 90 >= vw || h + 90 >= vh)) {
             fNextLayerPosition += 40;
@@ -159,12 +169,12 @@ int32_t TRSViewLayerOps::PlaceNewLayer(int32_t Position, std::unique_ptr<TRSLaye
 
     const int32_t oldCurrent = fLayers.CurrentIndex();
     fLayers.Insert(idx, std::move(layer));
-    V.RS_SetLayerChangePending(true);
+    fCtx.Update().PendingLayersChange = true;
     int32_t makeCurrent = idx;
     if (!SelLayer)
         makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
     fLayers.SetCurrentIndex(-1);
-    V.SetLayersCurrentEx(std::clamp(makeCurrent, 0, V.LayersCount() - 1), false, true, true);
+    SetLayersCurrentEx(std::clamp(makeCurrent, 0, fLayers.Count() - 1), false, true, true);
     return idx;
 }
 
@@ -179,21 +189,21 @@ void TRSViewLayerOps::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
 int32_t TRSViewLayerOps::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                      int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
                                      bool AssignDefaults, bool SelLayer) {
-    const int32_t idx = LayersInsertEx(V.LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
+    const int32_t idx = LayersInsertEx(fLayers.Count(), Kind, PosX, PosY, Width, Height, SrcBitmap,
                                        DoCopyBitmap, DoSaveUndo, AssignDefaults, SelLayer);
-    if (idx >= V.LayersCount())
+    if (idx >= fLayers.Count())
         throw ERSException(SFailedToAddLayer(idx));
     return idx;
 }
 
 int32_t TRSViewLayerOps::FinishInsert(int32_t Index) {
-    V.DoNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
-    V.ImageChange(3);
+    fHost.OpsNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
+    fHost.OpsImageChange(3);
     return Index;
 }
 
 bool TRSViewLayerOps::InsertUndoAsked() {
-    IRSUndoRecorder* r = V.UndoByCode() ? fCtx.UndoRecorder() : nullptr;
+    IRSUndoRecorder* r = UndoByCode() ? fCtx.UndoRecorder() : nullptr;
     return r != nullptr && r->AutoUndo();
 }
 
@@ -234,19 +244,19 @@ void TRSViewLayerOps::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY,
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Kind, PosX, PosY, Width, Height);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Kind, PosX, PosY, Width, Height);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Bitmap, PosX, PosY, DoCopy);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Bitmap, PosX, PosY, DoCopy);
 }
 
 int32_t TRSViewLayerOps::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
                                    int32_t Height) {
-    V.CancelTools();
-    return LayersInsert(V.LayersCount(), Layer, PosX, PosY, Width, Height);
+    fMouse.CancelTools();
+    return LayersInsert(fLayers.Count(), Layer, PosX, PosY, Width, Height);
 }
 
 void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
@@ -255,14 +265,14 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
         LayersClear(true);
         return;
     }
-    if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= V.LayersCount()))
+    if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= fLayers.Count()))
         return;
     if (CallLayerNotify)
-        V.DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
-    const bool multi = V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
+        fHost.OpsLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
+    const bool multi = fHost.OpsLayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
     if (LyrIndex == -2 && !multi)
         LyrIndex = fLayers.CurrentIndex();
-    const bool protect = V.LayerOptions().Contains(TRSLayerOption::loProtectBackground);
+    const bool protect = fHost.OpsLayerOptions().Contains(TRSLayerOption::loProtectBackground);
     if (!fLayers.AnyTarget(LyrIndex, protect))
         return; // nothing would be removed: no undo entry either
     fCtx.SaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
@@ -270,12 +280,12 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
 
     const int32_t oldCurrent = fLayers.CurrentIndex();
     int32_t removedIndex = -1;
-    for (int32_t c = V.LayersCount() - 1; c >= 0; --c) {
-        if (c >= V.LayersCount() || !fLayers.Targets(LyrIndex, c, protect))
+    for (int32_t c = fLayers.Count() - 1; c >= 0; --c) {
+        if (c >= fLayers.Count() || !fLayers.Targets(LyrIndex, c, protect))
             continue;
         if (LayerIsMaskAt(c + 1))
             fLayers.Remove(c + 1);
-        const bool hasImageAbove = V.LayersCount() > 1 && fLayers[1]->StackMayBeBottom();
+        const bool hasImageAbove = fLayers.Count() > 1 && fLayers[1]->StackMayBeBottom();
         if (c == 0 && !hasImageAbove) {
             fLayers[0]->ClearImage(static_cast<TColor>(0xFFFFFF), 1, 1);
             if (fLayers.CurrentIndex() == 0) {
@@ -283,7 +293,7 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
                 fHost.SetImageValid(true);
             }
         } else {
-            if (SwapBackgroundProps && c == 0 && V.LayersCount() > 1) {
+            if (SwapBackgroundProps && c == 0 && fLayers.Count() > 1) {
                 fLayers[1]->SetLocked(fLayers[0]->Locked());
                 fLayers[1]->SetSelectable(fLayers[0]->Selectable());
             }
@@ -292,43 +302,43 @@ void TRSViewLayerOps::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallL
             if (fLayers.CurrentIndex() < 0)
                 fHost.SetImageBitmap(fLayers[0]->Bitmap()); // never left pointing at a freed bitmap
         }
-        V.RS_SetLayerChangePending(true);
+        fCtx.Update().PendingLayersChange = true;
         if (LyrIndex != -2)
             break;
     }
     if (!UpdateSelection)
         return;
     if (fLayers.CurrentIndex() == -1)
-        V.SetLayersCurrent(std::min(oldCurrent, V.LayersCount() - 1));
+        SetLayersCurrentEx(std::min(oldCurrent, fLayers.Count() - 1), false, false, true);
     else if (fLayers.CurrentIndex() == 0)
-        V.Update();
+        fHost.OpsUpdate();
     if (CallLayerNotify && removedIndex >= 0)
-        V.DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
+        fHost.OpsLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
     else
-        V.ImageChange(3);
+        fHost.OpsImageChange(3);
 }
 
 void TRSViewLayerOps::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
-    LayersRemoveEx(LyrIndex, V.UndoByCode(), false, SwapBackgroundProps, true);
+    LayersRemoveEx(LyrIndex, UndoByCode(), false, SwapBackgroundProps, true);
 }
 
 void TRSViewLayerOps::LayersClear(bool ClearLayer0) {
     fLayers.KeepBottom(1);
     fLayers.SetCurrentIndex(-1);
     fHost.SetImageBitmap(fLayers[0]->Bitmap());
-    V.RS_SetLayerChangePending(true);
-    V.SetLayersCurrent(0);
+    fCtx.Update().PendingLayersChange = true;
+    SetLayersCurrentEx(0, false, false, true);
     if (ClearLayer0) {
         TRSLayer& l0 = *fLayers[0];
         l0.SetDefaults();
         l0.SetVisibleBox(false);
         l0.SetLocked(true);
-        V.Clear();
+        fCtx.Update().Clear();
     }
 }
 
 void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
-    if ((From == 0 || To == 0) && V.LayersCount() > 1) {
+    if ((From == 0 || To == 0) && fLayers.Count() > 1) {
         TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
         TRSLayer& l0 = *fLayers[0];
         const bool locked = comes.Locked(), selectable = comes.Selectable();
@@ -341,9 +351,9 @@ void TRSViewLayerOps::SwapBackgroundTraits(int32_t From, int32_t To) {
 
 void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
                                       bool SwapBackgroundProps) {
-    if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= V.LayersCount()))
+    if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= fLayers.Count()))
         return;
-    if (CurIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+    if (CurIndex == -2 && !fHost.OpsLayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
         CurIndex = fLayers.CurrentIndex();
     if (CurIndex < 0 && CurIndex != -2)
         return;
@@ -351,7 +361,7 @@ void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool S
     // Where the layers go, worked out before anything changes.
     const std::vector<int32_t> members = fLayers.ArrangeMembers(CurIndex, NewIndex);
 
-    TRSLayer* remembered = V.CurrentLayerOrNull();
+    TRSLayer* remembered = fLayers.Current();
     if (!members.empty())
         fCtx.SaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
                       TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
@@ -361,26 +371,26 @@ void TRSViewLayerOps::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool S
         beforeMove = [this](int32_t From, int32_t To) { SwapBackgroundTraits(From, To); };
     fLayers.Arrange(CurIndex, members, NewIndex, beforeMove);
     if (!members.empty())
-        V.RS_SetLayerChangePending(true);
+        fCtx.Update().PendingLayersChange = true;
     if (remembered) {
-        V.SetLayersCurrent(V.LayersIndexOf(remembered));
+        SetLayersCurrentEx(fLayers.IndexOf(remembered), false, false, true);
         if (CallLayerNotify)
-            V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
+            fHost.OpsLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslArranged);
     }
     if (!members.empty())
-        V.Update();
+        fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersMove(int32_t CurIndex, int32_t NewIndex) {
-    LayersArrangeEx(CurIndex, NewIndex, V.UndoByCode(), false, false);
+    LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), false, false);
 }
 
 void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
                                             const std::string& Value, bool SaveUndo,
                                             const std::string& UndoMsg) {
-    if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= V.LayersCount()))
+    if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= fLayers.Count()))
         return;
-    if (LayerIndex == -2 && !V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
+    if (LayerIndex == -2 && !fHost.OpsLayerOptions().Contains(TRSLayerOption::loAllowMultiSelect))
         LayerIndex = fLayers.CurrentIndex();
     auto matches = [&](int32_t i) { return LayerIndex == -3 || fLayers.Targets(LayerIndex, i); };
     if (LayerIndex != -3 && !fLayers.AnyTarget(LayerIndex))
@@ -388,7 +398,7 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
     fCtx.SaveUndo(SaveUndo,
                   UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
                   TRSUndoSource::rsuLayer, kOpLayerProperties);
-    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+    for (int32_t i = fLayers.Count() - 1; i >= 0; --i) {
         TRSLayer& l = *fLayers[static_cast<size_t>(i)];
         if (!matches(i))
             continue;
@@ -399,13 +409,13 @@ void TRSViewLayerOps::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props,
         if (LayerIndex >= 0)
             break;
     }
-    V.RS_SetLayerChangePending(true);
-    V.Update();
+    fCtx.Update().PendingLayersChange = true;
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
                                           const std::string& Value) {
-    V.LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, V.UndoByCode(), std::string());
+    fHost.OpsSetProperties(LayerIndex, nullptr, PropName, Value, UndoByCode(), std::string());
 }
 
 TRSLayer* TRSViewLayerOps::FirstSelectedLayer() {
@@ -422,16 +432,16 @@ TRSLayer* TRSViewLayerOps::FirstSelectedLayer() {
 
 void TRSViewLayerOps::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
                                                  bool ConvertImages) {
-    V.LayersConvertLayersEx(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,
-                            V.UndoByCode(), false);
-    V.Update();
+    fHost.OpsConvertLayers(LayerIdx, TRSLayerKind::rslkImage, QualityFactor, CropAlpha, ConvertImages,
+                           UndoByCode(), false);
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
                                             bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
                                             bool SmoothEdges) {
     const bool Valid =
-        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < V.LayersCount());
+        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < fLayers.Count());
     if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
         return;
     // One entry (every layer with its pixels) before the first change, and only when a layer
@@ -442,7 +452,7 @@ void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind New
         return !L.IsImage() || (ConvertImages && L.Opacity() < 1 && L.Bitmap());
     };
     bool Any = false;
-    for (int32_t i = 0; i < V.LayersCount() && !Any; ++i) {
+    for (int32_t i = 0; i < fLayers.Count() && !Any; ++i) {
         TRSLayer& L = *fLayers[static_cast<size_t>(i)];
         Any = (LayerIndex == -3 || (LayerIndex == -2 ? L.Selected() : i == LayerIndex)) && Changes(L);
     }
@@ -454,7 +464,7 @@ void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind New
                       TRSUndoSource::rsuObjectsAndLayers, kOpConvertLayers);
     const int32_t Current = fLayers.CurrentIndex();
     fLayers.SetCurrentIndex(-1);
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
         const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
         if (!Match)
@@ -462,9 +472,9 @@ void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind New
         std::unique_ptr<TRSLayer> New;
         if (NewKind == TRSLayerKind::rslkPolyline) {
             if (L->ConvertsToPolyline())
-                New = std::make_unique<TRSPolylineLayer>(&V, L);
+                New = std::make_unique<TRSPolylineLayer>(fHost.OpsLayerOwner(), L);
         } else if (!L->IsImage()) {
-            auto Img = std::make_unique<TRSImageLayer>(&V, L, QualityFactor, CropAlpha);
+            auto Img = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), L, QualityFactor, CropAlpha);
             if (!SmoothEdges)
                 Img->RS_ApplySmoothing = clNone;
             New = std::move(Img);
@@ -478,8 +488,8 @@ void TRSViewLayerOps::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind New
             fLayers[static_cast<size_t>(i)] = std::move(New);
         }
     }
-    V.RS_SetLayerChangePending(true);
-    V.SetLayersCurrentEx(Current, false, true, false);
+    fCtx.Update().PendingLayersChange = true;
+    SetLayersCurrentEx(Current, false, true, false);
 }
 
 int32_t TRSViewLayerOps::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
@@ -502,12 +512,12 @@ TRSRectangle TRSViewLayerOps::LayersRect(bool SelOnly, bool ExcludeLayer0) {
     bool any = false;
     TRSLayer* l0 = fLayers[0].get();
     const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
-    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (SelOnly && !l->Selected())
             continue;
         TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
-        if (i > 0 && (V.LayersCropped() || l->Cropped()))
+        if (i > 0 && (fHost.OpsLayersCropped() || l->Cropped()))
             b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
                       std::min(b.Bottom, box0.Bottom)};
         left = std::min(left, b.Left);

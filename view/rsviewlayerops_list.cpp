@@ -3,16 +3,18 @@
 // the layers' rectangle the viewport places, the image bitmap's size and the layer events.
 #include <algorithm>
 
-#include "rastrumview.h"
 #include "rsmessages.h"
+#include "rsviewcontext.h"
 #include "rsviewlayerops.h"
+#include "rsviewmouse.h"
+#include "rsviewselection.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
 
 TRSLayer* TRSViewLayerOps::GetLayer(int32_t Index) {
-    if (Index < 0 || Index >= V.LayersCount())
+    if (Index < 0 || Index >= fLayers.Count())
         throw ERSException(SInvalidLayerIndex(Index));
     return fLayers[static_cast<size_t>(Index)].get();
 }
@@ -28,7 +30,7 @@ uint64_t TRSViewLayerOps::LayerIdentity(int32_t Index) const {
 }
 
 void TRSViewLayerOps::SetLayerOptions(const TRSLayerOptions& Value) {
-    const TRSLayerOptions old = V.LayerOptions();
+    const TRSLayerOptions old = fHost.OpsLayerOptions();
     fHost.StoreLayerOptions(Value);
     const bool multi = Value.Contains(TRSLayerOption::loAllowMultiSelect);
     if (old.Contains(TRSLayerOption::loAllowMultiSelect) != multi && !multi) {
@@ -37,37 +39,38 @@ void TRSViewLayerOps::SetLayerOptions(const TRSLayerOptions& Value) {
         fHost.DirtyBackBuffer();
     } else if (old.Contains(TRSLayerOption::loDynamicCanvas) !=
                Value.Contains(TRSLayerOption::loDynamicCanvas)) {
-        V.Update();
+        fHost.OpsUpdate();
     }
 }
 
 bool TRSViewLayerOps::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
     bool changed = false;
-    const bool multi = V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
+    const bool multi = fHost.OpsLayerOptions().Contains(TRSLayerOption::loAllowMultiSelect);
     if (bDeselectAll && multi) {
-        for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        for (int32_t i = 0; i < fLayers.Count(); ++i) {
             TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (i != Value && l->RS_SelectedEx()) {
                 l->SetRS_SelectedEx(false);
                 if (bUserAction)
-                    V.DoLayerNotify(i, TRSLayerEvent::rslDeselected);
+                    fHost.OpsLayerNotify(i, TRSLayerEvent::rslDeselected);
                 changed = true;
             }
         }
     }
-    if (Value >= 0 && Value < V.LayersCount() && Value != fLayers.CurrentIndex()) {
+    if (Value >= 0 && Value < fLayers.Count() && Value != fLayers.CurrentIndex()) {
         // The selection follows the current layer: kept on the stack, then placed on the new
         // layer's pixels by the two layers' positions.
+        TRSViewSelection& sel = fCtx.Selection();
         const bool carried =
-            V.Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < V.LayersCount();
+            sel.Model().Selected() && fLayers.CurrentIndex() >= 0 && fLayers.CurrentIndex() < fLayers.Count();
         if (carried)
-            V.SaveSelection();
+            sel.SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable
         // layer below it, ending at layer 0.
         for (;;) {
             fLayers.SetCurrentIndex(Value);
             if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 ||
-                !V.LayersSelectConstrains())
+                !fHost.OpsSelectConstrains())
                 break;
             --Value;
         }
@@ -76,27 +79,26 @@ bool TRSViewLayerOps::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool b
         fHost.SetImageValid(image);
         fHost.SetImageBitmap(image ? l->Bitmap() : fLayers[0]->Bitmap());
         if (carried)
-            V.RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
-        V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+            sel.RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
+        fHost.OpsBitmapChangeEvents(TRSChangeType::rsctGeneral);
         changed = true;
     }
-    if (multi && Value >= 0 && Value < V.LayersCount() &&
+    if (multi && Value >= 0 && Value < fLayers.Count() &&
         !fLayers[static_cast<size_t>(Value)]->RS_SelectedEx()) {
         TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
         l->SetRS_SelectedEx(true);
-        V.LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
+        LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
         changed = true;
     }
     if (changed && DoUpdate)
-        V.Update();
+        fHost.OpsUpdate();
     if (changed && fLayers.CurrentIndex() >= 0)
-        V.DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayers.CurrentIndex())].get());
+        fHost.OpsLayerSelectionChange(fLayers[static_cast<size_t>(fLayers.CurrentIndex())].get());
     return changed;
 }
 
 void TRSViewLayerOps::FireLayerSelectionChange() {
-    if (V.OnLayerSelectionChange)
-        V.OnLayerSelectionChange(&V);
+    fHost.OpsSelectionChangeEvent();
 }
 
 void TRSViewLayerOps::FireLayerNotify(int32_t Layer, TRSLayerEvent Event) {
@@ -107,10 +109,7 @@ void TRSViewLayerOps::FireLayerNotify(int32_t Layer, TRSLayerEvent Event) {
         return;
     const bool begin = Event == rslBeginResizing || Event == rslBeginRotating || Event == rslBeginMoving ||
                        Event == rslBeginCreating || Event == rslBeforeRemove || Event == rslRemoved;
-    if (V.OnLayerNotify && Layer >= 0 && Layer < V.LayersCount() && !begin)
-        V.OnLayerNotify(&V, Layer, Event);
-    if (V.OnLayerNotifyEx)
-        V.OnLayerNotifyEx(&V, Layer, Event);
+    fHost.OpsLayerNotifyEvent(Layer, Event, Layer >= 0 && Layer < fLayers.Count() && !begin);
     switch (Event) {
     case rslMoved:
     case rslResized:
@@ -121,11 +120,11 @@ void TRSViewLayerOps::FireLayerNotify(int32_t Layer, TRSLayerEvent Event) {
     case rslArranged:
     case rslRemoved:
     case rslEditedProps:
-        V.ImageChange(3);
+        fHost.OpsImageChange(3);
         break;
     case rslSelected:
     case rslDeselected:
-        V.CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
+        fHost.OpsBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
         break;
     default:
         break;
@@ -133,34 +132,34 @@ void TRSViewLayerOps::FireLayerNotify(int32_t Layer, TRSLayerEvent Event) {
 }
 
 void TRSViewLayerOps::FireBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
-    if (V.OnBeforeDrawLayer && Bitmap)
-        V.OnBeforeDrawLayer(&V, *Bitmap, LayerIndex);
+    if (Bitmap)
+        fHost.OpsBeforeDrawLayerEvent(*Bitmap, LayerIndex);
 }
 
 bool TRSViewLayerOps::RefreshLayersRect() {
     TRSLayer* l0 = fLayers[0].get();
     int32_t ew = 0, eh = 0;
     // A tool that shows its own content (the PDF viewer's pages) gives the extent.
-    const TRSRectangle r = V.ToolsExtentExclusive(ew, eh)
+    const TRSRectangle r = fMouse.ToolsExtentExclusive(ew, eh)
                                ? TRSRectangle{0, 0, std::max(1, ew), std::max(1, eh)}
-                           : V.LayerOptions().Contains(TRSLayerOption::loDynamicCanvas)
-                               ? V.LayersRect(false, false)
+                           : fHost.OpsLayerOptions().Contains(TRSLayerOption::loDynamicCanvas)
+                               ? LayersRect(false, false)
                                : TRSRectangle{0, 0, l0->Width(), l0->Height()};
     return fHost.SetLayersRect(r);
 }
 
 void TRSViewLayerOps::ReplaceImageBitmap(TRSBitmap* Bitmap, TRSBitmap* CheckBitmap) {
-    if (V.RSBitmap() == CheckBitmap)
+    if (fHost.OpsImage() == CheckBitmap)
         fHost.SetImageBitmap(Bitmap);
 }
 
 int32_t TRSViewLayerOps::ImageSide(bool Vertical) {
-    if (V.IsRSBitmapValid())
-        return Vertical ? V.RSBitmap()->Height() : V.RSBitmap()->Width();
+    if (fHost.OpsImageValid())
+        return Vertical ? fHost.OpsImage()->Height() : fHost.OpsImage()->Width();
     const int32_t current = fLayers.CurrentIndex();
-    if (current < 0 || current >= V.LayersCount())
+    if (current < 0 || current >= fLayers.Count())
         return 0;
-    return Vertical ? V.CurrentLayer()->Height() : V.CurrentLayer()->Width();
+    return Vertical ? CurrentLayer()->Height() : CurrentLayer()->Width();
 }
 
 } // namespace rs

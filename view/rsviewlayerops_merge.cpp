@@ -1,15 +1,17 @@
-// Merging and drawing the image view's layers. Every composite comes from
+// Merging and drawing the layers of the layer operations. Every composite comes from
 // MergeLayersToBitmap, which works on copies: merges that keep the list (LayersMergeTo, the
 // merged copies) change no layer, and merges that change the list build the new layer
 // first and change the list last, inside a guard that gives the view back a current layer
 // and its update lock whatever happens.
 #include <algorithm>
+#include <functional>
 
 #include "rastrumio.h"
-#include "rastrumview.h"
 #include "rsmsgwords.h"
+#include "rsviewcomponents.h"
 #include "rsviewcontext.h"
 #include "rsviewlayerops.h"
+#include "rsviewupdate.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_merge.h"
@@ -28,22 +30,26 @@ constexpr TRSTask kLayersTask = TRSTask::rstProcessing;
 // current and unlocks, also when a step raises (fTarget is then the layer that was current).
 class TLayerListGuard {
   public:
-    TLayerListGuard(TRastrumView& View, TRSItemStack<TRSLayer>& Layers) : fView(View), fLayers(Layers) {
-        fView.LockUpdate();
+    TLayerListGuard(TRSViewLayerOps& Ops, TRSViewUpdate& Update, TRSItemStack<TRSLayer>& Layers)
+        : fOps(Ops), fUpdate(Update), fLayers(Layers) {
+        fUpdate.LockUpdate();
     }
     ~TLayerListGuard() {
         try {
-            if (fLayers.CurrentIndex() < 0 || fLayers.CurrentIndex() >= fView.LayersCount())
+            if (fLayers.CurrentIndex() < 0 || fLayers.CurrentIndex() >= fLayers.Count())
                 fLayers.SetCurrentIndex(-1);
-            fView.SetLayersCurrent(std::clamp(fTarget, 0, fView.LayersCount() - 1));
+            fOps.SetLayersCurrentEx(std::clamp(fTarget, 0, fLayers.Count() - 1), false, false, true);
         } catch (...) {
         }
-        fView.UnlockUpdateEx();
+        fUpdate.UnlockUpdateEx();
     }
+    TLayerListGuard(const TLayerListGuard&) = delete;
+    TLayerListGuard& operator=(const TLayerListGuard&) = delete;
     int32_t fTarget = 0;
 
   private:
-    TRastrumView& fView;
+    TRSViewLayerOps& fOps;
+    TRSViewUpdate& fUpdate;
     TRSItemStack<TRSLayer>& fLayers;
 };
 
@@ -51,16 +57,11 @@ class TLayerListGuard {
 // unlinked, and it is linked again with its options at the end, also when a step raises.
 class TNavigatorUnlink {
   public:
-    explicit TNavigatorUnlink(TRastrumView& View) : fView(View), fNav(View.Navigator()) {
-        if (fNav) {
-            fOptions = fNav->NavigatorOptions();
-            fView.SetNavigator(nullptr, {});
-        }
-    }
+    explicit TNavigatorUnlink(IRSViewLayerOpsHost& Host) : fRelink(Host.OpsUnlinkNavigator()) {}
     ~TNavigatorUnlink() {
-        if (fNav) {
+        if (fRelink) {
             try {
-                fView.SetNavigator(fNav, fOptions);
+                fRelink();
             } catch (...) {
             }
         }
@@ -69,9 +70,7 @@ class TNavigatorUnlink {
     TNavigatorUnlink& operator=(const TNavigatorUnlink&) = delete;
 
   private:
-    TRastrumView& fView;
-    TRastrumView* fNav;
-    TRSNavigatorOptions fOptions;
+    std::function<void()> fRelink;
 };
 
 // The picture composed over an opaque Background by its alpha, alpha removed: an opaque
@@ -104,8 +103,8 @@ void ComposeOnBackground(TRSBitmap& Bmp, TColor Background) {
 } // namespace
 
 std::unique_ptr<TRSImageLayer> TRSViewLayerOps::CombinedMask(int32_t Lower, int32_t Upper) {
-    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? V.GetLayer(Lower + 1) : nullptr;
-    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? V.GetLayer(Upper + 1) : nullptr;
+    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? GetLayer(Lower + 1) : nullptr;
+    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? GetLayer(Upper + 1) : nullptr;
     // Only an image mask can hold the joined pixels (other kinds draw their own).
     if (!lowerMask || !upperMask || !lowerMask->IsImage() || !lowerMask->Bitmap() || !upperMask->Bitmap())
         return nullptr;
@@ -121,7 +120,7 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::CombinedMask(int32_t Lower, int3
 void TRSViewLayerOps::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
     if (!Combined)
         return;
-    const int32_t at = V.LayersIndexOf(OwnerLayer) + 1;
+    const int32_t at = fLayers.IndexOf(OwnerLayer) + 1;
     if (!LayerIsMaskAt(at))
         return;
     TRSLayer& mask = *fLayers[static_cast<size_t>(at)];
@@ -136,13 +135,13 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
                                                                 int32_t Target,
                                                                 std::unique_ptr<TRSImageLayer>* CombineMasks,
                                                                 TRSBitmap* Into) {
-    TRSLayer* first = V.GetLayer(Items[0]);
+    TRSLayer* first = GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
     for (size_t n = 1; n < Items.size(); ++n) {
         TRSLayer* lower = acc ? acc.get() : first;
-        TRSLayer* upper = V.GetLayer(Items[n]);
+        TRSLayer* upper = GetLayer(Items[n]);
         const int32_t maskIdx = Items[n] + 1;
-        TRSLayer* mask = LayerIsMaskAt(maskIdx) ? V.GetLayer(maskIdx) : nullptr;
+        TRSLayer* mask = LayerIsMaskAt(maskIdx) ? GetLayer(maskIdx) : nullptr;
         if (CombineMasks && mask && LayerIsMaskAt(Items[0] + 1)) {
             // Both have masks: the upper one's joins the first item's mask (a copy, put in
             // place by the caller) and the upper layer is merged whole.
@@ -164,9 +163,9 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
         }
         const bool owned = acc ? acc->RS_FreeBitmapOnDestroy() : !Into;
         int32_t x = 0, y = 0;
-        MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, V.Background(), Target > 0,
-                            V.LayersCropped(), &x, &y);
-        auto next = std::make_unique<TRSImageLayer>(&V, bmp, true);
+        MergeLayersToBitmap(lower, upper, mask, bmp, fLayersMergeFilter, fHost.OpsBackground(), Target > 0,
+                            fHost.OpsLayersCropped(), &x, &y);
+        auto next = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), bmp, true);
         next->RS_SetFreeBitmapOnDestroy(owned);
         (void)fresh.release();
         if (acc)
@@ -177,7 +176,7 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
         next->SetVisibleBox(first->VisibleBox());
         next->SetSelectable(first->Selectable());
         if (Target == 0)
-            next->SetCropped(V.LayersCropped() || upper->Cropped());
+            next->SetCropped(fHost.OpsLayersCropped() || upper->Cropped());
         acc = std::move(next);
     }
     return acc;
@@ -185,11 +184,12 @@ std::unique_ptr<TRSImageLayer> TRSViewLayerOps::MergeLayerItems(const std::vecto
 
 void TRSViewLayerOps::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination) {
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
-    TRSLayer* L = V.GetLayer(lo);
-    TRSLayer* H = V.GetLayer(hi);
+    TRSLayer* L = GetLayer(lo);
+    TRSLayer* H = GetLayer(hi);
     if (!H->IsMask()) {
-        TRSLayer* mask = LayerIsMaskAt(hi + 1) ? V.GetLayer(hi + 1) : nullptr;
-        MergeLayersToBitmap(L, H, mask, Destination, fLayersMergeFilter, V.Background(), lo > 0, false);
+        TRSLayer* mask = LayerIsMaskAt(hi + 1) ? GetLayer(hi + 1) : nullptr;
+        MergeLayersToBitmap(L, H, mask, Destination, fLayersMergeFilter, fHost.OpsBackground(), lo > 0,
+                            false);
         return;
     }
     // A layer with its own mask: the lower layer through the mask onto transparent black.
@@ -201,33 +201,34 @@ void TRSViewLayerOps::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* D
     base.Assign(L);
     base.Bitmap()->Fill(0.0);
     base.Bitmap()->AlphaChannel()->Fill(0.0);
-    MergeLayersToBitmap(&base, L, H, Destination, fLayersMergeFilter, V.Background(), lo > 0, false);
+    MergeLayersToBitmap(&base, L, H, Destination, fLayersMergeFilter, fHost.OpsBackground(), lo > 0, false);
 }
 
 void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
     const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
-    V.GetLayer(lo);
-    V.GetLayer(hi); // both indexes checked before anything is recorded
+    GetLayer(lo);
+    GetLayer(hi); // both indexes checked before anything is recorded
     if (lo == hi)
         return;
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    TNavigatorUnlink unlink(V);
+    TNavigatorUnlink unlink(fHost);
     TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
     TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
-    if (V.LayersCropped())
+    if (fHost.OpsLayersCropped())
         H->SetCropped(true);
     auto bmp = std::make_unique<TRSBitmap>();
     // When both layers have masks the upper one's joins the lower one's, and the upper layer
     // is merged whole.
     std::unique_ptr<TRSImageLayer> joined = RemoveUpperLayer && !H->IsMask() ? CombinedMask(lo, hi) : nullptr;
     if (joined)
-        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, V.Background(), lo > 0, false);
+        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, fHost.OpsBackground(), lo > 0,
+                            false);
     else
         LayersMergeTo(lo, hi, bmp.get());
-    auto merged = std::make_unique<TRSImageLayer>(&V, bmp.release(), true);
+    auto merged = std::make_unique<TRSImageLayer>(fHost.OpsLayerOwner(), bmp.release(), true);
     if (lo == 0) {
-        const bool cropped = V.LayersCropped() || H->Cropped();
+        const bool cropped = fHost.OpsLayersCropped() || H->Cropped();
         merged->SetCropped(cropped);
         merged->SetPosX(!cropped ? std::min(L->PosX(), H->PosX()) : L->PosX());
         merged->SetPosY(!cropped ? std::min(L->PosY(), H->PosY()) : L->PosY());
@@ -249,50 +250,50 @@ void TRSViewLayerOps::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpp
     fLayers[static_cast<size_t>(lo)] = std::move(merged);
     InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
     fHost.SetImageBitmap(fLayers[0]->Bitmap());
-    V.RS_SetLayerChangePending(true);
-    V.SetLayersCurrent(lo);
-    V.ImageChange(2);
+    fCtx.Update().PendingLayersChange = true;
+    SetLayersCurrentEx(lo, false, false, true);
+    fHost.OpsImageChange(2);
 }
 
 void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     if (LayerList.size() == 1)
         return;
-    if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < V.LayersCount() && LayerList[0] >= 0 &&
-        LayerList[0] < V.LayersCount() && V.GetLayer(LayerList[0])->GetLayerMaskIndex() == LayerList[1]) {
+    if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < fLayers.Count() && LayerList[0] >= 0 &&
+        LayerList[0] < fLayers.Count() && GetLayer(LayerList[0])->GetLayerMaskIndex() == LayerList[1]) {
         LayersMerge(LayerList[0], LayerList[1], true);
         return;
     }
-    if (LayerList.empty() && V.LayersCount() == 2 && LayerIsMaskAt(1)) {
+    if (LayerList.empty() && fLayers.Count() == 2 && LayerIsMaskAt(1)) {
         LayersMerge(0, 1, true);
         return;
     }
     std::vector<int32_t> items;
     if (LayerList.empty()) {
-        for (int32_t i = 0; i < V.LayersCount(); ++i)
+        for (int32_t i = 0; i < fLayers.Count(); ++i)
             if (!fLayers[static_cast<size_t>(i)]->IsMask())
                 items.push_back(i);
     } else {
         for (int32_t i : LayerList)
-            if (!V.GetLayer(i)->IsMask()) // an index outside the list raises here, before any change
+            if (!GetLayer(i)->IsMask()) // an index outside the list raises here, before any change
                 items.push_back(i);
     }
     if (items.size() < 2)
         return;
     const int32_t target = LayerList.empty() ? 0 : LayerList[0];
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    const TRSTask oldTask = V.ProgressTask();
-    V.SetProgressTask(kLayersTask);
-    TNavigatorUnlink unlink(V);
-    TLayerListGuard guard(V, fLayers);
+    const TRSTask oldTask = fHost.OpsProgressTask();
+    fHost.OpsSetProgressTask(kLayersTask);
+    TNavigatorUnlink unlink(fHost);
+    TLayerListGuard guard(*this, fCtx.Update(), fLayers);
     guard.fTarget = fLayers.CurrentIndex(); // a merge that fails leaves the current layer as it was
     std::unique_ptr<TRSImageLayer> merged, joined;
     try {
-        if (LayerList.empty() && V.OnProgress)
-            V.OnProgress(&V, MulDiv(1, 100, static_cast<int32_t>(items.size())));
+        if (LayerList.empty())
+            fHost.OpsProgressEvent(MulDiv(1, 100, static_cast<int32_t>(items.size())));
         merged = MergeLayerItems(items, target, &joined);
     } catch (...) {
-        V.SetProgressTask(oldTask);
+        fHost.OpsSetProgressTask(oldTask);
         throw;
     }
     // Replace the items (and their masks) by the merged layer at the target's place.
@@ -307,7 +308,7 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     fHost.SetImageValid(false);
     fHost.SetImageBitmap(nullptr);
     TRSLayer* const targetLayerNew = merged.get();
-    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+    for (int32_t i = fLayers.Count() - 1; i >= 0; --i) {
         if (fLayers[static_cast<size_t>(i)].get() == targetLayer)
             fLayers[static_cast<size_t>(i)] = std::move(merged);
         else if (std::find(gone.begin(), gone.end(), fLayers[static_cast<size_t>(i)].get()) != gone.end())
@@ -315,18 +316,18 @@ void TRSViewLayerOps::LayersMerge(const std::vector<int32_t>& LayerList) {
     }
     InstallCombinedMask(targetLayerNew, joined.get());
     fHost.SetImageBitmap(fLayers[0]->Bitmap());
-    V.RS_SetLayerChangePending(true);
-    guard.fTarget = std::min(target, V.LayersCount() - 1);
-    if (LayerList.empty() && V.OnFinishWork)
-        V.OnFinishWork(&V);
-    V.SetProgressTask(oldTask);
-    V.CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
-    V.ImageChange(2);
+    fCtx.Update().PendingLayersChange = true;
+    guard.fTarget = std::min(target, fLayers.Count() - 1);
+    if (LayerList.empty())
+        fHost.OpsFinishWorkEvent();
+    fHost.OpsSetProgressTask(oldTask);
+    fHost.OpsBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    fHost.OpsImageChange(2);
 }
 
 void TRSViewLayerOps::LayersMerge(bool IncludeBackground) {
     std::vector<int32_t> sel;
-    for (int32_t i = 0; i < V.LayersCount(); ++i)
+    for (int32_t i = 0; i < fLayers.Count(); ++i)
         if (fLayers[static_cast<size_t>(i)]->Selected())
             sel.push_back(i);
     if (sel.empty())
@@ -334,22 +335,22 @@ void TRSViewLayerOps::LayersMerge(bool IncludeBackground) {
     // The background joins the merge as if it were selected, without being flagged selected
     // before the merge records its undo entry: undoing gives back the selection from before (the
     // merged layer that replaces the background ends current and selected all the same).
-    if (IncludeBackground && V.LayerOptions().Contains(TRSLayerOption::loAllowMultiSelect) &&
+    if (IncludeBackground && fHost.OpsLayerOptions().Contains(TRSLayerOption::loAllowMultiSelect) &&
         !fLayers[0]->Selected())
         sel.insert(sel.begin(), 0);
     LayersMerge(sel);
 }
 
 void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
-    if (V.LayersCount() < 2)
+    if (fLayers.Count() < 2)
         return;
     if (AlphaCompositing) {
         LayersMerge(std::vector<int32_t>{});
         return;
     }
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
-    TNavigatorUnlink unlink(V);
+    TNavigatorUnlink unlink(fHost);
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
@@ -360,21 +361,21 @@ void TRSViewLayerOps::LayersMergeAll(bool AlphaCompositing) {
     l0.SetPosX(x);
     l0.SetPosY(y);
     fHost.SetImageBitmap(l0.Bitmap());
-    V.RS_SetLayerChangePending(true);
-    V.Update();
-    V.ImageChange(2);
+    fCtx.Update().PendingLayersChange = true;
+    fHost.OpsUpdate();
+    fHost.OpsImageChange(2);
 }
 
 void TRSViewLayerOps::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque) {
     std::vector<int32_t> items;
-    for (int32_t i = 0; i < V.LayersCount(); ++i)
+    for (int32_t i = 0; i < fLayers.Count(); ++i)
         if (!fLayers[static_cast<size_t>(i)]->IsMask())
             items.push_back(i);
     // The merge makes its pixels in Dest itself (no copy of the result at the end) unless
     // Dest is the bitmap of a layer it still has to read, or class-library storage. Dest
     // starts as a new bitmap would, as after a copy of the merged one.
     bool into = items.size() >= 2 && Dest.Location() != TRSLocation::rsTBitmap;
-    for (int32_t i = 0; into && i < V.LayersCount(); ++i)
+    for (int32_t i = 0; into && i < fLayers.Count(); ++i)
         into = fLayers[static_cast<size_t>(i)]->Bitmap() != &Dest;
     if (into) {
         TRSBitmap blank;
@@ -394,11 +395,11 @@ void TRSViewLayerOps::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, boo
         none.SetVisible(false);
         none.SetPosX(X);
         none.SetPosY(Y);
-        MergeLayersToBitmap(&top, &none, nullptr, &Dest, fLayersMergeFilter, V.Background(), false, true, &X,
-                            &Y);
+        MergeLayersToBitmap(&top, &none, nullptr, &Dest, fLayersMergeFilter, fHost.OpsBackground(), false,
+                            true, &X, &Y);
     }
     if (Opaque && Dest.HasAlphaChannel())
-        ComposeOnBackground(Dest, V.Background());
+        ComposeOnBackground(Dest, fHost.OpsBackground());
 }
 
 void TRSViewLayerOps::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {
@@ -421,20 +422,20 @@ bool TRSViewLayerOps::LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput
 }
 
 bool TRSViewLayerOps::SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save) {
-    const TRSTask oldTask = V.ProgressTask();
-    V.SetProgressTask(kLayersTask);
+    const TRSTask oldTask = fHost.OpsProgressTask();
+    fHost.OpsSetProgressTask(kLayersTask);
     struct TTaskBack {
-        TRastrumView& V;
+        IRSViewLayerOpsHost& Host;
         TRSTask T;
-        ~TTaskBack() { V.SetProgressTask(T); }
-    } back{V, oldTask};
+        ~TTaskBack() { Host.OpsSetProgressTask(T); }
+    } back{fHost, oldTask};
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, false);
     TRastrumIO io;
-    io.Params().Assign(V.IO().Params());
+    io.Params().Assign(fCtx.Components().IO().Params());
     io.SetAttachedRSBitmap(&flat);
-    io.OnProgress = V.OnProgress;
+    io.OnProgress = fHost.OpsProgressHandler();
     Save(io);
     return !io.Aborting();
 }

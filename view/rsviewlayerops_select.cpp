@@ -1,4 +1,4 @@
-// Layer selection of the image view (single layers, ranges, all, the previous or next one,
+// Layer selection of the layer operations (single layers, ranges, all, the previous or next one,
 // groups and masks), the layer under a point, and aligning, sizing and grouping the
 // selected layers.
 #include <algorithm>
@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "rastrumview.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rsviewcontext.h"
 #include "rsviewlayerops.h"
+#include "rsviewmouse.h"
+#include "rsviewselection.h"
+#include "rsviewupdate.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -30,7 +32,7 @@ bool LayerSelBoxesOverlap(const TRect& A, const TRect& B) {
 
 void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     if (Idx == -9997 || Idx == -9998) {
-        const int32_t n = V.LayersCount();
+        const int32_t n = fLayers.Count();
         const int32_t step = Idx == -9997 ? -1 : 1;
         int32_t i = fLayers.CurrentIndex();
         Idx = -1;
@@ -49,62 +51,62 @@ void TRSViewLayerOps::LayersSelectEx(int32_t& Idx, bool AddToSel) {
     }
     if (Idx < 0)
         return;
-    TRSLayer* l = V.GetLayer(Idx);
-    if (V.ShiftKeyLock().Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
+    TRSLayer* l = GetLayer(Idx);
+    if (fMouse.ShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddLyrSel))
         AddToSel = true;
-    if (LayerSelMultiSelect(V.LayerOptions()) && l->RS_SelectedEx() && AddToSel) {
+    if (LayerSelMultiSelect(fHost.OpsLayerOptions()) && l->RS_SelectedEx() && AddToSel) {
         l->SetRS_SelectedEx(false);
-        V.DoLayerNotify(Idx, TRSLayerEvent::rslDeselected);
-        V.LayersSelectByGroupIndex(l->GroupIndex(), false, true);
+        fHost.OpsLayerNotify(Idx, TRSLayerEvent::rslDeselected);
+        LayersSelectByGroupIndex(l->GroupIndex(), false, true);
         LayersSelectMaskOfLayer(Idx, false, true);
         Idx = -1;
-        V.Update();
+        fHost.OpsUpdate();
     } else {
         const bool wasSelected = l->Selected();
-        if (V.SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
-            V.DoLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
-        V.Update();
+        if (SetLayersCurrentEx(Idx, true, !(AddToSel || wasSelected), false))
+            fHost.OpsLayerNotify(fLayers.CurrentIndex(), TRSLayerEvent::rslSelected);
+        fHost.OpsUpdate();
     }
-    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
+    fHost.OpsLayerSelectionChange(fLayers.Current());
 }
 
 void TRSViewLayerOps::LayersSelectAll(bool bIncludeLocked) {
-    if (!LayerSelMultiSelect(V.LayerOptions()))
+    if (!LayerSelMultiSelect(fHost.OpsLayerOptions()))
         return;
-    V.LockUpdate();
+    fCtx.Update().LockUpdate();
     try {
         fLayers[0]->SetRS_SelectedEx(false);
-        for (int32_t i = 1; i < V.LayersCount(); ++i) {
+        for (int32_t i = 1; i < fLayers.Count(); ++i) {
             TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (l->Locked() && !bIncludeLocked)
                 continue;
             l->SetRS_SelectedEx(true);
-            V.DoLayerNotify(i, TRSLayerEvent::rslSelected);
+            fHost.OpsLayerNotify(i, TRSLayerEvent::rslSelected);
         }
     } catch (...) {
-        V.UnlockUpdateEx();
+        fCtx.Update().UnlockUpdateEx();
         throw;
     }
-    V.UnlockUpdate();
-    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
+    fCtx.Update().UnlockUpdate();
+    fHost.OpsLayerSelectionChange(fLayers.Current());
 }
 
 void TRSViewLayerOps::LayersDeselectAll() {
-    V.LockUpdate();
+    fCtx.Update().LockUpdate();
     try {
-        for (int32_t i = 0; i < V.LayersCount(); ++i) {
+        for (int32_t i = 0; i < fLayers.Count(); ++i) {
             TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (!l->RS_SelectedEx())
                 continue;
             l->SetRS_SelectedEx(false);
-            V.DoLayerNotify(i, TRSLayerEvent::rslDeselected);
+            fHost.OpsLayerNotify(i, TRSLayerEvent::rslDeselected);
         }
     } catch (...) {
-        V.UnlockUpdateEx();
+        fCtx.Update().UnlockUpdateEx();
         throw;
     }
-    V.UnlockUpdate();
-    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
+    fCtx.Update().UnlockUpdate();
+    fHost.OpsLayerSelectionChange(fLayers.Current());
 }
 
 void TRSViewLayerOps::LayersSelectRange(const TRect& ScrRect) {
@@ -112,31 +114,31 @@ void TRSViewLayerOps::LayersSelectRange(const TRect& ScrRect) {
                   std::max(ScrRect.Left, ScrRect.Right), std::max(ScrRect.Top, ScrRect.Bottom)};
     // Without multi-selection only the current layer counts as selected: the range then
     // only chooses the current layer.
-    const bool multi = LayerSelMultiSelect(V.LayerOptions());
+    const bool multi = LayerSelMultiSelect(fHost.OpsLayerOptions());
     int32_t highest = -1;
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        const bool should = (l->Selectable() || !V.LayersSelectConstrains()) && l->Visible() &&
+        const bool should = (l->Selectable() || !fHost.OpsSelectConstrains()) && l->Visible() &&
                             LayerSelBoxesOverlap(l->ClientAreaBox(), r);
         if (should)
             highest = i;
         if (multi && should != l->RS_SelectedEx()) {
             l->SetRS_SelectedEx(should);
-            V.DoLayerNotify(i, should ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+            fHost.OpsLayerNotify(i, should ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
         }
     }
-    TRSLayer* cur = V.CurrentLayerOrNull();
+    TRSLayer* cur = fLayers.Current();
     if (highest >= 0 && !(cur && cur->Selected())) {
-        V.SetLayersCurrentEx(highest, true, false, false);
-        V.DoLayerNotify(highest, TRSLayerEvent::rslSelected);
+        SetLayersCurrentEx(highest, true, false, false);
+        fHost.OpsLayerNotify(highest, TRSLayerEvent::rslSelected);
     }
-    V.Update();
+    fHost.OpsUpdate();
 }
 
 int32_t TRSViewLayerOps::LayersSelCount(bool bCountBackgroundLayer) {
-    if (LayerSelMultiSelect(V.LayerOptions())) {
+    if (LayerSelMultiSelect(fHost.OpsLayerOptions())) {
         int32_t n = 0;
-        for (int32_t i = bCountBackgroundLayer ? 0 : 1; i < V.LayersCount(); ++i)
+        for (int32_t i = bCountBackgroundLayer ? 0 : 1; i < fLayers.Count(); ++i)
             n += fLayers[static_cast<size_t>(i)]->RS_SelectedEx() ? 1 : 0;
         return n;
     }
@@ -149,7 +151,7 @@ void TRSViewLayerOps::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, 
     if (GroupIndex == 0)
         return;
     bool matched = false;
-    for (int32_t i = 0; i < V.LayersCount(); ++i) {
+    for (int32_t i = 0; i < fLayers.Count(); ++i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
         if (l->GroupIndex() != GroupIndex)
             continue;
@@ -157,30 +159,31 @@ void TRSViewLayerOps::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, 
         l->SetRS_SelectedEx(Select);
         LayersSelectMaskOfLayer(i, Select, UserAction);
         if (UserAction)
-            V.DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+            fHost.OpsLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
     }
     if (matched)
-        V.DoLayerSelectionChange(V.CurrentLayerOrNull());
+        fHost.OpsLayerSelectionChange(fLayers.Current());
 }
 
 void TRSViewLayerOps::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {
-    if (!V.LayerOptions().Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
-        iLayerIndex + 1 >= V.LayersCount())
+    if (!fHost.OpsLayerOptions().Contains(TRSLayerOption::loAutoSelectMask) || iLayerIndex < 0 ||
+        iLayerIndex + 1 >= fLayers.Count())
         return;
     TRSLayer* mask = fLayers[static_cast<size_t>(iLayerIndex + 1)].get();
     if (!mask->IsMask() || mask->RS_SelectedEx() == bSelect)
         return;
     mask->SetRS_SelectedEx(bSelect);
     if (bUserAction)
-        V.DoLayerNotify(iLayerIndex + 1, bSelect ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
-    V.DoLayerSelectionChange(V.CurrentLayerOrNull());
+        fHost.OpsLayerNotify(iLayerIndex + 1,
+                             bSelect ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+    fHost.OpsLayerSelectionChange(fLayers.Current());
 }
 
 int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly,
                                      bool SelectTransparent) {
-    for (int32_t i = V.LayersCount() - 1; i >= 0; --i) {
+    for (int32_t i = fLayers.Count() - 1; i >= 0; --i) {
         TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (!l->Visible() || (!l->Selectable() && SelectablesOnly && V.LayersSelectConstrains()))
+        if (!l->Visible() || (!l->Selectable() && SelectablesOnly && fHost.OpsSelectConstrains()))
             continue;
         l->CalcClientAreaBox(true);
         if (l->PointOverLayer(ScrX, ScrY, SelectTransparent, 2))
@@ -191,22 +194,22 @@ int32_t TRSViewLayerOps::FindLayerAt(int32_t ScrX, int32_t ScrY, bool Selectable
 
 bool TRSViewLayerOps::PureViewingMode() const {
     TRSMouseInteract viewing{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll};
-    return V.MouseInteractLayers().Empty() && (V.MouseInteractGeneral() - viewing).Empty();
+    return fMouse.Layers().Empty() && (fMouse.General() - viewing).Empty();
 }
 
 std::string TRSViewLayerOps::FindLayerHintAt(int32_t ScrX, int32_t ScrY) {
     if (!PureViewingMode())
         return {};
-    const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
+    const int32_t i = FindLayerAt(
+        ScrX, ScrY, false, fCtx.Selection().Options().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     return i >= 0 ? fLayers[static_cast<size_t>(i)]->Hint() : std::string();
 }
 
 int32_t TRSViewLayerOps::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable) {
-    if (OnlyIfClickable && (!PureViewingMode() || !V.OnClickLink))
+    if (OnlyIfClickable && (!PureViewingMode() || !fHost.OpsHasClickLinkEvent()))
         return -2;
-    const int32_t i = FindLayerAt(ScrX, ScrY, false,
-                                  V.SelectionOptions().Contains(TRSSelectionOption::rssoSelectTranspLayers));
+    const int32_t i = FindLayerAt(
+        ScrX, ScrY, false, fCtx.Selection().Options().Contains(TRSSelectionOption::rssoSelectTranspLayers));
     if (i < 0)
         return -1;
     return fLayers[static_cast<size_t>(i)]->URL().empty() ? -1 : i;
@@ -282,13 +285,13 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     std::vector<TRSLayer*> targets;
     int32_t count = 0;
     if (Index == -3 || Index == -2) {
-        for (int32_t i = 1; i < V.LayersCount(); ++i) {
+        for (int32_t i = 1; i < fLayers.Count(); ++i) {
             TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
             if (Index == -3 || l->Selected())
                 targets.push_back(l);
         }
-        count = Index == -3 ? V.LayersCount() - 1 : LayersSelCount(true);
-    } else if (Index >= 1 && Index < V.LayersCount()) {
+        count = Index == -3 ? fLayers.Count() - 1 : LayersSelCount(true);
+    } else if (Index >= 1 && Index < fLayers.Count()) {
         targets.push_back(fLayers[static_cast<size_t>(Index)].get());
         count = 1;
     }
@@ -372,11 +375,11 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     if (!std::any_of(targets.begin(), targets.end(), [&](TRSLayer* l) { return newValue(l) != oldValue(l); }))
         return;
     if (LayerAlignIsMatch(Alignment))
-        fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
+        fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
                       TRSUndoSource::rsuLayer, kLayerSelResizeOp);
     else
-        fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers),
-                      TRSUndoSource::rsuLayer, kLayerSelMoveOp);
+        fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers), TRSUndoSource::rsuLayer,
+                      kLayerSelMoveOp);
     for (TRSLayer* l : targets) {
         const int32_t v = newValue(l);
         switch (act.Field) {
@@ -394,7 +397,7 @@ void TRSViewLayerOps::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
             break;
         }
     }
-    V.Update();
+    fHost.OpsUpdate();
 }
 
 void TRSViewLayerOps::LayersGroup(bool bSelectedOnly) {
@@ -406,7 +409,7 @@ void TRSViewLayerOps::LayersGroup(bool bSelectedOnly) {
     const auto inGroup = [&](TRSLayer* l) { return !bSelectedOnly || l->Selected(); };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers), TRSUndoSource::rsuLayer,
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers), TRSUndoSource::rsuLayer,
                   kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
@@ -419,7 +422,7 @@ void TRSViewLayerOps::LayersUngroup(bool bSelectedOnly) {
     };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    fCtx.SaveUndo(V.UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers), TRSUndoSource::rsuLayer,
+    fCtx.SaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers), TRSUndoSource::rsuLayer,
                   kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
