@@ -9,8 +9,11 @@
 //
 // An action is a view of a command-registry row (foundation/rscommands.h), never a second copy of
 // its handler. Each concrete action reads its constructor values from one table per family (an
-// array of TRSActionDef: the class, the row, the caption and hint words, the picture, the type,
-// the enable properties, the shortcut); the tests read the same tables. By default:
+// array of TRSActionDef: the class, the row, the enable properties, the maker); the caption and
+// hint words, "...", the picture, the type and the shortcut of an action that runs a row are its
+// command's presentation (foundation/rscommandlook.h), kept in the row's library beside the rows,
+// which take their caption word and style from the same entry. The tests read the same tables. By
+// default:
 //   - UpdateTarget: Enabled is BaseEnabled (the properties' rule) and the row's own Enabled on the
 //     resolved view; a toggle or a choice shows the row's Checked;
 //   - ExecuteTarget: resolves the view (GetTargetView), runs the row with the view as the target
@@ -27,6 +30,7 @@
 #include <string_view>
 
 #include "actions.h"
+#include "rscommandlook.h"
 #include "rscommands.h"
 #include "rsdefs.h"
 #include "rslayerundoscope.h"
@@ -60,10 +64,10 @@ enum class TRSActionProperty : uint8_t {
 };
 using TRSActionProperties = TSet<TRSActionProperty, 8>;
 
-// No message word (an action without a hint).
-constexpr TMsgLanguageWords rsNoMsgWord = static_cast<TMsgLanguageWords>(0xFFFF);
-
-// One action's constructor values, as a family's table lists them.
+// One action's constructor values, as a family's table lists them. A def that runs a row is
+// written with PresentedDef: its words, "...", picture, type and shortcut are copies of its
+// command's presentation (Look), made when the program is built; a def without a row (a test's,
+// a program's presented command) writes them itself.
 struct TRSActionDef {
     const char* ClassName;     // the action's class ("TRastrumViewRotateRight")
     const char* Command;       // its registry row ("view.RotateRight"; "": the class does its work)
@@ -76,7 +80,30 @@ struct TRSActionDef {
     TShortCut ShortCut;
     // Makes a new action of the class (null: no class of the table's own, as for a test's def).
     std::unique_ptr<TAction> (*Make)(TComponent* AOwner) = nullptr;
+    // The presentation the values come from (null: the def's own).
+    const TRSCommandLook* Look = nullptr;
 };
+
+static_assert(static_cast<int>(TRSActionType::rsaCheckbox) == static_cast<int>(TRSCommandStyle::rscmdCheck) &&
+              static_cast<int>(TRSActionType::rsaRadioButton) ==
+                  static_cast<int>(TRSCommandStyle::rscmdChoice));
+
+// The def of class ClassName that runs Look's row with Look's presentation and the enable
+// properties Props.
+constexpr TRSActionDef PresentedDef(const char* ClassName, const TRSCommandLook& Look,
+                                    TRSActionProperties Props = {}) {
+    return {ClassName,
+            Look.Name,
+            Look.Caption,
+            Look.Hint,
+            Look.Dots,
+            Look.ImageIndex,
+            static_cast<TRSActionType>(Look.Style),
+            Props,
+            Look.ShortCut,
+            nullptr,
+            &Look};
+}
 
 // Making a family's actions by class name (the toolbars and menus name the actions they show):
 // each def of a family's table names its class and makes it (Made<Class>), and

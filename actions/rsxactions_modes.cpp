@@ -18,94 +18,70 @@ constexpr TRSActionProperties kNone{};
 
 const TRSActionDef kModeActionDefs[] = {
     // The modes.
-    Made<TRastrumViewMouseSelect>({"TRastrumViewMouseSelect", "tool.mode.Select", W::RSMsg_RectangularSelect,
-                                   W::RSMsg_SelectARectangularAreaOfYourImage, false, 53, T::rsaRadioButton,
-                                   kPdf, 0}),
-    Made<TRastrumViewMouseSelectCircle>({"TRastrumViewMouseSelectCircle", "tool.mode.SelectCircle",
-                                         W::RSMsg_CircularSelect, W::RSMsg_SelectACircularAreaOfYourImage,
-                                         false, 54, T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewMouseSelectLasso>({"TRastrumViewMouseSelectLasso", "tool.mode.SelectLasso",
-                                        W::RSMsg_LassoSelect,
-                                        W::RSMsg_PerformAnIrregularSelectionOfYourImageByDraggingTheMouse,
-                                        false, 55, T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewMouseSelectMagicWand>(
-        {"TRastrumViewMouseSelectMagicWand", "tool.mode.SelectMagicWand", W::RSMsg_SelectByColor,
-         W::RSMsg_SelectAPortionOfYourImageOfASimilarColor, false, 56, T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewMouseSelectPolygon>({"TRastrumViewMouseSelectPolygon", "tool.mode.SelectPolygon",
-                                          W::RSMsg_PolygonSelect,
-                                          W::RSMsg_PerformAnIrregularSelectionOfYourImageByClickingTheMouse,
-                                          false, 57, T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewMouseSelectZoom>({"TRastrumViewMouseSelectZoom", "tool.mode.SelectZoom",
-                                       W::RSMsg_ZoomToSelection, W::RSMsg_SelectAnAreaOfTheImageToZoomInto,
-                                       false, 58, T::rsaRadioButton, kPdf, 0}),
+    Made<TRastrumViewMouseSelect>(
+        PresentedDef("TRastrumViewMouseSelect", ViewModeCommandLook("tool.mode.Select"), kPdf)),
+    Made<TRastrumViewMouseSelectCircle>(
+        PresentedDef("TRastrumViewMouseSelectCircle", ViewModeCommandLook("tool.mode.SelectCircle"), kPdf)),
+    Made<TRastrumViewMouseSelectLasso>(
+        PresentedDef("TRastrumViewMouseSelectLasso", ViewModeCommandLook("tool.mode.SelectLasso"), kPdf)),
+    Made<TRastrumViewMouseSelectMagicWand>(PresentedDef(
+        "TRastrumViewMouseSelectMagicWand", ViewModeCommandLook("tool.mode.SelectMagicWand"), kPdf)),
+    Made<TRastrumViewMouseSelectPolygon>(
+        PresentedDef("TRastrumViewMouseSelectPolygon", ViewModeCommandLook("tool.mode.SelectPolygon"), kPdf)),
+    Made<TRastrumViewMouseSelectZoom>(
+        PresentedDef("TRastrumViewMouseSelectZoom", ViewModeCommandLook("tool.mode.SelectZoom"), kPdf)),
     // The hint is word 489, ". ", word 461 (UpdateLanguage of the class).
     Made<TRastrumViewMouseZoomAndScroll>(
-        {"TRastrumViewMouseZoomAndScroll", "tool.mode.ZoomAndScroll", W::RSMsg_ZoomAndScroll,
-         W::RSMsg_LeftClickTheImageToZoomInRightClickToZoomOut, false, 187, T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewColorFillTool>({"TRastrumViewColorFillTool", "tool.mode.ColorFill", W::RSMsg_FloodFill,
-                                     W::RSMsg_ClickToReplaceTheColorOfAnAreaWithANewColor, false, 67,
-                                     T::rsaRadioButton, kImage, 0}),
-    Made<TRastrumViewMouseColorPicker>({"TRastrumViewMouseColorPicker", "tool.mode.ColorPicker",
-                                        W::RSMsg_ColorPicker, W::RSMsg_ClickTheImageToSelectAColor, false, 69,
-                                        T::rsaRadioButton, kPdf, 0}),
-    Made<TRastrumViewMouseMeasureLength>({"TRastrumViewMouseMeasureLength", "tool.mode.MeasureLength",
-                                          W::RSMsg_MeasureLength, W::RSMsg_MeasureTheDistanceBetweenTwoPoints,
-                                          false, 184, T::rsaRadioButton, kNone, 0}),
-    Made<TRastrumViewMouseMeasureRect>({"TRastrumViewMouseMeasureRect", "tool.mode.MeasureRect",
-                                        W::RSMsg_MeasureArea, W::RSMsg_MeasureARectangularArea, false, 185,
-                                        T::rsaRadioButton, kNone, 0}),
-    Made<TRastrumViewMouseMeasureEllipse>({"TRastrumViewMouseMeasureEllipse", "tool.mode.MeasureEllipse",
-                                           W::RSMsg_MeasureEllipse, W::RSMsg_MeasureACircularArea, false, 186,
-                                           T::rsaRadioButton, kNone, 0}),
-    Made<TRastrumViewMouseMeasurePath>({"TRastrumViewMouseMeasurePath", "tool.mode.MeasurePath",
-                                        W::RSMsg_MeasurePath, W::RSMsg_MeasureAPathOrAreaWithMultipleClicks,
-                                        false, 246, T::rsaRadioButton, kNone, 0}),
-    Made<TRastrumViewMouseMeasureAngle>({"TRastrumViewMouseMeasureAngle", "tool.mode.MeasureAngle",
-                                         W::RSMsg_MeasureAngle, W::RSMsg_MeasureAnAngleByClickingThreePoints,
-                                         false, 191, T::rsaRadioButton, kNone, 0}),
+        PresentedDef("TRastrumViewMouseZoomAndScroll", ViewModeCommandLook("tool.mode.ZoomAndScroll"), kPdf)),
+    Made<TRastrumViewColorFillTool>(
+        PresentedDef("TRastrumViewColorFillTool", ViewModeCommandLook("tool.mode.ColorFill"), kImage)),
+    Made<TRastrumViewMouseColorPicker>(
+        PresentedDef("TRastrumViewMouseColorPicker", ViewModeCommandLook("tool.mode.ColorPicker"), kPdf)),
+    Made<TRastrumViewMouseMeasureLength>(PresentedDef("TRastrumViewMouseMeasureLength",
+                                                      ViewModeCommandLook("tool.mode.MeasureLength"), kNone)),
+    Made<TRastrumViewMouseMeasureRect>(
+        PresentedDef("TRastrumViewMouseMeasureRect", ViewModeCommandLook("tool.mode.MeasureRect"), kNone)),
+    Made<TRastrumViewMouseMeasureEllipse>(PresentedDef(
+        "TRastrumViewMouseMeasureEllipse", ViewModeCommandLook("tool.mode.MeasureEllipse"), kNone)),
+    Made<TRastrumViewMouseMeasurePath>(
+        PresentedDef("TRastrumViewMouseMeasurePath", ViewModeCommandLook("tool.mode.MeasurePath"), kNone)),
+    Made<TRastrumViewMouseMeasureAngle>(
+        PresentedDef("TRastrumViewMouseMeasureAngle", ViewModeCommandLook("tool.mode.MeasureAngle"), kNone)),
     Made<TRastrumViewMousePdfSelect>(
-        {"TRastrumViewMousePdfSelect", "tool.mode.PdfSelect", W::RSMsg_SelectTextAndImages,
-         W::RSMsg_SelectTextAndImagesWithinTheCurrentPage, false, 247, T::rsaRadioButton, kPdf, 0}),
+        PresentedDef("TRastrumViewMousePdfSelect", ViewModeCommandLook("tool.mode.PdfSelect"), kPdf)),
     // The tools (brush and retouch captions follow the fill and the mode).
-    Made<TRastrumViewBrushTool>({"TRastrumViewBrushTool", "tool.toggle.Brush", W::RSMsg_PaintBrush,
-                                 W::RSMsg_PaintOntoTheImage, false, 176, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewSprayTool>({"TRastrumViewSprayTool", "tool.toggle.Brush", W::RSMsg_SprayCan,
-                                 W::RSMsg_SprayOntoTheImage, false, 177, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewEraserTool>({"TRastrumViewEraserTool", "tool.toggle.Brush", W::RSMsg_Eraser,
-                                  W::RSMsg_UseTheMouseToEraseTheImage, false, 182, T::rsaCheckbox, kImage,
-                                  0}),
+    Made<TRastrumViewBrushTool>(
+        PresentedDef("TRastrumViewBrushTool", ViewModeCommandLook("tool.toggle.Brush"), kImage)),
+    Made<TRastrumViewSprayTool>(
+        PresentedDef("TRastrumViewSprayTool", ViewModeCommandLook("tool.toggle.Brush", "SprayCan"), kImage)),
+    Made<TRastrumViewEraserTool>(
+        PresentedDef("TRastrumViewEraserTool", ViewModeCommandLook("tool.toggle.Brush", "Eraser"), kImage)),
     Made<TRastrumViewBackgroundEraserTool>(
-        {"TRastrumViewBackgroundEraserTool", "tool.toggle.Brush", W::RSMsg_EraseBackground,
-         W::RSMsg_PaintTheBackgroundAreaOfTheImageToEraseIt, false, 216, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewSmudgeTool>({"TRastrumViewSmudgeTool", "tool.toggle.Retouch", W::RSMsg_Smudge,
-                                  W::RSMsg_UseMouseToSmudgeTheImage, false, 218, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewBlurTool>({"TRastrumViewBlurTool", "tool.toggle.Retouch", W::RSMsg_BLUR,
-                                W::RSMsg_UseMouseToBlurTheImage, false, 219, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewMotionBlurTool>({"TRastrumViewMotionBlurTool", "tool.toggle.Retouch",
-                                      W::RSMsg_MOTIONBLUR, W::RSMsg_UseMouseToAddMotionBlurTheImage, false,
-                                      220, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewSmoothTool>({"TRastrumViewSmoothTool", "tool.toggle.Retouch", W::RSMsg_Smooth,
-                                  W::RSMsg_UseMouseToSmoothTheImage, false, 221, T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewPixelizeTool>({"TRastrumViewPixelizeTool", "tool.toggle.Retouch", W::RSMsg_Pixelize,
-                                    W::RSMsg_UseMouseToPixelizeTheImage, false, 222, T::rsaCheckbox, kImage,
-                                    0}),
-    Made<TRastrumViewBrightnessTool>({"TRastrumViewBrightnessTool", "tool.toggle.Retouch",
-                                      W::RSMSG_BRIGHTNESS, W::RSMsg_UseMouseToBrightenTheImage, false, 223,
-                                      T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewInpaintTool>({"TRastrumViewInpaintTool", "tool.toggle.Retouch", W::RSMsg_Inpaint,
-                                   W::RSMsg_UseMouseToFixBlemishesInTheImage, false, 224, T::rsaCheckbox,
-                                   kImage, 0}),
-    Made<TRastrumViewCloneTool>({"TRastrumViewCloneTool", "tool.toggle.Clone", W::RSMsg_CloneBrushTool,
-                                 W::RSMsg_CloneContentFromOneAreaOfTheImageToAnother, false, 175,
-                                 T::rsaCheckbox, kImage, 0}),
-    Made<TRastrumViewRotateTool>({"TRastrumViewRotateTool", "tool.toggle.Rotate", W::RSMsg_DragToRotate,
-                                  W::RSMsg_DragTheImageToFreelyRotate, false, 178, T::rsaCheckbox, kImage,
-                                  0}),
+        PresentedDef("TRastrumViewBackgroundEraserTool",
+                     ViewModeCommandLook("tool.toggle.Brush", "EraseBackground"), kImage)),
+    Made<TRastrumViewSmudgeTool>(
+        PresentedDef("TRastrumViewSmudgeTool", ViewModeCommandLook("tool.toggle.Retouch", "Smudge"), kImage)),
+    Made<TRastrumViewBlurTool>(
+        PresentedDef("TRastrumViewBlurTool", ViewModeCommandLook("tool.toggle.Retouch", "BLUR"), kImage)),
+    Made<TRastrumViewMotionBlurTool>(PresentedDef(
+        "TRastrumViewMotionBlurTool", ViewModeCommandLook("tool.toggle.Retouch", "MOTIONBLUR"), kImage)),
+    Made<TRastrumViewSmoothTool>(
+        PresentedDef("TRastrumViewSmoothTool", ViewModeCommandLook("tool.toggle.Retouch", "Smooth"), kImage)),
+    Made<TRastrumViewPixelizeTool>(PresentedDef(
+        "TRastrumViewPixelizeTool", ViewModeCommandLook("tool.toggle.Retouch", "Pixelize"), kImage)),
+    Made<TRastrumViewBrightnessTool>(PresentedDef(
+        "TRastrumViewBrightnessTool", ViewModeCommandLook("tool.toggle.Retouch", "BRIGHTNESS"), kImage)),
+    Made<TRastrumViewInpaintTool>(PresentedDef(
+        "TRastrumViewInpaintTool", ViewModeCommandLook("tool.toggle.Retouch", "Inpaint"), kImage)),
+    Made<TRastrumViewCloneTool>(
+        PresentedDef("TRastrumViewCloneTool", ViewModeCommandLook("tool.toggle.Clone"), kImage)),
+    Made<TRastrumViewRotateTool>(
+        PresentedDef("TRastrumViewRotateTool", ViewModeCommandLook("tool.toggle.Rotate"), kImage)),
     // The parameters.
-    Made<TRastrumViewPromptForColor>({"TRastrumViewPromptForColor", "tool.ApplyColor", W::RSMsg_SelectColor,
-                                      W::RSMsg_DisplayTheColorSelector, true, 66, T::rsaButton, kNone, 0}),
-    Made<TRastrumViewBrushSize>({"TRastrumViewBrushSize", "tool.BrushSize", W::RSMsg_BrushSize,
-                                 W::RSMsg_BrushSize, false, 205, T::rsaButton, kImage, 0}),
+    Made<TRastrumViewPromptForColor>(
+        PresentedDef("TRastrumViewPromptForColor", ViewModeCommandLook("tool.ApplyColor"), kNone)),
+    Made<TRastrumViewBrushSize>(
+        PresentedDef("TRastrumViewBrushSize", ViewModeCommandLook("tool.BrushSize"), kImage)),
 };
 
 const TRSActionDef& ModeDef(const char* ClassName) {

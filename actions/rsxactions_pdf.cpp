@@ -12,44 +12,34 @@ namespace rs {
 
 namespace {
 
-using W = TMsgLanguageWords;
-using enum TRSActionType;
 constexpr TRSActionProperties kRequiresPdfViewer{TRSActionProperty::iapRequiresPdfViewer};
 
-constexpr TRSActionDef PdfViewerDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
-                                    int32_t Image, TRSActionType Type) {
-    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kRequiresPdfViewer, scNone};
+// Every viewer action needs the viewer on.
+constexpr TRSActionDef PdfViewerDef(const char* Class, const TRSCommandLook& Look) {
+    return PresentedDef(Class, Look, kRequiresPdfViewer);
 }
 
 const TRSActionDef kPdfViewerActions[] = {
-    Made<TRSPdfViewerShowAllPages>(PdfViewerDef("TRSPdfViewerShowAllPages", "pdf.ShowAllPages",
-                                                W::RSMsg_ShowAllPages, W::RSMsg_DisplayAllPagesOfDocument,
-                                                false, 244, rsaCheckbox)),
-    Made<TRSPdfViewerRotateViewNormal>(PdfViewerDef("TRSPdfViewerRotateViewNormal", "pdf.RotateViewNormal",
-                                                    W::RSMSG_NORMAL, W::RSMsg_ShowImageWithDefaultRotation,
-                                                    false, 240, rsaCheckbox)),
-    Made<TRSPdfViewerRotateView90>(PdfViewerDef("TRSPdfViewerRotateView90", "pdf.RotateView90",
-                                                W::RSMsg_RotateRight, W::RSMsg_RotateTheImage90Clockwise,
-                                                false, 241, rsaCheckbox)),
-    Made<TRSPdfViewerRotateView180>(PdfViewerDef("TRSPdfViewerRotateView180", "pdf.RotateView180",
-                                                 W::RSMsg_Rotate180, W::RSMsg_RotateTheImage180Clockwise,
-                                                 false, 242, rsaCheckbox)),
+    Made<TRSPdfViewerShowAllPages>(
+        PdfViewerDef("TRSPdfViewerShowAllPages", PdfViewerCommandLook("pdf.ShowAllPages"))),
+    Made<TRSPdfViewerRotateViewNormal>(
+        PdfViewerDef("TRSPdfViewerRotateViewNormal", PdfViewerCommandLook("pdf.RotateViewNormal", "action"))),
+    Made<TRSPdfViewerRotateView90>(
+        PdfViewerDef("TRSPdfViewerRotateView90", PdfViewerCommandLook("pdf.RotateView90", "action"))),
+    Made<TRSPdfViewerRotateView180>(
+        PdfViewerDef("TRSPdfViewerRotateView180", PdfViewerCommandLook("pdf.RotateView180", "action"))),
     Made<TRSPdfViewerRotateView270>(
-        PdfViewerDef("TRSPdfViewerRotateView270", "pdf.RotateView270", W::RSMsg_RotateLeft,
-                     W::RSMsg_RotateTheImage90CounterClockwise, false, 243, rsaCheckbox)),
-    Made<TRSPdfViewerFindDialog>(PdfViewerDef("TRSPdfViewerFindDialog", "pdf.FindDialog", W::RSMsg_Find,
-                                              W::RSMsg_SearchForTextInYourDocument, true, 231, rsaButton)),
-    Made<TRSPdfViewerImportPages>(PdfViewerDef("TRSPdfViewerImportPages", "pdf.ImportPages",
-                                               W::RSMsg_ImportPages, W::RSMsg_ImportPagesIntoCurrentDocument,
-                                               true, 232, rsaButton)),
+        PdfViewerDef("TRSPdfViewerRotateView270", PdfViewerCommandLook("pdf.RotateView270", "action"))),
+    Made<TRSPdfViewerFindDialog>(
+        PdfViewerDef("TRSPdfViewerFindDialog", PdfViewerCommandLook("pdf.FindDialog"))),
+    Made<TRSPdfViewerImportPages>(
+        PdfViewerDef("TRSPdfViewerImportPages", PdfViewerCommandLook("pdf.ImportPages", "action"))),
     Made<TRSPdfViewerPromotePage>(
-        PdfViewerDef("TRSPdfViewerPromotePage", "pdf.MovePageForward", W::RSMsg_MovePageForward,
-                     W::RSMsg_MovePageTowardStartOfDocument, false, 233, rsaButton)),
-    Made<TRSPdfViewerDemotePage>(PdfViewerDef("TRSPdfViewerDemotePage", "pdf.MovePageBack",
-                                              W::RSMsg_MovePageBack, W::RSMsg_MovePageTowardEndOfDocument,
-                                              false, 234, rsaButton)),
-    Made<TRSPdfViewerDeletePage>(PdfViewerDef("TRSPdfViewerDeletePage", "pdf.DeletePage", W::RSMsg_DeletePage,
-                                              W::RSMsg_DeletePageFromDocument, false, 236, rsaButton)),
+        PdfViewerDef("TRSPdfViewerPromotePage", PdfViewerCommandLook("pdf.MovePageForward"))),
+    Made<TRSPdfViewerDemotePage>(
+        PdfViewerDef("TRSPdfViewerDemotePage", PdfViewerCommandLook("pdf.MovePageBack"))),
+    Made<TRSPdfViewerDeletePage>(
+        PdfViewerDef("TRSPdfViewerDeletePage", PdfViewerCommandLook("pdf.DeletePage"))),
 };
 
 // The view's PDF viewer: the one switched on, else the first the view has made.

@@ -13,99 +13,69 @@ namespace rs {
 
 namespace {
 
-using W = TMsgLanguageWords;
-using enum TRSActionType;
 constexpr TRSActionProperties kNoRichEditProps{};
 
-// One rich-edit action's entry: the class, its row, caption and hint words, "...", picture,
-// type and shortcut (rich-edit actions have no enable properties).
-constexpr TRSActionDef RichEditDef(const char* Class, const char* Row, W Caption, W Hint, bool Dots,
-                                   int32_t Image, TRSActionType Type, TShortCut Key = scNone) {
-    return TRSActionDef{Class, Row, Caption, Hint, Dots, Image, Type, kNoRichEditProps, Key};
+// One rich-edit action's entry: the class and its command's presentation (rich-edit actions have
+// no enable properties).
+constexpr TRSActionDef RichEditDef(const char* Class, const TRSCommandLook& Look) {
+    return PresentedDef(Class, Look, kNoRichEditProps);
 }
 
 const TRSActionDef kRichEditActions[] = {
-    Made<TRSRichEditNewDocument>(RichEditDef("TRSRichEditNewDocument", "richedit.NewDocument", W::RSMSG_CLEAR,
-                                             W::RSMSG_CLEAR, false, 25, rsaButton, scCtrl | 'N')),
-    Made<TRSRichEditPromptToOpen>(RichEditDef("TRSRichEditPromptToOpen", "richedit.PromptToOpen",
-                                              W::RSMsg_OpenFile, W::RSMsg_OpenFile, true, 7, rsaButton,
-                                              scCtrl | 'O')),
-    Made<TRSRichEditSave>(RichEditDef("TRSRichEditSave", "richedit.Save", W::RSMSG_SAVE, W::RSMSG_SAVE, false,
-                                      8, rsaButton, scCtrl | 'S')),
-    Made<TRSRichEditPromptToSave>(RichEditDef("TRSRichEditPromptToSave", "richedit.PromptToSave",
-                                              W::RSMsg_SaveAs, W::RSMsg_SaveAs, true, 9, rsaButton,
-                                              scCtrl | scAlt | 'S')),
-    Made<TRSRichEditPromptToPrint>(RichEditDef("TRSRichEditPromptToPrint", "richedit.PromptToPrint",
-                                               W::RSMSG_PRINT, W::RSMSG_PRINT, true, 26, rsaButton)),
-    Made<TRSRichEditSelectFont>(RichEditDef("TRSRichEditSelectFont", "richedit.SelectFont",
-                                            W::RSMsg_SelectFont, W::RSMsg_SelectFont, true, -1, rsaButton)),
-    Made<TRSRichEditSelectFontColor>(RichEditDef("TRSRichEditSelectFontColor", "richedit.SelectFontColor",
-                                                 W::RSMsg_FontColor, W::RSMsg_FontColor, false, -1,
-                                                 rsaButton)),
-    Made<TRSRichEditFontSize>(RichEditDef("TRSRichEditFontSize", "richedit.FontSize", W::RSMsg_FontSize,
-                                          W::RSMsg_SpecifyTheFontSize, false, -1, rsaButton)),
-    Made<TRSRichEditBold>(RichEditDef("TRSRichEditBold", "richedit.Bold", W::RSMsg_Bold, W::RSMsg_Bold, false,
-                                      -1, rsaCheckbox)),
-    Made<TRSRichEditItalic>(RichEditDef("TRSRichEditItalic", "richedit.Italic", W::RSMsg_Italic,
-                                        W::RSMsg_Italic, false, -1, rsaCheckbox)),
-    Made<TRSRichEditUnderline>(RichEditDef("TRSRichEditUnderline", "richedit.Underline", W::RSMsg_Underline,
-                                           W::RSMsg_Underline, false, -1, rsaCheckbox)),
-    Made<TRSRichEditBullets>(RichEditDef("TRSRichEditBullets", "richedit.Bullets", W::RSMsg_Bullets,
-                                         W::RSMsg_Bullets, false, -1, rsaCheckbox)),
-    Made<TRSRichEditNumbering>(RichEditDef("TRSRichEditNumbering", "richedit.Numbering", W::RSMsg_Numbering,
-                                           W::RSMsg_Numbering, false, -1, rsaCheckbox)),
-    Made<TRSRichEditAlignLeft>(RichEditDef("TRSRichEditAlignLeft", "richedit.AlignLeft",
-                                           W::RSMsg_AlignTextLeft, W::RSMsg_AlignTextLeft, false, -1,
-                                           rsaRadioButton)),
-    Made<TRSRichEditAlignRight>(RichEditDef("TRSRichEditAlignRight", "richedit.AlignRight",
-                                            W::RSMsg_AlignTextRight, W::RSMsg_AlignTextRight, false, -1,
-                                            rsaRadioButton)),
-    Made<TRSRichEditAlignCenter>(RichEditDef("TRSRichEditAlignCenter", "richedit.AlignCenter",
-                                             W::RSMsg_CenterText, W::RSMsg_CenterText, false, -1,
-                                             rsaRadioButton)),
-    Made<TRSRichEditAlignJustify>(RichEditDef("TRSRichEditAlignJustify", "richedit.AlignJustify",
-                                              W::RSMsg_JustifyText, W::RSMsg_JustifyText, false, -1,
-                                              rsaRadioButton)),
-    Made<TRSRichEditCut>(
-        RichEditDef("TRSRichEditCut", "richedit.Cut", W::RSMsg_Cut, W::RSMsg_Cut, false, -1, rsaButton)),
-    Made<TRSRichEditCopy>(
-        RichEditDef("TRSRichEditCopy", "richedit.Copy", W::RSMsg_Copy, W::RSMsg_Copy, false, -1, rsaButton)),
-    Made<TRSRichEditPaste>(RichEditDef("TRSRichEditPaste", "richedit.Paste", W::RSMsg_Paste, W::RSMsg_Paste,
-                                       false, -1, rsaButton)),
-    Made<TRSRichEditPasteSpecial>(RichEditDef("TRSRichEditPasteSpecial", "richedit.PasteSpecial",
-                                              W::RSMsg_PastePlain, W::RSMsg_PastePlain, false, -1,
-                                              rsaButton)),
-    Made<TRSRichEditDelete>(RichEditDef("TRSRichEditDelete", "richedit.Delete", W::RSMsg_Delete,
-                                        W::RSMsg_DeleteSelection, false, -1, rsaButton)),
-    Made<TRSRichEditUndo>(
-        RichEditDef("TRSRichEditUndo", "richedit.Undo", W::RSMsg_Undo, W::RSMsg_Undo, false, -1, rsaButton)),
-    Made<TRSRichEditRedo>(
-        RichEditDef("TRSRichEditRedo", "richedit.Redo", W::RSMsg_Redo, W::RSMsg_Redo, false, -1, rsaButton)),
-    Made<TRSRichEditSelectAll>(RichEditDef("TRSRichEditSelectAll", "richedit.SelectAll", W::RSMsg_SelectAll,
-                                           W::RSMsg_SelectAll, false, -1, rsaButton)),
-    Made<TRSRichEditZoomIn>(RichEditDef("TRSRichEditZoomIn", "richedit.ZoomIn", W::RSMsg_ZoomIn,
-                                        W::RSMsg_DisplayTheImageLarger, false, 22, rsaButton)),
-    Made<TRSRichEditZoomOut>(RichEditDef("TRSRichEditZoomOut", "richedit.ZoomOut", W::RSMsg_ZoomOut,
-                                         W::RSMsg_DisplayTheImageSmaller, false, 23, rsaButton)),
-    Made<TRSRichEditZoomFullSize>(RichEditDef("TRSRichEditZoomFullSize", "richedit.ZoomFullSize",
-                                              W::RSMsg_ZoomToFullSize, W::RSMsg_DisplayTheImageAtFullSize,
-                                              false, 24, rsaButton)),
-    Made<TRSRichEditSpellChecking>(RichEditDef("TRSRichEditSpellChecking", "richedit.SpellChecking",
-                                               W::RSMsg_HighlightSpellingErrors,
-                                               W::RSMsg_HighlightSpellingErrorsHint, false, -1, rsaButton)),
-    Made<TRSRichEditFindDialog>(RichEditDef("TRSRichEditFindDialog", "richedit.FindDialog", W::RSMsg_Find,
-                                            W::RSMsg_SearchForTextInYourDocument, true, -1, rsaButton)),
-    Made<TRSRichEditFindNext>(RichEditDef("TRSRichEditFindNext", "richedit.FindNext", W::RSMsg_FindNext,
-                                          W::RSMsg_FindNextInstanceOfTheText, false, -1, rsaButton)),
+    Made<TRSRichEditNewDocument>(
+        RichEditDef("TRSRichEditNewDocument", RichEditCommandLook("richedit.NewDocument"))),
+    Made<TRSRichEditPromptToOpen>(
+        RichEditDef("TRSRichEditPromptToOpen", RichEditCommandLook("richedit.PromptToOpen"))),
+    Made<TRSRichEditSave>(RichEditDef("TRSRichEditSave", RichEditCommandLook("richedit.Save"))),
+    Made<TRSRichEditPromptToSave>(
+        RichEditDef("TRSRichEditPromptToSave", RichEditCommandLook("richedit.PromptToSave"))),
+    Made<TRSRichEditPromptToPrint>(
+        RichEditDef("TRSRichEditPromptToPrint", RichEditCommandLook("richedit.PromptToPrint"))),
+    Made<TRSRichEditSelectFont>(
+        RichEditDef("TRSRichEditSelectFont", RichEditCommandLook("richedit.SelectFont"))),
+    Made<TRSRichEditSelectFontColor>(
+        RichEditDef("TRSRichEditSelectFontColor", RichEditCommandLook("richedit.SelectFontColor"))),
+    Made<TRSRichEditFontSize>(RichEditDef("TRSRichEditFontSize", RichEditCommandLook("richedit.FontSize"))),
+    Made<TRSRichEditBold>(RichEditDef("TRSRichEditBold", RichEditCommandLook("richedit.Bold"))),
+    Made<TRSRichEditItalic>(RichEditDef("TRSRichEditItalic", RichEditCommandLook("richedit.Italic"))),
+    Made<TRSRichEditUnderline>(
+        RichEditDef("TRSRichEditUnderline", RichEditCommandLook("richedit.Underline"))),
+    Made<TRSRichEditBullets>(RichEditDef("TRSRichEditBullets", RichEditCommandLook("richedit.Bullets"))),
+    Made<TRSRichEditNumbering>(
+        RichEditDef("TRSRichEditNumbering", RichEditCommandLook("richedit.Numbering"))),
+    Made<TRSRichEditAlignLeft>(
+        RichEditDef("TRSRichEditAlignLeft", RichEditCommandLook("richedit.AlignLeft"))),
+    Made<TRSRichEditAlignRight>(
+        RichEditDef("TRSRichEditAlignRight", RichEditCommandLook("richedit.AlignRight"))),
+    Made<TRSRichEditAlignCenter>(
+        RichEditDef("TRSRichEditAlignCenter", RichEditCommandLook("richedit.AlignCenter"))),
+    Made<TRSRichEditAlignJustify>(
+        RichEditDef("TRSRichEditAlignJustify", RichEditCommandLook("richedit.AlignJustify"))),
+    Made<TRSRichEditCut>(RichEditDef("TRSRichEditCut", RichEditCommandLook("richedit.Cut"))),
+    Made<TRSRichEditCopy>(RichEditDef("TRSRichEditCopy", RichEditCommandLook("richedit.Copy"))),
+    Made<TRSRichEditPaste>(RichEditDef("TRSRichEditPaste", RichEditCommandLook("richedit.Paste"))),
+    Made<TRSRichEditPasteSpecial>(
+        RichEditDef("TRSRichEditPasteSpecial", RichEditCommandLook("richedit.PasteSpecial"))),
+    Made<TRSRichEditDelete>(RichEditDef("TRSRichEditDelete", RichEditCommandLook("richedit.Delete"))),
+    Made<TRSRichEditUndo>(RichEditDef("TRSRichEditUndo", RichEditCommandLook("richedit.Undo"))),
+    Made<TRSRichEditRedo>(RichEditDef("TRSRichEditRedo", RichEditCommandLook("richedit.Redo"))),
+    Made<TRSRichEditSelectAll>(
+        RichEditDef("TRSRichEditSelectAll", RichEditCommandLook("richedit.SelectAll"))),
+    Made<TRSRichEditZoomIn>(RichEditDef("TRSRichEditZoomIn", RichEditCommandLook("richedit.ZoomIn"))),
+    Made<TRSRichEditZoomOut>(RichEditDef("TRSRichEditZoomOut", RichEditCommandLook("richedit.ZoomOut"))),
+    Made<TRSRichEditZoomFullSize>(
+        RichEditDef("TRSRichEditZoomFullSize", RichEditCommandLook("richedit.ZoomFullSize"))),
+    Made<TRSRichEditSpellChecking>(
+        RichEditDef("TRSRichEditSpellChecking", RichEditCommandLook("richedit.SpellChecking", "action"))),
+    Made<TRSRichEditFindDialog>(
+        RichEditDef("TRSRichEditFindDialog", RichEditCommandLook("richedit.FindDialog"))),
+    Made<TRSRichEditFindNext>(RichEditDef("TRSRichEditFindNext", RichEditCommandLook("richedit.FindNext"))),
     Made<TRSRichEditReplaceDialog>(
-        RichEditDef("TRSRichEditReplaceDialog", "richedit.ReplaceDialog", W::RSMsg_Replace,
-                    W::RSMsg_BatchFindAndReplaceTextInYourDocument, true, -1, rsaButton)),
+        RichEditDef("TRSRichEditReplaceDialog", RichEditCommandLook("richedit.ReplaceDialog"))),
     Made<TRSRichEditInsertImage>(
-        RichEditDef("TRSRichEditInsertImage", "richedit.InsertImage", W::RSMsg_InsertImage,
-                    W::RSMsg_BrowseForAnImageToInsertIntoYourDocument, true, -1, rsaButton)),
+        RichEditDef("TRSRichEditInsertImage", RichEditCommandLook("richedit.InsertImage"))),
     Made<TRSRichEditInsertObjectDialog>(
-        RichEditDef("TRSRichEditInsertObjectDialog", "richedit.InsertObjectDialog", W::RSMsg_InsertObject,
-                    W::RSMsg_InsertAnObjectIntoYourDocument, true, -1, rsaButton)),
+        RichEditDef("TRSRichEditInsertObjectDialog", RichEditCommandLook("richedit.InsertObjectDialog"))),
 };
 
 // Runs the action's row on Target (an edit control) with a parameter record of kind Rec

@@ -14,11 +14,7 @@ namespace rs {
 
 namespace {
 
-using W = TMsgLanguageWords;
 using enum TRSActionProperty;
-using enum TRSActionType;
-
-constexpr TShortCut kViewCtrl = 0x4000, kViewAlt = 0x8000;
 
 constexpr TRSActionProperties kViewImage{iapRequiresImage};
 constexpr TRSActionProperties kViewImagePdf{iapRequiresImage, iapSupportsPdfViewer};
@@ -26,113 +22,70 @@ constexpr TRSActionProperties kViewBasePdf{iapRequiresBaseImage, iapSupportsPdfV
 constexpr TRSActionProperties kViewPdf{iapSupportsPdfViewer};
 
 const TRSActionDef kViewActionDefs[] = {
-    Made<TRastrumViewDeselect>({"TRastrumViewDeselect", "view.Deselect", W::RSMsg_Deselect,
-                                W::RSMsg_ClearYourSelection, false, 12, rsaButton,
-                                TRSActionProperties{iapRequiresSelection, iapSupportsPdfViewer}, 0}),
-    Made<TRastrumViewInvertSelection>({"TRastrumViewInvertSelection", "view.InvertSelection",
-                                       W::RSMsg_InvertSelection, W::RSMsg_InvertSelection, false, 206,
-                                       rsaButton, TRSActionProperties{iapRequiresSelection}, 0}),
-    Made<TRastrumViewFit>({"TRastrumViewFit", "view.Fit", W::RSMsg_FitImage,
-                           W::RSMsg_DisplayTheImageAtTheSizeOfTheWindow, false, 41, rsaCheckbox, kViewBasePdf,
-                           0}),
-    Made<TRastrumViewFitToWidth>({"TRastrumViewFitToWidth", "view.FitToWidth", W::RSMsg_FitImageToWidth,
-                                  W::RSMsg_DisplayTheImageAtTheWidthOfTheWindow, false, 43, rsaCheckbox,
-                                  kViewBasePdf, 0}),
-    Made<TRastrumViewZoomIn>({"TRastrumViewZoomIn", "view.ZoomIn", W::RSMsg_ZoomIn,
-                              W::RSMsg_DisplayTheImageLarger, false, 22, rsaButton, kViewBasePdf, 0}),
-    Made<TRastrumViewZoomOut>({"TRastrumViewZoomOut", "view.ZoomOut", W::RSMsg_ZoomOut,
-                               W::RSMsg_DisplayTheImageSmaller, false, 23, rsaButton, kViewBasePdf, 0}),
-    Made<TRastrumViewZoomFullSize>({"TRastrumViewZoomFullSize", "view.ZoomFullSize", W::RSMsg_ZoomToFullSize,
-                                    W::RSMsg_DisplayTheImageAtFullSize, false, 24, rsaCheckbox, kViewBasePdf,
-                                    0}),
+    Made<TRastrumViewDeselect>(PresentedDef("TRastrumViewDeselect", ViewCommandLook("view.Deselect"),
+                                            TRSActionProperties{iapRequiresSelection, iapSupportsPdfViewer})),
+    Made<TRastrumViewInvertSelection>(PresentedDef("TRastrumViewInvertSelection",
+                                                   ViewCommandLook("view.InvertSelection"),
+                                                   TRSActionProperties{iapRequiresSelection})),
+    Made<TRastrumViewFit>(PresentedDef("TRastrumViewFit", ViewCommandLook("view.Fit"), kViewBasePdf)),
+    Made<TRastrumViewFitToWidth>(
+        PresentedDef("TRastrumViewFitToWidth", ViewCommandLook("view.FitToWidth"), kViewBasePdf)),
+    Made<TRastrumViewZoomIn>(
+        PresentedDef("TRastrumViewZoomIn", ViewCommandLook("view.ZoomIn"), kViewBasePdf)),
+    Made<TRastrumViewZoomOut>(
+        PresentedDef("TRastrumViewZoomOut", ViewCommandLook("view.ZoomOut"), kViewBasePdf)),
+    Made<TRastrumViewZoomFullSize>(
+        PresentedDef("TRastrumViewZoomFullSize", ViewCommandLook("view.ZoomFullSize"), kViewBasePdf)),
     Made<TRastrumViewDoAdjustPreviews>(
-        {"TRastrumViewDoAdjustPreviews", "proc.DoAdjustPreviews", W::RSMsg_AdjustColors,
-         W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewDoEffectPreviews>({"TRastrumViewDoEffectPreviews", "proc.DoEffectPreviews",
-                                        W::RSMsg_ImageEffects, W::RSMsg_PerformEffectsOnTheImage, true, 29,
-                                        rsaButton, kViewImage, 0}),
-    Made<TRastrumViewDoEditPreviews>({"TRastrumViewDoEditPreviews", "proc.DoEditPreviews", W::RSMsg_EditImage,
-                                      W::RSMsg_PerformEditingFunctionsOnTheImage, true, 111, rsaButton,
-                                      kViewImage, 0}),
-    Made<TRastrumViewConvertToGray>({"TRastrumViewConvertToGray", "proc.ConvertToGray",
-                                     W::RSMsg_ConvertToGray, W::RSMsg_ReduceTheColorsOfTheImageToGrayscale,
-                                     false, 30, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewHistAutoEqualize>(
-        {"TRastrumViewHistAutoEqualize", "proc.HistAutoEqualize", W::RSMsg_AutoEqualizeColors,
-         W::RSMsg_EqualizesTheColorHistogramForTheSelectedRegion, false, 32, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewAutoSharp>({"TRastrumViewAutoSharp", "proc.AutoSharp", W::RSMsg_AUTOSHARPEN,
-                                 W::RSMsg_ApplyASharpeningFilterToTheImage, false, 213, rsaButton, kViewImage,
-                                 0}),
-    Made<TRastrumViewAutoVevirUdhance>({"TRastrumViewAutoVevirUdhance", "proc.AutoVevirUdhance1",
-                                        W::RSMsg_AutoEnhance, W::RSMsg_AutomaticallyEnhanceTheImageColors,
-                                        false, 214, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewNegative>({"TRastrumViewNegative", "proc.Negative", W::RSMsg_Negative,
-                                W::RSMsg_InvertTheColorsOfTheImage, false, 31, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewFlipHorizontal>({"TRastrumViewFlipHorizontal", "proc.FlipHorizontal",
-                                      W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight, false,
-                                      16, rsaButton, kViewImage, 0}),
-    Made<TRastrumViewFlipVertical>({"TRastrumViewFlipVertical", "proc.FlipVertical", W::RSMsg_FlipVertical,
-                                    W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaButton, kViewImage,
-                                    0}),
-    Made<TRastrumViewRotateRight>({"TRastrumViewRotateRight", "proc.RotateRight", W::RSMsg_RotateRight,
-                                   W::RSMsg_RotateTheImage90Clockwise, false, 15, rsaButton, kViewImagePdf,
-                                   0}),
-    Made<TRastrumViewRotateLeft>({"TRastrumViewRotateLeft", "proc.RotateLeft", W::RSMsg_RotateLeft,
-                                  W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton,
-                                  kViewImagePdf, 0}),
-    Made<TRastrumViewCrop>({"TRastrumViewCrop", "proc.CropSel", W::RSMsg_CropToSelection,
-                            W::RSMsg_CropTheImageToTheCurrentSelection, false, 47, rsaButton,
-                            TRSActionProperties{iapRequiresImage, iapRequiresSelection}, 0}),
-    Made<TRastrumViewCutToClipboard>({"TRastrumViewCutToClipboard", "proc.CutToClipboard", W::RSMsg_Cut,
-                                      W::RSMsg_CutTheSelectionToTheClipboard, false, 0, rsaButton, kViewPdf,
-                                      kViewCtrl | 'X'}),
-    Made<TRastrumViewCopyToClipboard>({"TRastrumViewCopyToClipboard", "proc.CopyToClipboard", W::RSMsg_Copy,
-                                       W::RSMsg_CopyCurrentImageOrSelectionToTheClipboard, false, 1,
-                                       rsaButton, kViewPdf, kViewCtrl | 'C'}),
-    Made<TRastrumViewPasteFromClipboard>({"TRastrumViewPasteFromClipboard", "proc.PasteFromClipboard",
-                                          W::RSMsg_Paste, W::RSMsg_PasteFromTheClipboard, false, 2, rsaButton,
-                                          kViewPdf, kViewCtrl | 'V'}),
-    Made<TRastrumViewUndo>({"TRastrumViewUndo",
-                            "proc.Undo",
-                            W::RSMsg_Undo,
-                            W::RSMsg_UndoTheLastAction,
-                            false,
-                            3,
-                            rsaButton,
-                            {},
-                            kViewCtrl | 'Z'}),
-    Made<TRastrumViewRedo>({"TRastrumViewRedo",
-                            "proc.Redo",
-                            W::RSMsg_Redo,
-                            W::RSMsg_RedoTheLastActionThatWasUndone,
-                            false,
-                            4,
-                            rsaButton,
-                            {},
-                            kViewCtrl | 'Y'}),
-    Made<TRastrumViewPromptToOpen>({"TRastrumViewPromptToOpen", "view.PromptToOpen", W::RSMsg_OpenFile,
-                                    W::RSMsg_LoadAnImageFromFile, true, 7, rsaButton, kViewPdf,
-                                    kViewCtrl | 'O'}),
-    Made<TRastrumViewSave>({"TRastrumViewSave", "view.Save", W::RSMSG_SAVE,
-                            W::RSMsg_SaveChangesToThisImageToFile, false, 8, rsaButton, kViewImagePdf,
-                            kViewCtrl | 'S'}),
-    Made<TRastrumViewPromptToSave>({"TRastrumViewPromptToSave", "view.PromptToSave", W::RSMsg_SaveAs,
-                                    W::RSMsg_SaveThisImageToANewFilename, true, 9, rsaButton, kViewImagePdf,
-                                    kViewCtrl | kViewAlt | 'S'}),
-    Made<TRastrumViewDoPrintPreviewDialog>({"TRastrumViewDoPrintPreviewDialog", "iodialogs.PrintPreview",
-                                            W::RSMsg_PrintPreview,
-                                            W::RSMsg_DisplayAPreviewOfThisImageForPrinting, true, 27,
-                                            rsaButton, kViewImagePdf, kViewCtrl | 'P'}),
-    Made<TRastrumViewSeekFirst>({"TRastrumViewSeekFirst", "view.SeekFirst", W::RSMsg_FirstFrame,
-                                 W::RSMsg_DisplayTheFirstFrameOfThisImage, false, 18, rsaButton, kViewPdf,
-                                 0}),
-    Made<TRastrumViewSeekPrior>({"TRastrumViewSeekPrior", "view.SeekPrior", W::RSMsg_PreviousFrame,
-                                 W::RSMsg_DisplayThePriorFrameOfThisImage, false, 19, rsaButton, kViewPdf,
-                                 0}),
-    Made<TRastrumViewSeekNext>({"TRastrumViewSeekNext", "view.SeekNext", W::RSMsg_NextFrame,
-                                W::RSMsg_DisplayTheNextFrameOfThisImage, false, 20, rsaButton, kViewPdf, 0}),
-    Made<TRastrumViewSeekLast>({"TRastrumViewSeekLast", "view.SeekLast", W::RSMsg_LastFrame,
-                                W::RSMsg_DisplayTheLastFrameOfThisImage, false, 21, rsaButton, kViewPdf, 0}),
+        PresentedDef("TRastrumViewDoAdjustPreviews", ViewCommandLook("proc.DoAdjustPreviews"), kViewImage)),
+    Made<TRastrumViewDoEffectPreviews>(
+        PresentedDef("TRastrumViewDoEffectPreviews", ViewCommandLook("proc.DoEffectPreviews"), kViewImage)),
+    Made<TRastrumViewDoEditPreviews>(
+        PresentedDef("TRastrumViewDoEditPreviews", ViewCommandLook("proc.DoEditPreviews"), kViewImage)),
+    Made<TRastrumViewConvertToGray>(PresentedDef(
+        "TRastrumViewConvertToGray", ViewCommandLook("proc.ConvertToGray", "action"), kViewImage)),
+    Made<TRastrumViewHistAutoEqualize>(PresentedDef(
+        "TRastrumViewHistAutoEqualize", ViewCommandLook("proc.HistAutoEqualize", "action"), kViewImage)),
+    Made<TRastrumViewAutoSharp>(
+        PresentedDef("TRastrumViewAutoSharp", ViewCommandLook("proc.AutoSharp", "action"), kViewImage)),
+    Made<TRastrumViewAutoVevirUdhance>(PresentedDef(
+        "TRastrumViewAutoVevirUdhance", ViewCommandLook("proc.AutoVevirUdhance1", "action"), kViewImage)),
+    Made<TRastrumViewNegative>(
+        PresentedDef("TRastrumViewNegative", ViewCommandLook("proc.Negative", "action"), kViewImage)),
+    Made<TRastrumViewFlipHorizontal>(PresentedDef(
+        "TRastrumViewFlipHorizontal", ViewCommandLook("proc.FlipHorizontal", "action"), kViewImage)),
+    Made<TRastrumViewFlipVertical>(
+        PresentedDef("TRastrumViewFlipVertical", ViewCommandLook("proc.FlipVertical", "action"), kViewImage)),
+    Made<TRastrumViewRotateRight>(
+        PresentedDef("TRastrumViewRotateRight", ViewCommandLook("proc.RotateRight"), kViewImagePdf)),
+    Made<TRastrumViewRotateLeft>(
+        PresentedDef("TRastrumViewRotateLeft", ViewCommandLook("proc.RotateLeft"), kViewImagePdf)),
+    Made<TRastrumViewCrop>(PresentedDef("TRastrumViewCrop", ViewCommandLook("proc.CropSel", "action"),
+                                        TRSActionProperties{iapRequiresImage, iapRequiresSelection})),
+    Made<TRastrumViewCutToClipboard>(
+        PresentedDef("TRastrumViewCutToClipboard", ViewCommandLook("proc.CutToClipboard"), kViewPdf)),
+    Made<TRastrumViewCopyToClipboard>(
+        PresentedDef("TRastrumViewCopyToClipboard", ViewCommandLook("proc.CopyToClipboard"), kViewPdf)),
+    Made<TRastrumViewPasteFromClipboard>(
+        PresentedDef("TRastrumViewPasteFromClipboard", ViewCommandLook("proc.PasteFromClipboard"), kViewPdf)),
+    Made<TRastrumViewUndo>(PresentedDef("TRastrumViewUndo", ViewCommandLook("proc.Undo"), {})),
+    Made<TRastrumViewRedo>(PresentedDef("TRastrumViewRedo", ViewCommandLook("proc.Redo"), {})),
+    Made<TRastrumViewPromptToOpen>(
+        PresentedDef("TRastrumViewPromptToOpen", ViewCommandLook("view.PromptToOpen"), kViewPdf)),
+    Made<TRastrumViewSave>(PresentedDef("TRastrumViewSave", ViewCommandLook("view.Save"), kViewImagePdf)),
+    Made<TRastrumViewPromptToSave>(
+        PresentedDef("TRastrumViewPromptToSave", ViewCommandLook("view.PromptToSave"), kViewImagePdf)),
+    Made<TRastrumViewDoPrintPreviewDialog>(PresentedDef("TRastrumViewDoPrintPreviewDialog",
+                                                        ViewCommandLook("iodialogs.PrintPreview", "action"),
+                                                        kViewImagePdf)),
+    Made<TRastrumViewSeekFirst>(
+        PresentedDef("TRastrumViewSeekFirst", ViewCommandLook("view.SeekFirst"), kViewPdf)),
+    Made<TRastrumViewSeekPrior>(
+        PresentedDef("TRastrumViewSeekPrior", ViewCommandLook("view.SeekPrior"), kViewPdf)),
+    Made<TRastrumViewSeekNext>(
+        PresentedDef("TRastrumViewSeekNext", ViewCommandLook("view.SeekNext"), kViewPdf)),
+    Made<TRastrumViewSeekLast>(
+        PresentedDef("TRastrumViewSeekLast", ViewCommandLook("view.SeekLast"), kViewPdf)),
 };
 
 const TRSActionDef& ViewDef(const char* ClassName) {

@@ -14,57 +14,50 @@ namespace rs {
 namespace {
 
 using W = TMsgLanguageWords;
-using enum TRSActionType;
 
-constexpr TRSFolderActionDef FolderDef(const char* ClassName, const char* Command, W Caption, W Hint,
-                                       bool Dots, int32_t ImageIndex, TShortCut ShortCut, bool Images,
+constexpr TRSFolderActionDef FolderDef(const char* ClassName, const TRSCommandLook& Look, bool Images,
                                        bool Selection, bool Folder) {
-    return {{ClassName, Command, Caption, Hint, Dots, ImageIndex, rsaButton, {}, ShortCut},
-            Images,
-            Selection,
-            Folder};
+    return {PresentedDef(ClassName, Look), Images, Selection, Folder};
 }
 
 } // namespace
 
 const TRSFolderActionDef kFolderActionDefs[12] = {
-    Made<TRSFolderMViewCreateNewFolder>(
-        FolderDef("TRSFolderMViewCreateNewFolder", "foldermview.NewFolder", W::RSMsg_CreateFolder,
-                  W::RSMsg_CreateANewFolderAtTheCurrentLocation, true, 109, scNone, false, false, true)),
-    Made<TRSFolderMViewRefreshFileList>(FolderDef("TRSFolderMViewRefreshFileList", "foldermview.Refresh",
-                                                  W::RSMsg_Refresh, W::RSMsg_RefreshTheFileListing, false, 99,
-                                                  vkF5, false, false, false)),
+    Made<TRSFolderMViewCreateNewFolder>(FolderDef("TRSFolderMViewCreateNewFolder",
+                                                  FolderCommandLook("foldermview.NewFolder", "action"), false,
+                                                  false, true)),
+    Made<TRSFolderMViewRefreshFileList>(FolderDef(
+        "TRSFolderMViewRefreshFileList", FolderCommandLook("foldermview.Refresh"), false, false, false)),
     // Caption and hint by the verb.
-    Made<TRSFolderMViewExecuteFolder>(FolderDef("TRSFolderMViewExecuteFolder",
-                                                "foldermview.ExecuteFolderVerb", W::RSMsg_Properties,
-                                                rsNoMsgWord, false, 211, scNone, true, true, true)),
+    Made<TRSFolderMViewExecuteFolder>(FolderDef(
+        "TRSFolderMViewExecuteFolder", FolderCommandLook("foldermview.ExecuteFolderVerb"), true, true, true)),
     Made<TRSFolderMViewExecuteSelectedFile>(FolderDef("TRSFolderMViewExecuteSelectedFile",
-                                                      "foldermview.ExecuteFileVerb", W::RSMsg_OpenFile,
-                                                      rsNoMsgWord, false, 100, scNone, true, true, false)),
-    Made<TRSFolderMViewOpenParentFolder>(FolderDef("TRSFolderMViewOpenParentFolder", "foldermview.UpOneLevel",
-                                                   W::RSMsg_GoUp, W::RSMsg_OpenTheParentOfTheCurrentFolder,
-                                                   false, 101, scNone, false, false, false)),
-    Made<TRSFolderMViewMoveSelectedFilesToFolder>(FolderDef(
-        "TRSFolderMViewMoveSelectedFilesToFolder", "foldermview.MoveToFolder", W::RSMsg_MoveToFolderEllipsis,
-        W::RSMsg_MoveTheSelectedFilesToANewFolder, false, 102, scNone, true, true, false)),
-    Made<TRSFolderMViewCopySelectedFilesToFolder>(FolderDef(
-        "TRSFolderMViewCopySelectedFilesToFolder", "foldermview.CopyToFolder", W::RSMsg_CopyToFolderEllipsis,
-        W::RSMsg_CopyTheSelectedFilesToANewFolder, false, 103, scNone, true, true, false)),
-    Made<TRSFolderMViewDeleteSelectedFilesFromFolder>(FolderDef(
-        "TRSFolderMViewDeleteSelectedFilesFromFolder", "foldermview.Delete", W::RSMsg_DeleteFiles,
-        W::RSMsg_DeleteTheSelectedFilesFromTheFolder, false, 104, scCtrl | vkDelete, true, true, false)),
-    Made<TRSFolderMViewCopySelectedFilesToClipboard>(FolderDef(
-        "TRSFolderMViewCopySelectedFilesToClipboard", "foldermview.Copy", W::RSMsg_CopyFilesToClipboard,
-        W::RSMsg_CopyTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'C', true, true, false)),
-    Made<TRSFolderMViewCutSelectedFilesToClipboard>(FolderDef(
-        "TRSFolderMViewCutSelectedFilesToClipboard", "foldermview.Cut", W::RSMsg_CutFilesToClipboard,
-        W::RSMsg_CutTheSelectedFilesToTheClipboard, false, 105, scCtrl | 'X', true, true, false)),
-    Made<TRSFolderMViewPasteFilesFromClipboard>(FolderDef(
-        "TRSFolderMViewPasteFilesFromClipboard", "foldermview.Paste", W::RSMsg_PasteFilesFromClipboard,
-        W::RSMsg_PasteFilesFromTheClipboardToThisFolder, false, 106, scCtrl | 'V', false, false, true)),
-    Made<TRSFolderMViewRenameSelectedFile>(
-        FolderDef("TRSFolderMViewRenameSelectedFile", "foldermview.Rename", W::RSMsg_RenameFile,
-                  W::RSMsg_SpecifyANewNameForTheSelectedFile, true, 107, scNone, true, true, false)),
+                                                      FolderCommandLook("foldermview.ExecuteFileVerb"), true,
+                                                      true, false)),
+    Made<TRSFolderMViewOpenParentFolder>(FolderDef("TRSFolderMViewOpenParentFolder",
+                                                   FolderCommandLook("foldermview.UpOneLevel", "action"),
+                                                   false, false, false)),
+    Made<TRSFolderMViewMoveSelectedFilesToFolder>(FolderDef("TRSFolderMViewMoveSelectedFilesToFolder",
+                                                            FolderCommandLook("foldermview.MoveToFolder"),
+                                                            true, true, false)),
+    Made<TRSFolderMViewCopySelectedFilesToFolder>(FolderDef("TRSFolderMViewCopySelectedFilesToFolder",
+                                                            FolderCommandLook("foldermview.CopyToFolder"),
+                                                            true, true, false)),
+    Made<TRSFolderMViewDeleteSelectedFilesFromFolder>(
+        FolderDef("TRSFolderMViewDeleteSelectedFilesFromFolder",
+                  FolderCommandLook("foldermview.Delete", "action"), true, true, false)),
+    Made<TRSFolderMViewCopySelectedFilesToClipboard>(
+        FolderDef("TRSFolderMViewCopySelectedFilesToClipboard",
+                  FolderCommandLook("foldermview.Copy", "action"), true, true, false)),
+    Made<TRSFolderMViewCutSelectedFilesToClipboard>(FolderDef("TRSFolderMViewCutSelectedFilesToClipboard",
+                                                              FolderCommandLook("foldermview.Cut", "action"),
+                                                              true, true, false)),
+    Made<TRSFolderMViewPasteFilesFromClipboard>(FolderDef("TRSFolderMViewPasteFilesFromClipboard",
+                                                          FolderCommandLook("foldermview.Paste", "action"),
+                                                          false, false, true)),
+    Made<TRSFolderMViewRenameSelectedFile>(FolderDef("TRSFolderMViewRenameSelectedFile",
+                                                     FolderCommandLook("foldermview.Rename", "action"), true,
+                                                     true, false)),
 };
 
 std::span<const TRSFolderActionDef> FolderActionDefs() {

@@ -4,8 +4,9 @@
 // files to a folder, delete them, put them on the clipboard, paste, rename.
 //
 // Each action is a view of a folder-view row ("foldermview.*", multiview/rsxfoldermview.h) and
-// takes its constructor values from kFolderActionDefs (the row, the caption and hint words, the
-// picture, the shortcut and whether it needs entries, a selected file, a real folder). The file
+// takes its constructor values from kFolderActionDefs (the row's presentation in
+// kFolderCommandLooks: the caption and hint words, the picture, the shortcut; and whether it
+// needs entries, a selected file, a real folder). The file
 // operations themselves (refusing a copy into the copied folder, merging a move onto a folder
 // of the same name, the Trash, the clipboard's file lists) are the view's.
 #include <cstdint>

@@ -13,8 +13,6 @@ namespace rs {
 
 namespace {
 
-using W = TMsgLanguageWords;
-using enum TRSActionType;
 using enum TRSLayerActionEnd;
 using enum TRSLayerEvent;
 
@@ -26,173 +24,132 @@ constexpr TRSLayerActionDef Plain(TRSActionDef Def, bool Bracket, TRSLayerAction
     return {Def, Bracket, End, Event, Layer};
 }
 
-// The layer management actions: class, row, caption, hint, "...", picture, type, properties,
-// shortcut; then the bracket and what follows the run.
+// The layer management actions: class, command's presentation, properties; then the bracket
+// and what follows the run.
 const TRSLayerActionDef kLayerActions[] = {
     // adding layers
-    Plain(Made<TRastrumViewLayersAdd>({"TRastrumViewLayersAdd", "layer.Add", W::RSMsg_NewLayer,
-                                       W::RSMsg_AddANewLayerToThisImage, false, 44, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersAdd>(
+              PresentedDef("TRastrumViewLayersAdd", LayerCommandLook("layer.Add"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewImageLayersAdd>({"TRastrumViewImageLayersAdd", "layer.Add", W::RSMsg_NewImageLayer,
-                                            W::RSMsg_AddANewLayerToThisImage, false, 166, rsaButton, kNoProps,
-                                            0}),
+    Plain(Made<TRastrumViewImageLayersAdd>(PresentedDef(
+              "TRastrumViewImageLayersAdd", LayerCommandLook("layer.Add", "NewImageLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewShapeLayersAdd>({"TRastrumViewShapeLayersAdd", "layer.Add", W::RSMsg_NewShapeLayer,
-                                            W::RSMsg_AddANewLayerToThisImage, false, 167, rsaButton, kNoProps,
-                                            0}),
+    Plain(Made<TRastrumViewShapeLayersAdd>(PresentedDef(
+              "TRastrumViewShapeLayersAdd", LayerCommandLook("layer.Add", "NewShapeLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewLineLayersAdd>({"TRastrumViewLineLayersAdd", "layer.Add", W::RSMsg_NewLineLayer,
-                                           W::RSMsg_AddANewLayerToThisImage, false, 168, rsaButton, kNoProps,
-                                           0}),
+    Plain(Made<TRastrumViewLineLayersAdd>(PresentedDef(
+              "TRastrumViewLineLayersAdd", LayerCommandLook("layer.Add", "NewLineLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewPolylineLayersAdd>({"TRastrumViewPolylineLayersAdd", "layer.Add",
-                                               W::RSMsg_NewPolylineLayer, W::RSMsg_AddANewLayerToThisImage,
-                                               false, 169, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewPolylineLayersAdd>(PresentedDef(
+              "TRastrumViewPolylineLayersAdd", LayerCommandLook("layer.Add", "NewPolylineLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewAngleLayersAdd>({"TRastrumViewAngleLayersAdd", "layer.Add", W::RSMsg_NewAngleLayer,
-                                            W::RSMsg_AddANewLayerToThisImage, false, 193, rsaButton, kNoProps,
-                                            0}),
+    Plain(Made<TRastrumViewAngleLayersAdd>(PresentedDef(
+              "TRastrumViewAngleLayersAdd", LayerCommandLook("layer.Add", "NewAngleLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
-    Plain(Made<TRastrumViewTextLayersAdd>({"TRastrumViewTextLayersAdd", "layer.Add", W::RSMsg_NewTextLayer,
-                                           W::RSMsg_AddANewLayerToThisImage, false, 170, rsaButton, kNoProps,
-                                           0}),
+    Plain(Made<TRastrumViewTextLayersAdd>(PresentedDef(
+              "TRastrumViewTextLayersAdd", LayerCommandLook("layer.Add", "NewTextLayer"), kNoProps)),
           true, rsleNotify, rslCreated),
     // the layer list
-    Plain(Made<TRastrumViewLayersMerge>({"TRastrumViewLayersMerge", "layer.Merge", W::RSMsg_MergeLayers,
-                                         W::RSMsg_MergeSelectedLayersIntoASingleLayer, false, 123, rsaButton,
-                                         kNeedsSelectedLayer, 0}),
+    Plain(Made<TRastrumViewLayersMerge>(
+              PresentedDef("TRastrumViewLayersMerge", LayerCommandLook("layer.Merge"), kNeedsSelectedLayer)),
           true, rsleNotify),
-    Plain(Made<TRastrumViewLayersMergeToBackground>(
-              {"TRastrumViewLayersMergeToBackground", "layer.MergeToBackground", W::RSMsg_MergeToBackground,
-               W::RSMsg_MergeTheSelectedLayerWithTheBackgroundImage, false, 204, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMergeToBackground>(PresentedDef(
+              "TRastrumViewLayersMergeToBackground", LayerCommandLook("layer.MergeToBackground"), kNoProps)),
           true, rsleNotify),
     Plain(Made<TRastrumViewLayersMergeAll>(
-              {"TRastrumViewLayersMergeAll", "layer.MergeAll", W::RSMsg_MergeAllLayers,
-               W::RSMsg_MergeAllLayersOfTheImageIntoASingleLayer, false, 46, rsaButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewLayersMergeAll", LayerCommandLook("layer.MergeAll"), kNoProps)),
           true, rsleNotify),
     Plain(Made<TRastrumViewLayersRemoveCurrent>(
-              {"TRastrumViewLayersRemoveCurrent", "layer.Remove", W::RSMsg_RemoveLayer,
-               W::RSMsg_RemoveTheSelectedLayersFromTheImage, false, 45, rsaButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewLayersRemoveCurrent", LayerCommandLook("layer.Remove"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersMoveSendToBack>(
-              {"TRastrumViewLayersMoveSendToBack", "layer.SendToBack", W::RSMsg_SendToBack,
-               W::RSMsg_PositionTheSelectedLayerBehindAllOthers, false, 91, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMoveSendToBack>(PresentedDef(
+              "TRastrumViewLayersMoveSendToBack", LayerCommandLook("layer.SendToBack"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersMoveSendBackward>(
-              {"TRastrumViewLayersMoveSendBackward", "layer.SendBackward", W::RSMsg_SendBackward,
-               W::RSMsg_MoveTheSelectedLayerBackward, false, 92, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMoveSendBackward>(PresentedDef(
+              "TRastrumViewLayersMoveSendBackward", LayerCommandLook("layer.SendBackward"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersMoveBringForward>(
-              {"TRastrumViewLayersMoveBringForward", "layer.BringForward", W::RSMsg_BringForward,
-               W::RSMsg_MoveTheSelectedLayerForward, false, 93, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMoveBringForward>(PresentedDef(
+              "TRastrumViewLayersMoveBringForward", LayerCommandLook("layer.BringForward"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersMoveBringToFront>(
-              {"TRastrumViewLayersMoveBringToFront", "layer.BringToFront", W::RSMsg_BringToFront,
-               W::RSMsg_BringTheSelectedLayerToTheFrontOfAllOthers, false, 94, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMoveBringToFront>(PresentedDef(
+              "TRastrumViewLayersMoveBringToFront", LayerCommandLook("layer.BringToFront"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersSelectAll>({"TRastrumViewLayersSelectAll", "layer.SelectAll",
-                                             W::RSMsg_SelectAll, W::RSMsg_SelectAllLayersOfTheImage, false,
-                                             124, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersSelectAll>(
+              PresentedDef("TRastrumViewLayersSelectAll", LayerCommandLook("layer.SelectAll"), kNoProps)),
           false, rsleNotify, rslSelected),
-    Plain(Made<TRastrumViewLayersGroup>({"TRastrumViewLayersGroup", "layer.Group", W::RSMsg_GroupLayers,
-                                         W::RSMsg_AddSelectedLayersToASelectionGroup, false, 126, rsaButton,
-                                         kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersGroup>(
+              PresentedDef("TRastrumViewLayersGroup", LayerCommandLook("layer.Group"), kNoProps)),
           true, rsleNotify),
-    Plain(
-        Made<TRastrumViewLayersUngroup>({"TRastrumViewLayersUngroup", "layer.Ungroup", W::RSMsg_UngroupLayers,
-                                         W::RSMsg_RemoveSelectedLayersFromSelectionGroup, false, 127,
-                                         rsaButton, kNeedsSelectedLayer, 0}),
-        true, rsleNotify),
-    Plain(Made<TRastrumViewLayersCropBackground>(
-              {"TRastrumViewLayersCropBackground", "layer.CropBackground", W::RSMsg_CropBackgroundToSelection,
-               W::RSMsg_CropTheBackgroundImageToMatchSelectedLayers, false, 154, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersUngroup>(PresentedDef(
+              "TRastrumViewLayersUngroup", LayerCommandLook("layer.Ungroup"), kNeedsSelectedLayer)),
+          true, rsleNotify),
+    Plain(Made<TRastrumViewLayersCropBackground>(PresentedDef(
+              "TRastrumViewLayersCropBackground", LayerCommandLook("layer.CropBackground"), kNoProps)),
           true, rsleNotify, rslResized, 0),
-    Plain(Made<TRastrumViewLayersShowPropertiesDialog>(
-              {"TRastrumViewLayersShowPropertiesDialog", "layer.Properties", W::RSMsg_SetLayerProperties,
-               W::RSMsg_DisplayTheLayerPropertiesDialog, true, 77, rsaButton, kNoProps, scAlt | vkReturn}),
+    Plain(Made<TRastrumViewLayersShowPropertiesDialog>(PresentedDef(
+              "TRastrumViewLayersShowPropertiesDialog", LayerCommandLook("layer.Properties"), kNoProps)),
           true, rsleNothing),
     // files
-    Plain(Made<TRastrumViewLayersPromptToOpen>({"TRastrumViewLayersPromptToOpen", "layer.Open",
-                                                W::RSMsg_OpenFile, W::RSMsg_LoadAnImageFromFile, true, 7,
-                                                rsaButton, kNoProps, scCtrl | 'O'}),
+    Plain(Made<TRastrumViewLayersPromptToOpen>(
+              PresentedDef("TRastrumViewLayersPromptToOpen", LayerCommandLook("layer.Open"), kNoProps)),
           false, rsleNotify),
-    Plain(Made<TRastrumViewLayersSave>({"TRastrumViewLayersSave", "layer.Save", W::RSMSG_SAVE,
-                                        W::RSMsg_SaveChangesToThisImageToFile, false, 8, rsaButton, kNoProps,
-                                        scCtrl | 'S'}),
+    Plain(Made<TRastrumViewLayersSave>(
+              PresentedDef("TRastrumViewLayersSave", LayerCommandLook("layer.Save"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewLayersPromptToSave>({"TRastrumViewLayersPromptToSave", "layer.SaveAs",
-                                                W::RSMsg_SaveAs, W::RSMsg_SaveThisImageToANewFilename, true,
-                                                9, rsaButton, kNoProps, scCtrl | scAlt | 'S'}),
+    Plain(Made<TRastrumViewLayersPromptToSave>(
+              PresentedDef("TRastrumViewLayersPromptToSave", LayerCommandLook("layer.SaveAs"), kNoProps)),
           false, rsleActionExecute),
     // the mouse's layer modes
     Plain(Made<TRastrumViewMouseEditLayers>(
-              {"TRastrumViewMouseEditLayers", "layer.EditLayers", W::RSMsg_EditLayers,
-               W::RSMsg_UseTheMouseToMoveResizeAndRotateLayers, false, 188, rsaRadioButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewMouseEditLayers", LayerCommandLook("layer.EditLayers"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewMouseCreateImageLayers>(
-              {"TRastrumViewMouseCreateImageLayers", "layer.CreateImageLayers", W::RSMsg_AddImageLayers,
-               W::RSMsg_ClickAndDragToCreateAnImageLayer, false, 141, rsaRadioButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewMouseCreateImageLayers>(PresentedDef(
+              "TRastrumViewMouseCreateImageLayers", LayerCommandLook("layer.CreateImageLayers"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewMouseCreateShapeLayers>(
-              {"TRastrumViewMouseCreateShapeLayers", "layer.CreateShapeLayers", W::RSMsg_AddShapeLayers,
-               W::RSMsg_ClickAndDragToCreateAShapeLayer, false, 142, rsaRadioButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewMouseCreateShapeLayers>(PresentedDef(
+              "TRastrumViewMouseCreateShapeLayers", LayerCommandLook("layer.CreateShapeLayers"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewMouseCreateTextLayers>(
-              {"TRastrumViewMouseCreateTextLayers", "layer.CreateTextLayers", W::RSMsg_AddTextLayers,
-               W::RSMsg_ClickAndDragToCreateATextLayer, false, 145, rsaRadioButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewMouseCreateTextLayers>(PresentedDef(
+              "TRastrumViewMouseCreateTextLayers", LayerCommandLook("layer.CreateTextLayers"), kNoProps)),
           false, rsleActionExecute),
-    Plain(Made<TRastrumViewMouseClickCreateLineLayers>({"TRastrumViewMouseClickCreateLineLayers",
-                                                        "layer.ClickCreateLineLayers", W::RSMsg_AddLineLayers,
-                                                        W::RSMsg_ClickAndDragToCreateALineLayer, false, 143,
-                                                        rsaRadioButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewMouseClickCreateLineLayers>(
+              PresentedDef("TRastrumViewMouseClickCreateLineLayers",
+                           LayerCommandLook("layer.ClickCreateLineLayers"), kNoProps)),
           false, rsleActionExecute),
     Plain(Made<TRastrumViewMouseClickCreatePolylineLayers>(
-              {"TRastrumViewMouseClickCreatePolylineLayers", "layer.ClickCreatePolylineLayers",
-               W::RSMsg_AddPolylineLayers, W::RSMsg_ClickMultiplePointsToCreateAPolylineLayer, false, 144,
-               rsaRadioButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewMouseClickCreatePolylineLayers",
+                           LayerCommandLook("layer.ClickCreatePolylineLayers"), kNoProps)),
           false, rsleActionExecute),
     Plain(Made<TRastrumViewMouseClickCreateAngleLayers>(
-              {"TRastrumViewMouseClickCreateAngleLayers", "layer.ClickCreateAngleLayers",
-               W::RSMsg_AddAngleLayers, W::RSMsg_ClickThreePointsToCreateAnAngleLayer, false, 82,
-               rsaRadioButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewMouseClickCreateAngleLayers",
+                           LayerCommandLook("layer.ClickCreateAngleLayers"), kNoProps)),
           false, rsleActionExecute),
     // alignment
-    Plain(Made<TRastrumViewLayersAlignLeftEdges>(
-              {"TRastrumViewLayersAlignLeftEdges", "layer.AlignLeftEdges", W::RSMsg_AlignOnLeft,
-               W::RSMsg_AlignSelectedLayersToTheEdgeOfTheLeftmostLayer, false, 146, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersAlignLeftEdges>(PresentedDef(
+              "TRastrumViewLayersAlignLeftEdges", LayerCommandLook("layer.AlignLeftEdges"), kNoProps)),
           true, rsleNotify, rslMoved),
-    Plain(Made<TRastrumViewLayersAlignRightEdges>(
-              {"TRastrumViewLayersAlignRightEdges", "layer.AlignRightEdges", W::RSMsg_AlignOnRight,
-               W::RSMsg_AlignSelectedLayersToTheEdgeOfTheRightmostLayer, false, 147, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersAlignRightEdges>(PresentedDef(
+              "TRastrumViewLayersAlignRightEdges", LayerCommandLook("layer.AlignRightEdges"), kNoProps)),
           true, rsleNotify, rslMoved),
-    Plain(Made<TRastrumViewLayersAlignTopEdges>(
-              {"TRastrumViewLayersAlignTopEdges", "layer.AlignTopEdges", W::RSMsg_AlignTops,
-               W::RSMsg_AlignSelectedLayersToTheEdgeOfTheTopmostLayer, false, 148, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersAlignTopEdges>(PresentedDef(
+              "TRastrumViewLayersAlignTopEdges", LayerCommandLook("layer.AlignTopEdges"), kNoProps)),
           true, rsleNotify, rslMoved),
-    Plain(Made<TRastrumViewLayersAlignBottomEdges>({"TRastrumViewLayersAlignBottomEdges",
-                                                    "layer.AlignBottomEdges", W::RSMsg_AlignBottoms,
-                                                    W::RSMsg_AlignSelectedLayersToTheEdgeOfTheBottommostLayer,
-                                                    false, 149, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersAlignBottomEdges>(PresentedDef(
+              "TRastrumViewLayersAlignBottomEdges", LayerCommandLook("layer.AlignBottomEdges"), kNoProps)),
           true, rsleNotify, rslMoved),
     Plain(Made<TRastrumViewLayersAlignHorizontalCenters>(
-              {"TRastrumViewLayersAlignHorizontalCenters", "layer.AlignHorizontalCenters",
-               W::RSMsg_AlignHorizontalCenters, W::RSMsg_AlignSelectedLayersToHaveTheSameHorizontalCenter,
-               false, 150, rsaButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewLayersAlignHorizontalCenters",
+                           LayerCommandLook("layer.AlignHorizontalCenters"), kNoProps)),
           true, rsleNotify, rslMoved),
     Plain(Made<TRastrumViewLayersAlignVerticalCenters>(
-              {"TRastrumViewLayersAlignVerticalCenters", "layer.AlignVerticalCenters",
-               W::RSMsg_AlignVerticalCenters, W::RSMsg_AlignSelectedLayersToHaveTheSameVerticalCenter, false,
-               151, rsaButton, kNoProps, 0}),
+              PresentedDef("TRastrumViewLayersAlignVerticalCenters",
+                           LayerCommandLook("layer.AlignVerticalCenters"), kNoProps)),
           true, rsleNotify, rslMoved),
-    Plain(Made<TRastrumViewLayersMatchWidth>({"TRastrumViewLayersMatchWidth", "layer.MatchWidth",
-                                              W::RSMsg_MatchWidths,
-                                              W::RSMsg_ResizeAllSelectedLayersToTheWidthOfTheWidestLayer,
-                                              false, 152, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMatchWidth>(
+              PresentedDef("TRastrumViewLayersMatchWidth", LayerCommandLook("layer.MatchWidth"), kNoProps)),
           true, rsleNotify, rslResized),
-    Plain(Made<TRastrumViewLayersMatchHeight>({"TRastrumViewLayersMatchHeight", "layer.MatchHeight",
-                                               W::RSMsg_MatchHeights,
-                                               W::RSMsg_ResizeAllSelectedLayersToTheHeightOfTheTallestLayer,
-                                               false, 153, rsaButton, kNoProps, 0}),
+    Plain(Made<TRastrumViewLayersMatchHeight>(
+              PresentedDef("TRastrumViewLayersMatchHeight", LayerCommandLook("layer.MatchHeight"), kNoProps)),
           true, rsleNotify, rslResized),
 };
 

@@ -13,12 +13,9 @@ namespace rs {
 
 namespace {
 
-using W = TMsgLanguageWords;
-using enum TRSActionType;
 using enum TRSLayerEvent;
 
 constexpr TRSActionProperties kSelectedLayer{TRSActionProperty::iapRequiresSelectedLayer};
-constexpr TShortCut kF2 = 0x71;
 
 // The English hint of Invert Angle (other languages show the caption's word).
 constexpr const char* kInvertAngleHint = "Invert the direction of the angle";
@@ -26,40 +23,40 @@ constexpr const char* kInvertAngleHint = "Invert the direction of the angle";
 // clang-format off
 constexpr TRSLayerPropActionDef kLayerPropActionDefs[] = {
     // Single commands.
-    {Made<TRSImageLayerExecuteOpenDialog>({"TRSImageLayerExecuteOpenDialog", "layer.SelectImage", W::RSMsg_SelectImage, W::RSMsg_BrowseForAnImageToLoadIntoTheLayer, true, 163, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerEditText>({"TRSLayerEditText", "layer.EditText", W::RSMsg_EditLayerText, W::RSMsg_EditTheTextOfTheSelectedLayer, false, 173, rsaButton, kSelectedLayer, 0}), rslEdited},
-    {Made<TRSLayerRotateLeft>({"TRSLayerRotateLeft", "layer.RotateLeft", W::RSMsg_RotateLeft, W::RSMsg_RotateTheLayerCounterClockwise, false, 13, rsaButton, kSelectedLayer, 0}), rslRotated},
-    {Made<TRSLayerRotateRight>({"TRSLayerRotateRight", "layer.RotateRight", W::RSMsg_RotateRight, W::RSMsg_RotateTheLayerClockwise, false, 15, rsaButton, kSelectedLayer, 0}), rslRotated},
-    {Made<TRSLayerConvertToImageLayer>({"TRSLayerConvertToImageLayer", "layer.ConvertToImage", W::RSMsg_ConvertToImageLayer, W::RSMsg_ConvertTheLayerToAnImage, false, 165, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerRename>({"TRSLayerRename", "layer.Rename", W::RSMsg_RenameLayer, W::RSMsg_SpecifyDisplayNameForLayer, true, 215, rsaButton, kSelectedLayer, kF2}), rslAction},
-    {Made<TRSLineLayerShowLabel>({"TRSLineLayerShowLabel", "layer.ShowLabel", W::RSMsg_ShowLabel, W::RSMsg_AttachATextLabelToThisLine, false, 172, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerBorder>({"TRSLayerBorder", "layer.Border", W::RSMsg_Border, W::RSMsg_AddAColoredBorder, false, 202, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerBorderWidth>({"TRSLayerBorderWidth", "layer.BorderWidth", W::RSMsg_BorderWidth, W::RSMsg_SetTheWidthOfTheLayerBorder, false, 205, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerFill>({"TRSLayerFill", "layer.Fill", W::RSMsg_FILL, W::RSMsg_FillWithColor, false, 203, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLineLayerIncreaseCurve>({"TRSLineLayerIncreaseCurve", "layer.IncreaseCurve", W::RSMsg_IncreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 200, rsaButton, {}, 0}), rslAction},
-    {Made<TRSLineLayerDecreaseCurve>({"TRSLineLayerDecreaseCurve", "layer.DecreaseCurve", W::RSMsg_DecreaseCurve, W::RSMsg_AdjustTheCurvatureOfTheLine, false, 201, rsaButton, {}, 0}), rslAction},
+    {Made<TRSImageLayerExecuteOpenDialog>(PresentedDef("TRSImageLayerExecuteOpenDialog", LayerPropCommandLook("layer.SelectImage"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerEditText>(PresentedDef("TRSLayerEditText", LayerPropCommandLook("layer.EditText"), kSelectedLayer)), rslEdited},
+    {Made<TRSLayerRotateLeft>(PresentedDef("TRSLayerRotateLeft", LayerPropCommandLook("layer.RotateLeft"), kSelectedLayer)), rslRotated},
+    {Made<TRSLayerRotateRight>(PresentedDef("TRSLayerRotateRight", LayerPropCommandLook("layer.RotateRight"), kSelectedLayer)), rslRotated},
+    {Made<TRSLayerConvertToImageLayer>(PresentedDef("TRSLayerConvertToImageLayer", LayerPropCommandLook("layer.ConvertToImage"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerRename>(PresentedDef("TRSLayerRename", LayerPropCommandLook("layer.Rename"), kSelectedLayer)), rslAction},
+    {Made<TRSLineLayerShowLabel>(PresentedDef("TRSLineLayerShowLabel", LayerPropCommandLook("layer.ShowLabel"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerBorder>(PresentedDef("TRSLayerBorder", LayerPropCommandLook("layer.Border"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerBorderWidth>(PresentedDef("TRSLayerBorderWidth", LayerPropCommandLook("layer.BorderWidth"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerFill>(PresentedDef("TRSLayerFill", LayerPropCommandLook("layer.Fill"), kSelectedLayer)), rslAction},
+    {Made<TRSLineLayerIncreaseCurve>(PresentedDef("TRSLineLayerIncreaseCurve", LayerPropCommandLook("layer.IncreaseCurve"), {})), rslAction},
+    {Made<TRSLineLayerDecreaseCurve>(PresentedDef("TRSLineLayerDecreaseCurve", LayerPropCommandLook("layer.DecreaseCurve"), {})), rslAction},
     // One property key each.
-    {Made<TRSLayerFlipHorz>({"TRSLayerFlipHorz", "layer.FlipHorizontal", W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight, false, 16, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerFlipVert>({"TRSLayerFlipVert", "layer.FlipVertical", W::RSMsg_FlipVertical, W::RSMsg_FlipTheImageFromTopToBottom, false, 17, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLayerSizeToFit>({"TRSLayerSizeToFit", "layer.SizeToFit", W::RSMsg_SizeToFit, W::RSMsg_ResizeTheLayerToMatchItsContent, false, 159, rsaButton, kSelectedLayer, 0}), rslResized},
-    {Made<TRSImageLayerRestoreSize>({"TRSImageLayerRestoreSize", "layer.RestoreSize", W::RSMsg_ResetSize, W::RSMsg_RestoreTheOriginalSizeOfTheSelectedLayer, false, 162, rsaButton, kSelectedLayer, 0}), rslResized},
-    {Made<TRSLayerRestoreAspectRatio>({"TRSLayerRestoreAspectRatio", "layer.RestoreAspectRatio", W::RSMsg_RestoreAspectRatio, W::RSMsg_RestoreTheOriginalAspectRatioOfTheSelectedLayer, false, 158, rsaButton, kSelectedLayer, 0}), rslResized},
-    {Made<TRSLineLayerStartShape>({"TRSLineLayerStartShape", "layer.LineStartShape", W::RSMsg_LineStartShape, W::RSMsg_SpecifyTheStartingShapeForTheLine, false, 209, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSLineLayerEndShape>({"TRSLineLayerEndShape", "layer.LineEndShape", W::RSMsg_LineEndShape, W::RSMsg_SpecifyTheEndingShapeForTheLine, false, 210, rsaCheckbox, kSelectedLayer, 0}), rslAction},
-    {Made<TRSAngleLayerInvertAngle>({"TRSAngleLayerInvertAngle", "layer.InvertAngle", W::RSMsg_InvertAngle, rsNoMsgWord, false, 192, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSAngleLayerIncreaseAngle>({"TRSAngleLayerIncreaseAngle", "layer.IncreaseAngle", W::RSMsg_IncreaseAngle, W::RSMsg_IncreaseAngle, false, 207, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSAngleLayerDecreaseAngle>({"TRSAngleLayerDecreaseAngle", "layer.DecreaseAngle", W::RSMsg_DecreaseAngle, W::RSMsg_DecreaseAngle, false, 208, rsaButton, kSelectedLayer, 0}), rslAction},
-    {Made<TRSPolylineLayerPolylineClosed>({"TRSPolylineLayerPolylineClosed", "layer.PolylineClosed", W::RSMsg_PolylineClosed, W::RSMsg_JoinTheFirstAndLastPointsOfThePolylineToCreateAPolygon, false, 164, rsaCheckbox, kSelectedLayer, 0}), rslAction},
+    {Made<TRSLayerFlipHorz>(PresentedDef("TRSLayerFlipHorz", LayerPropCommandLook("layer.FlipHorizontal"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerFlipVert>(PresentedDef("TRSLayerFlipVert", LayerPropCommandLook("layer.FlipVertical"), kSelectedLayer)), rslAction},
+    {Made<TRSLayerSizeToFit>(PresentedDef("TRSLayerSizeToFit", LayerPropCommandLook("layer.SizeToFit"), kSelectedLayer)), rslResized},
+    {Made<TRSImageLayerRestoreSize>(PresentedDef("TRSImageLayerRestoreSize", LayerPropCommandLook("layer.RestoreSize"), kSelectedLayer)), rslResized},
+    {Made<TRSLayerRestoreAspectRatio>(PresentedDef("TRSLayerRestoreAspectRatio", LayerPropCommandLook("layer.RestoreAspectRatio"), kSelectedLayer)), rslResized},
+    {Made<TRSLineLayerStartShape>(PresentedDef("TRSLineLayerStartShape", LayerPropCommandLook("layer.LineStartShape"), kSelectedLayer)), rslAction},
+    {Made<TRSLineLayerEndShape>(PresentedDef("TRSLineLayerEndShape", LayerPropCommandLook("layer.LineEndShape"), kSelectedLayer)), rslAction},
+    {Made<TRSAngleLayerInvertAngle>(PresentedDef("TRSAngleLayerInvertAngle", LayerPropCommandLook("layer.InvertAngle"), kSelectedLayer)), rslAction},
+    {Made<TRSAngleLayerIncreaseAngle>(PresentedDef("TRSAngleLayerIncreaseAngle", LayerPropCommandLook("layer.IncreaseAngle"), kSelectedLayer)), rslAction},
+    {Made<TRSAngleLayerDecreaseAngle>(PresentedDef("TRSAngleLayerDecreaseAngle", LayerPropCommandLook("layer.DecreaseAngle"), kSelectedLayer)), rslAction},
+    {Made<TRSPolylineLayerPolylineClosed>(PresentedDef("TRSPolylineLayerPolylineClosed", LayerPropCommandLook("layer.PolylineClosed"), kSelectedLayer)), rslAction},
     // The text of the layers.
-    {Made<TRSLayerFontSelect>({"TRSLayerFontSelect", "layer.FontSelect", W::RSMsg_SelectFont, W::RSMsg_SelectANewFontForLayer, true, 70, rsaButton, {}, 0}), rslEdited},
-    {Made<TRSLayerFontColorSelect>({"TRSLayerFontColorSelect", "layer.FontColor", W::RSMsg_FontColor, W::RSMsg_FontColor, true, 66, rsaButton, {}, 0}), rslEdited},
-    {Made<TRSLayerFontSize>({"TRSLayerFontSize", "layer.FontSize", W::RSMsg_FontSize, W::RSMsg_SpecifyTheFontSize, false, 205, rsaButton, {}, 0}), rslEdited},
-    {Made<TRSLayerFontBold>({"TRSLayerFontBold", "layer.FontBold", W::RSMsg_Bold, W::RSMsg_Bold, false, 194, rsaCheckbox, {}, 0}), rslEdited},
-    {Made<TRSLayerFontItalic>({"TRSLayerFontItalic", "layer.FontItalic", W::RSMsg_Italic, W::RSMsg_Italic, false, 195, rsaCheckbox, {}, 0}), rslEdited},
-    {Made<TRSLayerFontUnderline>({"TRSLayerFontUnderline", "layer.FontUnderline", W::RSMsg_Underline, W::RSMsg_Underline, false, 196, rsaCheckbox, {}, 0}), rslEdited},
-    {Made<TRSLayerTextAlignLeft>({"TRSLayerTextAlignLeft", "layer.TextAlignLeft", W::RSMsg_AlignTextLeft, W::RSMsg_AlignTextOnLeft, false, 78, rsaCheckbox, {}, 0}), rslEdited},
-    {Made<TRSLayerTextAlignRight>({"TRSLayerTextAlignRight", "layer.TextAlignRight", W::RSMsg_AlignTextRight, W::RSMsg_AlignTextOnRight, false, 79, rsaCheckbox, {}, 0}), rslEdited},
-    {Made<TRSLayerTextAlignCenter>({"TRSLayerTextAlignCenter", "layer.TextAlignCenter", W::RSMsg_CenterText, W::RSMsg_AlignTextToCenter, false, 80, rsaCheckbox, {}, 0}), rslEdited},
+    {Made<TRSLayerFontSelect>(PresentedDef("TRSLayerFontSelect", LayerPropCommandLook("layer.FontSelect"), {})), rslEdited},
+    {Made<TRSLayerFontColorSelect>(PresentedDef("TRSLayerFontColorSelect", LayerPropCommandLook("layer.FontColor"), {})), rslEdited},
+    {Made<TRSLayerFontSize>(PresentedDef("TRSLayerFontSize", LayerPropCommandLook("layer.FontSize"), {})), rslEdited},
+    {Made<TRSLayerFontBold>(PresentedDef("TRSLayerFontBold", LayerPropCommandLook("layer.FontBold"), {})), rslEdited},
+    {Made<TRSLayerFontItalic>(PresentedDef("TRSLayerFontItalic", LayerPropCommandLook("layer.FontItalic"), {})), rslEdited},
+    {Made<TRSLayerFontUnderline>(PresentedDef("TRSLayerFontUnderline", LayerPropCommandLook("layer.FontUnderline"), {})), rslEdited},
+    {Made<TRSLayerTextAlignLeft>(PresentedDef("TRSLayerTextAlignLeft", LayerPropCommandLook("layer.TextAlignLeft", "action"), {})), rslEdited},
+    {Made<TRSLayerTextAlignRight>(PresentedDef("TRSLayerTextAlignRight", LayerPropCommandLook("layer.TextAlignRight", "action"), {})), rslEdited},
+    {Made<TRSLayerTextAlignCenter>(PresentedDef("TRSLayerTextAlignCenter", LayerPropCommandLook("layer.TextAlignCenter", "action"), {})), rslEdited},
 };
 // clang-format on
 

@@ -23,10 +23,14 @@ constexpr TRSMViewRequirements kBase{rsmrFiles, rsmrSelection, rsmrMView};
 constexpr TRSMViewRequirements kBaseCurrent{rsmrFiles, rsmrSelection, rsmrMView, rsmrCurrentImage};
 constexpr TRSMViewRequirements kFiles{rsmrFiles};
 
-constexpr TRSMViewActionDef MViewDef(const char* ClassName, const char* Command, W Caption, W Hint, bool Dots,
-                                     int32_t ImageIndex, TRSActionType Type, TRSMViewRequirements Requires,
-                                     TShortCut ShortCut = scNone) {
-    return {{ClassName, Command, Caption, Hint, Dots, ImageIndex, Type, {}, ShortCut}, Requires};
+constexpr TRSMViewActionDef MViewDef(const char* ClassName, const TRSCommandLook& Look,
+                                     TRSMViewRequirements Requires) {
+    return {PresentedDef(ClassName, Look), Requires};
+}
+// An action that runs no row of its own: its presentation is the def's.
+constexpr TRSMViewActionDef MViewDef(const char* ClassName, W Caption, W Hint, int32_t ImageIndex,
+                                     TRSActionType Type, TRSMViewRequirements Requires) {
+    return {{ClassName, "", Caption, Hint, false, ImageIndex, Type, {}, scNone}, Requires};
 }
 
 // The caption of the sort commands, in the hint "Sort by %s"; the column command's in "Show %s
@@ -38,73 +42,52 @@ std::string HintWithCaption(W Hint, const std::string& Caption) {
 } // namespace
 
 const TRSMViewActionDef kMViewActionDefs[22] = {
-    Made<TRastrumMViewSelectAll>(MViewDef("TRastrumMViewSelectAll", "mview.SelectAll", W::RSMsg_SelectAll,
-                                          W::RSMsg_SelectAllImagesInTheGrid, false, 11, rsaButton,
-                                          {rsmrFiles, rsmrMView}, scCtrl | 'A')),
-    Made<TRastrumMViewShowText>(MViewDef("TRastrumMViewShowText", "mview.ShowText",
-                                         W::RSMsg_DisplayThumbnailText, W::RSMsg_DisplayTextForThumbnails,
-                                         false, 216, rsaCheckbox, {rsmrSelection})),
-    Made<TRastrumMViewDoAdjustPreviews>(
-        MViewDef("TRastrumMViewDoAdjustPreviews", "mview.AdjustColors", W::RSMsg_AdjustColors,
-                 W::RSMsg_PerformColorEnhancementFunctionsOnTheImage, true, 28, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewDoEffectPreviews>(MViewDef("TRastrumMViewDoEffectPreviews", "mview.ImageEffects",
-                                                 W::RSMsg_ImageEffects, W::RSMsg_PerformEffectsOnTheImage,
-                                                 true, 29, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewDoEditPreviews>(MViewDef("TRastrumMViewDoEditPreviews", "mview.EditImage",
-                                               W::RSMsg_EditImage, W::RSMsg_PerformEditingFunctionsOnTheImage,
-                                               true, 111, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewFlipHorizontal>(MViewDef("TRastrumMViewFlipHorizontal", "mview.FlipHorizontal",
-                                               W::RSMsg_FlipHorizontal, W::RSMsg_FlipTheImageFromLeftToRight,
-                                               false, 16, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewFlipVertical>(MViewDef("TRastrumMViewFlipVertical", "mview.FlipVertical",
-                                             W::RSMsg_FlipVertical, W::RSMsg_FlipTheImageFromTopToBottom,
-                                             false, 17, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewRotateRight>(MViewDef("TRastrumMViewRotateRight", "mview.RotateRight",
-                                            W::RSMsg_RotateRight, W::RSMsg_RotateTheImage90Clockwise, false,
-                                            15, rsaButton, kBaseCurrent)),
-    Made<TRastrumMViewRotateLeft>(MViewDef("TRastrumMViewRotateLeft", "mview.RotateLeft", W::RSMsg_RotateLeft,
-                                           W::RSMsg_RotateTheImage90CounterClockwise, false, 13, rsaButton,
-                                           kBaseCurrent)),
-    Made<TRastrumMViewDoPrintPreviewDialog>(MViewDef(
-        "TRastrumMViewDoPrintPreviewDialog", "mview.PrintPreviewTitled", W::RSMsg_PrintPreview,
-        W::RSMsg_DisplayAPreviewOfYourPrinting, false, 27, rsaButton, {rsmrFiles, rsmrMView}, scCtrl | 'P')),
-    Made<TRastrumMViewStyleShowThumbs>(MViewDef("TRastrumMViewStyleShowThumbs", "mview.LayoutThumbnails",
-                                                W::RSMsg_ThumbnailView, W::RSMsg_DisplayThumbnails, false,
-                                                112, rsaRadioButton, kFiles)),
+    Made<TRastrumMViewSelectAll>(
+        MViewDef("TRastrumMViewSelectAll", MViewCommandLook("mview.SelectAll"), {rsmrFiles, rsmrMView})),
+    Made<TRastrumMViewShowText>(
+        MViewDef("TRastrumMViewShowText", MViewCommandLook("mview.ShowText"), {rsmrSelection})),
+    Made<TRastrumMViewDoAdjustPreviews>(MViewDef(
+        "TRastrumMViewDoAdjustPreviews", MViewCommandLook("mview.AdjustColors", "action"), kBaseCurrent)),
+    Made<TRastrumMViewDoEffectPreviews>(
+        MViewDef("TRastrumMViewDoEffectPreviews", MViewCommandLook("mview.ImageEffects"), kBaseCurrent)),
+    Made<TRastrumMViewDoEditPreviews>(
+        MViewDef("TRastrumMViewDoEditPreviews", MViewCommandLook("mview.EditImage", "action"), kBaseCurrent)),
+    Made<TRastrumMViewFlipHorizontal>(
+        MViewDef("TRastrumMViewFlipHorizontal", MViewCommandLook("mview.FlipHorizontal"), kBaseCurrent)),
+    Made<TRastrumMViewFlipVertical>(
+        MViewDef("TRastrumMViewFlipVertical", MViewCommandLook("mview.FlipVertical"), kBaseCurrent)),
+    Made<TRastrumMViewRotateRight>(
+        MViewDef("TRastrumMViewRotateRight", MViewCommandLook("mview.RotateRight"), kBaseCurrent)),
+    Made<TRastrumMViewRotateLeft>(
+        MViewDef("TRastrumMViewRotateLeft", MViewCommandLook("mview.RotateLeft"), kBaseCurrent)),
+    Made<TRastrumMViewDoPrintPreviewDialog>(MViewDef("TRastrumMViewDoPrintPreviewDialog",
+                                                     MViewCommandLook("mview.PrintPreviewTitled"),
+                                                     {rsmrFiles, rsmrMView})),
+    Made<TRastrumMViewStyleShowThumbs>(
+        MViewDef("TRastrumMViewStyleShowThumbs", MViewCommandLook("mview.LayoutThumbnails"), kFiles)),
     Made<TRastrumMViewStyleShowLargeThumbs>(MViewDef(
-        "TRastrumMViewStyleShowLargeThumbs", "mview.LayoutLargeThumbnails", W::RSMsg_LargeThumbnailView,
-        W::RSMsg_DisplayLargeThumbnails, false, 130, rsaRadioButton, kFiles)),
-    Made<TRastrumMViewStyleShowDetails>(MViewDef("TRastrumMViewStyleShowDetails", "mview.LayoutDetails",
-                                                 W::RSMsg_DetailView, W::RSMsg_DisplayFileDetails, false, 113,
-                                                 rsaRadioButton, kFiles)),
-    Made<TRastrumMViewStyleShowColumns>(MViewDef("TRastrumMViewStyleShowColumns", "mview.LayoutColumns",
-                                                 W::RSMsg_ColumnView, W::RSMsg_DisplayFileColumnsView, false,
-                                                 128, rsaRadioButton, kFiles)),
-    Made<TRastrumMViewStyleShowFileList>(MViewDef("TRastrumMViewStyleShowFileList", "mview.LayoutFileList",
-                                                  W::RSMsg_FileListView, W::RSMsg_DisplayFileListView, false,
-                                                  129, rsaRadioButton, kFiles)),
-    Made<TRastrumMViewSortByFilename>(MViewDef("TRastrumMViewSortByFilename", "mview.SortByName",
-                                               W::RSMsg_Filename, W::RSMsg_SortByX, false, 114,
-                                               rsaRadioButton, kBase)),
-    Made<TRastrumMViewSortByFileType>(MViewDef("TRastrumMViewSortByFileType", "mview.SortByType",
-                                               W::RSMSG_Type, W::RSMsg_SortByX, false, 115, rsaRadioButton,
-                                               kBase)),
-    Made<TRastrumMViewSortByFileSize>(MViewDef("TRastrumMViewSortByFileSize", "mview.SortBySize",
-                                               W::RSMSG_SIZE, W::RSMsg_SortByX, false, 116, rsaRadioButton,
-                                               kBase)),
-    Made<TRastrumMViewSortByCreateDate>(MViewDef("TRastrumMViewSortByCreateDate", "mview.SortByDateCreated",
-                                                 W::RSMSG_DateCreated, W::RSMsg_SortByX, false, 117,
-                                                 rsaRadioButton, kBase)),
-    Made<TRastrumMViewSortByEditDate>(MViewDef("TRastrumMViewSortByEditDate", "mview.SortByDateModified",
-                                               W::RSMSG_DateModified, W::RSMsg_SortByX, false, 118,
-                                               rsaRadioButton, kBase)),
-    Made<TRastrumMViewSortByImageSize>(MViewDef("TRastrumMViewSortByImageSize", "mview.SortByDimensions",
-                                                W::RSMSG_Dimensions, W::RSMsg_SortByX, false, 119,
-                                                rsaRadioButton, kBase)),
+        "TRastrumMViewStyleShowLargeThumbs", MViewCommandLook("mview.LayoutLargeThumbnails"), kFiles)),
+    Made<TRastrumMViewStyleShowDetails>(
+        MViewDef("TRastrumMViewStyleShowDetails", MViewCommandLook("mview.LayoutDetails"), kFiles)),
+    Made<TRastrumMViewStyleShowColumns>(
+        MViewDef("TRastrumMViewStyleShowColumns", MViewCommandLook("mview.LayoutColumns"), kFiles)),
+    Made<TRastrumMViewStyleShowFileList>(
+        MViewDef("TRastrumMViewStyleShowFileList", MViewCommandLook("mview.LayoutFileList"), kFiles)),
+    Made<TRastrumMViewSortByFilename>(
+        MViewDef("TRastrumMViewSortByFilename", MViewCommandLook("mview.SortByName", "action"), kBase)),
+    Made<TRastrumMViewSortByFileType>(
+        MViewDef("TRastrumMViewSortByFileType", MViewCommandLook("mview.SortByType"), kBase)),
+    Made<TRastrumMViewSortByFileSize>(
+        MViewDef("TRastrumMViewSortByFileSize", MViewCommandLook("mview.SortBySize"), kBase)),
+    Made<TRastrumMViewSortByCreateDate>(
+        MViewDef("TRastrumMViewSortByCreateDate", MViewCommandLook("mview.SortByDateCreated"), kBase)),
+    Made<TRastrumMViewSortByEditDate>(
+        MViewDef("TRastrumMViewSortByEditDate", MViewCommandLook("mview.SortByDateModified"), kBase)),
+    Made<TRastrumMViewSortByImageSize>(
+        MViewDef("TRastrumMViewSortByImageSize", MViewCommandLook("mview.SortByDimensions"), kBase)),
     // The caption is the column's; the row is the column's row.
-    Made<TRastrumMViewShowColumn>(MViewDef("TRastrumMViewShowColumn", "", W::RSMsg_Filename,
-                                           W::RSMsg_ShowColumnX, false, 131, rsaCheckbox,
-                                           {rsmrFiles, rsmrSelection, rsmrMView})),
+    Made<TRastrumMViewShowColumn>(MViewDef("TRastrumMViewShowColumn", W::RSMsg_Filename, W::RSMsg_ShowColumnX,
+                                           131, rsaCheckbox, {rsmrFiles, rsmrSelection, rsmrMView})),
 };
 
 std::span<const TRSMViewActionDef> MViewActionDefs() {

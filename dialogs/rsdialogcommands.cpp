@@ -7,6 +7,7 @@
 #include "rastrumview.h"
 #include "rscommands.h"
 #include "rsmsgwords.h"
+#include "rsviewcommands.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -51,8 +52,7 @@ void RegisterDialogCommands() {
     };
     RegisterCommandsOn(rows, &IOWithImage);
     TRSCommand preview;
-    preview.Name = "iodialogs.PrintPreview";
-    preview.CaptionWord = W::RSMsg_PrintPreviewEllipsis;
+    PresentRow(preview, ViewCommandLook("iodialogs.PrintPreview"));
     preview.Category = "iodialogs";
     preview.MakeParams = &MakeCommandParams<TRSPrintPreviewCommandParams>;
     preview.Enabled = [](const TRSCommandContext& C) { return IOWithImage(C.Target) != nullptr; };

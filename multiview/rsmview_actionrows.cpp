@@ -26,17 +26,16 @@ using V = TRSCustomMView;
 
 // The layout presets: a style with its thumbnail zoom (-1: the zoom stays).
 struct TLayoutRow {
-    const char* Command;
-    W Caption;
+    const TRSCommandLook* Look;
     TRSMStyle Style;
     double Zoom;
 };
 constexpr std::array<TLayoutRow, 5> kLayouts{{
-    {"LayoutThumbnails", W::RSMsg_ThumbnailView, TRSMStyle::rsmsFlat, 100},
-    {"LayoutLargeThumbnails", W::RSMsg_LargeThumbnailView, TRSMStyle::rsmsFlat, 200},
-    {"LayoutDetails", W::RSMsg_DetailView, TRSMStyle::rsmsFlatAndWide, 50},
-    {"LayoutColumns", W::RSMsg_ColumnView, TRSMStyle::rsmsColumns, -1},
-    {"LayoutFileList", W::RSMsg_FileListView, TRSMStyle::rsmsFilenames, -1},
+    {&MViewCommandLook("mview.LayoutThumbnails"), TRSMStyle::rsmsFlat, 100},
+    {&MViewCommandLook("mview.LayoutLargeThumbnails"), TRSMStyle::rsmsFlat, 200},
+    {&MViewCommandLook("mview.LayoutDetails"), TRSMStyle::rsmsFlatAndWide, 50},
+    {&MViewCommandLook("mview.LayoutColumns"), TRSMStyle::rsmsColumns, -1},
+    {&MViewCommandLook("mview.LayoutFileList"), TRSMStyle::rsmsFilenames, -1},
 }};
 
 // Whether the view shows the preset: its style; for the flat style the zoom too (100 exactly,
@@ -53,24 +52,24 @@ bool ShowsLayout(V& View, const TLayoutRow& L) {
 
 void mview_rows::RegisterThumbnailActionRows() {
     std::vector<TViewRow<V>> rows;
-    rows.push_back({"ShowText", W::RSMsg_DisplayThumbnailText, kCommandsGroup, rscmdCheck,
-                    [](V& v) {
-                        v.SetShowText(!v.ShowText());
-                        return true;
-                    },
-                    [](V& v) { return v.Style() == TRSMStyle::rsmsFlat; },
-                    [](V& v) { return v.ShowText(); }});
-    rows.push_back({"ImageEffects", W::RSMsg_ImageEffects, kCommandsGroup, rscmdButton,
-                    [](V& v) {
-                        using enum TPreviewEffect;
-                        return v.Proc().DoPreviews(
-                            TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph}, true);
-                    },
-                    [](V& v) { return v.SelectedImage() >= 0; }});
+    rows.push_back(LookRow<V>(
+        MViewCommandLook("mview.ShowText"), kCommandsGroup,
+        [](V& v) {
+            v.SetShowText(!v.ShowText());
+            return true;
+        },
+        [](V& v) { return v.Style() == TRSMStyle::rsmsFlat; }, [](V& v) { return v.ShowText(); }));
+    rows.push_back(LookRow<V>(
+        MViewCommandLook("mview.ImageEffects"), kCommandsGroup,
+        [](V& v) {
+            using enum TPreviewEffect;
+            return v.Proc().DoPreviews(TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph}, true);
+        },
+        [](V& v) { return v.SelectedImage() >= 0; }));
     RegisterViewRows(kMViewCommandOwner, std::move(rows));
     for (const TLayoutRow& l : kLayouts)
         RegisterParamsRow<V, TRSMViewLayoutParams>(
-            kMViewCommandOwner, l.Command, kCommandsGroup, l.Caption, rscmdChoice,
+            *l.Look, kCommandsGroup,
             [l](V& v, const TRSMViewLayoutParams& P) {
                 TUpdateLock<V> scope(v);
                 if (P.AutoAdjustStyle)
@@ -86,8 +85,7 @@ void mview_rows::RegisterThumbnailActionRows() {
             },
             {}, [l](V& v) { return ShowsLayout(v, l); });
     RegisterParamsRow<V, TRSMViewPrintParams>(
-        kMViewCommandOwner, "PrintPreviewTitled", kCommandsGroup, W::RSMsg_PrintPreview, rscmdButton,
-        [](V& v, const TRSMViewPrintParams& P) {
+        MViewCommandLook("mview.PrintPreviewTitled"), kCommandsGroup, [](V& v, const TRSMViewPrintParams& P) {
             return v.MIO().DoPrintPreviewDialog(P.PrintTitle, false, "", P.PrintThumbnails);
         });
 }

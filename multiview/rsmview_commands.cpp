@@ -93,17 +93,14 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
     const auto current = [](V& v) { return v.SelectedImage() >= 0; };
     const auto writable = [](V& v) { return !v.ReadOnly(); };
     std::vector<TViewRow<V>> rows{
-        {"SelectAll",
-         W::RSMsg_SelectAll,
-         "Select",
-         rscmdButton,
-         [](V& v) {
-             v.SelectAll();
-             return true;
-         },
-         [](V& v) { return v.EnableMultiSelect() && v.ImageCount() > 0; },
-         {},
-         {TStandardKey::skSelectAll, {}}},
+        LookRow<V>(
+            MViewCommandLook("mview.SelectAll"), "Select",
+            [](V& v) {
+                v.SelectAll();
+                return true;
+            },
+            [](V& v) { return v.EnableMultiSelect() && v.ImageCount() > 0; }, {},
+            {TStandardKey::skSelectAll, {}}),
         {"SelectNone", W::RSMsg_SelectNone, "Select", rscmdButton,
          [](V& v) {
              v.Deselect();
@@ -146,61 +143,62 @@ std::vector<TViewRow<TRSCustomMView>> ThumbnailRows() {
     // A plain view sorts by the key in the direction and case of its last sort, names in
     // natural order; the key of the last sort is checked.
     for (const TSortRow& s : kSortKeys)
-        rows.push_back({s.Command, s.Caption, "Sorting", rscmdChoice,
-                        [by = s.By](V& v) {
-                            TRSRastrumMViewSortBy last{};
-                            bool ascending = true, caseSensitive = false;
-                            v.ProbeLastSort(last, ascending, caseSensitive);
-                            TRSMSortOptions options{TRSMSortOption::rssNaturalSorting};
-                            if (!ascending)
-                                options.Include(TRSMSortOption::rssDescending);
-                            if (caseSensitive)
-                                options.Include(TRSMSortOption::rssCaseSensitive);
-                            v.Sort(by, options);
-                            return true;
-                        },
-                        [](V& v) { return v.ImageCount() > 0; },
-                        [by = s.By](V& v) {
-                            TRSRastrumMViewSortBy last{};
-                            bool ascending = true, caseSensitive = false;
-                            v.ProbeLastSort(last, ascending, caseSensitive);
-                            return last == by;
-                        }});
+        rows.push_back(LookRow<V>(
+            *s.Look, "Sorting",
+            [by = s.By](V& v) {
+                TRSRastrumMViewSortBy last{};
+                bool ascending = true, caseSensitive = false;
+                v.ProbeLastSort(last, ascending, caseSensitive);
+                TRSMSortOptions options{TRSMSortOption::rssNaturalSorting};
+                if (!ascending)
+                    options.Include(TRSMSortOption::rssDescending);
+                if (caseSensitive)
+                    options.Include(TRSMSortOption::rssCaseSensitive);
+                v.Sort(by, options);
+                return true;
+            },
+            [](V& v) { return v.ImageCount() > 0; },
+            [by = s.By](V& v) {
+                TRSRastrumMViewSortBy last{};
+                bool ascending = true, caseSensitive = false;
+                v.ProbeLastSort(last, ascending, caseSensitive);
+                return last == by;
+            }));
     rows.push_back({"PrintPreview", W::RSMsg_PrintPreviewEllipsis, "ImagePrint", rscmdButton,
                     [](V& v) { return v.MIO().DoPrintPreviewDialog(); },
                     [](V& v) { return v.ImageCount() > 0; }});
     struct TEditCommand {
-        const char* Command;
-        W Caption;
+        const TRSCommandLook* Look;
         const char* Group;
         TRSMImageEdit Edit;
     };
     for (const TEditCommand& e :
-         {TEditCommand{"RotateLeft", W::RSMsg_RotateLeft, "ImageRotate", TRSMImageEdit::rsieRotateLeft},
-          TEditCommand{"RotateRight", W::RSMsg_RotateRight, "ImageRotate", TRSMImageEdit::rsieRotateRight},
-          TEditCommand{"FlipHorizontal", W::RSMsg_FlipHorizontal, "ImageFlip",
+         {TEditCommand{&MViewCommandLook("mview.RotateLeft"), "ImageRotate", TRSMImageEdit::rsieRotateLeft},
+          TEditCommand{&MViewCommandLook("mview.RotateRight"), "ImageRotate", TRSMImageEdit::rsieRotateRight},
+          TEditCommand{&MViewCommandLook("mview.FlipHorizontal"), "ImageFlip",
                        TRSMImageEdit::rsieFlipHorizontal},
-          TEditCommand{"FlipVertical", W::RSMsg_FlipVertical, "ImageFlip", TRSMImageEdit::rsieFlipVertical}})
-        rows.push_back({e.Command, e.Caption, e.Group, rscmdButton,
-                        [edit = e.Edit](V& v) { return EditSelectedImages(v, edit); }, any});
-    rows.push_back({"EditImage", W::RSMsg_EditImageEllipsis, "ImageEditDialogPreview", rscmdButton,
-                    [](V& v) {
-                        using enum TPreviewEffect;
-                        return v.Proc().DoPreviews(TPreviewEffects{peRotate, peSharpen, peResize,
-                                                                   peSoftShadow, peCrop, peSmoothing,
-                                                                   pePixelize},
-                                                   true);
-                    },
-                    current});
-    rows.push_back({"AdjustColors", W::RSMsg_AdjustColorsEllipsis, "ImageImageColorPreview", rscmdButton,
-                    [](V& v) {
-                        using enum TPreviewEffect;
-                        return v.Proc().DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB,
-                                                                   peEqualize, peFFT, peGamma, peAutoEnhance,
-                                                                   peColorCurve, peLevels},
-                                                   true);
-                    },
-                    current});
+          TEditCommand{&MViewCommandLook("mview.FlipVertical"), "ImageFlip",
+                       TRSMImageEdit::rsieFlipVertical}})
+        rows.push_back(LookRow<V>(
+            *e.Look, e.Group, [edit = e.Edit](V& v) { return EditSelectedImages(v, edit); }, any));
+    rows.push_back(LookRow<V>(
+        MViewCommandLook("mview.EditImage"), "ImageEditDialogPreview",
+        [](V& v) {
+            using enum TPreviewEffect;
+            return v.Proc().DoPreviews(
+                TPreviewEffects{peRotate, peSharpen, peResize, peSoftShadow, peCrop, peSmoothing, pePixelize},
+                true);
+        },
+        current));
+    rows.push_back(LookRow<V>(
+        MViewCommandLook("mview.AdjustColors"), "ImageImageColorPreview",
+        [](V& v) {
+            using enum TPreviewEffect;
+            return v.Proc().DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT,
+                                                       peGamma, peAutoEnhance, peColorCurve, peLevels},
+                                       true);
+        },
+        current));
     rows.push_back({"Delete", W::RSMsg_Delete, "FileEdit", rscmdButton,
                     [](V& v) {
                         v.DeleteSelectedImages();
@@ -251,7 +249,7 @@ const std::vector<TRSMPopupSortKey>& MViewPopupSortKeys() {
     static const std::vector<TRSMPopupSortKey> keys = [] {
         std::vector<TRSMPopupSortKey> k;
         for (const TSortRow& s : kSortKeys)
-            k.push_back({DefaultEnglishWord(s.Caption), s.By});
+            k.push_back({DefaultEnglishWord(s.Look->Caption), s.By});
         return k;
     }();
     return keys;

@@ -10,6 +10,7 @@
 
 #include "rscommands.h"
 #include "rsmview.h"
+#include "rsmviewrows.h"
 
 namespace rs::mview_rows {
 
@@ -19,6 +20,25 @@ using enum TRSCommandStyle;
 // A view's command rows are written with the command's name and the group's name after the
 // owner ("SelectAll", "Select"); RegisterViewRows puts the owner before both.
 template <class V> using TViewRow = TRSCommandOn<V>;
+
+// The command's name after the owner in a presentation's row name ("mview.SelectAll": "SelectAll").
+constexpr const char* ShortCommandName(const TRSCommandLook& Look) {
+    const char* n = Look.Name;
+    while (*n != 0 && *n != '.')
+        ++n;
+    return *n == '.' ? n + 1 : Look.Name;
+}
+
+// A row of a view's table with the caption word and style of its presentation Look (whose
+// name is "<owner>.<command>").
+template <class V>
+TViewRow<V> LookRow(const TRSCommandLook& Look, std::string Group,
+                    std::type_identity_t<std::function<bool(V&)>> Run,
+                    std::type_identity_t<std::function<bool(V&)>> Enabled = {},
+                    std::type_identity_t<std::function<bool(V&)>> Checked = {}, TRSCommandKeys Keys = {}) {
+    return {ShortCommandName(Look), Look.Caption,       std::move(Group),   Look.Style,
+            std::move(Run),         std::move(Enabled), std::move(Checked), std::move(Keys)};
+}
 
 template <class V> void RegisterViewRows(std::string_view Owner, std::vector<TViewRow<V>> Rows) {
     for (TViewRow<V>& r : Rows) {
@@ -31,17 +51,10 @@ template <class V> void RegisterViewRows(std::string_view Owner, std::vector<TVi
 // The group of the rows the menus do not list.
 inline constexpr const char* kCommandsGroup = "Commands";
 
-// A row of view class V with the parameter record Rec, named "<owner>.<Name>", in the category
-// "<owner>.<Group>". A row registered before under the name is replaced in place.
+// R with the functions of a row of view class V and the parameter record Rec, registered.
 template <class V, class Rec>
-void RegisterParamsRow(std::string_view Owner, std::string Name, const char* Group, W Caption,
-                       TRSCommandStyle Style, std::function<bool(V&, Rec&)> Run,
-                       std::function<bool(V&)> Enabled = {}, std::function<bool(V&)> Checked = {}) {
-    TRSCommand r;
-    r.Name = std::string(Owner) + "." + Name;
-    r.CaptionWord = Caption;
-    r.Category = std::string(Owner) + "." + Group;
-    r.Style = Style;
+void RegisterParamsRowAs(TRSCommand r, std::function<bool(V&, Rec&)> Run, std::function<bool(V&)> Enabled,
+                         std::function<bool(V&)> Checked) {
     r.Enabled = [Enabled](const TRSCommandContext& C) {
         V* v = dynamic_cast<V*>(C.Target);
         return v != nullptr && (!Enabled || Enabled(*v));
@@ -60,23 +73,47 @@ void RegisterParamsRow(std::string_view Owner, std::string Name, const char* Gro
     Commands().Register(std::move(r));
 }
 
+// A row of view class V with the parameter record Rec, named "<owner>.<Name>", in the category
+// "<owner>.<Group>". A row registered before under the name is replaced in place.
+template <class V, class Rec>
+void RegisterParamsRow(std::string_view Owner, std::string Name, const char* Group, W Caption,
+                       TRSCommandStyle Style, std::function<bool(V&, Rec&)> Run,
+                       std::function<bool(V&)> Enabled = {}, std::function<bool(V&)> Checked = {}) {
+    TRSCommand r;
+    r.Name = std::string(Owner) + "." + Name;
+    r.CaptionWord = Caption;
+    r.Category = std::string(Owner) + "." + Group;
+    r.Style = Style;
+    RegisterParamsRowAs<V, Rec>(std::move(r), std::move(Run), std::move(Enabled), std::move(Checked));
+}
+
+// The same with the name, caption word and style of the presentation Look.
+template <class V, class Rec>
+void RegisterParamsRow(const TRSCommandLook& Look, const char* Group, std::function<bool(V&, Rec&)> Run,
+                       std::function<bool(V&)> Enabled = {}, std::function<bool(V&)> Checked = {}) {
+    TRSCommand r;
+    PresentRow(r, Look);
+    r.Category = std::string(Look.Name, ShortCommandName(Look)) + Group;
+    RegisterParamsRowAs<V, Rec>(std::move(r), std::move(Run), std::move(Enabled), std::move(Checked));
+}
+
 inline bool AnySelected(TRSCustomMView& V) {
     return V.SelectedImage() >= 0 || V.MultiSelectedImagesCount() > 0;
 }
 
-// The sort keys the menus offer, in menu order.
+// The sort keys the menus offer, in menu order, with the thumbnail view's presentation of each
+// (the folder view's sort rows show the same).
 struct TSortRow {
-    const char* Command;
-    W Caption;
+    const TRSCommandLook* Look;
     TRSRastrumMViewSortBy By;
 };
 inline constexpr std::array<TSortRow, 6> kSortKeys{{
-    {"SortByName", W::RSMSG_NAME, TRSRastrumMViewSortBy::rssbFilenameWithoutPath},
-    {"SortBySize", W::RSMSG_SIZE, TRSRastrumMViewSortBy::rssbFileSize},
-    {"SortByType", W::RSMSG_Type, TRSRastrumMViewSortBy::rssbFileType},
-    {"SortByDateModified", W::RSMSG_DateModified, TRSRastrumMViewSortBy::rssbEditDate},
-    {"SortByDateCreated", W::RSMSG_DateCreated, TRSRastrumMViewSortBy::rssbCreateDate},
-    {"SortByDimensions", W::RSMSG_Dimensions, TRSRastrumMViewSortBy::rssbImageSize},
+    {&MViewCommandLook("mview.SortByName"), TRSRastrumMViewSortBy::rssbFilenameWithoutPath},
+    {&MViewCommandLook("mview.SortBySize"), TRSRastrumMViewSortBy::rssbFileSize},
+    {&MViewCommandLook("mview.SortByType"), TRSRastrumMViewSortBy::rssbFileType},
+    {&MViewCommandLook("mview.SortByDateModified"), TRSRastrumMViewSortBy::rssbEditDate},
+    {&MViewCommandLook("mview.SortByDateCreated"), TRSRastrumMViewSortBy::rssbCreateDate},
+    {&MViewCommandLook("mview.SortByDimensions"), TRSRastrumMViewSortBy::rssbImageSize},
 }};
 
 // Registers the thumbnail view's rows of the ready-made commands (rsmview_actionrows.cpp).

@@ -31,10 +31,10 @@ bool SelectedToChosenFolder(TRastrumFolderMView& F, std::string& Last, W Prompt,
 
 // The move or copy row: the folder chosen last by the menus when the caller brings none; the
 // choice goes back to the caller and is kept for the menus.
-void RegisterToFolderRow(const char* Command, W Caption, W Prompt, bool Move) {
+void RegisterToFolderRow(const TRSCommandLook& Look, W Prompt, bool Move) {
     using F = TRastrumFolderMView;
     RegisterParamsRow<F, TRSFolderDestParams>(
-        kFolderMViewCommandOwner, Command, "FileEdit", Caption, rscmdButton,
+        Look, "FileEdit",
         [last = std::make_shared<std::string>(), Prompt, Move](F& f, TRSFolderDestParams& P) {
             std::string start = P.Folder.empty() ? *last : P.Folder;
             const bool done = SelectedToChosenFolder(f, start, Prompt, Move);
@@ -52,16 +52,13 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
     std::vector<TViewRow<F>> rows;
     // The sort order stays for the next listings.
     for (const TSortRow& s : kSortKeys)
-        rows.push_back({s.Command,
-                        s.Caption,
-                        "Sorting",
-                        rscmdChoice,
-                        [by = s.By](F& f) {
-                            f.SetSortOrderEx(by, f.SortOptions());
-                            return true;
-                        },
-                        {},
-                        [by = s.By](F& f) { return f.SortOrder() == by; }});
+        rows.push_back(LookRow<F>(
+            *s.Look, "Sorting",
+            [by = s.By](F& f) {
+                f.SetSortOrderEx(by, f.SortOptions());
+                return true;
+            },
+            {}, [by = s.By](F& f) { return f.SortOrder() == by; }));
     rows.push_back({"SortDescending",
                     W::RSMsg_Descending,
                     kSortDirection,
@@ -72,67 +69,44 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
                     },
                     {},
                     [](F& f) { return !f.SortAscending(); }});
-    rows.push_back({"Refresh", W::RSMsg_Refresh, "FolderRefresh", rscmdButton, [](F& f) {
-                        f.RefreshFileList();
-                        return true;
-                    }});
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.Refresh"), "FolderRefresh", [](F& f) {
+        f.RefreshFileList();
+        return true;
+    }));
     rows.push_back({"OpenFolder", W::RSMsg_OpenFolder, "FolderOpen", rscmdButton,
                     [](F& f) { return f.OpenFolder(-999); },
                     [](F& f) { return f.SelectedImage() >= 0 && f.IsFolderIndex(f.SelectedImage()); }});
-    rows.push_back({"UpOneLevel", W::RSMsg_UpOneLevel, "FolderOpen", rscmdButton,
-                    [](F& f) { return f.OpenParentFolder(); }, [](F& f) { return f.CanOpenParentFolder(); }});
+    rows.push_back(LookRow<F>(
+        FolderCommandLook("foldermview.UpOneLevel"), "FolderOpen", [](F& f) { return f.OpenParentFolder(); },
+        [](F& f) { return f.CanOpenParentFolder(); }));
     rows.push_back({"BrowseFolder", W::RSMsg_SelectFolder, "FolderOpen", rscmdButton,
                     [](F& f) { return f.PromptForFolder(); }});
-    rows.push_back({"NewFolder", W::RSMsg_NewFolderEllipsis, "FolderEdit", rscmdButton,
-                    [](F& f) { return f.CreateNewFolder("", true); },
-                    [](F& f) { return f.CreateNewFolder(""); }});
+    rows.push_back(LookRow<F>(
+        FolderCommandLook("foldermview.NewFolder"), "FolderEdit",
+        [](F& f) { return f.CreateNewFolder("", true); }, [](F& f) { return f.CreateNewFolder(""); }));
     rows.push_back({"FolderProperties", W::RSMsg_FolderProperties, "FolderProperties", rscmdButton,
                     [](F& f) { return f.ExecuteFolder(TShellExecuteVerb::sevProperties); }});
     rows.push_back({"Open", W::RSMsg_Open, "FileExecute", rscmdButton,
                     [](F& f) { return f.ExecuteFile(-999, TShellExecuteVerb::sevOpen); }, current});
-    rows.push_back({"Cut",
-                    W::RSMsg_Cut,
-                    "FileClipboard",
-                    rscmdButton,
-                    [](F& f) { return f.CutSelectedFilesToClipboard() > 0; },
-                    any,
-                    {},
-                    {TStandardKey::skCut, {}}});
-    rows.push_back({"Copy",
-                    W::RSMsg_Copy,
-                    "FileClipboard",
-                    rscmdButton,
-                    [](F& f) { return f.CopySelectedFilesToClipboard() > 0; },
-                    any,
-                    {},
-                    {TStandardKey::skCopy, {}}});
-    rows.push_back({"Paste",
-                    W::RSMsg_Paste,
-                    "FileClipboard",
-                    rscmdButton,
-                    [](F& f) { return f.PasteFilesFromClipboard(); },
-                    [](F& f) { return f.CanPasteFilesFromClipboard(); },
-                    {},
-                    {TStandardKey::skPaste, {}}});
-    rows.push_back({"Delete",
-                    W::RSMsg_Delete,
-                    "FileEdit",
-                    rscmdButton,
-                    [](F& f) { return f.DeleteSelectedFilesFromFolder(); },
-                    any,
-                    {},
-                    {TStandardKey::skDelete, {}}});
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.Cut"), "FileClipboard",
+                              [](F& f) { return f.CutSelectedFilesToClipboard() > 0; }, any, {},
+                              {TStandardKey::skCut, {}}));
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.Copy"), "FileClipboard",
+                              [](F& f) { return f.CopySelectedFilesToClipboard() > 0; }, any, {},
+                              {TStandardKey::skCopy, {}}));
+    rows.push_back(LookRow<F>(
+        FolderCommandLook("foldermview.Paste"), "FileClipboard",
+        [](F& f) { return f.PasteFilesFromClipboard(); }, [](F& f) { return f.CanPasteFilesFromClipboard(); },
+        {}, {TStandardKey::skPaste, {}}));
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.Delete"), "FileEdit",
+                              [](F& f) { return f.DeleteSelectedFilesFromFolder(); }, any, {},
+                              {TStandardKey::skDelete, {}}));
     // Their rows with the folder record replace these in place (RegisterToFolderRow).
-    rows.push_back({"MoveToFolder", W::RSMsg_MoveToFolderEllipsis, "FileEdit", rscmdButton, {}});
-    rows.push_back({"CopyToFolder", W::RSMsg_CopyToFolderEllipsis, "FileEdit", rscmdButton, {}});
-    rows.push_back({"Rename",
-                    W::RSMsg_Rename,
-                    "FileEdit",
-                    rscmdButton,
-                    [](F& f) { return f.RenameFile(true); },
-                    current,
-                    {},
-                    {TStandardKey::skNone, {"F2"}}});
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.MoveToFolder"), "FileEdit", {}));
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.CopyToFolder"), "FileEdit", {}));
+    rows.push_back(LookRow<F>(FolderCommandLook("foldermview.Rename"), "FileEdit",
+                              [](F& f) { return f.RenameFile(true); }, current, {},
+                              {TStandardKey::skNone, {"F2"}}));
     rows.push_back({"Properties", W::RSMsg_Properties, "FileProperties", rscmdButton,
                     [](F& f) { return f.ExecuteFile(-999, TShellExecuteVerb::sevProperties); }, current});
     return rows;
@@ -143,15 +117,15 @@ std::vector<TViewRow<TRastrumFolderMView>> FolderRows() {
 void RegisterFolderViewCommands() {
     using F = TRastrumFolderMView;
     RegisterViewRows(kFolderMViewCommandOwner, FolderRows());
-    RegisterToFolderRow("MoveToFolder", W::RSMsg_MoveToFolderEllipsis,
+    RegisterToFolderRow(FolderCommandLook("foldermview.MoveToFolder"),
                         W::RSMsg_WhereDoYouWantToMoveTheseFiles, true);
-    RegisterToFolderRow("CopyToFolder", W::RSMsg_CopyToFolderEllipsis,
+    RegisterToFolderRow(FolderCommandLook("foldermview.CopyToFolder"),
                         W::RSMsg_WhereDoYouWantToCopyTheseFiles, false);
     RegisterParamsRow<F, TRSFolderVerbParams>(
-        kFolderMViewCommandOwner, "ExecuteFolderVerb", kCommandsGroup, W::RSMsg_Properties, rscmdButton,
+        FolderCommandLook("foldermview.ExecuteFolderVerb"), kCommandsGroup,
         [](F& f, TRSFolderVerbParams& P) { return f.ExecuteFolder(static_cast<TShellExecuteVerb>(P.Verb)); });
     RegisterParamsRow<F, TRSFolderVerbParams>(
-        kFolderMViewCommandOwner, "ExecuteFileVerb", kCommandsGroup, W::RSMsg_OpenFile, rscmdButton,
+        FolderCommandLook("foldermview.ExecuteFileVerb"), kCommandsGroup,
         [](F& f, TRSFolderVerbParams& P) {
             return f.ExecuteFile(-999, static_cast<TShellExecuteVerb>(P.Verb));
         },

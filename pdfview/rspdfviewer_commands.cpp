@@ -95,11 +95,10 @@ template <class Rec> const Rec& ParamsOf(const TRSCommandContext& C) {
 
 // A row on the shown viewer that reads its parameter record.
 template <class Rec>
-TRSCommand ViewerRowWith(std::string Name, TMsgLanguageWords Caption, std::string Category,
+TRSCommand ViewerRowWith(const TRSCommandLook& Look, std::string Category,
                          bool (*Run)(TRSPdfViewerInteraction&, const Rec&)) {
     TRSCommand r;
-    r.Name = std::move(Name);
-    r.CaptionWord = Caption;
+    PresentRow(r, Look);
     r.Category = std::move(Category);
     r.MakeParams = &MakeCommandParams<Rec>;
     r.Enabled = [](const TRSCommandContext& C) { return ShownViewer(C.Target) != nullptr; };
@@ -165,12 +164,15 @@ void RegisterPdfViewerCommands() {
              v.ClearSelection();
              return true;
          }},
-        {"pdf.MovePageForward", W::RSMsg_MovePageForward, "pdf.Edit", rscmdButton,
-         [](V& v) { return MoveCurrentPage(v, -1); }, notFirst},
-        {"pdf.MovePageBack", W::RSMsg_MovePageBack, "pdf.Edit", rscmdButton,
-         [](V& v) { return MoveCurrentPage(v, 1); }, notLast},
-        {"pdf.DeletePage", W::RSMsg_DeletePage, "pdf.Edit", rscmdButton,
-         [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }},
+        CommandOnLook<V>(
+            PdfViewerCommandLook("pdf.MovePageForward"), "pdf.Edit",
+            [](V& v) { return MoveCurrentPage(v, -1); }, notFirst),
+        CommandOnLook<V>(
+            PdfViewerCommandLook("pdf.MovePageBack"), "pdf.Edit", [](V& v) { return MoveCurrentPage(v, 1); },
+            notLast),
+        CommandOnLook<V>(
+            PdfViewerCommandLook("pdf.DeletePage"), "pdf.Edit",
+            [](V& v) { return v.DeletePages(v.PageIndex()); }, [](V& v) { return v.PageCount() > 1; }),
         {"pdf.ExportPages", W::RSMsg_ExportPagesEllipsis, "pdf.File", rscmdButton, &ExportPageAsked},
         {"pdf.Print", W::RSMSG_PRINT, "pdf.File", rscmdButton, [](V& v) { return v.Print(true); }},
     };
@@ -178,37 +180,29 @@ void RegisterPdfViewerCommands() {
     // rotation set to one of the four (choices: the one shown is checked).
     using R = TRSPdfPageRotation;
     const struct {
-        const char* Name;
-        W Caption;
+        const TRSCommandLook& Look;
         R Rotation;
-    } rotations[] = {{"pdf.RotateViewNormal", W::RSMSG_NORMAL, R::rsprNormal},
-                     {"pdf.RotateView90", W::RSMsg_RotateRight, R::rspr90Clockwise},
-                     {"pdf.RotateView180", W::RSMsg_Rotate180, R::rspr180},
-                     {"pdf.RotateView270", W::RSMsg_RotateLeft, R::rspr270Clockwise}};
-    std::vector<TRSCommandOn<V>> display{{"pdf.ShowAllPages",
-                                          W::RSMsg_ShowAllPages,
-                                          "pdf.View",
-                                          rscmdCheck,
-                                          &ToggleShowAllPages,
-                                          {},
-                                          [](V& v) { return v.ShowAllPages(); }}};
+    } rotations[] = {{PdfViewerCommandLook("pdf.RotateViewNormal"), R::rsprNormal},
+                     {PdfViewerCommandLook("pdf.RotateView90"), R::rspr90Clockwise},
+                     {PdfViewerCommandLook("pdf.RotateView180"), R::rspr180},
+                     {PdfViewerCommandLook("pdf.RotateView270"), R::rspr270Clockwise}};
+    std::vector<TRSCommandOn<V>> display{CommandOnLook<V>(PdfViewerCommandLook("pdf.ShowAllPages"),
+                                                          "pdf.View", &ToggleShowAllPages, {},
+                                                          [](V& v) { return v.ShowAllPages(); })};
     for (const auto& r : rotations)
-        display.push_back({r.Name,
-                           r.Caption,
-                           "pdf.View",
-                           rscmdChoice,
-                           [to = r.Rotation](V& v) {
-                               v.SetViewRotation(to);
-                               return true;
-                           },
-                           {},
-                           [to = r.Rotation](V& v) { return v.ViewRotation() == to; }});
+        display.push_back(CommandOnLook<V>(
+            r.Look, "pdf.View",
+            [to = r.Rotation](V& v) {
+                v.SetViewRotation(to);
+                return true;
+            },
+            {}, [to = r.Rotation](V& v) { return v.ViewRotation() == to; }));
     RegisterCommandsOn(rows, &ShownViewer);
     RegisterCommandsOn(display, &EnabledViewer);
-    Commands().Register(ViewerRowWith<TRSPdfImportPagesParams>(
-        "pdf.ImportPages", W::RSMsg_ImportPagesEllipsis, "pdf.File", &ImportPagesAsked));
+    Commands().Register(ViewerRowWith<TRSPdfImportPagesParams>(PdfViewerCommandLook("pdf.ImportPages"),
+                                                               "pdf.File", &ImportPagesAsked));
     Commands().Register(
-        ViewerRowWith<TRSPdfFindParams>("pdf.FindDialog", W::RSMsg_Find, "pdf.Edit", &ShowFindDialog));
+        ViewerRowWith<TRSPdfFindParams>(PdfViewerCommandLook("pdf.FindDialog"), "pdf.Edit", &ShowFindDialog));
 }
 
 } // namespace rs

@@ -7,6 +7,7 @@
 #include "rscommands.h"
 #include "rsmsgwords.h"
 #include "rsproccommands.h"
+#include "rsviewcommands.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -25,12 +26,10 @@ TRSCopyPasteType ClipboardSource(const TRSCommandContext& C) {
 }
 
 // A clipboard row: whether it can run and what it does, both with the record's Source.
-TRSCommand ClipboardRow(const char* Name, TMsgLanguageWords Caption,
-                        bool (*Can)(TRastrumProc&, TRSCopyPasteType),
+TRSCommand ClipboardRow(const TRSCommandLook& Look, bool (*Can)(TRastrumProc&, TRSCopyPasteType),
                         bool (*Run)(TRastrumProc&, TRSCopyPasteType)) {
     TRSCommand r;
-    r.Name = Name;
-    r.CaptionWord = Caption;
+    PresentRow(r, Look);
     r.Category = "processing";
     r.MakeParams = &MakeCommandParams<TRSClipboardCommandParams>;
     r.Enabled = [Can](const TRSCommandContext& C) {
@@ -60,50 +59,57 @@ void RegisterProcessingEditCommands() {
         };
     };
     const std::vector<TRSCommandOn<TRastrumProc>> rows{
-        {"proc.Undo", W::RSMsg_Undo, "processing", rscmdButton,
-         [](TRastrumProc& P) {
-             P.Undo(true);
-             return true;
-         },
-         [](TRastrumProc& P) { return P.CanUndo(); }},
-        {"proc.Redo", W::RSMsg_Redo, "processing", rscmdButton,
-         [](TRastrumProc& P) {
-             P.Redo(true);
-             return true;
-         },
-         [](TRastrumProc& P) { return P.CanRedo(); }},
+        CommandOnLook<TRastrumProc>(
+            ViewCommandLook("proc.Undo"), "processing",
+            [](TRastrumProc& P) {
+                P.Undo(true);
+                return true;
+            },
+            [](TRastrumProc& P) { return P.CanUndo(); }),
+        CommandOnLook<TRastrumProc>(
+            ViewCommandLook("proc.Redo"), "processing",
+            [](TRastrumProc& P) {
+                P.Redo(true);
+                return true;
+            },
+            [](TRastrumProc& P) { return P.CanRedo(); }),
         // Angles run counter-clockwise: a quarter turn right is 270 degrees.
-        {"proc.RotateRight", W::RSMsg_RotateRight, "processing", rscmdButton, turn(270), &EditHasImage},
-        {"proc.RotateLeft", W::RSMsg_RotateLeft, "processing", rscmdButton, turn(90), &EditHasImage},
-        {"proc.DoAdjustPreviews", W::RSMsg_AdjustColors, "processing", rscmdButton,
-         [](TRastrumProc& P) {
-             return RunPreviews(P, TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT,
-                                                   peGamma, peAutoEnhance, peColorCurve, peLevels});
-         },
-         &EditHasImage},
-        {"proc.DoEffectPreviews", W::RSMsg_ImageEffects, "processing", rscmdButton,
-         [](TRastrumProc& P) {
-             return RunPreviews(P, TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph});
-         },
-         &EditHasImage},
-        {"proc.DoEditPreviews", W::RSMsg_EditImage, "processing", rscmdButton,
-         [](TRastrumProc& P) {
-             return RunPreviews(P, TPreviewEffects{peRotate, peSharpen, peResize, peSoftShadow, peCrop,
-                                                   peSmoothing, pePixelize});
-         },
-         &EditHasImage},
+        CommandOnLook<TRastrumProc>(ViewCommandLook("proc.RotateRight"), "processing", turn(270),
+                                    &EditHasImage),
+        CommandOnLook<TRastrumProc>(ViewCommandLook("proc.RotateLeft"), "processing", turn(90),
+                                    &EditHasImage),
+        CommandOnLook<TRastrumProc>(
+            ViewCommandLook("proc.DoAdjustPreviews"), "processing",
+            [](TRastrumProc& P) {
+                return RunPreviews(P, TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT,
+                                                      peGamma, peAutoEnhance, peColorCurve, peLevels});
+            },
+            &EditHasImage),
+        CommandOnLook<TRastrumProc>(
+            ViewCommandLook("proc.DoEffectPreviews"), "processing",
+            [](TRastrumProc& P) {
+                return RunPreviews(P, TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph});
+            },
+            &EditHasImage),
+        CommandOnLook<TRastrumProc>(
+            ViewCommandLook("proc.DoEditPreviews"), "processing",
+            [](TRastrumProc& P) {
+                return RunPreviews(P, TPreviewEffects{peRotate, peSharpen, peResize, peSoftShadow, peCrop,
+                                                      peSmoothing, pePixelize});
+            },
+            &EditHasImage),
     };
     RegisterCommandsOn(rows, &ProcCommandTarget);
     Commands().Register(ClipboardRow(
-        "proc.CutToClipboard", W::RSMsg_Cut,
+        ViewCommandLook("proc.CutToClipboard"),
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.CanCutToClipboard(S); },
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.CutToClipboard(S, true, false); }));
     Commands().Register(ClipboardRow(
-        "proc.CopyToClipboard", W::RSMsg_Copy,
+        ViewCommandLook("proc.CopyToClipboard"),
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.CanCopyToClipboard(S); },
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.CopyToClipboard(S); }));
     Commands().Register(ClipboardRow(
-        "proc.PasteFromClipboard", W::RSMsg_Paste,
+        ViewCommandLook("proc.PasteFromClipboard"),
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.CanPasteFromClipboard(S, true); },
         [](TRastrumProc& P, TRSCopyPasteType S) { return P.PasteFromClipboard(S, true, true, true); }));
 }

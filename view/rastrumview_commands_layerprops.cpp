@@ -68,10 +68,8 @@ bool AskColor(TColor& Color, int32_t PopupPos) {
 using TLayerTest = std::function<bool(TRastrumView&, TRSLayer&, const TPropParams&)>;
 
 struct TLayerPropRow {
-    const char* Name;
-    W Caption;
+    const TRSCommandLook* Look; // the name, caption word and style
     const char* Category;
-    TRSCommandStyle Style;
     TLayerTest Run;
     TLayerTest Enabled = {};
     TLayerTest Checked = {};
@@ -88,10 +86,8 @@ bool Resolve(const TRSCommandContext& C, TRastrumView*& V, TRSLayer*& L) {
 void RegisterRows(const std::vector<TLayerPropRow>& Rows) {
     for (const TLayerPropRow& row : Rows) {
         TRSCommand r;
-        r.Name = row.Name;
-        r.CaptionWord = row.Caption;
+        PresentRow(r, *row.Look);
         r.Category = row.Category;
-        r.Style = row.Style;
         r.Keys = row.Keys;
         r.MakeParams = &MakeCommandParams<TPropParams>;
         r.Enabled = [f = row.Enabled](const TRSCommandContext& C) {
@@ -116,12 +112,11 @@ void RegisterRows(const std::vector<TLayerPropRow>& Rows) {
 
 // --- the property-key rows ---
 
-TLayerPropRow FlipRow(const char* Name, W Caption, TFlipDir Dir) {
+TLayerPropRow FlipRow(const TRSCommandLook& Look, TFlipDir Dir) {
     const auto isSet = [Dir](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.Flip() == Dir; };
-    return {Name,
-            Caption,
+    const W Caption = Look.Caption;
+    return {&Look,
             "layer.Properties",
-            TRSCommandStyle::rscmdCheck,
             [Dir, Caption](TRastrumView& V, TRSLayer& L, const TPropParams&) {
                 const TFlipDir next = L.Flip() == Dir ? TFlipDir::fdNone : Dir;
                 return WriteSelected(V, "RSLP_Flip", IntToStr(static_cast<int32_t>(next)), Caption);
@@ -131,11 +126,9 @@ TLayerPropRow FlipRow(const char* Name, W Caption, TFlipDir Dir) {
 }
 
 // A key with the value "1" on a layer the row accepts.
-TLayerPropRow OneShotRow(const char* Name, W Caption, const char* Key, TLayerTest Accepts) {
-    return {Name,
-            Caption,
-            "layer.Properties",
-            TRSCommandStyle::rscmdButton,
+TLayerPropRow OneShotRow(const TRSCommandLook& Look, const char* Key, TLayerTest Accepts) {
+    const W Caption = Look.Caption;
+    return {&Look, "layer.Properties",
             [Key, Caption](TRastrumView& V, TRSLayer&, const TPropParams&) {
                 return WriteSelected(V, Key, "1", Caption);
             },
@@ -144,11 +137,10 @@ TLayerPropRow OneShotRow(const char* Name, W Caption, const char* Key, TLayerTes
 
 TLayerPropRow LineEndRow(bool Start) {
     const auto shapeOf = [Start](const TRSLayerCommandFacts& F) { return Start ? F.StartShape : F.EndShape; };
-    const W caption = Start ? W::RSMsg_LineStartShape : W::RSMsg_LineEndShape;
-    return {Start ? "layer.LineStartShape" : "layer.LineEndShape",
-            caption,
-            "layer.Properties",
-            TRSCommandStyle::rscmdCheck,
+    const TRSCommandLook& look =
+        Start ? LayerPropCommandLook("layer.LineStartShape") : LayerPropCommandLook("layer.LineEndShape");
+    const W caption = look.Caption;
+    return {&look, "layer.Properties",
             [Start, shapeOf, caption](TRastrumView& V, TRSLayer& L, const TPropParams& P) {
                 const TRSLayerCommandFacts f = L.CommandFacts();
                 if (!f.HasLineEnds)
@@ -178,11 +170,9 @@ bool MeasuresAngle(TRastrumView&, TRSLayer& L, const TPropParams&) {
     return L.CommandFacts().MeasuresAngle;
 }
 
-TLayerPropRow AngleStepRow(const char* Name, W Caption, const char* Key) {
-    return {Name,
-            Caption,
-            "layer.Properties",
-            TRSCommandStyle::rscmdButton,
+TLayerPropRow AngleStepRow(const TRSCommandLook& Look, const char* Key) {
+    const W Caption = Look.Caption;
+    return {&Look, "layer.Properties",
             [Key, Caption](TRastrumView& V, TRSLayer&, const TPropParams& P) {
                 return WriteSelected(V, Key, IntToStr(P.Step), Caption);
             },
@@ -325,11 +315,9 @@ bool Fill(TRastrumView& V, TRSLayer& L, const TPropParams& P) {
 }
 
 // The bend rows step the reciprocal of the curve by AdjustAmount (Sign +1 or -1).
-TLayerPropRow CurveRow(const char* Name, W Caption, int32_t Sign) {
-    return {Name,
-            Caption,
-            "layer.Properties",
-            TRSCommandStyle::rscmdButton,
+TLayerPropRow CurveRow(const TRSCommandLook& Look, int32_t Sign) {
+    const W Caption = Look.Caption;
+    return {&Look, "layer.Properties",
             [Sign, Caption](TRastrumView& V, TRSLayer& L, const TPropParams& P) {
                 const TRSLayerCommandFacts f = L.CommandFacts();
                 if (!f.HasLineEnds)
@@ -432,8 +420,7 @@ bool TextRowEnabled(TRastrumView& V, TRSLayer&, const TPropParams&) {
     return !(f.IsTextBox && f.IsFormatted);
 }
 
-TLayerPropRow TextRow(const char* Name, W Caption, TRSCommandStyle Style, TRSTextAdjustment Adjust,
-                      int32_t Value) {
+TLayerPropRow TextRow(const TRSCommandLook& Look, TRSTextAdjustment Adjust, int32_t Value) {
     using enum TRSTextAdjustment;
     TLayerTest run = [Adjust, Value](TRastrumView& V, TRSLayer&, const TPropParams& P) {
         TRSTextAdjustment a = Adjust;
@@ -488,7 +475,7 @@ TLayerPropRow TextRow(const char* Name, W Caption, TRSCommandStyle Style, TRSTex
         return f.HasEditableText && Value >= 0 && Value < 4 && cur->RS_Font() != nullptr &&
                cur->RS_Font()->Style().Contains(kStyles[Value]);
     };
-    return {Name, Caption, "layer.Text", Style, std::move(run), &TextRowEnabled, std::move(checked)};
+    return {&Look, "layer.Text", std::move(run), &TextRowEnabled, std::move(checked)};
 }
 
 } // namespace
@@ -539,13 +526,13 @@ void RegisterLayerPropertyCommands() {
     };
     const std::vector<TLayerPropRow> rows{
         // Single commands.
-        {"layer.SelectImage", W::RSMsg_SelectImage, "layer.Properties", rscmdButton, &SelectLayerImage,
+        {&LayerPropCommandLook("layer.SelectImage"), "layer.Properties", &SelectLayerImage,
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.IsImage(); }},
-        {"layer.EditText", W::RSMsg_EditLayerText, "layer.Properties", rscmdButton, &EditLayerText,
+        {&LayerPropCommandLook("layer.EditText"), "layer.Properties", &EditLayerText,
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.CommandFacts().HasEditableText; }},
-        {"layer.RotateLeft", W::RSMsg_RotateLeft, "layer.Properties", rscmdButton, rotate(1), unlocked},
-        {"layer.RotateRight", W::RSMsg_RotateRight, "layer.Properties", rscmdButton, rotate(-1), unlocked},
-        {"layer.ConvertToImage", W::RSMsg_ConvertToImageLayer, "layer.Properties", rscmdButton,
+        {&LayerPropCommandLook("layer.RotateLeft"), "layer.Properties", rotate(1), unlocked},
+        {&LayerPropCommandLook("layer.RotateRight"), "layer.Properties", rotate(-1), unlocked},
+        {&LayerPropCommandLook("layer.ConvertToImage"), "layer.Properties",
          [](TRastrumView& V, TRSLayer&, const TPropParams& P) {
              TRSLayerCodeUndoScope bracket(&V);
              V.LayersConvertToImageLayers(-2, P.QualityFactor, P.CropAlpha, P.ConvertImages);
@@ -554,35 +541,32 @@ void RegisterLayerPropertyCommands() {
          [](TRastrumView& V, TRSLayer& L, const TPropParams& P) {
              return V.LayersCurrent() > 0 && (P.ConvertImages || !L.IsImage());
          }},
-        {"layer.Rename",
-         W::RSMsg_RenameLayer,
+        {&LayerPropCommandLook("layer.Rename"),
          "layer.Properties",
-         rscmdButton,
          &Rename,
          {},
          {},
          TRSCommandKeys{TStandardKey::skNone, {"F2"}}},
-        {"layer.ShowLabel", W::RSMsg_ShowLabel, "layer.Properties", rscmdCheck, &ShowLabel, isLine,
+        {&LayerPropCommandLook("layer.ShowLabel"), "layer.Properties", &ShowLabel, isLine,
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return ShowsLabel(L.CommandFacts()); }},
-        {"layer.Border", W::RSMsg_Border, "layer.Properties", rscmdCheck, &Border,
+        {&LayerPropCommandLook("layer.Border"), "layer.Properties", &Border,
          supports(TRSLayerFeatures::rslfBorder),
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return HasBorder(L); }},
-        {"layer.BorderWidth", W::RSMsg_BorderWidth, "layer.Properties", rscmdButton, &BorderWidth,
+        {&LayerPropCommandLook("layer.BorderWidth"), "layer.Properties", &BorderWidth,
          supports(TRSLayerFeatures::rslfBorder)},
-        {"layer.Fill", W::RSMsg_FILL, "layer.Properties", rscmdCheck, &Fill,
-         supports(TRSLayerFeatures::rslfFill),
+        {&LayerPropCommandLook("layer.Fill"), "layer.Properties", &Fill, supports(TRSLayerFeatures::rslfFill),
          [](TRastrumView&, TRSLayer& L, const TPropParams&) { return L.FillColor() != clNone; }},
-        CurveRow("layer.IncreaseCurve", W::RSMsg_IncreaseCurve, 1),
-        CurveRow("layer.DecreaseCurve", W::RSMsg_DecreaseCurve, -1),
+        CurveRow(LayerPropCommandLook("layer.IncreaseCurve"), 1),
+        CurveRow(LayerPropCommandLook("layer.DecreaseCurve"), -1),
         // One property key each.
-        FlipRow("layer.FlipHorizontal", W::RSMsg_FlipHorizontal, TFlipDir::fdHorizontal),
-        FlipRow("layer.FlipVertical", W::RSMsg_FlipVertical, TFlipDir::fdVertical),
-        OneShotRow("layer.SizeToFit", W::RSMsg_SizeToFit, "RSLP_SizeToFit", isText),
-        OneShotRow("layer.RestoreSize", W::RSMsg_ResetSize, "RSLP_RestoreSize",
+        FlipRow(LayerPropCommandLook("layer.FlipHorizontal"), TFlipDir::fdHorizontal),
+        FlipRow(LayerPropCommandLook("layer.FlipVertical"), TFlipDir::fdVertical),
+        OneShotRow(LayerPropCommandLook("layer.SizeToFit"), "RSLP_SizeToFit", isText),
+        OneShotRow(LayerPropCommandLook("layer.RestoreSize"), "RSLP_RestoreSize",
                    [](TRastrumView&, TRSLayer& L, const TPropParams&) {
                        return L.IsImage() && !L.IsOriginalSize();
                    }),
-        {"layer.RestoreAspectRatio", W::RSMsg_RestoreAspectRatio, "layer.Properties", rscmdButton,
+        {&LayerPropCommandLook("layer.RestoreAspectRatio"), "layer.Properties",
          [](TRastrumView& V, TRSLayer&, const TPropParams& P) {
              return WriteSelected(
                  V, P.PreferredOnly ? "RSLP_RestorePreferredAspectRatio" : "RSLP_RestoreAspectRatio", "1",
@@ -591,10 +575,10 @@ void RegisterLayerPropertyCommands() {
          supports(TRSLayerFeatures::rslfAspectRatio)},
         LineEndRow(true),
         LineEndRow(false),
-        OneShotRow("layer.InvertAngle", W::RSMsg_InvertAngle, "RSLP_InvertAngle", &MeasuresAngle),
-        AngleStepRow("layer.IncreaseAngle", W::RSMsg_IncreaseAngle, "RSLP_IncreaseAngle"),
-        AngleStepRow("layer.DecreaseAngle", W::RSMsg_DecreaseAngle, "RSLP_DecreaseAngle"),
-        {"layer.PolylineClosed", W::RSMsg_PolylineClosed, "layer.Properties", rscmdCheck,
+        OneShotRow(LayerPropCommandLook("layer.InvertAngle"), "RSLP_InvertAngle", &MeasuresAngle),
+        AngleStepRow(LayerPropCommandLook("layer.IncreaseAngle"), "RSLP_IncreaseAngle"),
+        AngleStepRow(LayerPropCommandLook("layer.DecreaseAngle"), "RSLP_DecreaseAngle"),
+        {&LayerPropCommandLook("layer.PolylineClosed"), "layer.Properties",
          [](TRastrumView& V, TRSLayer& L, const TPropParams&) {
              return WriteSelected(V, "RSLP_PolylineClosed", L.PointPath()->PolylineClosed() ? "0" : "1",
                                   W::RSMsg_PolylineClosed);
@@ -604,15 +588,15 @@ void RegisterLayerPropertyCommands() {
              return L.PointPath() != nullptr && L.PointPath()->PolylineClosed();
          }},
         // The text of the layers.
-        TextRow("layer.FontSelect", W::RSMsg_SelectFont, rscmdButton, rstaPromptForFont, 0),
-        TextRow("layer.FontColor", W::RSMsg_FontColor, rscmdButton, rstaPromptForColor, 0),
-        TextRow("layer.FontSize", W::RSMsg_FontSize, rscmdButton, rstaAdjustFontSize, 0),
-        TextRow("layer.FontBold", W::RSMsg_Bold, rscmdCheck, rstaToggleStyle, 0),
-        TextRow("layer.FontItalic", W::RSMsg_Italic, rscmdCheck, rstaToggleStyle, 1),
-        TextRow("layer.FontUnderline", W::RSMsg_Underline, rscmdCheck, rstaToggleStyle, 2),
-        TextRow("layer.TextAlignLeft", W::RSMsg_AlignTextLeft, rscmdChoice, rstaSetAlignment, 0),
-        TextRow("layer.TextAlignRight", W::RSMsg_AlignTextRight, rscmdChoice, rstaSetAlignment, 1),
-        TextRow("layer.TextAlignCenter", W::RSMsg_CenterText, rscmdChoice, rstaSetAlignment, 2),
+        TextRow(LayerPropCommandLook("layer.FontSelect"), rstaPromptForFont, 0),
+        TextRow(LayerPropCommandLook("layer.FontColor"), rstaPromptForColor, 0),
+        TextRow(LayerPropCommandLook("layer.FontSize"), rstaAdjustFontSize, 0),
+        TextRow(LayerPropCommandLook("layer.FontBold"), rstaToggleStyle, 0),
+        TextRow(LayerPropCommandLook("layer.FontItalic"), rstaToggleStyle, 1),
+        TextRow(LayerPropCommandLook("layer.FontUnderline"), rstaToggleStyle, 2),
+        TextRow(LayerPropCommandLook("layer.TextAlignLeft"), rstaSetAlignment, 0),
+        TextRow(LayerPropCommandLook("layer.TextAlignRight"), rstaSetAlignment, 1),
+        TextRow(LayerPropCommandLook("layer.TextAlignCenter"), rstaSetAlignment, 2),
     };
     RegisterRows(rows);
 }

@@ -60,11 +60,19 @@ TRSCommand ViewRow(std::string Name, W Caption, std::function<bool(TRastrumView&
     return r;
 }
 
+// The same with the name, caption word and style of Look.
+TRSCommand ViewRow(const TRSCommandLook& Look, std::function<bool(TRastrumView&, TRSCommandContext&)> Run,
+                   std::function<bool(TRastrumView&, const TRSCommandContext&)> Enabled = {}) {
+    TRSCommand r = ViewRow(Look.Name, Look.Caption, std::move(Run), std::move(Enabled));
+    PresentRow(r, Look);
+    return r;
+}
+
 // The same for a command that needs nothing but the view.
-TRSCommand PlainRow(std::string Name, W Caption, std::function<void(TRastrumView&)> Run,
+TRSCommand PlainRow(const TRSCommandLook& Look, std::function<void(TRastrumView&)> Run,
                     std::function<bool(TRastrumView&)> Enabled) {
     return ViewRow(
-        std::move(Name), Caption,
+        Look,
         [Run = std::move(Run)](TRastrumView& V, TRSCommandContext&) {
             Run(V);
             return true;
@@ -89,10 +97,10 @@ bool CanBringForward(TRastrumView& V) {
     return Sel(V, true) > 0 && V.LayersCurrent() < V.LayersCount() - 1;
 }
 
-TRSCommand ArrangeRow(std::string Name, W Caption, std::function<int32_t(TRastrumView&)> NewIndex,
+TRSCommand ArrangeRow(const TRSCommandLook& Look, std::function<int32_t(TRastrumView&)> NewIndex,
                       bool (*Enabled)(TRastrumView&)) {
     return PlainRow(
-        std::move(Name), Caption,
+        Look,
         [NewIndex = std::move(NewIndex)](TRastrumView& V) {
             V.LayersArrangeEx(-2, NewIndex(V), HasOption(V, LO::loAutoUndoChangesByUser), true,
                               HasOption(V, LO::loSwapBackgroundProps));
@@ -213,8 +221,7 @@ std::string AskSaveName(TRastrumView& V, const std::string& Title, int32_t Limit
 // --- the mouse's layer modes ---
 
 struct TLayerMode {
-    const char* Name;
-    W Caption;
+    const TRSCommandLook* Look; // the name, caption word and style
     ML Mode;
     TRSMouseInteractLayers Extras;
 };
@@ -223,20 +230,17 @@ const TRSMouseInteractLayers kMoveResizeRotate{ML::mlMoveLayers, ML::mlResizeLay
 
 const std::vector<TLayerMode>& LayerModes() {
     static const std::vector<TLayerMode> kModes{
-        {"layer.EditLayers", W::RSMsg_EditLayers, ML::mlMoveLayers, {ML::mlEditLayerPoints}},
-        {"layer.CreateImageLayers", W::RSMsg_AddImageLayers, ML::mlCreateImageLayers, kMoveResizeRotate},
-        {"layer.CreateShapeLayers", W::RSMsg_AddShapeLayers, ML::mlCreateShapeLayers, kMoveResizeRotate},
-        {"layer.CreateTextLayers", W::RSMsg_AddTextLayers, ML::mlCreateTextLayers, kMoveResizeRotate},
-        {"layer.ClickCreateLineLayers",
-         W::RSMsg_AddLineLayers,
+        {&LayerCommandLook("layer.EditLayers"), ML::mlMoveLayers, {ML::mlEditLayerPoints}},
+        {&LayerCommandLook("layer.CreateImageLayers"), ML::mlCreateImageLayers, kMoveResizeRotate},
+        {&LayerCommandLook("layer.CreateShapeLayers"), ML::mlCreateShapeLayers, kMoveResizeRotate},
+        {&LayerCommandLook("layer.CreateTextLayers"), ML::mlCreateTextLayers, kMoveResizeRotate},
+        {&LayerCommandLook("layer.ClickCreateLineLayers"),
          ML::mlClickCreateLineLayers,
          {ML::mlEditLayerPoints}},
-        {"layer.ClickCreatePolylineLayers",
-         W::RSMsg_AddPolylineLayers,
+        {&LayerCommandLook("layer.ClickCreatePolylineLayers"),
          ML::mlClickCreatePolylineLayers,
          {ML::mlEditLayerPoints}},
-        {"layer.ClickCreateAngleLayers",
-         W::RSMsg_AddAngleLayers,
+        {&LayerCommandLook("layer.ClickCreateAngleLayers"),
          ML::mlClickCreateAngleLayers,
          {ML::mlEditLayerPoints}},
     };
@@ -310,21 +314,19 @@ bool RunLayerMode(const TLayerMode& M, TRastrumView& V, TRSCommandContext& C) {
 // --- alignment ---
 
 struct TAlignRow {
-    const char* Name;
-    W Caption;
+    const TRSCommandLook* Look;
     TRSAlignLayers Alignment;
 };
 
 const TAlignRow kAlignRows[] = {
-    {"layer.AlignLeftEdges", W::RSMsg_AlignOnLeft, TRSAlignLayers::ilaAlignLeftEdges},
-    {"layer.AlignRightEdges", W::RSMsg_AlignOnRight, TRSAlignLayers::ilaAlignRightEdges},
-    {"layer.AlignTopEdges", W::RSMsg_AlignTops, TRSAlignLayers::ilaAlignTopEdges},
-    {"layer.AlignBottomEdges", W::RSMsg_AlignBottoms, TRSAlignLayers::ilaAlignBottomEdges},
-    {"layer.AlignHorizontalCenters", W::RSMsg_AlignHorizontalCenters,
-     TRSAlignLayers::ilaAlignHorizontalCenters},
-    {"layer.AlignVerticalCenters", W::RSMsg_AlignVerticalCenters, TRSAlignLayers::ilaAlignVerticalCenters},
-    {"layer.MatchWidth", W::RSMsg_MatchWidths, TRSAlignLayers::ilaMatchWidth},
-    {"layer.MatchHeight", W::RSMsg_MatchHeights, TRSAlignLayers::ilaMatchHeight},
+    {&LayerCommandLook("layer.AlignLeftEdges"), TRSAlignLayers::ilaAlignLeftEdges},
+    {&LayerCommandLook("layer.AlignRightEdges"), TRSAlignLayers::ilaAlignRightEdges},
+    {&LayerCommandLook("layer.AlignTopEdges"), TRSAlignLayers::ilaAlignTopEdges},
+    {&LayerCommandLook("layer.AlignBottomEdges"), TRSAlignLayers::ilaAlignBottomEdges},
+    {&LayerCommandLook("layer.AlignHorizontalCenters"), TRSAlignLayers::ilaAlignHorizontalCenters},
+    {&LayerCommandLook("layer.AlignVerticalCenters"), TRSAlignLayers::ilaAlignVerticalCenters},
+    {&LayerCommandLook("layer.MatchWidth"), TRSAlignLayers::ilaMatchWidth},
+    {&LayerCommandLook("layer.MatchHeight"), TRSAlignLayers::ilaMatchHeight},
 };
 
 std::vector<std::string>& RegisteredNames() {
@@ -337,7 +339,7 @@ std::vector<std::string>& RegisteredNames() {
 void RegisterLayerCommands() {
     std::vector<TRSCommand> rows;
     {
-        TRSCommand add = ViewRow("layer.Add", W::RSMsg_NewLayer, [](TRastrumView& V, TRSCommandContext& C) {
+        TRSCommand add = ViewRow(LayerCommandLook("layer.Add"), [](TRastrumView& V, TRSCommandContext& C) {
             return AddLayer(V, ParamsOrDefaults<TRSLayerAddCommandParams>(C));
         });
         add.MakeParams = &MakeCommandParams<TRSLayerAddCommandParams>;
@@ -350,45 +352,45 @@ void RegisterLayerCommands() {
             return !file.empty() && V.LayersAdd(file, -1, -1) >= 0;
         }));
     rows.push_back(PlainRow(
-        "layer.Merge", W::RSMsg_MergeLayers, [](TRastrumView& V) { V.LayersMerge(false); },
+        LayerCommandLook("layer.Merge"), [](TRastrumView& V) { V.LayersMerge(false); },
         [](TRastrumView& V) { return Sel(V, true) > 1; }));
     rows.push_back(PlainRow(
-        "layer.MergeToBackground", W::RSMsg_MergeToBackground, [](TRastrumView& V) { V.LayersMerge(true); },
+        LayerCommandLook("layer.MergeToBackground"), [](TRastrumView& V) { V.LayersMerge(true); },
         [](TRastrumView& V) { return V.LayersCurrent() > 0; }));
     rows.push_back(PlainRow(
-        "layer.MergeAll", W::RSMsg_MergeAllLayers, [](TRastrumView& V) { V.LayersMergeAll(true); },
+        LayerCommandLook("layer.MergeAll"), [](TRastrumView& V) { V.LayersMergeAll(true); },
         [](TRastrumView& V) { return V.LayersCount() > 1; }));
     rows.push_back(PlainRow(
-        "layer.Remove", W::RSMsg_RemoveLayer,
+        LayerCommandLook("layer.Remove"),
         [](TRastrumView& V) {
             V.LayersRemoveEx(-2, HasOption(V, LO::loAutoUndoChangesByUser), true,
                              HasOption(V, LO::loSwapBackgroundProps), true);
         },
         [](TRastrumView& V) { return Sel(V, false) > 0 && !HasOption(V, LO::loPreventLayerDelete); }));
     rows.push_back(ArrangeRow(
-        "layer.SendToBack", W::RSMsg_SendToBack,
+        LayerCommandLook("layer.SendToBack"),
         [](TRastrumView& V) { return HasOption(V, LO::loProtectBackground) ? 1 : -9; }, &CanSendBack));
     rows.push_back(ArrangeRow(
-        "layer.SendBackward", W::RSMsg_SendBackward, [](TRastrumView&) { return -8; }, &CanSendBack));
+        LayerCommandLook("layer.SendBackward"), [](TRastrumView&) { return -8; }, &CanSendBack));
     rows.push_back(ArrangeRow(
-        "layer.BringForward", W::RSMsg_BringForward, [](TRastrumView&) { return -7; }, &CanBringForward));
+        LayerCommandLook("layer.BringForward"), [](TRastrumView&) { return -7; }, &CanBringForward));
     rows.push_back(ArrangeRow(
-        "layer.BringToFront", W::RSMsg_BringToFront, [](TRastrumView&) { return -6; }, &CanBringForward));
+        LayerCommandLook("layer.BringToFront"), [](TRastrumView&) { return -6; }, &CanBringForward));
     rows.push_back(PlainRow(
-        "layer.SelectAll", W::RSMsg_SelectAll, [](TRastrumView& V) { V.LayersSelectAll(true); },
+        LayerCommandLook("layer.SelectAll"), [](TRastrumView& V) { V.LayersSelectAll(true); },
         [](TRastrumView& V) { return V.LayersCount() > 1; }));
     rows.push_back(PlainRow(
-        "layer.Group", W::RSMsg_GroupLayers, [](TRastrumView& V) { V.LayersGroup(true); },
+        LayerCommandLook("layer.Group"), [](TRastrumView& V) { V.LayersGroup(true); },
         [](TRastrumView& V) { return Sel(V, true) > 1; }));
     rows.push_back(PlainRow(
-        "layer.Ungroup", W::RSMsg_UngroupLayers, [](TRastrumView& V) { V.LayersUngroup(true); },
+        LayerCommandLook("layer.Ungroup"), [](TRastrumView& V) { V.LayersUngroup(true); },
         [](TRastrumView& V) {
             TRSLayer* first = V.FirstSelectedLayer();
             return first != nullptr && first->GroupIndex() > 0;
         }));
     {
         TRSCommand crop = ViewRow(
-            "layer.CropBackground", W::RSMsg_CropBackgroundToSelection,
+            LayerCommandLook("layer.CropBackground"),
             [](TRastrumView& V, TRSCommandContext& C) {
                 const auto P = ParamsOrDefaults<TRSLayerCropCommandParams>(C);
                 V.LayersCropBackground(true, P.FillAlpha, P.AllowReduce, P.AllowEnlarge);
@@ -400,7 +402,7 @@ void RegisterLayerCommands() {
     }
     {
         TRSCommand props = ViewRow(
-            "layer.Properties", W::RSMsg_SetLayerProperties,
+            LayerCommandLook("layer.Properties"),
             [](TRastrumView& V, TRSCommandContext&) { return V.LayersShowPropertiesDialog(-2); },
             [](TRastrumView& V, const TRSCommandContext&) {
                 return V.LayersCurrent() > 0 || !V.IsEmpty(true);
@@ -408,17 +410,17 @@ void RegisterLayerCommands() {
         props.Keys.Sequences = {"Alt+Return"};
         rows.push_back(std::move(props));
     }
-    const auto fileRow = [](const char* Name, W Caption, const char* Keys,
+    const auto fileRow = [](const TRSCommandLook& Look, const char* Keys,
                             std::function<bool(TRastrumView&, TRSCommandContext&)> Run,
                             std::function<bool(TRastrumView&, const TRSCommandContext&)> Enabled = {}) {
-        TRSCommand r = ViewRow(Name, Caption, std::move(Run), std::move(Enabled));
+        TRSCommand r = ViewRow(Look, std::move(Run), std::move(Enabled));
         r.Keys.Sequences = {Keys};
         r.MakeParams = &MakeCommandParams<TRSLayerFileCommandParams>;
         return r;
     };
-    rows.push_back(fileRow("layer.Open", W::RSMsg_OpenFile, "Ctrl+O", &OpenLayerFile));
+    rows.push_back(fileRow(LayerCommandLook("layer.Open"), "Ctrl+O", &OpenLayerFile));
     rows.push_back(fileRow(
-        "layer.Save", W::RSMSG_SAVE, "Ctrl+S",
+        LayerCommandLook("layer.Save"), "Ctrl+S",
         [](TRastrumView& V, TRSCommandContext& C) {
             // Written back only where the view's own Save would write in place: a file of a
             // format this program only reads (a camera's raw picture), an address, or a
@@ -436,19 +438,18 @@ void RegisterLayerCommands() {
             return !V.IO().Params().FileName().empty() && (!P.EnableOnlyWhenChanged || V.Modified());
         }));
     rows.push_back(
-        fileRow("layer.SaveAs", W::RSMsg_SaveAs, "Ctrl+Alt+S", [](TRastrumView& V, TRSCommandContext& C) {
+        fileRow(LayerCommandLook("layer.SaveAs"), "Ctrl+Alt+S", [](TRastrumView& V, TRSCommandContext& C) {
             const auto P = ParamsOrDefaults<TRSLayerFileCommandParams>(C);
             const std::string file = AskSaveName(V, P.DialogTitle, P.LockToRSN ? ft::RSN : -1);
             return !file.empty() && WriteLayerFile(V, C, file);
         }));
     for (const TAlignRow& a : kAlignRows)
         rows.push_back(PlainRow(
-            a.Name, a.Caption, [al = a.Alignment](TRastrumView& V) { V.LayersAlign(al, -2); },
+            *a.Look, [al = a.Alignment](TRastrumView& V) { V.LayersAlign(al, -2); },
             [](TRastrumView& V) { return Sel(V, true) > 1; }));
     for (const TLayerMode& m : LayerModes()) {
-        TRSCommand r = ViewRow(m.Name, m.Caption,
-                               [&m](TRastrumView& V, TRSCommandContext& C) { return RunLayerMode(m, V, C); });
-        r.Style = TRSCommandStyle::rscmdChoice;
+        TRSCommand r =
+            ViewRow(*m.Look, [&m](TRastrumView& V, TRSCommandContext& C) { return RunLayerMode(m, V, C); });
         r.Checked = [&m](const TRSCommandContext& C) {
             auto* v = dynamic_cast<TRastrumView*>(C.Target);
             return v != nullptr && ModeActive(m, *v);
@@ -471,7 +472,7 @@ void UnregisterLayerCommands() {
 
 bool LayerModeActive(const std::string& RowName, TRastrumView& View) {
     for (const TLayerMode& m : LayerModes())
-        if (RowName == m.Name)
+        if (RowName == m.Look->Name)
             return ModeActive(m, View);
     return false;
 }

@@ -66,16 +66,14 @@ bool ToggleFullSize(TRastrumView& V) {
     return true;
 }
 
-TRSCommandOn<TRastrumView> SeekRow(const char* Name, TMsgLanguageWords Caption, TRSIOSeekDestination To) {
-    return {Name,
-            Caption,
-            "view",
-            TRSCommandStyle::rscmdButton,
-            [To](TRastrumView& V) {
-                V.Seek(To, false);
-                return true;
-            },
-            [To](TRastrumView& V) { return V.CanSeek(To, false); }};
+TRSCommandOn<TRastrumView> SeekRow(const TRSCommandLook& Look, TRSIOSeekDestination To) {
+    return CommandOnLook<TRastrumView>(
+        Look, "view",
+        [To](TRastrumView& V) {
+            V.Seek(To, false);
+            return true;
+        },
+        [To](TRastrumView& V) { return V.CanSeek(To, false); });
 }
 
 TRSViewFileCommandParams& FileParams(TRSCommandContext& C, TRSViewFileCommandParams& Local) {
@@ -147,11 +145,9 @@ bool Save(TRastrumView& V, TRSViewFileCommandParams& P) {
     return true;
 }
 
-TRSCommand FileRow(const char* Name, TMsgLanguageWords Caption,
-                   bool (*Run)(TRastrumView&, TRSViewFileCommandParams&)) {
+TRSCommand FileRow(const TRSCommandLook& Look, bool (*Run)(TRastrumView&, TRSViewFileCommandParams&)) {
     TRSCommand r;
-    r.Name = Name;
-    r.CaptionWord = Caption;
+    PresentRow(r, Look);
     r.Category = "view";
     r.MakeParams = &MakeCommandParams<TRSViewFileCommandParams>;
     r.Enabled = [](const TRSCommandContext& C) { return dynamic_cast<TRastrumView*>(C.Target) != nullptr; };
@@ -169,41 +165,39 @@ std::vector<TRSCommandOn<TRastrumView>> ViewRows() {
     using enum TRSCommandStyle;
     const auto selected = [](TRastrumView& V) { return V.Selected(); };
     return {
-        {"view.Deselect", W::RSMsg_Deselect, "view", rscmdButton,
-         [](TRastrumView& V) {
-             V.Deselect();
-             return true;
-         },
-         selected},
-        {"view.InvertSelection", W::RSMsg_InvertSelection, "view", rscmdButton,
-         [](TRastrumView& V) {
-             V.InvertSelection();
-             return true;
-         },
-         selected},
-        {"view.Fit", W::RSMsg_FitImage, "view", rscmdCheck, &ToggleFit, {}, &AtFitZoom},
-        {"view.FitToWidth",
-         W::RSMsg_FitImageToWidth,
-         "view",
-         rscmdCheck,
-         &ToggleFitToWidth,
-         {},
-         &AtWidthZoom},
-        {"view.ZoomIn", W::RSMsg_ZoomIn, "view", rscmdButton,
-         [](TRastrumView& V) {
-             V.ZoomIn(false, -1, -1);
-             return true;
-         }},
-        {"view.ZoomOut", W::RSMsg_ZoomOut, "view", rscmdButton,
-         [](TRastrumView& V) {
-             V.ZoomOut(false, -1, -1);
-             return true;
-         }},
-        {"view.ZoomFullSize", W::RSMsg_ZoomToFullSize, "view", rscmdCheck, &ToggleFullSize, {}, &AtFullSize},
-        SeekRow("view.SeekFirst", W::RSMsg_FirstFrame, TRSIOSeekDestination::rsioSeekFirst),
-        SeekRow("view.SeekPrior", W::RSMsg_PreviousFrame, TRSIOSeekDestination::rsioSeekPrior),
-        SeekRow("view.SeekNext", W::RSMsg_NextFrame, TRSIOSeekDestination::rsioSeekNext),
-        SeekRow("view.SeekLast", W::RSMsg_LastFrame, TRSIOSeekDestination::rsioSeekLast),
+        CommandOnLook<TRastrumView>(
+            ViewCommandLook("view.Deselect"), "view",
+            [](TRastrumView& V) {
+                V.Deselect();
+                return true;
+            },
+            selected),
+        CommandOnLook<TRastrumView>(
+            ViewCommandLook("view.InvertSelection"), "view",
+            [](TRastrumView& V) {
+                V.InvertSelection();
+                return true;
+            },
+            selected),
+        CommandOnLook<TRastrumView>(ViewCommandLook("view.Fit"), "view", &ToggleFit, {}, &AtFitZoom),
+        CommandOnLook<TRastrumView>(ViewCommandLook("view.FitToWidth"), "view", &ToggleFitToWidth, {},
+                                    &AtWidthZoom),
+        CommandOnLook<TRastrumView>(ViewCommandLook("view.ZoomIn"), "view",
+                                    [](TRastrumView& V) {
+                                        V.ZoomIn(false, -1, -1);
+                                        return true;
+                                    }),
+        CommandOnLook<TRastrumView>(ViewCommandLook("view.ZoomOut"), "view",
+                                    [](TRastrumView& V) {
+                                        V.ZoomOut(false, -1, -1);
+                                        return true;
+                                    }),
+        CommandOnLook<TRastrumView>(ViewCommandLook("view.ZoomFullSize"), "view", &ToggleFullSize, {},
+                                    &AtFullSize),
+        SeekRow(ViewCommandLook("view.SeekFirst"), TRSIOSeekDestination::rsioSeekFirst),
+        SeekRow(ViewCommandLook("view.SeekPrior"), TRSIOSeekDestination::rsioSeekPrior),
+        SeekRow(ViewCommandLook("view.SeekNext"), TRSIOSeekDestination::rsioSeekNext),
+        SeekRow(ViewCommandLook("view.SeekLast"), TRSIOSeekDestination::rsioSeekLast),
     };
 }
 
@@ -222,9 +216,9 @@ bool CanSaveInPlace(TRastrumView& View, const std::string& Name) {
 
 void RegisterViewCommands() {
     RegisterCommandsOn(ViewRows());
-    Commands().Register(FileRow(kFileRows[0], W::RSMsg_OpenFile, &PromptToOpen));
-    Commands().Register(FileRow(kFileRows[1], W::RSMSG_SAVE, &Save));
-    Commands().Register(FileRow(kFileRows[2], W::RSMsg_SaveAs, &PromptToSave));
+    Commands().Register(FileRow(ViewCommandLook("view.PromptToOpen"), &PromptToOpen));
+    Commands().Register(FileRow(ViewCommandLook("view.Save"), &Save));
+    Commands().Register(FileRow(ViewCommandLook("view.PromptToSave"), &PromptToSave));
 }
 
 void UnregisterViewCommands() {

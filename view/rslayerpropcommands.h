@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "rscommandlook.h"
 #include "rsdefs.h"
 #include "rsfieldtable.h"
 #include "rsxlayers_draw.h"
@@ -88,5 +90,51 @@ bool LayerEditTextAsks(TRSLayer& Layer, const TRSLayerPropCommandParams& Params)
 
 // Registers the rows (again: replaced in place).
 void RegisterLayerPropertyCommands();
+
+// The presentations of the layer property commands: the rows take their caption word and
+// style from here, the layer property actions (actions/rsxactionslayers_props.h) every value.
+// The text alignments are choices as rows and toggles as actions.
+// clang-format off
+inline constexpr TRSCommandLook kLayerPropCommandLooks[] = {
+    {"layer.SelectImage", "", TMsgLanguageWords::RSMsg_SelectImage, TMsgLanguageWords::RSMsg_BrowseForAnImageToLoadIntoTheLayer, true, 163, TRSCommandStyle::rscmdButton, 0},
+    {"layer.EditText", "", TMsgLanguageWords::RSMsg_EditLayerText, TMsgLanguageWords::RSMsg_EditTheTextOfTheSelectedLayer, false, 173, TRSCommandStyle::rscmdButton, 0},
+    {"layer.RotateLeft", "", TMsgLanguageWords::RSMsg_RotateLeft, TMsgLanguageWords::RSMsg_RotateTheLayerCounterClockwise, false, 13, TRSCommandStyle::rscmdButton, 0},
+    {"layer.RotateRight", "", TMsgLanguageWords::RSMsg_RotateRight, TMsgLanguageWords::RSMsg_RotateTheLayerClockwise, false, 15, TRSCommandStyle::rscmdButton, 0},
+    {"layer.ConvertToImage", "", TMsgLanguageWords::RSMsg_ConvertToImageLayer, TMsgLanguageWords::RSMsg_ConvertTheLayerToAnImage, false, 165, TRSCommandStyle::rscmdButton, 0},
+    {"layer.Rename", "", TMsgLanguageWords::RSMsg_RenameLayer, TMsgLanguageWords::RSMsg_SpecifyDisplayNameForLayer, true, 215, TRSCommandStyle::rscmdButton, vkF2},
+    {"layer.ShowLabel", "", TMsgLanguageWords::RSMsg_ShowLabel, TMsgLanguageWords::RSMsg_AttachATextLabelToThisLine, false, 172, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.Border", "", TMsgLanguageWords::RSMsg_Border, TMsgLanguageWords::RSMsg_AddAColoredBorder, false, 202, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.BorderWidth", "", TMsgLanguageWords::RSMsg_BorderWidth, TMsgLanguageWords::RSMsg_SetTheWidthOfTheLayerBorder, false, 205, TRSCommandStyle::rscmdButton, 0},
+    {"layer.Fill", "", TMsgLanguageWords::RSMsg_FILL, TMsgLanguageWords::RSMsg_FillWithColor, false, 203, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.IncreaseCurve", "", TMsgLanguageWords::RSMsg_IncreaseCurve, TMsgLanguageWords::RSMsg_AdjustTheCurvatureOfTheLine, false, 200, TRSCommandStyle::rscmdButton, 0},
+    {"layer.DecreaseCurve", "", TMsgLanguageWords::RSMsg_DecreaseCurve, TMsgLanguageWords::RSMsg_AdjustTheCurvatureOfTheLine, false, 201, TRSCommandStyle::rscmdButton, 0},
+    {"layer.FlipHorizontal", "", TMsgLanguageWords::RSMsg_FlipHorizontal, TMsgLanguageWords::RSMsg_FlipTheImageFromLeftToRight, false, 16, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.FlipVertical", "", TMsgLanguageWords::RSMsg_FlipVertical, TMsgLanguageWords::RSMsg_FlipTheImageFromTopToBottom, false, 17, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.SizeToFit", "", TMsgLanguageWords::RSMsg_SizeToFit, TMsgLanguageWords::RSMsg_ResizeTheLayerToMatchItsContent, false, 159, TRSCommandStyle::rscmdButton, 0},
+    {"layer.RestoreSize", "", TMsgLanguageWords::RSMsg_ResetSize, TMsgLanguageWords::RSMsg_RestoreTheOriginalSizeOfTheSelectedLayer, false, 162, TRSCommandStyle::rscmdButton, 0},
+    {"layer.RestoreAspectRatio", "", TMsgLanguageWords::RSMsg_RestoreAspectRatio, TMsgLanguageWords::RSMsg_RestoreTheOriginalAspectRatioOfTheSelectedLayer, false, 158, TRSCommandStyle::rscmdButton, 0},
+    {"layer.LineStartShape", "", TMsgLanguageWords::RSMsg_LineStartShape, TMsgLanguageWords::RSMsg_SpecifyTheStartingShapeForTheLine, false, 209, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.LineEndShape", "", TMsgLanguageWords::RSMsg_LineEndShape, TMsgLanguageWords::RSMsg_SpecifyTheEndingShapeForTheLine, false, 210, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.InvertAngle", "", TMsgLanguageWords::RSMsg_InvertAngle, rsNoMsgWord, false, 192, TRSCommandStyle::rscmdButton, 0},
+    {"layer.IncreaseAngle", "", TMsgLanguageWords::RSMsg_IncreaseAngle, TMsgLanguageWords::RSMsg_IncreaseAngle, false, 207, TRSCommandStyle::rscmdButton, 0},
+    {"layer.DecreaseAngle", "", TMsgLanguageWords::RSMsg_DecreaseAngle, TMsgLanguageWords::RSMsg_DecreaseAngle, false, 208, TRSCommandStyle::rscmdButton, 0},
+    {"layer.PolylineClosed", "", TMsgLanguageWords::RSMsg_PolylineClosed, TMsgLanguageWords::RSMsg_JoinTheFirstAndLastPointsOfThePolylineToCreateAPolygon, false, 164, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.FontSelect", "", TMsgLanguageWords::RSMsg_SelectFont, TMsgLanguageWords::RSMsg_SelectANewFontForLayer, true, 70, TRSCommandStyle::rscmdButton, 0},
+    {"layer.FontColor", "", TMsgLanguageWords::RSMsg_FontColor, TMsgLanguageWords::RSMsg_FontColor, true, 66, TRSCommandStyle::rscmdButton, 0},
+    {"layer.FontSize", "", TMsgLanguageWords::RSMsg_FontSize, TMsgLanguageWords::RSMsg_SpecifyTheFontSize, false, 205, TRSCommandStyle::rscmdButton, 0},
+    {"layer.FontBold", "", TMsgLanguageWords::RSMsg_Bold, TMsgLanguageWords::RSMsg_Bold, false, 194, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.FontItalic", "", TMsgLanguageWords::RSMsg_Italic, TMsgLanguageWords::RSMsg_Italic, false, 195, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.FontUnderline", "", TMsgLanguageWords::RSMsg_Underline, TMsgLanguageWords::RSMsg_Underline, false, 196, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.TextAlignLeft", "", TMsgLanguageWords::RSMsg_AlignTextLeft, rsNoMsgWord, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"layer.TextAlignLeft", "action", TMsgLanguageWords::RSMsg_AlignTextLeft, TMsgLanguageWords::RSMsg_AlignTextOnLeft, false, 78, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.TextAlignRight", "", TMsgLanguageWords::RSMsg_AlignTextRight, rsNoMsgWord, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"layer.TextAlignRight", "action", TMsgLanguageWords::RSMsg_AlignTextRight, TMsgLanguageWords::RSMsg_AlignTextOnRight, false, 79, TRSCommandStyle::rscmdCheck, 0},
+    {"layer.TextAlignCenter", "", TMsgLanguageWords::RSMsg_CenterText, rsNoMsgWord, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"layer.TextAlignCenter", "action", TMsgLanguageWords::RSMsg_CenterText, TMsgLanguageWords::RSMsg_AlignTextToCenter, false, 80, TRSCommandStyle::rscmdCheck, 0},
+};
+// clang-format on
+consteval const TRSCommandLook& LayerPropCommandLook(std::string_view Name, std::string_view Variant = {}) {
+    return CommandLook(kLayerPropCommandLooks, Name, Variant);
+}
 
 } // namespace rs

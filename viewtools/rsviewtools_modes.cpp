@@ -231,34 +231,31 @@ void ApplyColorToTargets(TRastrumView& View, TColor Color, const TRSColorSelectA
 void RegisterViewModeCommands() {
     using W = TMsgLanguageWords;
     struct TModeRow {
-        const char* Name;
-        W Caption;
+        const TRSCommandLook* Look; // the name, caption word and style
         TRSMouseInteractItems Own;
         std::optional<TRSMouseInteractItems> Pair;
     };
     static const TModeRow kModes[] = {
-        {"tool.mode.Select", W::RSMsg_RectangularSelect, miSelect, {}},
-        {"tool.mode.SelectCircle", W::RSMsg_CircularSelect, miSelectCircle, {}},
-        {"tool.mode.SelectLasso", W::RSMsg_LassoSelect, miSelectLasso, {}},
-        {"tool.mode.SelectMagicWand", W::RSMsg_SelectByColor, miSelectMagicWand, {}},
-        {"tool.mode.SelectPolygon", W::RSMsg_PolygonSelect, miSelectPolygon, {}},
-        {"tool.mode.SelectZoom", W::RSMsg_ZoomToSelection, miSelectZoom, {}},
-        {"tool.mode.ZoomAndScroll", W::RSMsg_ZoomAndScroll, miZoom, miScroll},
-        {"tool.mode.ColorFill", W::RSMsg_FloodFill, miColorFill, {}},
-        {"tool.mode.ColorPicker", W::RSMsg_ColorPicker, miColorPicker, {}},
-        {"tool.mode.MeasureLength", W::RSMsg_MeasureLength, miMeasureLength, {}},
-        {"tool.mode.MeasureRect", W::RSMsg_MeasureArea, miMeasureRect, {}},
-        {"tool.mode.MeasureEllipse", W::RSMsg_MeasureEllipse, miMeasureEllipse, {}},
-        {"tool.mode.MeasurePath", W::RSMsg_MeasurePath, miMeasurePath, {}},
-        {"tool.mode.MeasureAngle", W::RSMsg_MeasureAngle, miMeasureAngle, {}},
-        {"tool.mode.PdfSelect", W::RSMsg_SelectTextAndImages, miPdfSelectText, miPdfSelectRgn},
+        {&ViewModeCommandLook("tool.mode.Select"), miSelect, {}},
+        {&ViewModeCommandLook("tool.mode.SelectCircle"), miSelectCircle, {}},
+        {&ViewModeCommandLook("tool.mode.SelectLasso"), miSelectLasso, {}},
+        {&ViewModeCommandLook("tool.mode.SelectMagicWand"), miSelectMagicWand, {}},
+        {&ViewModeCommandLook("tool.mode.SelectPolygon"), miSelectPolygon, {}},
+        {&ViewModeCommandLook("tool.mode.SelectZoom"), miSelectZoom, {}},
+        {&ViewModeCommandLook("tool.mode.ZoomAndScroll"), miZoom, miScroll},
+        {&ViewModeCommandLook("tool.mode.ColorFill"), miColorFill, {}},
+        {&ViewModeCommandLook("tool.mode.ColorPicker"), miColorPicker, {}},
+        {&ViewModeCommandLook("tool.mode.MeasureLength"), miMeasureLength, {}},
+        {&ViewModeCommandLook("tool.mode.MeasureRect"), miMeasureRect, {}},
+        {&ViewModeCommandLook("tool.mode.MeasureEllipse"), miMeasureEllipse, {}},
+        {&ViewModeCommandLook("tool.mode.MeasurePath"), miMeasurePath, {}},
+        {&ViewModeCommandLook("tool.mode.MeasureAngle"), miMeasureAngle, {}},
+        {&ViewModeCommandLook("tool.mode.PdfSelect"), miPdfSelectText, miPdfSelectRgn},
     };
     for (const TModeRow& m : kModes) {
         TRSCommand r;
-        r.Name = m.Name;
-        r.CaptionWord = m.Caption;
+        PresentRow(r, *m.Look);
         r.Category = "view modes";
-        r.Style = TRSCommandStyle::rscmdChoice;
         r.MakeParams = MakeCommandParams<TRSMouseModeParams>;
         TRSMouseInteract own{m.Own};
         if (m.Pair)
@@ -283,22 +280,19 @@ void RegisterViewModeCommands() {
     }
 
     struct TSwitchRow {
-        const char* Name;
-        W Caption;
+        const TRSCommandLook* Look;
         TRSToolSwitchKind Kind;
     };
     static const TSwitchRow kSwitches[] = {
-        {"tool.toggle.Brush", W::RSMsg_PaintBrush, TRSToolSwitchKind::rstsBrush},
-        {"tool.toggle.Retouch", W::RSMsg_Retouch, TRSToolSwitchKind::rstsRetouch},
-        {"tool.toggle.Clone", W::RSMsg_CloneBrushTool, TRSToolSwitchKind::rstsClone},
-        {"tool.toggle.Rotate", W::RSMsg_DragToRotate, TRSToolSwitchKind::rstsRotate},
+        {&ViewModeCommandLook("tool.toggle.Brush"), TRSToolSwitchKind::rstsBrush},
+        {&ViewModeCommandLook("tool.toggle.Retouch"), TRSToolSwitchKind::rstsRetouch},
+        {&ViewModeCommandLook("tool.toggle.Clone"), TRSToolSwitchKind::rstsClone},
+        {&ViewModeCommandLook("tool.toggle.Rotate"), TRSToolSwitchKind::rstsRotate},
     };
     for (const TSwitchRow& s : kSwitches) {
         TRSCommand r;
-        r.Name = s.Name;
-        r.CaptionWord = s.Caption;
+        PresentRow(r, *s.Look);
         r.Category = "view tool switches";
-        r.Style = TRSCommandStyle::rscmdCheck;
         r.MakeParams = MakeCommandParams<TRSToolSwitchParams>;
         const TRSMouseInteract item{ToolItem(s.Kind)};
         r.Enabled = [item](const TRSCommandContext& C) {
@@ -321,8 +315,7 @@ void RegisterViewModeCommands() {
     }
 
     TRSCommand size;
-    size.Name = "tool.BrushSize";
-    size.CaptionWord = W::RSMsg_BrushSize;
+    PresentRow(size, ViewModeCommandLook("tool.BrushSize"));
     size.Category = "view tool switches";
     size.MakeParams = MakeCommandParams<TRSBrushSizeStepParams>;
     size.Enabled = [](const TRSCommandContext& C) {
@@ -360,8 +353,7 @@ void RegisterViewModeCommands() {
     Commands().Register(std::move(size));
 
     TRSCommand color;
-    color.Name = "tool.ApplyColor";
-    color.CaptionWord = W::RSMsg_SelectColor;
+    PresentRow(color, ViewModeCommandLook("tool.ApplyColor"));
     color.Category = "view tool switches";
     color.MakeParams = MakeCommandParams<TRSApplyColorParams>;
     color.Enabled = [](const TRSCommandContext& C) {

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "graphics_types.h"
+#include "rscommandlook.h"
 #include "rsfieldtable.h"
 #include "rsmouseinteract.h"
 #include "rsview.h"
@@ -109,5 +110,47 @@ void ApplyColorToTargets(TRastrumView& View, TColor Color, const TRSColorSelectA
 
 // Registers the rows above.
 void RegisterViewModeCommands();
+
+// The presentations of the mouse modes, tool switches and tool parameters: the rows take their
+// caption word and style from here, the mode actions (actions/rsxactions_modes.h) every value;
+// each brush fill and retouch mode is an action of its own over its tool's switch.
+// clang-format off
+inline constexpr TRSCommandLook kViewModeCommandLooks[] = {
+    {"tool.mode.Select", "", TMsgLanguageWords::RSMsg_RectangularSelect, TMsgLanguageWords::RSMsg_SelectARectangularAreaOfYourImage, false, 53, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.SelectCircle", "", TMsgLanguageWords::RSMsg_CircularSelect, TMsgLanguageWords::RSMsg_SelectACircularAreaOfYourImage, false, 54, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.SelectLasso", "", TMsgLanguageWords::RSMsg_LassoSelect, TMsgLanguageWords::RSMsg_PerformAnIrregularSelectionOfYourImageByDraggingTheMouse, false, 55, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.SelectMagicWand", "", TMsgLanguageWords::RSMsg_SelectByColor, TMsgLanguageWords::RSMsg_SelectAPortionOfYourImageOfASimilarColor, false, 56, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.SelectPolygon", "", TMsgLanguageWords::RSMsg_PolygonSelect, TMsgLanguageWords::RSMsg_PerformAnIrregularSelectionOfYourImageByClickingTheMouse, false, 57, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.SelectZoom", "", TMsgLanguageWords::RSMsg_ZoomToSelection, TMsgLanguageWords::RSMsg_SelectAnAreaOfTheImageToZoomInto, false, 58, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.ZoomAndScroll", "", TMsgLanguageWords::RSMsg_ZoomAndScroll, TMsgLanguageWords::RSMsg_LeftClickTheImageToZoomInRightClickToZoomOut, false, 187, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.ColorFill", "", TMsgLanguageWords::RSMsg_FloodFill, TMsgLanguageWords::RSMsg_ClickToReplaceTheColorOfAnAreaWithANewColor, false, 67, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.ColorPicker", "", TMsgLanguageWords::RSMsg_ColorPicker, TMsgLanguageWords::RSMsg_ClickTheImageToSelectAColor, false, 69, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.MeasureLength", "", TMsgLanguageWords::RSMsg_MeasureLength, TMsgLanguageWords::RSMsg_MeasureTheDistanceBetweenTwoPoints, false, 184, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.MeasureRect", "", TMsgLanguageWords::RSMsg_MeasureArea, TMsgLanguageWords::RSMsg_MeasureARectangularArea, false, 185, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.MeasureEllipse", "", TMsgLanguageWords::RSMsg_MeasureEllipse, TMsgLanguageWords::RSMsg_MeasureACircularArea, false, 186, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.MeasurePath", "", TMsgLanguageWords::RSMsg_MeasurePath, TMsgLanguageWords::RSMsg_MeasureAPathOrAreaWithMultipleClicks, false, 246, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.MeasureAngle", "", TMsgLanguageWords::RSMsg_MeasureAngle, TMsgLanguageWords::RSMsg_MeasureAnAngleByClickingThreePoints, false, 191, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.mode.PdfSelect", "", TMsgLanguageWords::RSMsg_SelectTextAndImages, TMsgLanguageWords::RSMsg_SelectTextAndImagesWithinTheCurrentPage, false, 247, TRSCommandStyle::rscmdChoice, 0},
+    {"tool.toggle.Brush", "", TMsgLanguageWords::RSMsg_PaintBrush, TMsgLanguageWords::RSMsg_PaintOntoTheImage, false, 176, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Brush", "SprayCan", TMsgLanguageWords::RSMsg_SprayCan, TMsgLanguageWords::RSMsg_SprayOntoTheImage, false, 177, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Brush", "Eraser", TMsgLanguageWords::RSMsg_Eraser, TMsgLanguageWords::RSMsg_UseTheMouseToEraseTheImage, false, 182, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Brush", "EraseBackground", TMsgLanguageWords::RSMsg_EraseBackground, TMsgLanguageWords::RSMsg_PaintTheBackgroundAreaOfTheImageToEraseIt, false, 216, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "", TMsgLanguageWords::RSMsg_Retouch, rsNoMsgWord, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"tool.toggle.Retouch", "Smudge", TMsgLanguageWords::RSMsg_Smudge, TMsgLanguageWords::RSMsg_UseMouseToSmudgeTheImage, false, 218, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "BLUR", TMsgLanguageWords::RSMsg_BLUR, TMsgLanguageWords::RSMsg_UseMouseToBlurTheImage, false, 219, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "MOTIONBLUR", TMsgLanguageWords::RSMsg_MOTIONBLUR, TMsgLanguageWords::RSMsg_UseMouseToAddMotionBlurTheImage, false, 220, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "Smooth", TMsgLanguageWords::RSMsg_Smooth, TMsgLanguageWords::RSMsg_UseMouseToSmoothTheImage, false, 221, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "Pixelize", TMsgLanguageWords::RSMsg_Pixelize, TMsgLanguageWords::RSMsg_UseMouseToPixelizeTheImage, false, 222, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "BRIGHTNESS", TMsgLanguageWords::RSMSG_BRIGHTNESS, TMsgLanguageWords::RSMsg_UseMouseToBrightenTheImage, false, 223, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Retouch", "Inpaint", TMsgLanguageWords::RSMsg_Inpaint, TMsgLanguageWords::RSMsg_UseMouseToFixBlemishesInTheImage, false, 224, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Clone", "", TMsgLanguageWords::RSMsg_CloneBrushTool, TMsgLanguageWords::RSMsg_CloneContentFromOneAreaOfTheImageToAnother, false, 175, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.toggle.Rotate", "", TMsgLanguageWords::RSMsg_DragToRotate, TMsgLanguageWords::RSMsg_DragTheImageToFreelyRotate, false, 178, TRSCommandStyle::rscmdCheck, 0},
+    {"tool.ApplyColor", "", TMsgLanguageWords::RSMsg_SelectColor, TMsgLanguageWords::RSMsg_DisplayTheColorSelector, true, 66, TRSCommandStyle::rscmdButton, 0},
+    {"tool.BrushSize", "", TMsgLanguageWords::RSMsg_BrushSize, TMsgLanguageWords::RSMsg_BrushSize, false, 205, TRSCommandStyle::rscmdButton, 0},
+};
+// clang-format on
+consteval const TRSCommandLook& ViewModeCommandLook(std::string_view Name, std::string_view Variant = {}) {
+    return CommandLook(kViewModeCommandLooks, Name, Variant);
+}
 
 } // namespace rs

@@ -182,10 +182,8 @@ std::string AskPictureFile() {
 
 // One row as the table below writes it: the target tests are part of each function.
 struct TRichRow {
-    const char* Name;
-    W Caption;
+    const TRSCommandLook* Look; // the name, caption word and style
     const char* Category;
-    TRSCommandStyle Style;
     std::function<bool(TObject*, const TRSCommandContext&)> Run;
     std::function<bool(TObject*, const TRSCommandContext&)> Enabled;
     std::function<bool(TObject*, const TRSCommandContext&)> Checked = {};
@@ -196,10 +194,8 @@ struct TRichRow {
 void Register(std::vector<TRichRow> Rows) {
     for (TRichRow& row : Rows) {
         TRSCommand r;
-        r.Name = row.Name;
-        r.CaptionWord = row.Caption;
+        PresentRow(r, *row.Look);
         r.Category = row.Category;
-        r.Style = row.Style;
         r.Keys = std::move(row.Keys);
         r.MakeParams = std::move(row.MakeParams);
         r.Enabled = [f = std::move(row.Enabled)](const TRSCommandContext& C) {
@@ -249,10 +245,8 @@ void RegisterRichEditCommands() {
     const auto key = [](const char* Seq) { return TRSCommandKeys{TStandardKey::skNone, {Seq}}; };
 
     Register({
-        {"richedit.NewDocument",
-         W::RSMSG_CLEAR,
+        {&RichEditCommandLook("richedit.NewDocument"),
          "richedit.File",
-         rscmdButton,
          [](TObject* T, C) {
              if (TRSRichEdit* r = AsEditor(T))
                  r->SetFilename("");
@@ -267,10 +261,8 @@ void RegisterRichEditCommands() {
          {},
          {},
          key("Ctrl+N")},
-        {"richedit.PromptToOpen",
-         W::RSMsg_OpenFile,
+        {&RichEditCommandLook("richedit.PromptToOpen"),
          "richedit.File",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              const auto& p = RichEditParamsOf<TRSRichEditOpenParams>(Ctx);
@@ -280,10 +272,8 @@ void RegisterRichEditCommands() {
          {},
          &MakeCommandParams<TRSRichEditOpenParams>,
          key("Ctrl+O")},
-        {"richedit.Save",
-         W::RSMSG_SAVE,
+        {&RichEditCommandLook("richedit.Save"),
          "richedit.File",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              if (r == nullptr)
@@ -299,10 +289,8 @@ void RegisterRichEditCommands() {
          {},
          &MakeCommandParams<TRSRichEditSaveParams>,
          key("Ctrl+S")},
-        {"richedit.PromptToSave",
-         W::RSMsg_SaveAs,
+        {&RichEditCommandLook("richedit.PromptToSave"),
          "richedit.File",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              const auto& p = RichEditParamsOf<TRSRichEditSaveAsParams>(Ctx);
@@ -312,10 +300,8 @@ void RegisterRichEditCommands() {
          {},
          &MakeCommandParams<TRSRichEditSaveAsParams>,
          key("Ctrl+Alt+S")},
-        {"richedit.PromptToPrint",
-         W::RSMSG_PRINT,
+        {&RichEditCommandLook("richedit.PromptToPrint"),
          "richedit.File",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRichEditBox* r = AsRich(T);
              return r != nullptr && PrintText(*r, RichEditParamsOf<TRSRichEditPrintParams>(Ctx).PrintTitle);
@@ -323,10 +309,8 @@ void RegisterRichEditCommands() {
          editor,
          {},
          &MakeCommandParams<TRSRichEditPrintParams>},
-        {"richedit.SelectFont",
-         W::RSMsg_SelectFont,
+        {&RichEditCommandLook("richedit.SelectFont"),
          "richedit.Font",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              const auto& p = RichEditParamsOf<TRSRichEditPromptParams>(Ctx);
@@ -335,10 +319,8 @@ void RegisterRichEditCommands() {
          writableEditor,
          {},
          &MakeCommandParams<TRSRichEditPromptParams>},
-        {"richedit.SelectFontColor",
-         W::RSMsg_FontColor,
+        {&RichEditCommandLook("richedit.SelectFontColor"),
          "richedit.Font",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              const auto& p = RichEditParamsOf<TRSRichEditPromptParams>(Ctx);
@@ -347,10 +329,8 @@ void RegisterRichEditCommands() {
          writableEditor,
          {},
          &MakeCommandParams<TRSRichEditPromptParams>},
-        {"richedit.FontSize",
-         W::RSMsg_FontSize,
+        {&RichEditCommandLook("richedit.FontSize"),
          "richedit.Font",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              const int32_t d = RichEditParamsOf<TRSRichEditFontSizeParams>(Ctx).Delta;
              TRichEditBox* b = AsRich(T);
@@ -364,13 +344,12 @@ void RegisterRichEditCommands() {
          writableRich,
          {},
          &MakeCommandParams<TRSRichEditFontSizeParams>},
-        {"richedit.Bold", W::RSMsg_Bold, "richedit.Font", rscmdCheck, toggle(kBold), writableRich,
-         effect(kBold)},
-        {"richedit.Italic", W::RSMsg_Italic, "richedit.Font", rscmdCheck, toggle(kItalic), writableRich,
+        {&RichEditCommandLook("richedit.Bold"), "richedit.Font", toggle(kBold), writableRich, effect(kBold)},
+        {&RichEditCommandLook("richedit.Italic"), "richedit.Font", toggle(kItalic), writableRich,
          effect(kItalic)},
-        {"richedit.Underline", W::RSMsg_Underline, "richedit.Font", rscmdCheck, toggle(kUnderline),
-         writableRich, effect(kUnderline)},
-        {"richedit.Bullets", W::RSMsg_Bullets, "richedit.Paragraph", rscmdCheck,
+        {&RichEditCommandLook("richedit.Underline"), "richedit.Font", toggle(kUnderline), writableRich,
+         effect(kUnderline)},
+        {&RichEditCommandLook("richedit.Bullets"), "richedit.Paragraph",
          [](TObject* T, C) {
              if (TRSRichEdit* r = AsEditor(T)) {
                  TRSParaAttributes& p = r->Paragraph();
@@ -393,7 +372,7 @@ void RegisterRichEditCommands() {
              TRichEditBox* b = AsRich(T);
              return b != nullptr && BoxNumbering(*b) == kBoxBullet;
          }},
-        {"richedit.Numbering", W::RSMsg_Numbering, "richedit.Paragraph", rscmdCheck,
+        {&RichEditCommandLook("richedit.Numbering"), "richedit.Paragraph",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r == nullptr)
@@ -413,16 +392,16 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->Paragraph().Numbering() == TRSNumbering::nbArabicNumbers;
          }},
-        {"richedit.AlignLeft", W::RSMsg_AlignTextLeft, "richedit.Paragraph", rscmdChoice,
-         align(P::paLeftJustify, true), rich, aligned(P::paLeftJustify)},
-        {"richedit.AlignRight", W::RSMsg_AlignTextRight, "richedit.Paragraph", rscmdChoice,
-         align(P::paRightJustify, true), rich, aligned(P::paRightJustify)},
-        {"richedit.AlignCenter", W::RSMsg_CenterText, "richedit.Paragraph", rscmdChoice,
-         align(P::paCenter, false), rich, aligned(P::paCenter)},
-        {"richedit.AlignJustify", W::RSMsg_JustifyText, "richedit.Paragraph", rscmdChoice,
+        {&RichEditCommandLook("richedit.AlignLeft"), "richedit.Paragraph", align(P::paLeftJustify, true),
+         rich, aligned(P::paLeftJustify)},
+        {&RichEditCommandLook("richedit.AlignRight"), "richedit.Paragraph", align(P::paRightJustify, true),
+         rich, aligned(P::paRightJustify)},
+        {&RichEditCommandLook("richedit.AlignCenter"), "richedit.Paragraph", align(P::paCenter, false), rich,
+         aligned(P::paCenter)},
+        {&RichEditCommandLook("richedit.AlignJustify"), "richedit.Paragraph",
          [](TObject* T, C Ctx) { return AsEditor(T) != nullptr && Align(T, P::paJustify, false); }, editor,
          [](TObject* T, C) { return AsEditor(T) != nullptr && IsAligned(T, P::paJustify); }},
-        {"richedit.Cut", W::RSMsg_Cut, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Cut"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->CutToClipboard();
@@ -431,7 +410,7 @@ void RegisterRichEditCommands() {
              return IsEdit(T);
          },
          selectedWritable},
-        {"richedit.Copy", W::RSMsg_Copy, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Copy"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->CopyToClipboard();
@@ -440,7 +419,7 @@ void RegisterRichEditCommands() {
              return IsEdit(T);
          },
          selectedWritable},
-        {"richedit.Paste", W::RSMsg_Paste, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Paste"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->PasteFromClipboard();
@@ -453,7 +432,7 @@ void RegisterRichEditCommands() {
                  return r->CanPaste() && !r->ReadOnly();
              return IsEdit(T) && ClipboardHasText() && !EditReadOnly(T);
          }},
-        {"richedit.PasteSpecial", W::RSMsg_PastePlain, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.PasteSpecial"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRSRichEdit* r = AsEditor(T)) {
                  r->PasteAsPlainText();
@@ -469,7 +448,7 @@ void RegisterRichEditCommands() {
                  return r->CanPaste() && !r->ReadOnly();
              return AsRich(T) != nullptr && ClipboardHasText() && !EditReadOnly(T);
          }},
-        {"richedit.Delete", W::RSMsg_Delete, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Delete"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->ReplaceSelection("", false);
@@ -478,7 +457,7 @@ void RegisterRichEditCommands() {
              return IsEdit(T);
          },
          selectedWritable},
-        {"richedit.Undo", W::RSMsg_Undo, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Undo"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->Undo();
@@ -492,7 +471,7 @@ void RegisterRichEditCommands() {
              TEdit* e = AsPlain(T);
              return e != nullptr && e->CanUndo();
          }},
-        {"richedit.Redo", W::RSMsg_Redo, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.Redo"), "richedit.Edit",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
@@ -503,7 +482,7 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->CanRedo();
          }},
-        {"richedit.SelectAll", W::RSMsg_SelectAll, "richedit.Edit", rscmdButton,
+        {&RichEditCommandLook("richedit.SelectAll"), "richedit.Edit",
          [](TObject* T, C) {
              if (TRichEditBox* r = AsRich(T))
                  r->SelectAll();
@@ -512,11 +491,11 @@ void RegisterRichEditCommands() {
              return IsEdit(T);
          },
          [](TObject* T, C) { return IsEdit(T); }},
-        {"richedit.ZoomIn", W::RSMsg_ZoomIn, "richedit.View", rscmdButton,
+        {&RichEditCommandLook("richedit.ZoomIn"), "richedit.View",
          [](TObject* T, C) { return StepZoom(T, true); }, editor},
-        {"richedit.ZoomOut", W::RSMsg_ZoomOut, "richedit.View", rscmdButton,
+        {&RichEditCommandLook("richedit.ZoomOut"), "richedit.View",
          [](TObject* T, C) { return StepZoom(T, false); }, editor},
-        {"richedit.ZoomFullSize", W::RSMsg_ZoomToFullSize, "richedit.View", rscmdButton,
+        {&RichEditCommandLook("richedit.ZoomFullSize"), "richedit.View",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
@@ -524,7 +503,7 @@ void RegisterRichEditCommands() {
              return r != nullptr;
          },
          editor},
-        {"richedit.SpellChecking", W::RSMsg_HighlightSpellingErrors, "richedit.Tools", rscmdCheck,
+        {&RichEditCommandLook("richedit.SpellChecking"), "richedit.Tools",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
@@ -536,7 +515,7 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->SpellChecking();
          }},
-        {"richedit.FindDialog", W::RSMsg_Find, "richedit.Search", rscmdButton,
+        {&RichEditCommandLook("richedit.FindDialog"), "richedit.Search",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
@@ -544,7 +523,7 @@ void RegisterRichEditCommands() {
              return r != nullptr;
          },
          editor},
-        {"richedit.FindNext", W::RSMsg_FindNext, "richedit.Search", rscmdButton,
+        {&RichEditCommandLook("richedit.FindNext"), "richedit.Search",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->FindNext();
@@ -553,7 +532,7 @@ void RegisterRichEditCommands() {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->CanFindNext();
          }},
-        {"richedit.ReplaceDialog", W::RSMsg_Replace, "richedit.Search", rscmdButton,
+        {&RichEditCommandLook("richedit.ReplaceDialog"), "richedit.Search",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              if (r != nullptr)
@@ -561,10 +540,8 @@ void RegisterRichEditCommands() {
              return r != nullptr;
          },
          editor},
-        {"richedit.InsertImage",
-         W::RSMsg_InsertImage,
+        {&RichEditCommandLook("richedit.InsertImage"),
          "richedit.Insert",
-         rscmdButton,
          [](TObject* T, C Ctx) {
              TRSRichEdit* r = AsEditor(T);
              if (r == nullptr)
@@ -577,7 +554,7 @@ void RegisterRichEditCommands() {
          editor,
          {},
          &MakeCommandParams<TRSRichEditPictureParams>},
-        {"richedit.InsertObjectDialog", W::RSMsg_InsertObject, "richedit.Insert", rscmdButton,
+        {&RichEditCommandLook("richedit.InsertObjectDialog"), "richedit.Insert",
          [](TObject* T, C) {
              TRSRichEdit* r = AsEditor(T);
              return r != nullptr && r->InsertObjectDialog();

@@ -16,7 +16,9 @@
 // (empty asks for one).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "rscommandlook.h"
 #include "rsfieldtable.h"
 
 namespace rs {
@@ -70,5 +72,50 @@ struct TRSRichEditPrintParams {
 
 // Registers (again: rows of the same names are replaced) the "richedit.*" rows.
 void RegisterRichEditCommands();
+
+// The presentations of the rich-text editor's commands: the rows take their caption word and
+// style from here, the rich-edit actions (actions/rsxactions_richedit.h) every value.
+// clang-format off
+inline constexpr TRSCommandLook kRichEditCommandLooks[] = {
+    {"richedit.NewDocument", "", TMsgLanguageWords::RSMSG_CLEAR, TMsgLanguageWords::RSMSG_CLEAR, false, 25, TRSCommandStyle::rscmdButton, scCtrl | 'N'},
+    {"richedit.PromptToOpen", "", TMsgLanguageWords::RSMsg_OpenFile, TMsgLanguageWords::RSMsg_OpenFile, true, 7, TRSCommandStyle::rscmdButton, scCtrl | 'O'},
+    {"richedit.Save", "", TMsgLanguageWords::RSMSG_SAVE, TMsgLanguageWords::RSMSG_SAVE, false, 8, TRSCommandStyle::rscmdButton, scCtrl | 'S'},
+    {"richedit.PromptToSave", "", TMsgLanguageWords::RSMsg_SaveAs, TMsgLanguageWords::RSMsg_SaveAs, true, 9, TRSCommandStyle::rscmdButton, scCtrl | scAlt | 'S'},
+    {"richedit.PromptToPrint", "", TMsgLanguageWords::RSMSG_PRINT, TMsgLanguageWords::RSMSG_PRINT, true, 26, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.SelectFont", "", TMsgLanguageWords::RSMsg_SelectFont, TMsgLanguageWords::RSMsg_SelectFont, true, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.SelectFontColor", "", TMsgLanguageWords::RSMsg_FontColor, TMsgLanguageWords::RSMsg_FontColor, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.FontSize", "", TMsgLanguageWords::RSMsg_FontSize, TMsgLanguageWords::RSMsg_SpecifyTheFontSize, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Bold", "", TMsgLanguageWords::RSMsg_Bold, TMsgLanguageWords::RSMsg_Bold, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.Italic", "", TMsgLanguageWords::RSMsg_Italic, TMsgLanguageWords::RSMsg_Italic, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.Underline", "", TMsgLanguageWords::RSMsg_Underline, TMsgLanguageWords::RSMsg_Underline, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.Bullets", "", TMsgLanguageWords::RSMsg_Bullets, TMsgLanguageWords::RSMsg_Bullets, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.Numbering", "", TMsgLanguageWords::RSMsg_Numbering, TMsgLanguageWords::RSMsg_Numbering, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.AlignLeft", "", TMsgLanguageWords::RSMsg_AlignTextLeft, TMsgLanguageWords::RSMsg_AlignTextLeft, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"richedit.AlignRight", "", TMsgLanguageWords::RSMsg_AlignTextRight, TMsgLanguageWords::RSMsg_AlignTextRight, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"richedit.AlignCenter", "", TMsgLanguageWords::RSMsg_CenterText, TMsgLanguageWords::RSMsg_CenterText, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"richedit.AlignJustify", "", TMsgLanguageWords::RSMsg_JustifyText, TMsgLanguageWords::RSMsg_JustifyText, false, -1, TRSCommandStyle::rscmdChoice, scNone},
+    {"richedit.Cut", "", TMsgLanguageWords::RSMsg_Cut, TMsgLanguageWords::RSMsg_Cut, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Copy", "", TMsgLanguageWords::RSMsg_Copy, TMsgLanguageWords::RSMsg_Copy, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Paste", "", TMsgLanguageWords::RSMsg_Paste, TMsgLanguageWords::RSMsg_Paste, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.PasteSpecial", "", TMsgLanguageWords::RSMsg_PastePlain, TMsgLanguageWords::RSMsg_PastePlain, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Delete", "", TMsgLanguageWords::RSMsg_Delete, TMsgLanguageWords::RSMsg_DeleteSelection, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Undo", "", TMsgLanguageWords::RSMsg_Undo, TMsgLanguageWords::RSMsg_Undo, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.Redo", "", TMsgLanguageWords::RSMsg_Redo, TMsgLanguageWords::RSMsg_Redo, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.SelectAll", "", TMsgLanguageWords::RSMsg_SelectAll, TMsgLanguageWords::RSMsg_SelectAll, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.ZoomIn", "", TMsgLanguageWords::RSMsg_ZoomIn, TMsgLanguageWords::RSMsg_DisplayTheImageLarger, false, 22, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.ZoomOut", "", TMsgLanguageWords::RSMsg_ZoomOut, TMsgLanguageWords::RSMsg_DisplayTheImageSmaller, false, 23, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.ZoomFullSize", "", TMsgLanguageWords::RSMsg_ZoomToFullSize, TMsgLanguageWords::RSMsg_DisplayTheImageAtFullSize, false, 24, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.SpellChecking", "", TMsgLanguageWords::RSMsg_HighlightSpellingErrors, rsNoMsgWord, false, -1, TRSCommandStyle::rscmdCheck, scNone},
+    {"richedit.SpellChecking", "action", TMsgLanguageWords::RSMsg_HighlightSpellingErrors, TMsgLanguageWords::RSMsg_HighlightSpellingErrorsHint, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.FindDialog", "", TMsgLanguageWords::RSMsg_Find, TMsgLanguageWords::RSMsg_SearchForTextInYourDocument, true, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.FindNext", "", TMsgLanguageWords::RSMsg_FindNext, TMsgLanguageWords::RSMsg_FindNextInstanceOfTheText, false, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.ReplaceDialog", "", TMsgLanguageWords::RSMsg_Replace, TMsgLanguageWords::RSMsg_BatchFindAndReplaceTextInYourDocument, true, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.InsertImage", "", TMsgLanguageWords::RSMsg_InsertImage, TMsgLanguageWords::RSMsg_BrowseForAnImageToInsertIntoYourDocument, true, -1, TRSCommandStyle::rscmdButton, scNone},
+    {"richedit.InsertObjectDialog", "", TMsgLanguageWords::RSMsg_InsertObject, TMsgLanguageWords::RSMsg_InsertAnObjectIntoYourDocument, true, -1, TRSCommandStyle::rscmdButton, scNone},
+};
+// clang-format on
+consteval const TRSCommandLook& RichEditCommandLook(std::string_view Name, std::string_view Variant = {}) {
+    return CommandLook(kRichEditCommandLooks, Name, Variant);
+}
 
 } // namespace rs
