@@ -6,10 +6,10 @@
 // Each action is a view of a row of the thumbnail view's commands (multiview/rsmviewcommands.h,
 // rsmviewrows.h) and takes its constructor values from kMViewActionDefs: the row's presentation
 // (kMViewCommandLooks: the caption and hint words, the picture, the type, the shortcut) and what
-// the view must offer (TRSMViewRequirements). The editing commands can write the edited image back to its file
-// (AutoSaveChanges; multiview/rsmviewautosave.h): a JPEG file is turned or mirrored without
-// loss, any other file rewritten at full resolution; a file that cannot take the change is
-// reported through OnAutoSaveError, or, without a handler, in an error message box.
+// the view must offer (TRSMViewRequirements). The editing commands can write the edited image back to its
+// file (AutoSaveChanges; multiview/rsmviewautosave.h): a JPEG file is turned or mirrored without loss, any
+// other file rewritten at full resolution; a file that cannot take the change is reported through
+// OnAutoSaveError, or, without a handler, in an error message box.
 #include <cstdint>
 #include <functional>
 #include <memory>
