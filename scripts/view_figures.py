@@ -18,7 +18,9 @@ Then the fields declared in all of view/*.h (every class and struct; for the thu
 multiview/rsmview*.h, its parts' headers counted apart), the project header lines
 an includer of the header compiles (a one-line file including it, preprocessed with the view
 library's include flags; every project header it reaches counted once by its lines) and the
-number of sources that include the header.
+number of sources that include the header. For the image view then: the parts that hold the
+whole view, the calls their member functions make into it, the methods of the parts' host
+interfaces, and the host calls of a view name that only forwards to a part.
 """
 import argparse
 import glob
@@ -356,6 +358,63 @@ def report_thumbnail_view(root, details):
     print(f"includers of {header}: {includer_count(root, header)}")
 
 
+def report_parts(root):
+    """The image view's parts: which hold the whole view, the calls their units make into it,
+    their hosts' methods, and the host bodies that call a view name only forwarding to a part
+    (a host should call that part itself; names a descendant may override stay on the view)."""
+    read = {p: open(p).read() for p in glob.glob(root + "/view/*.h") + glob.glob(root + "/view/*.cpp")}
+    view_header = read[os.path.join(root, "view/rastrumview.h")] if os.path.join(root, "view/rastrumview.h") in read \
+        else open(root + "/view/rastrumview.h").read()
+    holders = sorted(os.path.basename(p) for p, t in read.items()
+                     if p.endswith(".h") and not os.path.basename(p).startswith("rastrumview")
+                     and re.search(r"TRastrumView&\s+V;", t))
+    # the calls the parts' member functions make through a view they hold (V.)
+    parts = set()
+    for p, t in read.items():
+        if p.endswith(".h") and not os.path.basename(p).startswith("rastrumview"):
+            parts |= set(re.findall(r"^class (TRSView\w+)\s*(?::[^{]*)?\{", t, re.M))
+    into_view = 0
+    for p, t in read.items():
+        if not p.endswith(".cpp"):
+            continue
+        t = strip_comments(t)
+        for m in re.finditer(r"\b(TRSView\w+)::~?\w+\([^;{]*?\)[^;{]*\{", t, re.S):
+            if m.group(1) not in parts:
+                continue
+            i, depth = m.end(), 1
+            while depth and i < len(t):
+                depth += (t[i] == "{") - (t[i] == "}")
+                i += 1
+            into_view += len(re.findall(r"\bV\.", t[m.end():i]))
+    host_methods = sum(len(re.findall(r"=\s*0\s*;", strip_comments(t))) for p, t in read.items()
+                       if p.endswith(".h") and re.search(r"class IRSView\w*Host\b", t))
+    # the view's one-statement forwards to a part, and the names a descendant may override
+    forwards = set()
+    for t in read.values():
+        forwards |= set(re.findall(r"TRastrumView::(\w+)\([^;{]*?\)\s*(?:const)?\s*\{\s*(?:return\s+)?"
+                                   r"fParts->[^;]*;\s*\}", t, re.S))
+    forwards |= set(re.findall(r"(\w+)\([^;{]*?\)\s*(?:const)?\s*\{\s*(?:return\s+)?fParts->[^;]*;\s*\}",
+                               view_header, re.S))
+    virtual = set()
+    for p, t in read.items():
+        if p.endswith(".h"):
+            virtual |= set(re.findall(r"virtual[^;(]*?\b(\w+)\s*\(", t))
+    virtual |= set(re.findall(r"\b(\w+)\s*\([^;{)]*\)[^;{]*\boverride\b", view_header))
+    through = 0
+    for t in read.values():
+        for m in re.finditer(r"class TRastrumView::\w+\s+final[^{]*\{", t):
+            i, depth = m.end(), 1
+            while depth and i < len(t):
+                depth += (t[i] == "{") - (t[i] == "}")
+                i += 1
+            through += sum(1 for n in re.findall(r"\bV\.(\w+)\(", t[m.end():i])
+                           if n in forwards and n not in virtual)
+    print(f"image view parts holding the whole view: {len(holders)}" + (f" ({', '.join(holders)})" if holders else ""))
+    print(f"calls into the whole view from the parts' member functions: {into_view}")
+    print(f"methods of the parts' host interfaces: {host_methods}")
+    print(f"host calls of a view name that only forwards to a part: {through}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("root", nargs="?", default=".")
@@ -396,6 +455,8 @@ def main():
     n, lines = header_lines(root, a.header)
     print(f"project headers an includer of {a.header} compiles: {n} files, {lines} lines")
     print(f"includers of {a.header}: {includer_count(root, a.header)}")
+    if a.cls == "TRastrumView":
+        report_parts(root)
 
     print()
     report_thumbnail_view(root, a.details)
