@@ -448,7 +448,7 @@ class TRastrumView : public TRSView,
     int32_t RSBitmap_Width();
     int32_t RSBitmap_Height();
     void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
-    // Layers through the clipboard (rastrumview_layerclip.cpp): the processing component's
+    // Layers through the clipboard (rsviewlayerops_clip.cpp): the processing component's
     // layer copies, cuts and pastes go through these.
     bool HasSelectedLayers() override;
     bool SaveSelectedLayers(TStream& Stream) override;
@@ -467,7 +467,7 @@ class TRastrumView : public TRSView,
     // view cannot make.
     int32_t LayersAddKind(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
                           int32_t Height = 0);
-    // --- layers from content, fixed layers, the background fitted (rastrumview_fromcontent.cpp) ---
+    // --- layers from content, fixed layers, the background fitted (rsviewlayerops_content.cpp) ---
     // idx -1 (or beyond the list) puts the new layer at the end; layer arguments: -3 all
     // layers, -2 the selected ones, else an index.
     // The selection's box (or, without one, the current layer's drawing) as a new image layer
@@ -507,7 +507,7 @@ class TRastrumView : public TRSView,
     int32_t LayersCreateFromClipboard();
     TRSAntialiasMode LayersRotationFilter() const;
     void SetLayersRotationFilter(TRSAntialiasMode V);
-    // --- layer selection, alignment and grouping (rastrumview_layersel.cpp) ---
+    // --- layer selection, alignment and grouping (rsviewlayerops_select.cpp) ---
     // Selects layer Idx, or -9997 the previous / -9998 the next visible selectable layer
     // (wrapping around the list); Idx returns the layer acted on, or -1. With multi-selection
     // a selected layer given with AddToSel is deselected with its group and its mask. An
@@ -536,7 +536,7 @@ class TRastrumView : public TRSView,
     void LayersGroup(bool bSelectedOnly);
     void LayersUngroup(bool bSelectedOnly);
 
-    // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
+    // --- layer stack: adding, inserting, removing, arranging (rsviewlayerops_layers.cpp) ---
     // Creates a layer of Kind and inserts it at Position (0 .. LayersCount; a position at a
     // mask puts the new layer below the mask's owner, and no kind but an image goes to 0).
     // Image layers take SrcBitmap (a copy with DoCopyBitmap, else the object itself), else a
@@ -592,7 +592,7 @@ class TRastrumView : public TRSView,
     // PosX and PosY when >= 0, Width and Height when > 0.
     static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
 
-    // --- layer stack: the insertion overloads of each kind (rastrumview_layerinsert.cpp) ---
+    // --- layer stack: the insertion overloads of each kind (rsviewlayerops_insert.cpp) ---
     // A layer of Kind on Rect.
     int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect);
     // An image layer of a new max(Width, 1) x max(Height, 1) bitmap in PixelFormat.
@@ -634,7 +634,7 @@ class TRastrumView : public TRSView,
                       TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                       bool MaskInverted);
 
-    // --- layer stack: merging and drawing layers (rastrumview_merge.cpp) ---
+    // --- layer stack: merging and drawing layers (rsviewlayerops_merge.cpp) ---
     // The two layers composited into Destination (MergeLayersToBitmap; a layer with its own
     // mask: the lower layer through it onto transparency). The list and every layer stay as
     // they are (other kinds are drawn into temporary copies).
@@ -705,7 +705,7 @@ class TRastrumView : public TRSView,
     int32_t LayersCurvePoints() const;
     void SetLayersCurvePoints(int32_t V);
 
-    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // --- keyboard editing of layers (rsviewlayerediting.cpp) ---
     // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
     // any, on the current layer; Key becomes 0 only for the delete command. Nothing while the
     // PDF viewer is switched on, nor without loKeyboardShortcuts or a current layer; the

@@ -101,7 +101,7 @@ class TRSViewLayerEditing {
     bool RotationUseFilterOnPreview() const { return fRotationUseFilterOnPreview; }
     void SetRotationUseFilterOnPreview(bool Value);
 
-    // ---- moving, turning and sizing many layers (rastrumview_layerdrag.cpp) ----
+    // ---- moving, turning and sizing many layers ----
     void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
                              bool MaintainRelativePos);
     void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
@@ -109,13 +109,13 @@ class TRSViewLayerEditing {
                        bool ScalePosition);
     void SetAutoFixRotationBorders(bool Value);
 
-    // ---- keys (rastrumview_layerkeys.cpp) ----
+    // ---- keys ----
     void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
                               bool AllowTextChanges);
     void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
     void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
 
-    // ---- point handles and painters (rastrumview_grips.cpp) ----
+    // ---- point handles and painters ----
     void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
                           bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
     void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
